@@ -1,0 +1,21 @@
+# tavren_add_gtest(NAME SOURCES ... [LIBS ...] [QT] [LABELS ...] [ENVIRONMENT ...])
+#   One GoogleTest executable registered with ctest.  QT links the test main that creates a headless
+#   QApplication; without it the plain gtest_main is used (pure engines need no application object).
+function(tavren_add_gtest name)
+    cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} tavren::warnings GTest::gtest GTest::gmock)
+    if(ARG_QT)
+        target_link_libraries(${name} PRIVATE tavren_qt_test_main)
+    else()
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
+    target_compile_definitions(${name} PRIVATE
+        TAVREN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        TAVREN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${ARG_LABELS}"
+                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+endfunction()
