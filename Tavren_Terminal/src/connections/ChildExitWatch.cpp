@@ -22,7 +22,7 @@
 namespace tavren {
 namespace {
 
-std::atomic<bool> pidfdEnabled{true};
+std::atomic<bool> pidfdEnabled { true };
 
 // The kernel sets close-on-exec on every pidfd.
 int openPidfd(pid_t pid)
@@ -48,7 +48,7 @@ pid_t waitNoHang(pid_t pid, int& status)
 
 // Written once, before the handler is installed, and only read by it afterwards.
 int selfPipeWriteEnd = -1;
-struct sigaction previousSigchldAction {};
+struct sigaction previousSigchldAction { };
 
 void onSigchld(int signal, siginfo_t* info, void* context)
 {
@@ -85,12 +85,13 @@ private:
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
             int error = errno;
-            Log::debug([&] { return std::string("[LocalShellClient] SIGCHLD pipe failed: ") + strerror(error); });
+            Log::debug(
+                [&] { return std::string("[LocalShellClient] SIGCHLD pipe failed: ") + strerror(error); });
             return;
         }
         readEnd_ = fds[0];
         selfPipeWriteEnd = fds[1];
-        struct sigaction action {};
+        struct sigaction action { };
         action.sa_sigaction = onSigchld;
         action.sa_flags = SA_SIGINFO | SA_RESTART | SA_NOCLDSTOP;
         sigemptyset(&action.sa_mask);
@@ -102,8 +103,7 @@ private:
     void pollAll()
     {
         char bytes[256];
-        while (::read(readEnd_, bytes, sizeof bytes) > 0) {
-        }
+        while (::read(readEnd_, bytes, sizeof bytes) > 0) { }
         // A watch's callback may end other watches, so work from guarded copies.
         std::vector<QPointer<ChildExitWatch>> current(watches_.begin(), watches_.end());
         for (auto& watch : current) {

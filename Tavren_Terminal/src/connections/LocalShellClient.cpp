@@ -95,7 +95,7 @@ private:
     // For kernels without close_range, which then close one descriptor at a time.
     static int openDescriptorLimit()
     {
-        struct rlimit limit {};
+        struct rlimit limit { };
         if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
             return 1 << 20;
         return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
@@ -104,7 +104,7 @@ private:
     // The application may ignore SIGPIPE or block signals on its own behalf; a shell gets the defaults.
     static void resetSignals() noexcept
     {
-        struct sigaction defaults {};
+        struct sigaction defaults { };
         defaults.sa_handler = SIG_DFL;
         sigemptyset(&defaults.sa_mask);
         for (int signal = 1; signal < NSIG; ++signal) {
@@ -181,7 +181,8 @@ void disableAndDelete(QSocketNotifier*& notifier)
 
 const char* LocalShellError::what() const noexcept
 {
-    return kind_ == Kind::forkptyFailed ? "LocalShellError.forkptyFailed" : "LocalShellError.alreadyConnected";
+    return kind_ == Kind::forkptyFailed ? "LocalShellError.forkptyFailed"
+                                        : "LocalShellError.alreadyConnected";
 }
 
 LocalShellClient::LocalShellClient(QObject* parent)
@@ -199,13 +200,13 @@ LocalShellClient::~LocalShellClient()
 }
 
 void LocalShellClient::connect(const QString& shellPath, const QStringList& arguments,
-                               const QString& workingDirectory, quint16 cols, quint16 rows)
+    const QString& workingDirectory, quint16 cols, quint16 rows)
 {
     if (masterFD_ != -1)
         throw LocalShellError::alreadyConnected();
 
     const ShellLaunch launch(shellPath, arguments, workingDirectory);
-    struct winsize size {};
+    struct winsize size { };
     size.ws_row = rows;
     size.ws_col = cols;
     int master = -1;
@@ -213,7 +214,8 @@ void LocalShellClient::connect(const QString& shellPath, const QStringList& argu
     if (pid < 0) {
         int error = errno;
         if (onConnectionFailed)
-            onConnectionFailed(QStringLiteral("forkpty failed: ") + QString::fromLocal8Bit(std::strerror(error)));
+            onConnectionFailed(
+                QStringLiteral("forkpty failed: ") + QString::fromLocal8Bit(std::strerror(error)));
         throw LocalShellError::forkptyFailed(error);
     }
     if (pid == 0)
@@ -252,7 +254,9 @@ void LocalShellClient::send(const QByteArray& bytes)
     }
     qsizetype rest = bytes.size() - start;
     if (pendingInputBytes() + rest > maxPendingInput) {
-        Log::debug([&] { return "[LocalShellClient] input queue full, dropping " + std::to_string(rest) + " bytes"; });
+        Log::debug([&] {
+            return "[LocalShellClient] input queue full, dropping " + std::to_string(rest) + " bytes";
+        });
         return;
     }
     pendingInput_.append(bytes.constData() + start, rest);
@@ -264,7 +268,7 @@ void LocalShellClient::resize(quint16 cols, quint16 rows)
 {
     if (masterFD_ < 0)
         return;
-    struct winsize size {};
+    struct winsize size { };
     size.ws_row = rows;
     size.ws_col = cols;
     ::ioctl(masterFD_, TIOCSWINSZ, &size);
@@ -280,11 +284,11 @@ void LocalShellClient::disconnect()
 LocalShellClient::ExitReport LocalShellClient::decodeWaitStatus(int waitStatus)
 {
     if (waitStatus < 0)
-        return {-1, std::nullopt};
+        return { -1, std::nullopt };
     int signal = waitStatus & 0x7F;
     if (signal == 0)
-        return {(waitStatus >> 8) & 0xFF, std::nullopt};
-    return {128 + signal, signal};
+        return { (waitStatus >> 8) & 0xFF, std::nullopt };
+    return { 128 + signal, signal };
 }
 
 void LocalShellClient::startReadLoop()
@@ -323,7 +327,8 @@ LocalShellClient::ReadOutcome LocalShellClient::readChunk()
         return ReadOutcome::wouldBlock;
     if (count <= 0) {
         Log::debug([&] {
-            return "[LocalShellClient] PTY read returned " + std::to_string(count) + ", cancelling read source";
+            return "[LocalShellClient] PTY read returned " + std::to_string(count)
+                + ", cancelling read source";
         });
         stopReading();
         return ReadOutcome::ended;
@@ -385,7 +390,8 @@ qsizetype LocalShellClient::writeSome(const char* data, qsizetype size)
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             break;
         int error = errno;
-        Log::debug([&] { return std::string("[LocalShellClient] PTY write failed: ") + std::strerror(error); });
+        Log::debug(
+            [&] { return std::string("[LocalShellClient] PTY write failed: ") + std::strerror(error); });
         dropPendingInput();
         return -1;
     }
@@ -405,7 +411,8 @@ void LocalShellClient::handleExit(int waitStatus)
     ExitReport report = decodeWaitStatus(waitStatus);
     int pid = childPID_;
     Log::debug([&] {
-        return "[LocalShellClient] child pid=" + std::to_string(pid) + " exited status=" + std::to_string(report.status)
+        return "[LocalShellClient] child pid=" + std::to_string(pid)
+            + " exited status=" + std::to_string(report.status)
             + " signal=" + (report.signal ? std::to_string(*report.signal) : std::string("nil"));
     });
     if (!drainOutput())

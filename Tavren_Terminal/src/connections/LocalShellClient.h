@@ -43,7 +43,7 @@ private:
 // A shell on the user's own machine, in a pseudo-terminal.  Everything runs on the thread that owns
 // the client (the main thread): the master is non-blocking and watched by socket notifiers, so output,
 // queued input and the exit report never stall the window, and every `on…` callback is called there.
-// A callback may destroy the client; events after that are dropped.
+// A callback that is done with the client releases it with deleteLater(); events after that are dropped.
 class LocalShellClient : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
@@ -79,7 +79,7 @@ public:
     // Spawns the shell and returns once it runs.  Throws LocalShellError.  A bad working directory or
     // shell path is not an error here: the shell's side prints a line and exits with 126 or 127.
     void connect(const QString& shellPath, const QStringList& arguments, const QString& workingDirectory,
-                 quint16 cols, quint16 rows);
+        quint16 cols, quint16 rows);
     // Queues the bytes for the shell's terminal and writes what it takes now; the rest follows as the
     // shell reads.  Does nothing without a shell.
     void send(const QByteArray& bytes);

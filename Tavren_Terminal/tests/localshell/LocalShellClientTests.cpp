@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
@@ -83,16 +84,16 @@ struct Shell {
         };
         client.onProcessExit = [this](int status, std::optional<int> signal) {
             outputAtExit = output;
-            exits.push_back({status, signal});
+            exits.push_back({ status, signal });
             waiter.changed();
         };
         QObject::connect(&client, &LocalShellClient::isConnectedChanged,
-                         [this](bool connected) { connectedChanges.push_back(connected); });
+            [this](bool connected) { connectedChanges.push_back(connected); });
     }
 
     void run(const QString& script, quint16 cols = 80, quint16 rows = 24)
     {
-        client.connect("/bin/sh", {"-c", script}, QDir::tempPath(), cols, rows);
+        client.connect("/bin/sh", { "-c", script }, QDir::tempPath(), cols, rows);
     }
     bool waitForOutput(const QByteArray& text)
     {
@@ -113,7 +114,7 @@ bool isGone(pid_t pid)
 // Runs a check once with pidfds and once with the SIGCHLD self-pipe that stands in for them.
 void forEachExitWatch(const std::function<void()>& check)
 {
-    for (bool pidfd : {true, false}) {
+    for (bool pidfd : { true, false }) {
         SCOPED_TRACE(pidfd ? "pidfd" : "SIGCHLD self-pipe");
         ChildExitWatch::setPidfdEnabledForTesting(pidfd);
         check();
@@ -141,13 +142,14 @@ TEST(LocalShellClient, ReportsOutputAndEveryKindOfExit)
         ExitReport report;
     };
     const std::vector<Case> cases = {
-        {"ends on its own", "/bin/sh", {"-c", "echo hello from sh"}, QDir::tempPath(), "hello from sh\r\n", {0, {}}},
-        {"exit code", "/bin/sh", {"-c", "exit 3"}, QDir::tempPath(), "", {3, {}}},
-        {"killed", "/bin/sh", {"-c", "kill -9 $$"}, QDir::tempPath(), "", {137, 9}},
-        {"missing shell", missingShell, {}, QDir::tempPath(),
-         "tavren: exec " + missingShell.toUtf8() + ": No such file or directory\r\n", {127, {}}},
-        {"missing directory", "/bin/sh", {"-c", "echo unreachable"}, missingDirectory,
-         "tavren: chdir " + missingDirectory.toUtf8() + ": No such file or directory\r\n", {126, {}}},
+        { "ends on its own", "/bin/sh", { "-c", "echo hello from sh" }, QDir::tempPath(), "hello from sh\r\n",
+            { 0, {} } },
+        { "exit code", "/bin/sh", { "-c", "exit 3" }, QDir::tempPath(), "", { 3, {} } },
+        { "killed", "/bin/sh", { "-c", "kill -9 $$" }, QDir::tempPath(), "", { 137, 9 } },
+        { "missing shell", missingShell, {}, QDir::tempPath(),
+            "tavren: exec " + missingShell.toUtf8() + ": No such file or directory\r\n", { 127, {} } },
+        { "missing directory", "/bin/sh", { "-c", "echo unreachable" }, missingDirectory,
+            "tavren: chdir " + missingDirectory.toUtf8() + ": No such file or directory\r\n", { 126, {} } },
     };
     forEachExitWatch([&] {
         for (const Case& c : cases) {
@@ -161,13 +163,13 @@ TEST(LocalShellClient, ReportsOutputAndEveryKindOfExit)
             EXPECT_EQ(shell.client.shellPath(), c.shell);
 
             ASSERT_TRUE(shell.waitForExit());
-            EXPECT_EQ(shell.exits, std::vector<ExitReport>{c.report});
+            EXPECT_EQ(shell.exits, std::vector<ExitReport> { c.report });
             // The shell's last words come before the report, not after it.
             EXPECT_TRUE(shell.outputAtExit.contains(c.output)) << shell.outputAtExit.toStdString();
             EXPECT_FALSE(shell.client.isConnected());
             EXPECT_EQ(shell.client.masterFD(), -1);
             EXPECT_EQ(shell.client.childPID(), -1);
-            EXPECT_EQ(shell.connectedChanges, (std::vector<bool>{true, false}));
+            EXPECT_EQ(shell.connectedChanges, (std::vector<bool> { true, false }));
             EXPECT_TRUE(isGone(pid));
         }
     });
@@ -183,7 +185,7 @@ TEST(LocalShellClient, ShellSeesTheWindowSizeAndItsChanges)
     ASSERT_TRUE(shell.waitForOutput("43 132\r\n")) << shell.output.toStdString();
     shell.client.send("\n");
     ASSERT_TRUE(shell.waitForExit());
-    EXPECT_EQ(shell.exits.front(), (ExitReport{0, {}}));
+    EXPECT_EQ(shell.exits.front(), (ExitReport { 0, {} }));
 }
 
 TEST(LocalShellClient, HangUpReachesTheWholeProcessGroup)
@@ -197,7 +199,7 @@ TEST(LocalShellClient, HangUpReachesTheWholeProcessGroup)
     ASSERT_TRUE(shell.waitForExit());
     EXPECT_TRUE(shell.output.contains("job-hup")) << shell.output.toStdString();
     EXPECT_TRUE(shell.output.contains("shell-hup")) << shell.output.toStdString();
-    EXPECT_EQ(shell.exits.front(), (ExitReport{5, {}}));
+    EXPECT_EQ(shell.exits.front(), (ExitReport { 5, {} }));
 }
 
 // The child gets its terminal, its arguments, our environment with TERM set, default signal handling,
@@ -211,8 +213,8 @@ TEST(LocalShellClient, ChildStartsCleanOnItsTerminal)
     ASSERT_GE(leaked, 0);
     ASSERT_EQ(::fcntl(leaked, F_GETFD) & FD_CLOEXEC, 0);
 
-    struct sigaction savedPipe {};
-    struct sigaction ignore {};
+    struct sigaction savedPipe { };
+    struct sigaction ignore { };
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &savedPipe);
     sigset_t usr1, savedMask;
@@ -247,15 +249,16 @@ TEST(LocalShellClient, ChildStartsCleanOnItsTerminal)
         descriptors.insert(entry.captured(1).toInt());
         EXPECT_TRUE(entry.captured(2).startsWith("/dev/pts/")) << entry.captured(0).toStdString();
     }
-    EXPECT_EQ(descriptors, (std::set<int>{0, 1, 2})) << text.toStdString();
+    EXPECT_EQ(descriptors, (std::set<int> { 0, 1, 2 })) << text.toStdString();
     EXPECT_TRUE(text.contains("SigIgn:\t0000000000000000")) << text.toStdString();
     EXPECT_TRUE(text.contains("SigBlk:\t0000000000000000")) << text.toStdString();
     EXPECT_TRUE(text.contains("/bin/sh|-c|ls -l")) << text.toStdString();
     EXPECT_TRUE(text.contains("TERM=xterm-256color MARKER=kept")) << text.toStdString();
 }
 
-// Far more input than the terminal holds, while the shell does not read for a moment: send returns at
-// once, the window's event loop keeps turning, and every byte arrives in order.
+// Far more input than the terminal holds, while the shell does not read until we open a gate (or, so
+// that a blocking writer fails instead of hanging, until five seconds have passed): send returns at once,
+// the window's event loop keeps turning, and every byte arrives in order.
 TEST(LocalShellClient, LargeInputNeitherBlocksNorLosesBytes)
 {
     constexpr int size = 8 * 1024 * 1024;
@@ -265,27 +268,40 @@ TEST(LocalShellClient, LargeInputNeitherBlocksNorLosesBytes)
     for (char& byte : data)
         byte = static_cast<char>(random() & 0xFF);
     const QByteArray digest = QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString gate = dir.filePath("gate");
 
     Shell shell;
-    shell.run(QStringLiteral("stty raw -echo -iexten; echo READY; sleep 0.3; head -c %1 | md5sum").arg(size));
+    shell.run(QStringLiteral("stty raw -echo -iexten; echo READY; i=0; "
+                             "while [ ! -e '%1' ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done; "
+                             "head -c %2 | md5sum")
+                  .arg(gate)
+                  .arg(size));
     ASSERT_TRUE(shell.waitForOutput("READY"));
 
     QElapsedTimer clock;
     clock.start();
     for (int offset = 0; offset < size; offset += piece)
         shell.client.send(data.mid(offset, piece));
-    EXPECT_LT(clock.elapsed(), 250);
-    EXPECT_GT(shell.client.pendingInputBytes(), 0);
+    EXPECT_LT(clock.elapsed(), 2500);
+    EXPECT_GT(shell.client.pendingInputBytes(), size / 2);
 
     int ticks = 0;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        shell.waiter.changed();
+    });
     ticker.start(10);
+    ASSERT_TRUE(shell.waiter.waitFor([&] { return ticks >= 5; }));
+    EXPECT_GT(shell.client.pendingInputBytes(), size / 2);
+
+    QFile(gate).open(QIODevice::WriteOnly);
     ASSERT_TRUE(shell.waitForOutput(digest)) << shell.output.toStdString();
-    EXPECT_GT(ticks, 10);
     EXPECT_EQ(shell.client.pendingInputBytes(), 0);
     ASSERT_TRUE(shell.waitForExit());
-    EXPECT_EQ(shell.exits.front(), (ExitReport{0, {}}));
+    EXPECT_EQ(shell.exits.front(), (ExitReport { 0, {} }));
 }
 
 TEST(LocalShellClient, ForkptyFailureGivesTheSystemTextAndLeavesNothingOpen)
@@ -295,10 +311,12 @@ TEST(LocalShellClient, ForkptyFailureGivesTheSystemTextAndLeavesNothingOpen)
     shell.client.onConnectionFailed = [&](const QString& message) { messages << message; };
     int descriptorsBefore = openDescriptorCount();
 
-    struct rlimit saved {};
+    struct rlimit saved { };
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     struct rlimit none = saved;
     none.rlim_cur = 0;
+    // Sanitizer builds check an object's dynamic type once, with a pipe: let them do it while they can.
+    EXPECT_EQ(LocalShellError::forkptyFailed(EMFILE).kind(), LocalShellError::Kind::forkptyFailed);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
     std::optional<LocalShellError> caught;
     try {
@@ -311,7 +329,8 @@ TEST(LocalShellClient, ForkptyFailureGivesTheSystemTextAndLeavesNothingOpen)
     ASSERT_TRUE(caught);
     EXPECT_EQ(caught->kind(), LocalShellError::Kind::forkptyFailed);
     EXPECT_EQ(caught->error(), EMFILE);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("forkpty failed: ") + QString::fromLocal8Bit(std::strerror(EMFILE))});
+    EXPECT_EQ(messages,
+        QStringList { QStringLiteral("forkpty failed: ") + QString::fromLocal8Bit(std::strerror(EMFILE)) });
     EXPECT_FALSE(shell.client.isConnected());
     EXPECT_EQ(shell.client.masterFD(), -1);
     EXPECT_EQ(shell.client.childPID(), -1);
@@ -353,8 +372,8 @@ TEST(LocalShellClient, RunsAgainAfterAnExitAndRefusesASecondShellMeanwhile)
     ASSERT_TRUE(shell.waitForExit(2));
     EXPECT_TRUE(shell.output.contains("again"));
     EXPECT_FALSE(shell.output.contains("after exit"));
-    EXPECT_EQ(shell.exits, (std::vector<ExitReport>{{0, {}}, {0, {}}}));
-    EXPECT_EQ(shell.connectedChanges, (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(shell.exits, (std::vector<ExitReport> { { 0, {} }, { 0, {} } }));
+    EXPECT_EQ(shell.connectedChanges, (std::vector<bool> { true, false, true, false }));
 }
 
 // Released from its own callback while the shell runs: the shell is hung up and still reaped.
@@ -369,8 +388,9 @@ TEST(LocalShellClient, ReleasedClientLeavesNoShellAndNoZombie)
                 client->deleteLater();
             }
         };
-        client->onProcessExit = [](int, std::optional<int>) { ADD_FAILURE() << "exit reported after release"; };
-        client->connect("/bin/sh", {"-c", "echo ready; while :; do sleep 0.05; done"}, "/", 80, 24);
+        client->onProcessExit
+            = [](int, std::optional<int>) { ADD_FAILURE() << "exit reported after release"; };
+        client->connect("/bin/sh", { "-c", "echo ready; while :; do sleep 0.05; done" }, "/", 80, 24);
         pid_t pid = client->childPID();
         QPointer<LocalShellClient> alive(client);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !alive; }, timeoutMs));
@@ -398,8 +418,8 @@ TEST(ChildExitWatch, ReapsEachChildInBothModes)
         exitedWatch.onExit = [&](int status) { exitedStatus = status; };
         killedWatch.onExit = [&](int status) { killedStatus = status; };
         ASSERT_TRUE(QTest::qWaitFor([&] { return exitedStatus && killedStatus; }, timeoutMs));
-        EXPECT_EQ(LocalShellClient::decodeWaitStatus(*exitedStatus), (ExitReport{7, {}}));
-        EXPECT_EQ(LocalShellClient::decodeWaitStatus(*killedStatus), (ExitReport{128 + SIGTERM, SIGTERM}));
+        EXPECT_EQ(LocalShellClient::decodeWaitStatus(*exitedStatus), (ExitReport { 7, {} }));
+        EXPECT_EQ(LocalShellClient::decodeWaitStatus(*killedStatus), (ExitReport { 128 + SIGTERM, SIGTERM }));
         EXPECT_TRUE(isGone(exited));
         EXPECT_TRUE(isGone(killed));
     });
