@@ -1,11 +1,13 @@
 #include "platform/SharedSuite.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace tavren {
 
@@ -38,6 +40,19 @@ void keepModificationTimeRising(const QString& filePath, const QDateTime& replac
     QFile file(filePath);
     if (file.open(QIODevice::ReadWrite))
         file.setFileTime(replaced.addMSecs(1), QFileDevice::FileModificationTime);
+}
+
+// QLockFile::tryLock(timeout) sleeps in steps of a tenth of a second and more; writes here take about a
+// millisecond, so a waiting writer polls in short steps instead.
+bool acquire(QLockFile& lock)
+{
+    const QDeadlineTimer deadline(lockTimeoutMs);
+    while (!lock.tryLock(0)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 } // namespace
@@ -78,7 +93,7 @@ Defaults::Outcome SharedSuite::modifyStored(const QString& key, const Change& ch
     // Not QSettings' own "<file>.lock": QSettings takes that one inside sync(), and a QLockFile is not
     // re-entrant, so holding it here would make our own sync() wait for ever.
     QLockFile lock(filePath() + QStringLiteral(".writer-lock"));
-    if (!lock.tryLock(lockTimeoutMs))
+    if (!acquire(lock))
         return {false, false};
     const QDateTime replaced = modificationTime(filePath());
     const std::unique_ptr<QSettings> settings = freshlyRead(filePath());

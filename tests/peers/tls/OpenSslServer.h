@@ -1,0 +1,35 @@
+#pragma once
+
+#include "TestCertificates.h"
+
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+
+namespace tavren {
+
+// `openssl s_server` on 127.0.0.1 with a port the kernel picks, serving one certificate (and optionally the
+// chain file behind it).  Stopped by `stop()` or the destructor.
+class OpenSslServer {
+public:
+    OpenSslServer() = default;
+    OpenSslServer(const OpenSslServer&) = delete;
+    OpenSslServer& operator=(const OpenSslServer&) = delete;
+    ~OpenSslServer();
+
+    // Starts the server and waits, at most timeoutMs, until it listens.  False when it did not come up.
+    bool start(const CertificateFiles& files, const QString& chainFile = {}, int timeoutMs = 10'000);
+    void stop();
+
+    quint16 port() const;
+    // What the server printed, for failure messages.
+    QString output() const;
+
+private:
+    std::unique_ptr<QProcess> process_;
+    quint16 port_ = 0;
+    QByteArray output_;
+};
+
+} // namespace tavren
