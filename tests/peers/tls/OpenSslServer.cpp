@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace tavren {
 
 OpenSslServer::~OpenSslServer()
@@ -10,14 +12,16 @@ OpenSslServer::~OpenSslServer()
     stop();
 }
 
-bool OpenSslServer::start(const CertificateFiles& files, const QString& chainFile, int timeoutMs)
+bool OpenSslServer::start(const CertificateFiles& files, const QString& chainFile, quint16 port, int timeoutMs)
 {
     stop();
+    output_.clear();
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::MergedChannels);
-    // Port 0: the kernel picks a free one and s_server prints it ("ACCEPT 127.0.0.1:PORT").  -www answers each
+    // With port 0 the kernel picks a free one; s_server prints the port it listens on ("ACCEPT 127.0.0.1:PORT").  -www answers each
     // connection with a status page, so a client that reads sees bytes after the handshake.
-    QStringList arguments{QStringLiteral("s_server"), QStringLiteral("-accept"), QStringLiteral("127.0.0.1:0"),
+    QStringList arguments{QStringLiteral("s_server"), QStringLiteral("-accept"),
+                          QStringLiteral("127.0.0.1:") + QString::number(port),
                           QStringLiteral("-cert"), files.certificate, QStringLiteral("-key"), files.key,
                           QStringLiteral("-www")};
     if (!chainFile.isEmpty())
@@ -26,7 +30,10 @@ bool OpenSslServer::start(const CertificateFiles& files, const QString& chainFil
     if (!process_->waitForStarted(timeoutMs))
         return false;
 
-    static const QRegularExpression accept(QStringLiteral("ACCEPT 127\\.0\\.0\\.1:(\\d+)"));
+    // A chosen port is announced by a bare "ACCEPT" line.
+    static const QRegularExpression acceptPicked(QStringLiteral("ACCEPT 127\\.0\\.0\\.1:(\\d+)"));
+    static const QRegularExpression acceptChosen(QStringLiteral("^ACCEPT$"), QRegularExpression::MultilineOption);
+    const QRegularExpression& accept = port == 0 ? acceptPicked : acceptChosen;
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         if (!process_->waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime()))))
@@ -34,7 +41,7 @@ bool OpenSslServer::start(const CertificateFiles& files, const QString& chainFil
         output_ += process_->readAll();
         const QRegularExpressionMatch match = accept.match(QString::fromLatin1(output_));
         if (match.hasMatch()) {
-            port_ = static_cast<quint16>(match.captured(1).toUInt());
+            port_ = port != 0 ? port : static_cast<quint16>(match.captured(1).toUInt());
             return port_ != 0;
         }
     }
