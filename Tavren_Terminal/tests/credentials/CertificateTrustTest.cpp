@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QSslSocket>
 
 #include <memory>
@@ -257,6 +258,25 @@ TEST_F(CredentialsCertificateTrust, TwoWritersKeepEachOthersChanges)
     EXPECT_EQ(hosts, (QStringList{"a.example", "b.example", "c.example", "d.example"}));
     EXPECT_EQ(all[0].second.pins.size(), 2);
     EXPECT_TRUE(all[2].second.requireTrusted);
+}
+
+// A writer that cannot get the suite's lock still judges: a changed certificate is refused, not waved through.
+TEST_F(CredentialsCertificateTrust, ALockedSuiteStillRefusesAndKeepsNothing)
+{
+    const Chain board{files_->board.load()};
+    EXPECT_FALSE(trust_->evaluate("bbs.example.com", 23, board, true));
+    QLockFile held(suite_->filePath() + ".writer-lock");
+    ASSERT_TRUE(held.tryLock(0));
+    suite_->setLockTimeout(50);
+
+    EXPECT_EQ(trust_->evaluate("bbs.example.com", 23, Chain{files_->reinstalled.load()}, true),
+              "bbs.example.com" + differs);
+    EXPECT_FALSE(trust_->evaluate("bbs.example.com", 23, board, true));
+    EXPECT_FALSE(trust_->evaluate("new.example.com", 23, board, true));
+    held.unlock();
+    EXPECT_EQ(trust_->board("new.example.com"), std::nullopt);
+    EXPECT_FALSE(trust_->evaluate("new.example.com", 23, board, true));
+    EXPECT_NE(trust_->board("new.example.com"), std::nullopt);
 }
 
 TEST_F(CredentialsCertificateTrust, TheStoredFormIsTheJsonMapAndAnUndecodableOneStartsEmpty)
