@@ -64,7 +64,7 @@ public:
 private:
     struct Blob {
         std::vector<uint8_t> data;
-        std::string md5; // computed once when stored, so a listing costs no hashing
+        mutable std::string md5; // made at the first listing that shows the blob, then kept
         std::list<std::string>::iterator order;
     };
 

@@ -39,11 +39,16 @@ public:
     // bounded one by one and all together.
     static constexpr size_t maxSoundFrames = size_t(5) * 60 * sampleRate;
     static constexpr size_t maxLoadedBytes = size_t(256) << 20;
+    struct Limits {
+        size_t soundFrames = maxSoundFrames;
+        size_t loadedBytes = maxLoadedBytes; // of samples in all slots together
+    };
 
     using Decoder = std::function<std::optional<SyncTermSound>(std::span<const uint8_t>, std::string_view name)>;
     using EngineStarter = std::function<bool()>;
 
     SyncTermMixer(Decoder decoder, EngineStarter startEngine);
+    SyncTermMixer(Decoder decoder, EngineStarter startEngine, Limits limits);
 
     // SyncTermSoundPlayer
     void load(int slot, std::span<const uint8_t> fileBytes, std::string_view name) override;
@@ -92,6 +97,7 @@ private:
 
     Decoder m_decoder;
     EngineStarter m_startEngine;
+    Limits m_limits;
     std::array<std::shared_ptr<const SyncTermSound>, slotCount> m_slots;
     std::array<std::optional<Player>, lastChannel + 1> m_players;
 };

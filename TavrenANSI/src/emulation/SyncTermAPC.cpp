@@ -155,9 +155,8 @@ void SyncTermAPC::storeCache(std::string_view text)
     }
     std::string key(name);
     auto order = m_cacheOrder.insert(m_cacheOrder.end(), key);
-    std::string digest = MD5::hexDigest(*data);
     m_cacheBytes += data->size();
-    m_cache.emplace(std::move(key), Blob{std::move(*data), std::move(digest), order});
+    m_cache.emplace(std::move(key), Blob{std::move(*data), std::string(), order});
 
     while ((m_cacheBytes > cacheLimit || m_cache.size() > cacheEntryLimit) && !m_cacheOrder.empty())
         evictOldest();
@@ -179,8 +178,11 @@ std::string SyncTermAPC::listCache(const std::string& pattern) const
     // A pattern with a NUL in it would be cut short by fnmatch; it can match no stored name anyway.
     bool usable = pattern.find('\0') == std::string::npos;
     for (const auto& [name, blob] : m_cache) { // the map keeps the names in ascending order
-        if (usable && ::fnmatch(pattern.c_str(), name.c_str(), 0) == 0)
-            reply.append(name).append("\t").append(blob.md5).append("\n");
+        if (!usable || ::fnmatch(pattern.c_str(), name.c_str(), 0) != 0)
+            continue;
+        if (blob.md5.empty())
+            blob.md5 = MD5::hexDigest(blob.data);
+        reply.append(name).append("\t").append(blob.md5).append("\n");
     }
     reply.append("\x1b\\");
     return reply;

@@ -6,7 +6,12 @@
 namespace tavren {
 
 SyncTermMixer::SyncTermMixer(Decoder decoder, EngineStarter startEngine)
-    : m_decoder(std::move(decoder)), m_startEngine(std::move(startEngine))
+    : SyncTermMixer(std::move(decoder), std::move(startEngine), Limits{})
+{
+}
+
+SyncTermMixer::SyncTermMixer(Decoder decoder, EngineStarter startEngine, Limits limits)
+    : m_decoder(std::move(decoder)), m_startEngine(std::move(startEngine)), m_limits(limits)
 {
 }
 
@@ -20,10 +25,10 @@ void SyncTermMixer::load(int slot, std::span<const uint8_t> fileBytes, std::stri
 
 bool SyncTermMixer::setSlot(int slot, SyncTermSound sound)
 {
-    if (!isSlot(slot) || sound.samples.size() % channelCount != 0 || sound.frames() > maxSoundFrames)
+    if (!isSlot(slot) || sound.samples.size() % channelCount != 0 || sound.frames() > m_limits.soundFrames)
         return false;
     size_t replaced = m_slots[slot] ? m_slots[slot]->samples.size() * sizeof(float) : 0;
-    if (loadedBytes() - replaced + sound.samples.size() * sizeof(float) > maxLoadedBytes)
+    if (loadedBytes() - replaced + sound.samples.size() * sizeof(float) > m_limits.loadedBytes)
         return false;
     m_slots[slot] = std::make_shared<const SyncTermSound>(std::move(sound));
     return true;

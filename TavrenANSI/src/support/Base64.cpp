@@ -30,8 +30,23 @@ std::optional<std::vector<uint8_t>> Base64::decodeIgnoringUnknown(std::string_vi
     uint32_t group = 0;
     int filled = 0;    // sextets in the current group
     int padCount = 0;  // "=" seen; after the first, only more "=" may follow
-    for (char c : text) {
-        uint8_t value = values[static_cast<uint8_t>(c)];
+    const auto* in = reinterpret_cast<const uint8_t*>(text.data());
+    const size_t size = text.size();
+    for (size_t i = 0; i < size;) {
+        // Whole groups of four data characters take the short way; everything else goes one by one.
+        if (filled == 0 && padCount == 0 && i + 4 <= size) {
+            uint8_t a = values[in[i]], b = values[in[i + 1]], c = values[in[i + 2]], d = values[in[i + 3]];
+            if ((a | b | c | d) < 64) {
+                uint32_t whole = (uint32_t(a) << 18) | (uint32_t(b) << 12) | (uint32_t(c) << 6) | d;
+                write[0] = static_cast<uint8_t>(whole >> 16);
+                write[1] = static_cast<uint8_t>(whole >> 8);
+                write[2] = static_cast<uint8_t>(whole);
+                write += 3;
+                i += 4;
+                continue;
+            }
+        }
+        uint8_t value = values[in[i++]];
         if (value == unknown)
             continue;
         if (value == padding) {

@@ -348,18 +348,22 @@ TEST(SyncTermMixer, MixIsClippedAndConvertedToInt16)
 
 TEST(SyncTermMixer, SoundsAreBoundedInLengthAndInAll)
 {
-    SyncTermMixer mixer([](auto, auto) { return std::nullopt; }, [] { return true; });
-    SyncTermSound tooLong;
-    tooLong.samples.resize((SyncTermMixer::maxSoundFrames + 1) * 2);
-    EXPECT_FALSE(mixer.setSlot(0, std::move(tooLong)));
-    EXPECT_FALSE(mixer.setSlot(0, SyncTermSound{{0.1f}})); // half a frame
-
-    SyncTermSound longest;
-    longest.samples.resize(SyncTermMixer::maxSoundFrames * 2);
-    size_t fitting = SyncTermMixer::maxLoadedBytes / (longest.samples.size() * sizeof(float));
-    for (size_t slot = 0; slot < fitting; ++slot)
-        ASSERT_TRUE(mixer.setSlot(int(slot), longest)) << slot;
-    EXPECT_FALSE(mixer.setSlot(int(fitting), longest));
+    // Ten frames a sound, three sounds' worth in all.
+    SyncTermMixer mixer([](auto, auto) { return std::nullopt; }, [] { return true; },
+                        SyncTermMixer::Limits{10, 3 * 10 * 2 * sizeof(float)});
+    SyncTermSound longest{std::vector<float>(20, 0.5f)};
+    EXPECT_FALSE(mixer.setSlot(0, SyncTermSound{std::vector<float>(22, 0.5f)})); // eleven frames
+    EXPECT_FALSE(mixer.setSlot(0, SyncTermSound{{0.1f}}));                       // half a frame
+    for (int slot = 0; slot < 3; ++slot)
+        ASSERT_TRUE(mixer.setSlot(slot, longest)) << slot;
+    EXPECT_FALSE(mixer.setSlot(3, longest));
     EXPECT_TRUE(mixer.setSlot(0, longest)); // replacing a slot frees its share first
-    EXPECT_LE(mixer.loadedBytes(), SyncTermMixer::maxLoadedBytes);
+    EXPECT_TRUE(mixer.setSlot(3, SyncTermSound{})); // an empty sound costs nothing
+    EXPECT_EQ(mixer.loadedBytes(), 3 * 10 * 2 * sizeof(float));
+
+    // The real limits: five minutes a sound.
+    SyncTermMixer real([](auto, auto) { return std::nullopt; }, [] { return true; });
+    SyncTermSound tooLong;
+    tooLong.samples.resize((size_t(5) * 60 * 44100 + 1) * 2);
+    EXPECT_FALSE(real.setSlot(0, std::move(tooLong)));
 }
