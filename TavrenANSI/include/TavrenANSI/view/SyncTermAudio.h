@@ -1,0 +1,67 @@
+#pragma once
+
+#include "TavrenANSI/SyncTermAPC.h"
+#include "TavrenANSI/SyncTermMixer.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+class QAudioSink;
+class QTemporaryDir;
+
+namespace tavren {
+
+class SyncTermMixerDevice;
+
+// The sound player of one terminal session: board sounds are decoded with Qt Multimedia into the
+// mixer's format (44.1 kHz stereo float), mixed by SyncTermMixer and played through one QAudioSink on
+// the default output device.  Made by SyncTermAPC on the first sound command that needs it:
+//
+//     SyncTermAPC apc(SyncTermAudio::factory());
+//
+// Main thread only.  Without an output device nothing plays and a queued sound is lost, as with any
+// output that cannot be started; decoding works all the same.
+class SyncTermAudio final : public SyncTermSoundPlayer {
+public:
+    SyncTermAudio();
+    ~SyncTermAudio() override;
+    SyncTermAudio(const SyncTermAudio&) = delete;
+    SyncTermAudio& operator=(const SyncTermAudio&) = delete;
+
+    static SyncTermAPC::PlayerFactory factory();
+
+    // A sound file's bytes as a sound in the mixer's format, or nothing (logged) when the bytes are not
+    // one of the accepted formats or do not decode.  The file is decoded from "slot.<extension>" in
+    // the session's private temporary folder and removed afterwards.
+    std::optional<SyncTermSound> decode(std::span<const uint8_t> data, std::string_view name);
+    // True while the output runs; starts it when needed (a failure is logged).
+    bool startEngine();
+
+    const SyncTermMixer& mixer() const { return m_mixer; }
+    // The decoding folder, or an empty string before the first decode.
+    QString temporaryFolder() const;
+
+    // SyncTermSoundPlayer
+    void load(int slot, std::span<const uint8_t> fileBytes, std::string_view name) override;
+    void copy(int sourceSlot, int destinationSlot) override;
+    void queue(int channel, int slot, float gain, bool loop) override;
+    void flush(int channel) override;
+    void setVolume(int channel, float volume) override;
+    void stopAllPlayers() override;
+    void shutdown() override;
+
+private:
+    bool ensureTemporaryFolder();
+
+    SyncTermMixer m_mixer;
+    std::unique_ptr<QTemporaryDir> m_tempDir;
+    std::unique_ptr<SyncTermMixerDevice> m_device;
+    std::unique_ptr<QAudioSink> m_sink;
+    bool m_started = false;
+};
+
+} // namespace tavren

@@ -1,0 +1,150 @@
+#include "SyncTermAudioDecoder.h"
+
+#include <QAudioBuffer>
+#include <QAudioDecoder>
+#include <QAudioFormat>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QUrl>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace tavren {
+namespace {
+
+// What the decoding thread hands back; read by the caller only after that thread has ended.
+struct DecodeState {
+    size_t maxFrames = 0;
+    std::vector<float> samples;
+    QString error;
+    bool done = false;
+    QAudioDecoder* decoder = nullptr; // lives on the decoding thread
+};
+
+QAudioFormat mixerFormat()
+{
+    QAudioFormat format;
+    format.setSampleRate(SyncTermMixer::sampleRate);
+    format.setChannelCount(SyncTermMixer::channelCount);
+    format.setSampleFormat(QAudioFormat::Float);
+    return format;
+}
+
+// The framework is asked for the mixer's format and converts itself; a buffer that still comes in
+// another sample format or channel layout is converted here, sample by sample.
+bool appendBuffer(const QAudioBuffer& buffer, DecodeState& state)
+{
+    const QAudioFormat format = buffer.format();
+    const int channels = format.channelCount();
+    if (format.sampleRate() != SyncTermMixer::sampleRate || channels < 1) {
+        state.error = QStringLiteral("unexpected sample rate %1").arg(format.sampleRate());
+        return false;
+    }
+    const size_t frames = static_cast<size_t>(buffer.frameCount());
+    if (state.samples.size() / 2 + frames > state.maxFrames) {
+        state.error = QStringLiteral("the sound is longer than %1 seconds")
+                          .arg(state.maxFrames / SyncTermMixer::sampleRate);
+        return false;
+    }
+    const size_t start = state.samples.size();
+    state.samples.resize(start + frames * 2);
+    float* out = state.samples.data() + start;
+    if (format.sampleFormat() == QAudioFormat::Float && channels == 2) {
+        std::memcpy(out, buffer.constData<float>(), frames * 2 * sizeof(float));
+        return true;
+    }
+    const char* in = buffer.constData<char>();
+    const int sampleBytes = format.bytesPerSample();
+    for (size_t frame = 0; frame < frames; ++frame) {
+        const char* first = in + frame * size_t(format.bytesPerFrame());
+        out[2 * frame] = format.normalizedSampleValue(first);
+        out[2 * frame + 1] = channels > 1 ? format.normalizedSampleValue(first + sampleBytes) : out[2 * frame];
+    }
+    return true;
+}
+
+// Runs on the decoding thread; the first end (finished, error, too long, timeout) wins.
+void finish(DecodeState& state)
+{
+    if (state.done)
+        return;
+    state.done = true;
+    if (state.decoder) {
+        state.decoder->stop();
+        state.decoder->deleteLater(); // deleted on its own thread as that thread ends
+    }
+    QThread::currentThread()->quit();
+}
+
+void startDecoding(const QString& path, const std::shared_ptr<DecodeState>& state)
+{
+    auto* decoder = new QAudioDecoder;
+    state->decoder = decoder;
+    decoder->setAudioFormat(mixerFormat());
+    QObject::connect(decoder, &QAudioDecoder::bufferReady, decoder, [decoder, state] {
+        QAudioBuffer buffer = decoder->read();
+        if (!state->done && buffer.isValid() && !appendBuffer(buffer, *state))
+            finish(*state);
+    });
+    QObject::connect(decoder, &QAudioDecoder::finished, decoder, [state] { finish(*state); });
+    QObject::connect(decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), decoder,
+                     [decoder, state](QAudioDecoder::Error) {
+                         if (!state->done)
+                             state->error = decoder->errorString();
+                         finish(*state);
+                     });
+    decoder->setSource(QUrl::fromLocalFile(path));
+    decoder->start();
+}
+
+// The media framework keeps process-wide objects; make them on the caller's (main) thread rather than
+// on a decoding thread that ends.
+bool decoderAvailable()
+{
+    static std::once_flag once;
+    static bool available = false;
+    std::call_once(once, [] {
+        QAudioDecoder probe;
+        available = probe.isSupported();
+    });
+    return available;
+}
+
+} // namespace
+
+SyncTermAudioDecoder::Result SyncTermAudioDecoder::decodeFile(const QString& path, size_t maxFrames,
+                                                              int timeoutMilliseconds)
+{
+    if (!decoderAvailable())
+        return QStringLiteral("no audio decoder is available");
+    auto state = std::make_shared<DecodeState>();
+    state->maxFrames = maxFrames;
+    auto* thread = new QThread;
+    auto* context = new QObject;
+    context->moveToThread(thread);
+    thread->start();
+    QMetaObject::invokeMethod(context, [path, state] { startDecoding(path, state); }, Qt::QueuedConnection);
+
+    if (!thread->wait(QDeadlineTimer(timeoutMilliseconds))) {
+        QMetaObject::invokeMethod(context, [state] {
+            if (!state->done)
+                state->error = QStringLiteral("decoding took too long");
+            finish(*state);
+        }, Qt::QueuedConnection);
+        if (!thread->wait(QDeadlineTimer(5000))) {
+            // A framework stuck for good: leave its thread to end on its own rather than wait for it.
+            QObject::connect(thread, &QThread::finished, context, &QObject::deleteLater);
+            QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+            return QStringLiteral("decoding took too long");
+        }
+    }
+    delete context;
+    delete thread;
+    if (!state->error.isEmpty())
+        return state->error;
+    return SyncTermSound{std::move(state->samples)};
+}
+
+} // namespace tavren
