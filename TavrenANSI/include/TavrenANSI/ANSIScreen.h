@@ -136,7 +136,8 @@ public:
     // --- Fields --------------------------------------------------------------------------------------
     int width() const { return width_; }
     int height() const { return height_; }
-    // The live grid, top row first: `height` rows of `width` cells.
+    // The live grid, top row first: `height` rows of `width` cells.  Views and row references stay valid
+    // until the screen next changes; copy a ScreenRow (cheap, shared) to keep it longer.
     Rows cells() const { return rows_.view(scrollbackCount(), static_cast<std::size_t>(height_)); }
     const ScreenRow& row(int screenRow) const { return rows_[scrollbackCount() + static_cast<std::size_t>(screenRow)]; }
     int cursorRow() const { return cursorRow_; }
