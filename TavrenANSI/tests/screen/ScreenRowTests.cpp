@@ -1,0 +1,168 @@
+#include "TavrenANSI/RowRing.h"
+#include "TavrenANSI/ScreenRow.h"
+
+#include "ScreenTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+using namespace tavren;
+using tavren::testing_support::rowText;
+
+namespace {
+
+ScreenCell cell(char32_t c) { return ScreenCell { c, {}, 0 }; }
+
+ScreenRow textRow(std::u32string_view text)
+{
+    std::vector<ScreenCell> cells;
+    for (char32_t c : text)
+        cells.push_back(cell(c));
+    return ScreenRow(std::move(cells));
+}
+
+} // namespace
+
+TEST(ScreenRowTest, CopiesShareUntilOneSideChanges)
+{
+    ScreenRow original = textRow(U"abc");
+    ScreenRow copy = original;
+    EXPECT_EQ(copy.storageIdentity(), original.storageIdentity());
+
+    copy.set(1, cell(U'X'));
+    EXPECT_NE(copy.storageIdentity(), original.storageIdentity());
+    EXPECT_EQ(rowText(original), "abc");
+    EXPECT_EQ(rowText(copy), "aXc");
+
+    // A row nobody else holds is changed in place.
+    const void* before = copy.storageIdentity();
+    copy.fill(0, 3, cell(U'-'));
+    copy.assignBlank(3, ScreenCell::blank());
+    EXPECT_EQ(copy.storageIdentity(), before);
+}
+
+TEST(ScreenRowTest, EditsWithinTheRow)
+{
+    struct Case {
+        const char* name;
+        void (*edit)(ScreenRow&);
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "insert 2 at 1", [](ScreenRow& r) { r.insertCells(1, 2, cell(U'.')); }, "a..bcd" },
+        { "insert past the end", [](ScreenRow& r) { r.insertCells(4, 99, cell(U'.')); }, "abcd.." },
+        { "delete 2 at 1", [](ScreenRow& r) { r.deleteCells(1, 2, cell(U'.')); }, "adef.." },
+        { "delete past the end", [](ScreenRow& r) { r.deleteCells(3, 1000, cell(U'.')); }, "abc..." },
+        { "fill clamps its range", [](ScreenRow& r) { r.fill(-5, 2, cell(U'.')); }, "..cdef" },
+        { "set outside does nothing", [](ScreenRow& r) { r.set(6, cell(U'.')); }, "abcdef" },
+        { "fit narrower", [](ScreenRow& r) { r.fitToWidth(3, cell(U'.')); }, "abc" },
+        { "fit wider", [](ScreenRow& r) { r.fitToWidth(8, cell(U'.')); }, "abcdef.." },
+    };
+    for (const Case& c : cases) {
+        ScreenRow row = textRow(U"abcdef");
+        c.edit(row);
+        EXPECT_EQ(rowText(row), c.expected) << c.name;
+    }
+}
+
+TEST(ScreenRowTest, PicturesFollowTheirCellsAndAreComparedByTile)
+{
+    ScreenRow row = textRow(U"abcd");
+    row.setImage(1, CellImage { 7, 0, 0 });
+    row.setImage(2, CellImage { 7, 1, 0 });
+    EXPECT_TRUE(row.hasImages());
+
+    row.insertCells(0, 1, cell(U'.'));
+    EXPECT_EQ(row.image(2), (CellImage { 7, 0, 0 }));
+    EXPECT_EQ(row.image(3), (CellImage { 7, 1, 0 }));
+    EXPECT_EQ(row.image(1), std::nullopt);
+
+    row.set(2, cell(U'x'));
+    EXPECT_EQ(row.image(2), std::nullopt) << "a written cell loses its tile";
+    EXPECT_EQ(row.image(3), (CellImage { 7, 1, 0 }));
+
+    // The same tiles put in another order give other slot numbers but an equal row.
+    ScreenRow a = textRow(U"ab");
+    ScreenRow b = textRow(U"ab");
+    a.setImage(0, CellImage { 1, 0, 0 });
+    a.setImage(1, CellImage { 1, 1, 0 });
+    b.setImage(1, CellImage { 1, 1, 0 });
+    b.setImage(0, CellImage { 1, 0, 0 });
+    EXPECT_NE(a[0].imageSlot, b[0].imageSlot);
+    EXPECT_TRUE(a == b);
+    b.setImage(0, CellImage { 2, 0, 0 });
+    EXPECT_FALSE(a == b);
+}
+
+TEST(ScreenRowTest, ManyPicturesOverTheSameCellsKeepTheLatestTiles)
+{
+    ScreenRow row = textRow(U"abcdefgh");
+    for (std::uint32_t id = 1; id <= 5000; ++id) {
+        for (int col = 0; col < 8; ++col) {
+            row.set(col, cell(U'x')); // drops the tile, leaving its slot behind
+            row.setImage(col, CellImage { id, static_cast<std::uint16_t>(col), 0 });
+        }
+    }
+    for (int col = 0; col < 8; ++col)
+        EXPECT_EQ(row.image(col), (CellImage { 5000, static_cast<std::uint16_t>(col), 0 }));
+    ScreenRow copy = row;
+    copy.assignBlank(8, ScreenCell::blank());
+    EXPECT_FALSE(copy.hasImages());
+    EXPECT_TRUE(row.hasImages());
+}
+
+// Rotations of the ring against std::rotate on a plain list, across the ring's wrap-around point.
+TEST(RowRingTest, RotationsMatchARotatedList)
+{
+    std::mt19937 random(12345);
+    RowRing ring;
+    std::vector<std::string> model;
+    for (int i = 0; i < 40; ++i) {
+        ring.pushBack(textRow(std::u32string(1, U'A' + static_cast<char32_t>(i % 26))));
+        model.push_back(std::string(1, static_cast<char>('A' + i % 26)));
+    }
+    for (int round = 0; round < 300; ++round) {
+        // Keep the ring's head moving so that ranges straddle the end of its storage.
+        ring.pushBack(ring.popFront());
+        std::rotate(model.begin(), model.begin() + 1, model.end());
+
+        std::size_t first = random() % model.size();
+        std::size_t last = first + random() % (model.size() - first + 1);
+        std::size_t count = random() % 50;
+        if (round % 2 == 0) {
+            ring.rotateLeft(first, last, count);
+            if (last > first)
+                std::rotate(model.begin() + static_cast<long>(first),
+                            model.begin() + static_cast<long>(first + count % (last - first)),
+                            model.begin() + static_cast<long>(last));
+        } else {
+            ring.rotateRight(first, last, count);
+            if (last > first)
+                std::rotate(model.begin() + static_cast<long>(first),
+                            model.begin() + static_cast<long>(last - count % (last - first)),
+                            model.begin() + static_cast<long>(last));
+        }
+        ASSERT_EQ(ring.size(), model.size());
+        for (std::size_t i = 0; i < model.size(); ++i)
+            ASSERT_EQ(rowText(ring[i]), model[i]) << "round " << round << " index " << i;
+    }
+}
+
+TEST(RowRingTest, GrowingKeepsOrderAndTheRows)
+{
+    RowRing ring;
+    ScreenRow first = textRow(U"first");
+    const void* identity = first.storageIdentity();
+    ring.pushBack(std::move(first));
+    for (int i = 0; i < 1000; ++i)
+        ring.pushBack(textRow(U"x"));
+    ring.pushFront(textRow(U"zero"));
+    EXPECT_EQ(ring.size(), 1002u);
+    EXPECT_EQ(rowText(ring[0]), "zero");
+    EXPECT_EQ(ring[1].storageIdentity(), identity) << "growing moves handles, not cells";
+    EXPECT_EQ(rowText(ring.popBack()), "x");
+    RowRing::View view = ring.view(0, 2);
+    EXPECT_EQ(tavren::testing_support::rowsText(view), (std::vector<std::string> { "zero", "first" }));
+}
