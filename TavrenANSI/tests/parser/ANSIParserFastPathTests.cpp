@@ -1,0 +1,111 @@
+#include "ParserTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace std::literals;
+using tavren::ANSIAction;
+using tavren::ANSIParser;
+using namespace tavren::test;
+
+namespace {
+
+// Pieces that random streams are built from, chosen so that every state and every terminator is
+// visited often, including string payloads near their caps.
+const std::string_view pieces[] = {
+    ESC, "[", "]", "P", "_", "X", "^", "(", "q", "\\", "m", "H", "h", "$", " ", "!", "?", "=", ">", "<",
+    "0", "1", "25", ";", ":", "777;tavren;", "cmd;", "x", "text ", BEL, "\x18", "\x1a", "\x9c", "\x9b",
+    "\r\n", "\x7f", "\x85", "\xff", "\xc3", "\xa9", "\xe2\x94", "\x82", "\xf0\x9f\x98\x80", "\xed\xa0\x80",
+    "\xc0\x80", "\xe2\x96\x91\xe2\x96\x92", "\x00"sv,
+};
+
+std::string randomStream(std::mt19937& random, std::size_t pieceCount)
+{
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    std::string stream;
+    for (std::size_t i = 0; i < pieceCount; ++i)
+        stream += pieces[pick(random)];
+    return stream;
+}
+
+struct Run {
+    std::vector<ANSIAction> actions;
+    ANSIParser::State state;
+};
+
+Run runChunked(std::string_view input, bool fastPath, std::mt19937& random, std::size_t maxChunk)
+{
+    ANSIParser parser;
+    parser.setFastPathEnabled(fastPath);
+    std::vector<ANSIAction> out;
+    std::size_t at = 0;
+    while (at < input.size()) {
+        std::size_t chunk = std::uniform_int_distribution<std::size_t>(1, maxChunk)(random);
+        parser.feed(bytesOf(input.substr(at, chunk)), out);
+        at += chunk;
+    }
+    return { std::move(out), parser.state() };
+}
+
+void expectPathsAgree(std::string_view input, std::mt19937& random, std::size_t maxChunk)
+{
+    ANSIParser reference;
+    reference.setFastPathEnabled(false);
+    std::vector<ANSIAction> expected = reference.feed(input);
+    Run fast = runChunked(input, true, random, maxChunk);
+    ASSERT_TRUE(fast.actions == expected) << "fast path differs (" << fast.actions.size() << " vs "
+                                          << expected.size() << " actions)";
+    ASSERT_EQ(fast.state, reference.state());
+}
+
+std::string artLikeStream()
+{
+    std::string art = ESC "[0m" ESC "[2J" ESC "[H";
+    std::mt19937 random(3);
+    const std::string_view glyphs[] = { "\xe2\x96\x91", "\xe2\x96\x92", "\xe2\x96\x93", "\xe2\x96\x88", " ", "A" };
+    for (int row = 0; row < 200; ++row) {
+        for (int cell = 0; cell < 40; ++cell) {
+            if (random() % 4 == 0)
+                art += ESC "[" + std::to_string(30 + random() % 8) + ";" + std::to_string(40 + random() % 8) + "m";
+            if (random() % 9 == 0)
+                art += ESC "[" + std::to_string(1 + random() % 6) + "C";
+            art += glyphs[random() % std::size(glyphs)];
+        }
+        art += ESC "[0m\r\n";
+    }
+    return art;
+}
+
+} // namespace
+
+TEST(ANSIParserFastPath, AgreesWithTheReferencePathOnRandomStreams)
+{
+    std::mt19937 random(2024);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        expectPathsAgree(randomStream(random, 400), random, round % 2 ? 7 : 4096);
+    }
+}
+
+TEST(ANSIParserFastPath, AgreesWithTheReferencePathOnStructuredStreams)
+{
+    std::mt19937 random(11);
+    const std::string sixelHead = ESC "P0;1;0q";
+    const std::string oscHead = ESC "]777;tavren;put;";
+    const std::string structured[] = {
+        artLikeStream(),
+        std::string(100000, 'y') + "\r\n",
+        // payloads around their caps, ended every way a payload ends
+        sixelHead + std::string(ANSIParser::maxPayloadBytes, '~') + ST "after",
+        sixelHead + std::string(ANSIParser::maxPayloadBytes + 1, '~') + "\x9c" "after",
+        ESC "_" + std::string(ANSIParser::maxPayloadBytes - 1, 'a') + "bc" ST "after",
+        oscHead + std::string(ANSIParser::maxOscBytes - 14, 'x') + BEL + oscHead + std::string(ANSIParser::maxOscBytes, 'x') + BEL,
+        ESC "X" + std::string(70000, 's') + "\x18" "after",
+    };
+    for (const std::string& input : structured) {
+        SCOPED_TRACE(input.substr(0, 16));
+        expectPathsAgree(input, random, 4096);
+        expectPathsAgree(input, random, 3);
+    }
+}

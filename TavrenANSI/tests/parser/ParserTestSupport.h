@@ -1,0 +1,39 @@
+#pragma once
+
+#include "TavrenANSI/ANSIParser.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Escape sequences in tests are written as ESC "[2J", OSC_START "..." BEL.
+#define ESC "\x1b"
+#define BEL "\x07"
+#define ST ESC "\\"
+
+namespace tavren::test {
+
+inline std::span<const std::uint8_t> bytesOf(std::string_view text)
+{
+    return { reinterpret_cast<const std::uint8_t*>(text.data()), text.size() };
+}
+
+// Feeds the input in chunks of at most `chunk` bytes into one buffer, as the terminal window does.
+inline std::vector<ANSIAction> feedInChunks(ANSIParser& parser, std::string_view input, std::size_t chunk)
+{
+    std::vector<ANSIAction> out;
+    for (std::size_t at = 0; at < input.size(); at += chunk)
+        parser.feed(bytesOf(input.substr(at, chunk)), out);
+    return out;
+}
+
+inline std::vector<ANSIAction> parse(std::string_view input, bool fastPath = true)
+{
+    ANSIParser parser;
+    parser.setFastPathEnabled(fastPath);
+    return parser.feed(input);
+}
+
+} // namespace tavren::test
