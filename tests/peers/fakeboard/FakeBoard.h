@@ -73,6 +73,8 @@ public:
     void requestNewEnviron();                                                // SB NEW-ENVIRON SEND
     // "TVP" 1.  From then on, received bytes that do not start with IAC are read as frames.
     void sendMagic();
+    // Reads received bytes as frames from now on, for a test that wrote the marker itself with `send`.
+    void enterPacketMode() { m_packetMode = true; }
     void sendFrame(std::uint8_t type, const QByteArray& payload);
     void sendJson(const QByteArray& json) { sendFrame(1, json); }
     // Closes after what was written has gone out.
