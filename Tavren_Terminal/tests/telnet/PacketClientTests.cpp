@@ -132,14 +132,14 @@ TEST_F(PacketClientDrain, HandlerThatAppendsIsServedInTheSameDrain)
 
 TEST_F(PacketClientDrain, LargestPayloadIsAccepted)
 {
-    QByteArray payload(PacketClient::maxPayloadSize, 'z');
-    QByteArray whole = frame(2, payload);
+    QByteArray whole(PacketClient::headerSize + PacketClient::maxPayloadSize, 'z');
+    whole.replace(0, 5, bytes({2, 0x04, 0, 0, 0}));
     // In the pieces a socket would deliver.
     for (qsizetype at = 0; at < whole.size(); at += TelnetClient::maxReadSize)
         packets.receive(QByteArrayView(whole).sliced(at, std::min(TelnetClient::maxReadSize, whole.size() - at)));
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(delivered[0].payload.size(), PacketClient::maxPayloadSize);
-    EXPECT_TRUE(delivered[0].payload == payload);
+    EXPECT_TRUE(QByteArrayView(delivered[0].payload) == QByteArrayView(whole).sliced(PacketClient::headerSize));
 }
 
 // A broken stream cannot be resynchronised: it is logged, dropped, and the connection reported lost.
