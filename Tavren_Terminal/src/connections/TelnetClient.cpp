@@ -155,7 +155,6 @@ void TelnetClient::connect(const QString& host, quint16 port, bool usesTLS, bool
     QObject::connect(socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
         Log::debug([&] { return "[TelnetClient] " + m_host.toStdString() + " state " + describeState(state); });
     });
-    socket->setReadBufferSize(0);
 
     if (usesTLS)
         static_cast<QSslSocket*>(socket)->connectToHostEncrypted(host, port);

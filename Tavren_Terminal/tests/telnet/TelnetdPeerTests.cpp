@@ -16,7 +16,12 @@ TEST(TelnetdPeer, SeesOurTerminalTypeWindowSizeAndUser)
 {
     if (!TelnetdPeer::available())
         GTEST_SKIP() << "inetutils-telnetd or socat is not installed";
-    TelnetdPeer telnetd(R"sh(echo "TERM=$TERM"; echo "USER=$USER"; echo "SIZE=$(stty size)"; echo done; sleep 1)sh");
+    // telnetd starts the script without waiting for the NAWS answer, so the size may be set a moment later.
+    TelnetdPeer telnetd(R"sh(echo "TERM=$TERM"; echo "USER=$USER"
+for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
+    size=$(stty size); [ "$size" != "0 0" ] && break; sleep 0.1
+done
+echo "SIZE=$size"; echo done; sleep 1)sh");
     ASSERT_TRUE(telnetd.start()) << telnetd.log().toStdString();
 
     struct Row {
