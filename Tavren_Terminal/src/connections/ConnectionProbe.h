@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+class QAbstractSocket;
+
+namespace tavren {
+
+// Tells whether a host and port answer like a Tavren board: within the time limit the server must send
+// IAC DO NEW-ENVIRON, the request with which such a board starts its automatic login.  Every other
+// outcome (unreachable, refused, silent, closed, anything else sent) is no.  The probe never sends a
+// byte.  Over TLS any certificate is taken, since nothing is sent and only the answer is used.
+class ConnectionProbe : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds timeLimit{3000};
+    static constexpr qint64 maxReadSize = 4096;
+
+    // Calls `done` exactly once with the answer, from the event loop of the calling thread and never
+    // before `check` returns, unless `context` is gone by then.  `limit` is for tests.
+    static void check(const QString& host, quint16 port, bool usesTLS, QObject* context, std::function<void(bool)> done,
+                      std::chrono::milliseconds limit = timeLimit);
+
+    // Finds IAC DO NEW-ENVIRON in a stream fed in pieces; the three bytes may be split across pieces.
+    class SignatureMatcher {
+    public:
+        bool feed(QByteArrayView bytes);
+
+    private:
+        int m_matched = 0;
+    };
+
+private:
+    ConnectionProbe(QObject* context, std::function<void(bool)> done);
+    void start(const QString& host, quint16 port, bool usesTLS, std::chrono::milliseconds limit);
+    void readAvailable();
+    void finish(bool answer);
+
+    QPointer<QObject> m_context;
+    bool m_hasContext = false;
+    std::function<void(bool)> m_done;
+    QAbstractSocket* m_socket = nullptr;
+    QTimer m_timer;
+    SignatureMatcher m_matcher;
+    bool m_ready = false;
+    bool m_finished = false;
+};
+
+} // namespace tavren

@@ -1,0 +1,669 @@
+#include "connections/TelnetClient.h"
+
+#include "TavrenANSI/Log.h"
+#include "connections/CertificateTrust.h"
+#include "connections/PacketClient.h"
+#include "register/CommunityGuidelines.h"
+#include "TavrenVersion.h"
+
+#include <QMetaObject>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <charconv>
+
+#include <sys/utsname.h>
+
+namespace tavren {
+
+using namespace telnet;
+
+namespace {
+
+// A subnegotiation we send carries IAC only doubled, so that a data byte 255 cannot end it early.
+void appendSubnegotiationData(QByteArray& out, QByteArrayView bytes)
+{
+    for (char c : bytes) {
+        out.append(c);
+        if (static_cast<std::uint8_t>(c) == IAC)
+            out.append(c);
+    }
+}
+
+// NEW-ENVIRON names and values: the bytes VAR, VALUE, ESC and USERVAR would start a new field, so they
+// travel behind ESC; 255 is doubled as in every subnegotiation.
+void appendEnvironText(QByteArray& out, QByteArrayView bytes)
+{
+    for (char c : bytes) {
+        auto byte = static_cast<std::uint8_t>(c);
+        if (byte <= USERVAR)
+            out.append(char(ESC));
+        out.append(c);
+        if (byte == IAC)
+            out.append(c);
+    }
+}
+
+void appendEnvironVariable(QByteArray& out, std::uint8_t kind, QByteArrayView name, QByteArrayView value)
+{
+    out.append(char(kind));
+    appendEnvironText(out, name);
+    out.append(char(VALUE));
+    appendEnvironText(out, value);
+}
+
+QByteArray command(std::uint8_t verb, std::uint8_t option)
+{
+    const char bytes[] = {char(IAC), char(verb), char(option)};
+    return QByteArray(bytes, 3);
+}
+
+std::string describeState(QAbstractSocket::SocketState state)
+{
+    switch (state) {
+    case QAbstractSocket::UnconnectedState: return "unconnected";
+    case QAbstractSocket::HostLookupState: return "host lookup";
+    case QAbstractSocket::ConnectingState: return "connecting";
+    case QAbstractSocket::ConnectedState: return "connected";
+    case QAbstractSocket::BoundState: return "bound";
+    case QAbstractSocket::ListeningState: return "listening";
+    case QAbstractSocket::ClosingState: return "closing";
+    }
+    return "unknown";
+}
+
+} // namespace
+
+TelnetClient::TelnetClient(QObject* parent)
+    : QObject(parent)
+    , m_scheduler([](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
+        QTimer::singleShot(delay, context, std::move(work));
+    })
+    , m_guidelinesLookup(&CommunityGuidelines::isAccepted)
+{
+}
+
+TelnetClient::~TelnetClient()
+{
+    if (m_socket) {
+        QObject::disconnect(m_socket, nullptr, this, nullptr);
+        m_socket->abort();
+    }
+}
+
+void TelnetClient::setScheduler(Scheduler scheduler) { m_scheduler = std::move(scheduler); }
+void TelnetClient::setCertificateTrust(CertificateTrust* trust) { m_certificateTrust = trust; }
+
+CertificateTrust& TelnetClient::certificateTrust() const
+{
+    return m_certificateTrust ? *m_certificateTrust : CertificateTrust::shared();
+}
+void TelnetClient::setGuidelinesLookup(std::function<bool()> lookup) { m_guidelinesLookup = std::move(lookup); }
+
+// MARK: connecting
+
+void TelnetClient::connect(const QString& host, quint16 port, bool usesTLS, bool checkCertificate)
+{
+    disconnect();
+
+    if (m_host != host) {
+        m_host = host;
+        emit hostChanged(m_host);
+    }
+    if (m_port != port) {
+        m_port = port;
+        emit portChanged(m_port);
+    }
+    (void)checkCertificate; // every TLS connection is checked, see the header
+    m_usesTLS = usesTLS;
+    m_wasConnected = false;
+    m_ready = false;
+    sessionEndedCleanly = false;
+    m_nawsEnabled = false;
+    isBinaryMode = false;
+    m_parser.reset();
+    m_markerMatched = 0;
+    m_bytesQueued = 0;
+    m_bytesWritten = 0;
+    const quint64 generation = ++m_generation;
+
+    Log::debug([&] {
+        return "[TelnetClient] Connecting to " + host.toStdString() + ":" + std::to_string(port) + " ("
+            + (usesTLS ? "TLS" : "TCP") + ")";
+    });
+
+    QAbstractSocket* socket = nullptr;
+    if (usesTLS) {
+        auto* ssl = new QSslSocket(this);
+        // Qt's own verification is off: CertificateTrust judges the chain on encrypted(), before the
+        // connection counts as ready and before any received byte is read.
+        ssl->setPeerVerifyMode(QSslSocket::VerifyNone);
+        QObject::connect(ssl, &QSslSocket::encrypted, this, [this, generation] { socketEncrypted(generation); });
+        socket = ssl;
+    } else {
+        socket = new QTcpSocket(this);
+        QObject::connect(socket, &QAbstractSocket::connected, this, [this, generation] { socketConnected(generation); });
+    }
+    m_socket = socket;
+    QObject::connect(socket, &QIODevice::readyRead, this, [this, generation] { socketReadyRead(generation); });
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, this, [this, generation] { socketError(generation); });
+    QObject::connect(socket, &QAbstractSocket::disconnected, this, [this, generation] { socketDisconnected(generation); });
+    QObject::connect(socket, &QIODevice::bytesWritten, this,
+                     [this, generation](qint64 count) { socketBytesWritten(generation, count); });
+    QObject::connect(socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+        Log::debug([&] { return "[TelnetClient] " + m_host.toStdString() + " state " + describeState(state); });
+    });
+
+    if (usesTLS)
+        static_cast<QSslSocket*>(socket)->connectToHostEncrypted(host, port);
+    else
+        socket->connectToHost(host, port);
+}
+
+void TelnetClient::disconnect()
+{
+    if (m_socket)
+        dropSocket();
+    setConnected(false);
+}
+
+void TelnetClient::closeAsLost(std::string_view reason)
+{
+    Log::debug([&] { return "[TelnetClient] closing: " + std::string(reason); });
+    const bool report = m_wasConnected && !sessionEndedCleanly && m_socket;
+    disconnect();
+    if (report)
+        postConnectionLost();
+}
+
+void TelnetClient::dropSocket()
+{
+    QAbstractSocket* socket = m_socket;
+    m_socket = nullptr;
+    const bool wasReady = m_ready;
+    m_ready = false;
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    if (wasReady && socket->state() == QAbstractSocket::ConnectedState) {
+        // Let what was already written go out before the close.
+        QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(std::chrono::seconds(5), socket, &QObject::deleteLater);
+        socket->disconnectFromHost();
+    } else {
+        socket->abort();
+        socket->deleteLater();
+    }
+    finishPendingWrites();
+}
+
+void TelnetClient::setConnected(bool connected)
+{
+    if (m_isConnected == connected)
+        return;
+    m_isConnected = connected;
+    emit isConnectedChanged(connected);
+}
+
+void TelnetClient::socketConnected(quint64 generation)
+{
+    if (isCurrent(generation))
+        becomeReady();
+}
+
+void TelnetClient::socketEncrypted(quint64 generation)
+{
+    if (!isCurrent(generation))
+        return;
+    auto* ssl = static_cast<QSslSocket*>(m_socket);
+    // First use is allowed: this is the board's own host.
+    if (!certificateTrust().verify(m_host, m_port, ssl->peerCertificateChain())) {
+        failBeforeReady("certificate refused");
+        return;
+    }
+    becomeReady();
+}
+
+void TelnetClient::becomeReady()
+{
+    Log::debug([&] { return "[TelnetClient] Connected to " + m_host.toStdString() + ":" + std::to_string(m_port); });
+    m_ready = true;
+    m_wasConnected = true;
+    const quint64 generation = m_generation;
+    setConnected(true);
+    if (!isCurrent(generation))
+        return;
+    if (isMarkerMode())
+        m_scheduler(markerGiveUpDelay, this, [this, generation] { giveUpCheck(generation); });
+    readAvailable();
+}
+
+void TelnetClient::socketReadyRead(quint64 generation)
+{
+    // Before ready (a TLS chain not judged yet) the bytes wait in the socket.
+    if (isCurrent(generation) && m_ready)
+        readAvailable();
+}
+
+void TelnetClient::readAvailable()
+{
+    QPointer<TelnetClient> self(this);
+    const quint64 generation = m_generation;
+    while (self && isCurrent(generation) && m_socket->bytesAvailable() > 0) {
+        QByteArray chunk = m_socket->read(maxReadSize);
+        Log::debug([&] {
+            return "[TelnetClient] receive: " + std::to_string(chunk.size()) + " bytes, isComplete=false, error=nil";
+        });
+        if (chunk.isEmpty())
+            break;
+        processIncoming(chunk);
+    }
+}
+
+void TelnetClient::socketError(quint64 generation)
+{
+    if (!isCurrent(generation))
+        return;
+    const QAbstractSocket::SocketError error = m_socket->error();
+    const QString text = m_socket->errorString();
+    if (!m_ready) {
+        failBeforeReady(text);
+        return;
+    }
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        endOfStream();
+        return;
+    }
+    // A receive error ends the session as surely as an end of stream, and the owner must hear of it
+    // so that its reconnect can run.
+    Log::debug([&] { return "[TelnetClient] receive error: " + text.toStdString(); });
+    const bool report = m_wasConnected && !sessionEndedCleanly;
+    disconnect();
+    if (report && onConnectionLost)
+        onConnectionLost();
+}
+
+void TelnetClient::socketDisconnected(quint64 generation)
+{
+    if (!isCurrent(generation))
+        return;
+    if (m_ready)
+        endOfStream();
+    else
+        failBeforeReady("closed before ready");
+}
+
+void TelnetClient::endOfStream()
+{
+    const quint64 generation = m_generation;
+    QPointer<TelnetClient> self(this);
+    readAvailable(); // what arrived before the end is still delivered
+    if (!self || !isCurrent(generation))
+        return;
+    Log::debug([&] {
+        return std::string("[TelnetClient] receive: connection complete (wasUp=") + (m_wasConnected ? "true" : "false")
+            + ", cleanEnd=" + (sessionEndedCleanly ? "true" : "false") + ")";
+    });
+    const bool report = m_wasConnected && !sessionEndedCleanly;
+    disconnect();
+    if (report && onConnectionLost)
+        onConnectionLost();
+}
+
+void TelnetClient::failBeforeReady(const QString& error)
+{
+    Log::debug([&] { return "[TelnetClient] Connection failed: " + error.toStdString(); });
+    QPointer<TelnetClient> self(this);
+    const quint64 generation = m_generation;
+    deliverRefusalNotice();
+    if (!self || generation != m_generation)
+        return;
+    const bool lost = m_wasConnected && !sessionEndedCleanly;
+    disconnect();
+    if (lost) {
+        if (onConnectionLost)
+            onConnectionLost();
+    } else if (onConnectionFailed) {
+        onConnectionFailed();
+    }
+}
+
+void TelnetClient::deliverRefusalNotice()
+{
+    if (!m_usesTLS || m_wasConnected || !onDataReceived)
+        return;
+    std::optional<QString> message = certificateTrust().refusal(m_host);
+    if (!message)
+        return;
+    QByteArray notice("\r\n\x1b[91m");
+    notice.append(message->toUtf8());
+    notice.append("\x1b[0m\r\n");
+    onDataReceived(notice);
+}
+
+void TelnetClient::postConnectionLost()
+{
+    const quint64 generation = m_generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation == m_generation && onConnectionLost)
+                onConnectionLost();
+        },
+        Qt::QueuedConnection);
+}
+
+void TelnetClient::giveUpCheck(quint64 generation)
+{
+    if (generation != m_generation || !m_isConnected || isBinaryMode)
+        return;
+    Log::debug([] { return std::string("[TelnetClient] no TVP magic after 20.0s — giving up"); });
+    disconnect();
+    if (onConnectionLost)
+        onConnectionLost();
+}
+
+// MARK: receiving
+
+void TelnetClient::processIncoming(const QByteArray& chunk)
+{
+    if (isBinaryMode) {
+        m_parser.reset();
+        deliver(chunk);
+        return;
+    }
+    QByteArrayView bytes(chunk);
+    const std::optional<qsizetype> markerEnd = isMarkerMode() ? scanForMarker(bytes) : std::nullopt;
+    QByteArrayView telnetPart = markerEnd ? bytes.first(*markerEnd) : bytes;
+
+    QByteArray output;
+    output.reserve(bytes.size());
+    m_parser.feed(telnetPart, output, *this);
+    if (markerEnd) {
+        // From the marker on the stream is packets: no Telnet processing, even of bytes 255.
+        isBinaryMode = true;
+        m_markerMatched = 0;
+        m_parser.reset();
+        output.append(bytes.sliced(*markerEnd));
+    }
+    if (!output.isEmpty())
+        deliver(output);
+}
+
+std::optional<qsizetype> TelnetClient::scanForMarker(QByteArrayView bytes)
+{
+    // The marker has no proper prefix that is also its suffix, so a mismatch restarts the match at the
+    // current byte.  The state carries over between chunks, which finds a marker split anywhere.
+    const QByteArrayView marker = PacketClient::magic();
+    int matched = m_markerMatched;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == marker[matched]) {
+            if (++matched == marker.size()) {
+                m_markerMatched = 0;
+                return i + 1;
+            }
+        } else {
+            matched = c == marker[0] ? 1 : 0;
+        }
+    }
+    m_markerMatched = matched;
+    return std::nullopt;
+}
+
+void TelnetClient::deliver(const QByteArray& bytes)
+{
+    if (onDataReceived)
+        onDataReceived(bytes);
+}
+
+void TelnetClient::telnetCommand(const TelnetCommand& command)
+{
+    switch (command.kind) {
+    case TelnetCommand::Kind::Will:
+        handleWill(command.option);
+        break;
+    case TelnetCommand::Kind::Do:
+        handleDo(command.option);
+        break;
+    case TelnetCommand::Kind::Wont:
+    case TelnetCommand::Kind::Dont:
+        break;
+    case TelnetCommand::Kind::Subnegotiation:
+        handleSubnegotiation(command.option, command.payload);
+        break;
+    }
+}
+
+void TelnetClient::handleWill(std::uint8_t option)
+{
+    if (option == BINARY || option == ECHO || option == SGA)
+        send(command(DO, option));
+    else
+        send(command(DONT, option));
+}
+
+void TelnetClient::handleDo(std::uint8_t option)
+{
+    switch (option) {
+    case BINARY:
+    case TTYPE:
+        send(command(WILL, option));
+        return;
+    case NAWS:
+        m_nawsEnabled = true;
+        send(command(WILL, NAWS));
+        sendWindowSize(terminalWidth, terminalHeight);
+        return;
+    case NEW_ENVIRON:
+        // Posted, so that it runs after this chunk is processed and the answer below has gone out.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (onTavrenDetected)
+                    onTavrenDetected();
+            },
+            Qt::QueuedConnection);
+        send(command(hasLogin() || guidelinesAccepted() ? WILL : WONT, NEW_ENVIRON));
+        return;
+    default:
+        send(command(WONT, option));
+        return;
+    }
+}
+
+void TelnetClient::handleSubnegotiation(std::uint8_t option, QByteArrayView payload)
+{
+    if (payload.isEmpty() || static_cast<std::uint8_t>(payload[0]) != SEND)
+        return;
+    if (option == TTYPE)
+        sendTerminalType();
+    else if (option == NEW_ENVIRON)
+        sendNewEnvironCredentials();
+}
+
+bool TelnetClient::guidelinesAccepted() const
+{
+    return m_guidelinesLookup && m_guidelinesLookup();
+}
+
+// MARK: answers
+
+QString TelnetClient::terminalTypeName() const
+{
+    if (gameLaunch)
+        return "TAVREN-GAME/" + *gameLaunch;
+    if (isChatOnly)
+        return "TAVREN-CHAT";
+    if (isMailOnly)
+        return "TAVREN-MAIL";
+    if (isForumsOnly)
+        return "TAVREN-FORUMS";
+    if (isClubOnly)
+        return "TAVREN-CLUB";
+    if (isRegisterOnly)
+        return "TAVREN-REGISTER";
+    if (isStatusOnly)
+        return "TAVREN-STATUS";
+    return "TAVREN-TERMINAL";
+}
+
+QByteArray TelnetClient::terminalTypeAnswer() const
+{
+    QByteArray out;
+    out.append(char(IAC)).append(char(SB)).append(char(TTYPE)).append(char(IS));
+    appendSubnegotiationData(out, terminalTypeName().toUtf8());
+    out.append(char(IAC)).append(char(SE));
+    return out;
+}
+
+QByteArray TelnetClient::newEnvironAnswer() const
+{
+    QByteArray out;
+    out.append(char(IAC)).append(char(SB)).append(char(NEW_ENVIRON)).append(char(IS));
+    if (hasLogin()) {
+        appendEnvironVariable(out, VAR, "USER", autoLoginUsername->toUtf8());
+        appendEnvironVariable(out, USERVAR, "PASSWORD", autoLoginPassword->toUtf8());
+    }
+    if (guidelinesAccepted())
+        appendEnvironVariable(out, USERVAR, "TAVREN_GUIDELINES", "1");
+    appendEnvironVariable(out, USERVAR, "TAVREN_CLIENT", clientDescription().toUtf8());
+    out.append(char(IAC)).append(char(SE));
+    return out;
+}
+
+void TelnetClient::sendTerminalType()
+{
+    Log::debug([&] { return "[TelnetClient] Sending TTYPE IS " + terminalTypeName().toStdString(); });
+    send(terminalTypeAnswer());
+}
+
+void TelnetClient::sendNewEnvironCredentials()
+{
+    if (hasLogin())
+        Log::debug([&] {
+            return "[TelnetClient] Sending NEW-ENVIRON credentials for user: " + autoLoginUsername->toStdString();
+        });
+    send(newEnvironAnswer());
+}
+
+QByteArray TelnetClient::windowSizeFrame(int width, int height)
+{
+    // The fields are 16 bits; the view never produces more, so a larger value is clamped.
+    const int w = std::clamp(width, 0, 0xFFFF);
+    const int h = std::clamp(height, 0, 0xFFFF);
+    const char size[] = {char(w >> 8), char(w & 0xFF), char(h >> 8), char(h & 0xFF)};
+    QByteArray out;
+    out.append(char(IAC)).append(char(SB)).append(char(NAWS));
+    appendSubnegotiationData(out, QByteArrayView(size, 4));
+    out.append(char(IAC)).append(char(SE));
+    return out;
+}
+
+void TelnetClient::sendWindowSize(int width, int height)
+{
+    send(windowSizeFrame(width, height));
+}
+
+QString TelnetClient::clientDescription(std::string_view build, std::string_view kernelRelease)
+{
+    // A kernel release reads "6.1.0-18-amd64"; missing numbers count as 0.
+    long numbers[3] = {0, 0, 0};
+    const char* cursor = kernelRelease.data();
+    const char* end = kernelRelease.data() + kernelRelease.size();
+    for (long& number : numbers) {
+        auto [next, error] = std::from_chars(cursor, end, number);
+        if (error != std::errc())
+            break;
+        cursor = next;
+        if (cursor == end || *cursor != '.')
+            break;
+        ++cursor;
+    }
+    std::string text(build.empty() ? "?" : build);
+    text += " PC Linux " + std::to_string(numbers[0]) + "." + std::to_string(numbers[1]);
+    if (numbers[2] >= 1)
+        text += "." + std::to_string(numbers[2]);
+    return QString::fromStdString(text);
+}
+
+const QString& TelnetClient::clientDescription()
+{
+    static const QString description = [] {
+        struct utsname name {};
+        return clientDescription(TAVREN_BUILD_STRING, ::uname(&name) == 0 ? name.release : "");
+    }();
+    return description;
+}
+
+// MARK: sending
+
+void TelnetClient::send(const QByteArray& bytes)
+{
+    if (m_socket && m_isConnected) {
+        if (m_socket->write(bytes) < 0)
+            Log::debug([&] { return "[TelnetClient] send error: " + m_socket->errorString().toStdString(); });
+        else
+            m_bytesQueued += static_cast<quint64>(bytes.size());
+        return;
+    }
+    Log::debug([&] {
+        return "[TelnetClient] send DROPPED " + std::to_string(bytes.size()) + " bytes — connected="
+            + (m_isConnected ? "true" : "false");
+    });
+}
+
+void TelnetClient::sendAndWait(const QByteArray& bytes, std::function<void()> done)
+{
+    if (!(m_socket && m_isConnected)) {
+        Log::debug([&] {
+            return "[TelnetClient] sendAndWait DROPPED " + std::to_string(bytes.size()) + " bytes — connected="
+                + (m_isConnected ? "true" : "false");
+        });
+        if (done)
+            done();
+        return;
+    }
+    if (m_socket->write(bytes) < 0) {
+        Log::debug([&] { return "[TelnetClient] send error: " + m_socket->errorString().toStdString(); });
+        if (done)
+            done();
+        return;
+    }
+    m_bytesQueued += static_cast<quint64>(bytes.size());
+    if (done)
+        m_pendingWrites.push_back({m_bytesQueued, std::move(done)});
+}
+
+void TelnetClient::socketBytesWritten(quint64 generation, qint64 count)
+{
+    if (!isCurrent(generation))
+        return;
+    m_bytesWritten += static_cast<quint64>(count);
+    QPointer<TelnetClient> self(this);
+    while (self && !m_pendingWrites.empty() && m_pendingWrites.front().endOffset <= m_bytesWritten) {
+        std::function<void()> done = std::move(m_pendingWrites.front().done);
+        m_pendingWrites.pop_front();
+        done();
+    }
+}
+
+void TelnetClient::finishPendingWrites()
+{
+    // Waiters of a closed connection are released, but never from inside disconnect().
+    for (PendingWrite& pending : m_pendingWrites)
+        QMetaObject::invokeMethod(this, std::move(pending.done), Qt::QueuedConnection);
+    m_pendingWrites.clear();
+}
+
+QByteArray TelnetClient::escapeIAC(const QByteArray& data)
+{
+    if (!data.contains(char(IAC)))
+        return data;
+    QByteArray out;
+    out.reserve(data.size() + data.count(char(IAC)));
+    appendSubnegotiationData(out, data);
+    return out;
+}
+
+} // namespace tavren

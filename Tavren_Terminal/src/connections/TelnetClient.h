@@ -1,0 +1,188 @@
+#pragma once
+
+#include "connections/TelnetParser.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+class QAbstractSocket;
+
+namespace tavren {
+
+class CertificateTrust;
+
+// The one Telnet transport of the application, plain or over TLS.  It answers the board's option
+// negotiation, announces the terminal type that selects the board's front end, logs in through
+// NEW-ENVIRON, reports a board that asks for NEW-ENVIRON (a Tavren board), and in the marker modes
+// switches itself to pass-through once the TVP marker has gone by, so that PacketClient can frame packets.
+//
+// Everything runs on the thread that owns the object (the main thread): the sockets' signals arrive
+// there and every callback is called there.  One object serves a session for its whole life; `connect`
+// may be called again to reconnect, and events of a replaced connection are dropped.
+//
+// Note: `connect` and `disconnect` hide QObject's functions of those names; inside this class the Qt
+// ones are always called as QObject::connect / QObject::disconnect.
+class TelnetClient : public QObject, private TelnetParser::Listener {
+    Q_OBJECT
+    Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
+    Q_PROPERTY(QString host READ host NOTIFY hostChanged)
+    Q_PROPERTY(quint16 port READ port NOTIFY portChanged)
+
+public:
+    static constexpr qint64 maxReadSize = 262144;
+    static constexpr std::chrono::milliseconds markerGiveUpDelay{20000};
+
+    // Runs `work` once after `delay`, unless `context` is gone by then.  The default uses QTimer; tests
+    // install their own so that they never wait the real 20 seconds.
+    using Scheduler = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)>;
+
+    explicit TelnetClient(QObject* parent = nullptr);
+    ~TelnetClient() override;
+
+    // Callbacks, set by the owner before `connect`; always called on the owning thread.
+    std::function<void(const QByteArray&)> onDataReceived;
+    std::function<void()> onConnectionLost;   // a connection that had come up has ended
+    std::function<void()> onConnectionFailed; // it ended before it came up (or after a clean session end)
+    std::function<void()> onTavrenDetected;   // the board asked DO NEW-ENVIRON; posted, never called inline
+
+    // Login and mode fields, set by the owner before `connect`; `connect` leaves them as they are.
+    std::optional<QString> autoLoginUsername;
+    std::optional<QString> autoLoginPassword;
+    bool isChatOnly = false;
+    bool isMailOnly = false;
+    bool isForumsOnly = false;
+    bool isClubOnly = false;
+    std::optional<QString> gameLaunch;
+    bool isRegisterOnly = false;
+    bool isStatusOnly = false;
+    // Set by the owner once the board has said the session is over: the end of the connection that
+    // follows is then not a loss.
+    bool sessionEndedCleanly = false;
+    // Pass-through: received bytes skip all Telnet processing.  Set when the marker is seen; owners may
+    // also set or clear it.
+    bool isBinaryMode = false;
+    // The size that NAWS reports; the owner keeps it current.
+    int terminalWidth = 80;
+    int terminalHeight = 24;
+
+    bool isConnected() const { return m_isConnected; }
+    QString host() const { return m_host; }
+    quint16 port() const { return m_port; }
+    bool usesTLS() const { return m_usesTLS; }
+    bool nawsEnabled() const { return m_nawsEnabled; }
+    bool wasConnected() const { return m_wasConnected; }
+    quint64 connectionGeneration() const { return m_generation; }
+    // The chat, mail, forums and registration modes: only in them is the marker looked for.
+    bool isMarkerMode() const { return isChatOnly || isMailOnly || isForumsOnly || isRegisterOnly; }
+
+    // Starts a new connection (after closing any earlier one) and returns at once.  Every TLS connection
+    // has its certificate judged before a received byte is used; `checkCertificate` is accepted for the
+    // callers' sake, but an unchecked TLS connection would hand the login to whoever answers.
+    void connect(const QString& host, quint16 port, bool usesTLS, bool checkCertificate);
+    // Closes without calling any callback.
+    void disconnect();
+    // Closes like `disconnect()` and then reports the loss (posted, like every report of an ended
+    // connection), for an owner that finds the stream broken.  Nothing is reported when the connection
+    // had not come up or the session had ended cleanly.
+    void closeAsLost(std::string_view reason);
+
+    // Sends the bytes unchanged, or drops them (logged) when not connected.
+    void send(const QByteArray& bytes);
+    // As `send`, and calls `done` once the socket has handed the bytes to the system, or at once when
+    // they were dropped.  A connection that closes first still calls `done`, later.
+    void sendAndWait(const QByteArray& bytes, std::function<void()> done);
+    // Doubles every 255; for owners that send user data.
+    static QByteArray escapeIAC(const QByteArray& data);
+    void sendWindowSize(int width, int height);
+
+    // The receive path, public so that the chunking of a stream can be chosen exactly in tests.
+    void processIncoming(const QByteArray& chunk);
+
+    // The answers, as they go on the wire.
+    QString terminalTypeName() const;
+    QByteArray terminalTypeAnswer() const;
+    QByteArray newEnvironAnswer() const;
+    static QByteArray windowSizeFrame(int width, int height);
+    // Build + " PC Linux " + kernel major.minor, with ".patch" when the patch is 1 or more.
+    static QString clientDescription(std::string_view build, std::string_view kernelRelease);
+    // The description of this build on this system, worked out once per process.
+    static const QString& clientDescription();
+
+    void setScheduler(Scheduler scheduler);
+    // The pin store that judges TLS boards; CertificateTrust::shared() unless set (tests use their own).
+    void setCertificateTrust(CertificateTrust* trust);
+    // Whether the community guidelines were agreed to; read each time an answer needs it.
+    void setGuidelinesLookup(std::function<bool()> lookup);
+
+signals:
+    void isConnectedChanged(bool connected);
+    void hostChanged(const QString& host);
+    void portChanged(quint16 port);
+
+private:
+    void telnetCommand(const TelnetCommand& command) override;
+    void handleWill(std::uint8_t option);
+    void handleDo(std::uint8_t option);
+    void handleSubnegotiation(std::uint8_t option, QByteArrayView payload);
+    void sendTerminalType();
+    void sendNewEnvironCredentials();
+    bool guidelinesAccepted() const;
+    CertificateTrust& certificateTrust() const;
+    bool hasLogin() const { return autoLoginUsername.has_value() && autoLoginPassword.has_value(); }
+
+    void socketConnected(quint64 generation);
+    void socketEncrypted(quint64 generation);
+    void socketReadyRead(quint64 generation);
+    void socketError(quint64 generation);
+    void socketDisconnected(quint64 generation);
+    void socketBytesWritten(quint64 generation, qint64 count);
+    bool isCurrent(quint64 generation) const { return m_socket && generation == m_generation; }
+    void becomeReady();
+    void readAvailable();
+    void endOfStream();
+    void failBeforeReady(const QString& error);
+    void deliverRefusalNotice();
+    void dropSocket();
+    void setConnected(bool connected);
+    void postConnectionLost();
+    void giveUpCheck(quint64 generation);
+    void finishPendingWrites();
+    void deliver(const QByteArray& bytes);
+    // Feeds the marker search with raw bytes; returns the offset just behind a completed marker.
+    std::optional<qsizetype> scanForMarker(QByteArrayView bytes);
+
+    struct PendingWrite {
+        quint64 endOffset;
+        std::function<void()> done;
+    };
+
+    bool m_isConnected = false;
+    QString m_host;
+    quint16 m_port = 23;
+    bool m_usesTLS = false;
+    bool m_wasConnected = false;
+    bool m_ready = false;
+    bool m_nawsEnabled = false;
+    quint64 m_generation = 0;
+    QAbstractSocket* m_socket = nullptr;
+    TelnetParser m_parser;
+    int m_markerMatched = 0; // bytes of the marker matched at the end of the raw stream so far
+    quint64 m_bytesQueued = 0;
+    quint64 m_bytesWritten = 0;
+    std::deque<PendingWrite> m_pendingWrites;
+    Scheduler m_scheduler;
+    QPointer<CertificateTrust> m_certificateTrust;
+    std::function<bool()> m_guidelinesLookup;
+};
+
+} // namespace tavren

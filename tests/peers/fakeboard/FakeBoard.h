@@ -1,0 +1,185 @@
+#pragma once
+
+// A fake Tavren board for the front-end tests: a Telnet server on 127.0.0.1 (a free port, optionally over
+// TLS with a given certificate) whose every move is driven by the test.
+//
+//   FakeBoard board;
+//   board.listen();
+//   board.onSession = [](FakeBoardSession* s) { s->sendDo(telnet::NEW_ENVIRON); };
+//   client.connect(board.host(), board.port(), false, false);
+//   FakeBoard::waitUntil([&] { return board.lastSession() && board.lastSession()->environVariables(); });
+//
+// A session records everything it receives: the raw bytes, the Telnet commands (parsed here, with code
+// of its own, so that it checks the client rather than sharing its mistakes), the data bytes between
+// them, and, once the board has sent the TVP marker, the frames the client sends.  The parsed
+// subnegotiations are also decoded: each TTYPE IS name, each NAWS size, each NEW-ENVIRON IS list.
+//
+// `respondsLikeTavrenBoard` makes every session answer the client's WILL TTYPE and WILL NEW-ENVIRON with
+// the SEND request, as a board's login does; anything more (chat, mail, forums, registration messages)
+// is built by later tests on top of `send`, `sendFrame`, `sendJson` and the `frameReceived` signal.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QTcpServer>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QAbstractSocket;
+
+namespace tavren {
+
+class FakeBoardSession : public QObject {
+    Q_OBJECT
+
+public:
+    struct TelnetEvent {
+        enum class Kind : std::uint8_t { Will, Wont, Do, Dont, Subnegotiation, Other };
+        Kind kind;
+        std::uint8_t option; // the option, or for Other the command byte
+        QByteArray payload;  // subnegotiations only, IAC IAC read as one 255
+        bool operator==(const TelnetEvent&) const = default;
+    };
+    struct EnvironVariable {
+        std::uint8_t kind; // VAR 0 or USERVAR 3
+        QByteArray name;
+        QByteArray value;
+        bool operator==(const EnvironVariable&) const = default;
+    };
+    struct Frame {
+        std::uint8_t type;
+        QByteArray payload;
+    };
+
+    FakeBoardSession(QAbstractSocket* socket, bool respondsLikeTavrenBoard, QObject* parent);
+
+    // Sending.  `send` writes bytes as they are; the others build the Telnet forms.
+    void send(const QByteArray& raw);
+    void sendText(const QByteArray& text); // 255 doubled
+    void sendCommand(std::uint8_t verb, std::uint8_t option);
+    void sendDo(std::uint8_t option);
+    void sendDont(std::uint8_t option);
+    void sendWill(std::uint8_t option);
+    void sendWont(std::uint8_t option);
+    void sendSubnegotiation(std::uint8_t option, const QByteArray& payload); // 255 doubled in the payload
+    void requestTerminalType();                                              // SB TTYPE SEND
+    void requestNewEnviron();                                                // SB NEW-ENVIRON SEND
+    // "TVP" 1.  From then on, received bytes that do not start with IAC are read as frames.
+    void sendMagic();
+    // Reads received bytes as frames from now on, for a test that wrote the marker itself with `send`.
+    void enterPacketMode() { m_packetMode = true; }
+    void sendFrame(std::uint8_t type, const QByteArray& payload);
+    void sendJson(const QByteArray& json) { sendFrame(1, json); }
+    // Closes after what was written has gone out.
+    void close();
+    // Ends the connection with a TCP reset.
+    void reset();
+
+    // What was received.
+    const QByteArray& received() const { return m_received; }
+    const QByteArray& receivedData() const { return m_data; }
+    const QList<TelnetEvent>& events() const { return m_events; }
+    bool hasEvent(TelnetEvent::Kind kind, std::uint8_t option) const;
+    QList<QByteArray> terminalTypes() const;
+    QList<QPair<int, int>> windowSizes() const;
+    // The last NEW-ENVIRON IS list, ESC escapes undone; none before one arrived.
+    std::optional<QList<EnvironVariable>> environVariables() const;
+    // The raw payload of the last NEW-ENVIRON IS (after IS), for checks of the exact wire form.
+    std::optional<QByteArray> environPayload() const;
+    const QList<Frame>& frames() const { return m_frames; }
+    bool isOpen() const { return m_open; }
+    bool isEncrypted() const;
+
+    static QList<EnvironVariable> decodeEnviron(QByteArrayView payloadAfterIs);
+
+signals:
+    void telnetEventReceived(const tavren::FakeBoardSession::TelnetEvent& event);
+    void dataReceived(const QByteArray& data);
+    void frameReceived(const tavren::FakeBoardSession::Frame& frame);
+    void closed();
+
+private:
+    void readAvailable();
+    void parse();
+    // Returns the bytes used, or 0 when the command is not complete yet.
+    qsizetype parseCommand(QByteArrayView bytes);
+    qsizetype parseFrame(QByteArrayView bytes);
+    void record(TelnetEvent event);
+
+    QAbstractSocket* m_socket;
+    bool m_respondsLikeTavrenBoard;
+    bool m_open = true;
+    bool m_packetMode = false;
+    QByteArray m_received;
+    QByteArray m_pending;
+    QByteArray m_data;
+    QList<TelnetEvent> m_events;
+    QList<Frame> m_frames;
+};
+
+class FakeBoard : public QTcpServer {
+    Q_OBJECT
+
+public:
+    explicit FakeBoard(QObject* parent = nullptr);
+    ~FakeBoard() override;
+
+    // Listens on 127.0.0.1 on a free port.
+    bool listen();
+    // The same over TLS: every session does the server handshake first.
+    bool listenTls(const QSslCertificate& certificate, const QSslKey& key);
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    quint16 port() const { return serverPort(); }
+    // Switches the certificate for sessions that start later.
+    void setCertificate(const QSslCertificate& certificate, const QSslKey& key);
+
+    // Bytes sent to each session as soon as it starts (after the TLS handshake).
+    QByteArray greeting;
+    // Answer WILL TTYPE and WILL NEW-ENVIRON with the SEND request.
+    bool respondsLikeTavrenBoard = false;
+    // Called for each new session, after the greeting went out.
+    std::function<void(FakeBoardSession*)> onSession;
+
+    const QList<QPointer<FakeBoardSession>>& sessions() const { return m_sessions; }
+    FakeBoardSession* lastSession() const { return m_sessions.isEmpty() ? nullptr : m_sessions.last().data(); }
+    // Incoming connections accepted, including those whose TLS handshake failed.
+    int connectionCount() const { return m_connectionCount; }
+    int failedHandshakes() const { return m_failedHandshakes; }
+
+    // Runs the event loop until `condition` holds; false when `timeout` passed first.
+    static bool waitUntil(const std::function<bool()>& condition,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+    // A self-signed certificate for `commonName` (also as DNS and IP subject names), made with openssl in
+    // `directory`; none when openssl failed.
+    struct Certificate {
+        QSslCertificate certificate;
+        QSslKey key;
+        QString certificatePath;
+        QString keyPath;
+    };
+    static std::optional<Certificate> makeCertificate(const QString& directory, const QString& commonName,
+                                                      const QString& fileStem = QStringLiteral("board"));
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    void startSession(QAbstractSocket* socket);
+
+    bool m_tls = false;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    QList<QPointer<FakeBoardSession>> m_sessions;
+    int m_connectionCount = 0;
+    int m_failedHandshakes = 0;
+};
+
+} // namespace tavren
