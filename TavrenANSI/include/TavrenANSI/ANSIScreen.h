@@ -251,6 +251,16 @@ public:
     // take every single step.  Tests compare the two.
     void setShortcutsEnabled(bool enabled) { shortcutsEnabled_ = enabled; }
 
+    // --- Applying actions and SGR (ANSIScreenActions.cpp, ANSIScreenSGR.cpp) ---------------------------
+
+    // --- Modes and host replies (ANSIScreenModes.cpp, ANSIScreenReports.cpp) ---------------------------
+
+    // --- Sixel pictures (ANSIScreenSixel.cpp) ----------------------------------------------------------
+
+    // --- Buffers, resize and reset (ANSIScreenBuffers.cpp) ---------------------------------------------
+
+    // --- Scrollback view, selection and search (ANSIScreenView.cpp, ANSIScreenSearch.cpp) --------------
+
 private:
     // Lets tests set the fields that only later operations (search) write.
     friend struct ANSIScreenTestAccess;
@@ -337,6 +347,17 @@ private:
     std::uint32_t batchFields_ = 0;
     long long scrollSteps_ = 0; // single scroll-up steps so far; lets repeated writes see their period
     bool shortcutsEnabled_ = true;
+
+    // Private state of the families above, each in its own group.
+    // (actions and SGR)
+
+    // (modes and host replies)
+
+    // (sixel pictures)
+
+    // (buffers, resize and reset)
+
+    // (scrollback view, selection and search)
 };
 
 } // namespace tavren
