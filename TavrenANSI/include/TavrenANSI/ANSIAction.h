@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -44,7 +45,14 @@ public:
     }
 
     // Appends a value; a full list ignores it and returns false.
-    bool push(std::int64_t value);
+    bool push(std::int64_t value)
+    {
+        if (!m_wide && m_size < inlineCount && value >= 0 && value <= 0xFFFF) {
+            m_narrow[m_size++] = static_cast<std::uint16_t>(value);
+            return true;
+        }
+        return pushWide(value);
+    }
     void clear() noexcept;
 
     std::vector<std::int64_t> toVector() const;
@@ -70,7 +78,7 @@ public:
 
 private:
     static constexpr std::size_t inlineCount = 16;
-    void widen();
+    bool pushWide(std::int64_t value);
 
     std::array<std::uint16_t, inlineCount> m_narrow {};
     std::uint8_t m_size = 0;
@@ -115,7 +123,7 @@ struct ANSIActionName {
 // A value type; actions without string payloads never allocate (`Sgr`, `SetMode` and `CtermMode`
 // only for parameter lists beyond the inline size).  The 43 kinds, each a payload struct of the
 // same name: construct with the factory functions (`ANSIAction::cursorUp(3)`) or from a payload
-// (`ANSIAction(ANSIAction::CursorUp{3})`), inspect with `get<T>()` or `std::visit` on `value`.
+// (`ANSIAction(ANSIAction::CursorUp{3})`), inspect with `get<T>()` or `std::visit` on `value()`.
 class ANSIAction {
 public:
     // Shapes shared by many kinds; `name` is the kind's name in the text form.
@@ -249,18 +257,40 @@ public:
         FullReset, SetTabStop, CtermDeviceAttributes>;
     static constexpr std::size_t kindCount = std::variant_size_v<Value>;
 
-    ANSIAction() = default; // print of U+0000; only so that containers can hold actions
+    ANSIAction() : ANSIAction(Print {}) {} // print of U+0000; only so that containers can hold actions
     template <typename Payload>
         requires std::is_constructible_v<Value, Payload&&>
                  && (!std::is_same_v<std::remove_cvref_t<Payload>, ANSIAction>)
-    ANSIAction(Payload&& payload) : value(std::forward<Payload>(payload))
+    ANSIAction(Payload&& payload)
     {
+        std::construct_at(&m_value, std::forward<Payload>(payload));
+    }
+    ANSIAction(const ANSIAction& other) { std::construct_at(&m_value, other.m_value); }
+    ANSIAction(ANSIAction&& other) noexcept { std::construct_at(&m_value, std::move(other.m_value)); }
+    ANSIAction& operator=(const ANSIAction& other)
+    {
+        m_value = other.m_value;
+        return *this;
+    }
+    ANSIAction& operator=(ANSIAction&& other) noexcept
+    {
+        m_value = std::move(other.m_value);
+        return *this;
+    }
+    // Most actions own no memory; skipping the variant's destructor for them spares the byte path
+    // an indirect call per action when a buffer is cleared.
+    ~ANSIAction()
+    {
+        if (ownsMemory(m_value.index()))
+            std::destroy_at(&m_value);
     }
 
+    const Value& value() const noexcept { return m_value; }
+    Value& value() noexcept { return m_value; }
     template <typename Payload>
-    bool is() const noexcept { return std::holds_alternative<Payload>(value); }
+    bool is() const noexcept { return std::holds_alternative<Payload>(m_value); }
     template <typename Payload>
-    const Payload* get() const noexcept { return std::get_if<Payload>(&value); }
+    const Payload* get() const noexcept { return std::get_if<Payload>(&m_value); }
 
     // The kind's name, as in the text form ("cursorUp").
     std::string_view name() const;
@@ -269,7 +299,7 @@ public:
     // Strings and byte payloads are quoted with \" \\ and \xNN escapes.
     std::string toString() const;
 
-    bool operator==(const ANSIAction& other) const = default;
+    bool operator==(const ANSIAction& other) const { return m_value == other.m_value; }
 
     static ANSIAction print(char32_t character) { return Print { character }; }
     static ANSIAction execute(std::uint8_t byte) { return Execute { byte }; }
@@ -330,7 +360,21 @@ public:
     static ANSIAction setTabStop() { return SetTabStop {}; }
     static ANSIAction ctermDeviceAttributes() { return CtermDeviceAttributes {}; }
 
-    Value value;
+private:
+    template <std::size_t... Index>
+    static constexpr std::array<bool, sizeof...(Index)> ownership(std::index_sequence<Index...>)
+    {
+        return { !std::is_trivially_destructible_v<std::variant_alternative_t<Index, Value>>... };
+    }
+    static constexpr bool ownsMemory(std::size_t index)
+    {
+        constexpr std::array<bool, kindCount> table = ownership(std::make_index_sequence<kindCount>());
+        return table[index];
+    }
+
+    union {
+        Value m_value;
+    };
 };
 
 static_assert(ANSIAction::kindCount == 43);

@@ -73,6 +73,8 @@ private:
     void startUtf8(std::uint8_t lead);
 
     // Fast path: each handles a run from `at` and returns the index of the first byte it leaves.
+    std::size_t scanRun(std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out);
+    std::size_t scanCsiRun(std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out);
     std::size_t scanGroundRun(std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out);
     std::size_t scanOscRun(std::span<const std::uint8_t> bytes, std::size_t at);
     std::size_t scanPayloadRun(std::span<const std::uint8_t> bytes, std::size_t at);
@@ -91,6 +93,8 @@ private:
     void appendOsc(const std::uint8_t* bytes, std::size_t count);
     void dispatchOsc(std::vector<ANSIAction>& out);
 
+    void finishSixel(std::vector<ANSIAction>& out);
+    void finishApc(std::vector<ANSIAction>& out);
     void startPayload(std::size_t reserve);
     void appendPayload(const std::uint8_t* bytes, std::size_t count);
     void dropPayload();

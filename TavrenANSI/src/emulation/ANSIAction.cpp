@@ -1,7 +1,6 @@
 #include "TavrenANSI/ANSIAction.h"
 
 #include <cstdio>
-#include <limits>
 #include <ostream>
 
 namespace tavren {
@@ -31,26 +30,18 @@ ANSIParams& ANSIParams::operator=(const ANSIParams& other)
     return *this;
 }
 
-bool ANSIParams::push(std::int64_t value)
+// The rare case: the value or the count does not fit inline, or the list is full.
+bool ANSIParams::pushWide(std::int64_t value)
 {
     if (m_size == maxCount)
         return false;
-    bool fitsInline = value >= 0 && value <= std::numeric_limits<std::uint16_t>::max() && m_size < inlineCount;
-    if (!m_wide && !fitsInline)
-        widen();
-    if (m_wide)
-        m_wide[m_size] = value;
-    else
-        m_narrow[m_size] = static_cast<std::uint16_t>(value);
-    ++m_size;
+    if (!m_wide) {
+        m_wide = std::make_unique<std::int64_t[]>(maxCount);
+        for (std::size_t i = 0; i < m_size; ++i)
+            m_wide[i] = m_narrow[i];
+    }
+    m_wide[m_size++] = value;
     return true;
-}
-
-void ANSIParams::widen()
-{
-    m_wide = std::make_unique<std::int64_t[]>(maxCount);
-    for (std::size_t i = 0; i < m_size; ++i)
-        m_wide[i] = m_narrow[i];
 }
 
 void ANSIParams::clear() noexcept
@@ -242,14 +233,14 @@ struct ArgumentWriter {
 
 std::string_view ANSIAction::name() const
 {
-    return std::visit([](const auto& payload) { return std::decay_t<decltype(payload)>::name; }, value);
+    return std::visit([](const auto& payload) { return std::decay_t<decltype(payload)>::name; }, m_value);
 }
 
 std::string ANSIAction::toString() const
 {
     std::string text(name());
     std::string arguments;
-    if (std::visit(ArgumentWriter { arguments }, value))
+    if (std::visit(ArgumentWriter { arguments }, m_value))
         text += "(" + arguments + ")";
     return text;
 }

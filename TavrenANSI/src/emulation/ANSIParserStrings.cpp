@@ -61,6 +61,20 @@ void ANSIParser::dispatchOsc(std::vector<ANSIAction>& out)
 
 // ---- Sixel and APC payloads
 
+void ANSIParser::finishSixel(std::vector<ANSIAction>& out)
+{
+    if (!m_payloadOverflow)
+        out.emplace_back(ANSIAction::Sixel { m_params, std::move(m_payload) });
+    dropPayload();
+}
+
+void ANSIParser::finishApc(std::vector<ANSIAction>& out)
+{
+    if (!m_payloadOverflow)
+        out.emplace_back(ANSIAction::Apc { std::move(m_payload) });
+    dropPayload();
+}
+
 void ANSIParser::startPayload(std::size_t reserve)
 {
     m_payload.clear();

@@ -14,7 +14,7 @@ namespace {
 // Pieces that random streams are built from, chosen so that every state and every terminator is
 // visited often, including string payloads near their caps.
 const std::string_view pieces[] = {
-    ESC, "[", "]", "P", "_", "X", "^", "(", "q", "\\", "m", "H", "h", "$", " ", "!", "?", "=", ">", "<",
+    ESC "[", ESC "[", ESC "[?", ESC "]", ESC "P", ESC "_", ESC "\\", ESC, "[", "]", "P", "_", "X", "^", "(", "q", "\\", "m", "H", "h", "$", " ", "!", "?", "=", ">", "<",
     "0", "1", "25", ";", ":", "777;tavren;", "cmd;", "x", "text ", BEL, "\x18", "\x1a", "\x9c", "\x9b",
     "\r\n", "\x7f", "\x85", "\xff", "\xc3", "\xa9", "\xe2\x94", "\x82", "\xf0\x9f\x98\x80", "\xed\xa0\x80",
     "\xc0\x80", "\xe2\x96\x91\xe2\x96\x92", "\x00"sv,
