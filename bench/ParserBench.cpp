@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,8 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* workloadNames[] = { "dense_cells", "scrolling", "scroll_region",
-                                          "cursor_motion", "unicode", "ansi_art" };
+constexpr const char* workloadNames[]
+    = { "dense_cells", "scrolling", "scroll_region", "cursor_motion", "unicode", "ansi_art" };
 constexpr std::size_t chunkSize = 4096;
 
 bool haveAll(const fs::path& dir)
@@ -58,7 +57,8 @@ bool generate(const fs::path& dir)
     std::fprintf(stderr, "Generating workloads into %s\n", target.c_str());
     pid_t pid = ::fork();
     if (pid == 0) {
-        ::execlp("python3", "python3", script.c_str(), target.c_str(), "16777216", static_cast<char*>(nullptr));
+        ::execlp(
+            "python3", "python3", script.c_str(), target.c_str(), "16777216", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;
@@ -77,8 +77,14 @@ fs::path workloadDirectory()
 
 std::vector<std::uint8_t> readFile(const fs::path& path)
 {
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (error)
+        return {};
+    std::vector<std::uint8_t> bytes(size);
     std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    return in ? bytes : std::vector<std::uint8_t> {};
 }
 
 void feedWorkload(benchmark::State& state, const std::vector<std::uint8_t>& bytes, bool fastPath)
@@ -97,8 +103,8 @@ void feedWorkload(benchmark::State& state, const std::vector<std::uint8_t>& byte
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-    state.counters["actions/byte"] = static_cast<double>(actionCount)
-        / static_cast<double>(state.iterations() * bytes.size());
+    state.counters["actions/byte"]
+        = static_cast<double>(actionCount) / static_cast<double>(state.iterations() * bytes.size());
 }
 
 } // namespace
@@ -119,10 +125,10 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; i < workloads.size(); ++i) {
         const auto& bytes = workloads[i];
         benchmark::RegisterBenchmark((std::string("feed/") + workloadNames[i]).c_str(),
-                                     [&bytes](benchmark::State& s) { feedWorkload(s, bytes, true); })
+            [&bytes](benchmark::State& s) { feedWorkload(s, bytes, true); })
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("feed_reference_path/") + workloadNames[i]).c_str(),
-                                     [&bytes](benchmark::State& s) { feedWorkload(s, bytes, false); })
+            [&bytes](benchmark::State& s) { feedWorkload(s, bytes, false); })
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();

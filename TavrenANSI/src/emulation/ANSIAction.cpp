@@ -13,7 +13,9 @@ ANSIParams::ANSIParams(std::initializer_list<std::int64_t> values)
         push(value);
 }
 
-ANSIParams::ANSIParams(const ANSIParams& other) : m_narrow(other.m_narrow), m_size(other.m_size)
+ANSIParams::ANSIParams(const ANSIParams& other)
+    : m_narrow(other.m_narrow)
+    , m_size(other.m_size)
 {
     if (other.m_wide) {
         m_wide = std::make_unique<std::int64_t[]>(maxCount);
@@ -74,15 +76,6 @@ ANSISeparators::ANSISeparators(std::string_view text)
         push(static_cast<std::uint8_t>(c));
 }
 
-void ANSISeparators::push(std::uint8_t separator) noexcept
-{
-    if (m_size == maxCount)
-        return;
-    if (separator == ':')
-        m_colons |= 1u << m_size;
-    ++m_size;
-}
-
 std::string ANSISeparators::toString() const
 {
     std::string text;
@@ -136,20 +129,31 @@ void appendList(std::string& out, const ANSIParams& params)
     out += ']';
 }
 
-void appendBool(std::string& out, bool value) { out += value ? "true" : "false"; }
+void appendBool(std::string& out, bool value)
+{
+    out += value ? "true" : "false";
+}
 
 // Each appends the arguments between the parentheses, or returns false for a kind written bare.
 struct ArgumentWriter {
     std::string& out;
 
-    template <ANSIActionName N>
-    bool operator()(const ANSIAction::Simple<N>&) const { return false; }
-    template <ANSIActionName N>
-    bool operator()(const ANSIAction::Count<N>& a) const { out += std::to_string(a.count); return true; }
-    template <ANSIActionName N>
-    bool operator()(const ANSIAction::Code<N>& a) const { out += std::to_string(a.code); return true; }
-    template <ANSIActionName N>
-    bool operator()(const ANSIAction::Toggle<N>& a) const { appendBool(out, a.enabled); return true; }
+    template <ANSIActionName N> bool operator()(const ANSIAction::Simple<N>&) const { return false; }
+    template <ANSIActionName N> bool operator()(const ANSIAction::Count<N>& a) const
+    {
+        out += std::to_string(a.count);
+        return true;
+    }
+    template <ANSIActionName N> bool operator()(const ANSIAction::Code<N>& a) const
+    {
+        out += std::to_string(a.code);
+        return true;
+    }
+    template <ANSIActionName N> bool operator()(const ANSIAction::Toggle<N>& a) const
+    {
+        appendBool(out, a.enabled);
+        return true;
+    }
 
     bool operator()(const ANSIAction::Print& a) const
     {
@@ -245,7 +249,10 @@ std::string ANSIAction::toString() const
     return text;
 }
 
-std::ostream& operator<<(std::ostream& out, const ANSIAction& action) { return out << action.toString(); }
+std::ostream& operator<<(std::ostream& out, const ANSIAction& action)
+{
+    return out << action.toString();
+}
 
 std::string toString(const std::vector<ANSIAction>& actions)
 {

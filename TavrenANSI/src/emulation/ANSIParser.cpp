@@ -170,7 +170,8 @@ void ANSIParser::continueUtf8(std::uint8_t byte, std::vector<ANSIAction>& out)
 
 // ---- The fast path: runs the table would decide one byte at a time without looking back
 
-std::size_t ANSIParser::scanRun(std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
+std::size_t ANSIParser::scanRun(
+    std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
 {
     const std::size_t size = bytes.size();
     for (;;) {
@@ -208,7 +209,8 @@ std::size_t ANSIParser::scanRun(std::span<const std::uint8_t> bytes, std::size_t
 
 // Parameters and the final byte of the common CSI forms; intermediates, controls and anything
 // malformed are left to the reference path.
-std::size_t ANSIParser::scanCsiRun(std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
+std::size_t ANSIParser::scanCsiRun(
+    std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
 {
     const std::size_t size = bytes.size();
     while (at < size) {
@@ -233,8 +235,8 @@ std::size_t ANSIParser::scanCsiRun(std::span<const std::uint8_t> bytes, std::siz
     return at;
 }
 
-std::size_t ANSIParser::scanGroundRun(std::span<const std::uint8_t> bytes, std::size_t at,
-                                      std::vector<ANSIAction>& out)
+std::size_t ANSIParser::scanGroundRun(
+    std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
 {
     const std::uint8_t* data = bytes.data();
     const std::size_t size = bytes.size();
