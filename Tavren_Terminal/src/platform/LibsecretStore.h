@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/SecretStore.h"
+
+namespace tavren {
+
+// The Secret Service's default collection through libsecret.  Items use one schema,
+// "com.tavren.Terminal.GenericPassword", with the attributes "service" and "account" (and "description" where
+// one is set); the label is the item's label.  Without a Secret Service on the session bus every call answers
+// Unavailable and nothing is written anywhere else.
+class LibsecretStore final : public SecretStore {
+public:
+    static constexpr const char* schemaName = "com.tavren.Terminal.GenericPassword";
+
+    SecretLookup find(const SecretQuery& query) override;
+    SecretStatus update(const SecretQuery& query, const SecretAttributes& attributes) override;
+    SecretStatus add(const SecretItem& item) override;
+    SecretStatus remove(const SecretQuery& query) override;
+    SecretListing list() override;
+};
+
+} // namespace tavren

@@ -1,0 +1,55 @@
+#include "platform/SecretStore.h"
+
+#include "platform/LibsecretStore.h"
+#include "platform/UnavailableSecretStore.h"
+
+#include <atomic>
+
+namespace tavren {
+
+namespace {
+
+std::atomic<SecretStore*> preferredOverride{nullptr};
+std::atomic<SecretStore*> legacyOverride{nullptr};
+
+} // namespace
+
+int statusCode(SecretStatus status)
+{
+    return static_cast<int>(status);
+}
+
+SecretStore::~SecretStore() = default;
+
+SecretStatus SecretStore::store(const SecretItem& item)
+{
+    const SecretStatus updated = update({item.service, item.account},
+                                        {item.account, item.secret, item.label, item.description});
+    if (updated != SecretStatus::NotFound)
+        return updated;
+    return add(item);
+}
+
+SecretStore& SecretStore::preferred()
+{
+    if (SecretStore* replaced = preferredOverride.load())
+        return *replaced;
+    static LibsecretStore store;
+    return store;
+}
+
+SecretStore& SecretStore::legacy()
+{
+    if (SecretStore* replaced = legacyOverride.load())
+        return *replaced;
+    static UnavailableSecretStore store;
+    return store;
+}
+
+void SecretStore::replaceForTesting(SecretStore* preferred, SecretStore* legacy)
+{
+    preferredOverride.store(preferred);
+    legacyOverride.store(legacy);
+}
+
+} // namespace tavren

@@ -1,0 +1,97 @@
+#include "platform/SharedSuite.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
+
+namespace tavren {
+
+namespace {
+
+// Longer than any write takes; a writer that cannot get the lock in this time gives up its change.
+constexpr int lockTimeoutMs = 10'000;
+
+// A settings object that has just read the file.  QSettings shares parsed files between its objects and, on
+// `sync()`, re-reads a file whose size or modification time (in milliseconds) changed since it last looked.
+std::unique_ptr<QSettings> freshlyRead(const QString& filePath)
+{
+    auto settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    settings->sync();
+    return settings;
+}
+
+QDateTime modificationTime(const QString& filePath)
+{
+    return QFileInfo(filePath).fileTime(QFileDevice::FileModificationTime);
+}
+
+// Another process may still hold the replaced version parsed, with its size and time.  A new version of the same
+// size written in the same millisecond would look unchanged to it, so every version gets a later time than the
+// one it replaces.
+void keepModificationTimeRising(const QString& filePath, const QDateTime& replaced)
+{
+    if (!replaced.isValid() || modificationTime(filePath) > replaced)
+        return;
+    QFile file(filePath);
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(replaced.addMSecs(1), QFileDevice::FileModificationTime);
+}
+
+} // namespace
+
+SharedSuite::SharedSuite(const QString& filePath, QObject* parent)
+    : Defaults(filePath, parent)
+{
+    QDir().mkpath(QFileInfo(filePath).absolutePath());
+}
+
+QString SharedSuite::standardFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/tavren/")
+        + QString::fromLatin1(suiteName) + QStringLiteral(".conf");
+}
+
+std::unique_ptr<SharedSuite> SharedSuite::open()
+{
+    const QString filePath = standardFilePath();
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isWritable())
+        return nullptr;
+    return std::make_unique<SharedSuite>(filePath);
+}
+
+QVariant SharedSuite::readStored(const QString& key) const
+{
+    return freshlyRead(filePath())->value(key);
+}
+
+bool SharedSuite::containsStored(const QString& key) const
+{
+    return freshlyRead(filePath())->contains(key);
+}
+
+Defaults::Outcome SharedSuite::modifyStored(const QString& key, const Change& change)
+{
+    // Not QSettings' own "<file>.lock": QSettings takes that one inside sync(), and a QLockFile is not
+    // re-entrant, so holding it here would make our own sync() wait for ever.
+    QLockFile lock(filePath() + QStringLiteral(".writer-lock"));
+    if (!lock.tryLock(lockTimeoutMs))
+        return {false, false};
+    const QDateTime replaced = modificationTime(filePath());
+    const std::unique_ptr<QSettings> settings = freshlyRead(filePath());
+    const std::optional<QVariant> next = change(settings->value(key));
+    if (!next)
+        return {};
+    if (next->isValid())
+        settings->setValue(key, *next);
+    else
+        settings->remove(key);
+    settings->sync();
+    keepModificationTimeRising(filePath(), replaced);
+    return {true, settings->status() == QSettings::NoError};
+}
+
+} // namespace tavren

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/Defaults.h"
+
+#include <memory>
+
+namespace tavren {
+
+// The settings suite "group.com.tavren.terminal" that the application, the share program and the
+// notification service all read and write: the INI file "tavren/group.com.tavren.terminal.conf" under the XDG
+// config home.  Several processes write it, so every write takes a lock file, re-reads the file and applies
+// only its own change; every read sees the file as it is now.
+class SharedSuite final : public Defaults {
+    Q_OBJECT
+
+public:
+    static constexpr const char* suiteName = "group.com.tavren.terminal";
+
+    explicit SharedSuite(const QString& filePath, QObject* parent = nullptr);
+
+    // The suite at its standard place, or nothing when its folder cannot be made or written.
+    static std::unique_ptr<SharedSuite> open();
+    static QString standardFilePath();
+
+protected:
+    QVariant readStored(const QString& key) const override;
+    bool containsStored(const QString& key) const override;
+    Outcome modifyStored(const QString& key, const Change& change) override;
+};
+
+} // namespace tavren
