@@ -17,3 +17,15 @@ ToolResult runTool(const QString& program, const QStringList& arguments, const Q
 QByteArray readFileBytes(const QString& path);
 // The first two fields of a public-key line ("<algorithm> <base64>").
 QString withoutComment(const QString& line);
+
+#include <ostream>
+
+// Readable failure messages for Qt's string types.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray& bytes, std::ostream* out)
+{
+    *out << '"' << bytes.toStdString() << '"';
+}
