@@ -284,15 +284,23 @@ std::optional<QString> CertificateTrust::evaluate(const QString& host, int port,
 
 void CertificateTrust::apply(const Step& step)
 {
+    bool ran = false;
     bool changed = false;
     const bool written = defaults_.modify(QString::fromLatin1(storageKey),
                                           [&](const QVariant& stored) -> std::optional<QVariant> {
+        ran = true;
         boards_ = decodeBoards(stored.toByteArray()).value_or(BoardMap());
         changed = step(boards_);
         if (!changed)
             return std::nullopt;
         return QVariant(encodeBoards(boards_));
     });
+    if (!ran) {
+        // The suite stayed locked by another writer: the judgement is still made, on the map as it is stored,
+        // and a change it makes is not kept.
+        boards_ = decodeBoards(defaults_.dataValue(QString::fromLatin1(storageKey))).value_or(BoardMap());
+        changed = step(boards_);
+    }
     if (!changed)
         return;
     if (!written)

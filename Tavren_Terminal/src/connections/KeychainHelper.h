@@ -34,6 +34,11 @@ public:
         std::optional<QString> account;
     };
 
+    // For callers to show when a save returns false.
+    static constexpr const char* saveFailedMessage =
+        "The login could not be saved because no keyring is available. Start a keyring service (such as GNOME "
+        "Keyring) and try again.";
+
     // Saves under the lower-cased host; true when a keyring store took it.  Nothing is ever written elsewhere.
     static bool saveCredential(const QString& server, int port, bool usesTLS, const QString& username,
                                const QString& password);

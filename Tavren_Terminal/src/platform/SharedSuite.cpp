@@ -1,18 +1,18 @@
 #include "platform/SharedSuite.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace tavren {
 
 namespace {
 
-// Longer than any write takes; a writer that cannot get the lock in this time gives up its change.
-constexpr int lockTimeoutMs = 10'000;
 
 // A settings object that has just read the file.  QSettings shares parsed files between its objects and, on
 // `sync()`, re-reads a file whose size or modification time (in milliseconds) changed since it last looked.
@@ -40,6 +40,19 @@ void keepModificationTimeRising(const QString& filePath, const QDateTime& replac
         file.setFileTime(replaced.addMSecs(1), QFileDevice::FileModificationTime);
 }
 
+// QLockFile::tryLock(timeout) sleeps in steps of a tenth of a second and more; writes here take about a
+// millisecond, so a waiting writer polls in short steps instead.
+bool acquire(QLockFile& lock, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!lock.tryLock(0)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
 } // namespace
 
 SharedSuite::SharedSuite(const QString& filePath, QObject* parent)
@@ -52,6 +65,11 @@ QString SharedSuite::standardFilePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/tavren/")
         + QString::fromLatin1(suiteName) + QStringLiteral(".conf");
+}
+
+void SharedSuite::setLockTimeout(int milliseconds)
+{
+    lockTimeoutMs_.store(milliseconds);
 }
 
 std::unique_ptr<SharedSuite> SharedSuite::open()
@@ -78,7 +96,7 @@ Defaults::Outcome SharedSuite::modifyStored(const QString& key, const Change& ch
     // Not QSettings' own "<file>.lock": QSettings takes that one inside sync(), and a QLockFile is not
     // re-entrant, so holding it here would make our own sync() wait for ever.
     QLockFile lock(filePath() + QStringLiteral(".writer-lock"));
-    if (!lock.tryLock(lockTimeoutMs))
+    if (!acquire(lock, lockTimeoutMs_.load()))
         return {false, false};
     const QDateTime replaced = modificationTime(filePath());
     const std::unique_ptr<QSettings> settings = freshlyRead(filePath());

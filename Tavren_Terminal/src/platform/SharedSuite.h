@@ -2,6 +2,7 @@
 
 #include "platform/Defaults.h"
 
+#include <atomic>
 #include <memory>
 
 namespace tavren {
@@ -22,10 +23,17 @@ public:
     static std::unique_ptr<SharedSuite> open();
     static QString standardFilePath();
 
+    // How long a writer waits for another one before it gives up its change (and `modify` returns false).
+    void setLockTimeout(int milliseconds);
+
 protected:
     QVariant readStored(const QString& key) const override;
     bool containsStored(const QString& key) const override;
     Outcome modifyStored(const QString& key, const Change& change) override;
+
+private:
+    // Longer than any write takes.
+    std::atomic<int> lockTimeoutMs_{10'000};
 };
 
 } // namespace tavren
