@@ -184,6 +184,39 @@ TEST_F(SSHClientTest, LogsInWithTheKeyAndTrustsTheHostOnFirstUse)
     EXPECT_FALSE(again.text().contains(u"Trusted"_s));
 }
 
+// The key reaches libssh in memory as an OpenSSH key file; every kind the store holds must log in.
+TEST_F(SSHClientTest, LogsInWithEveryKeyKind)
+{
+    ASSERT_TRUE(server.start());
+    for (auto kind : {SSHPrivateKey::Kind::ed25519, SSHPrivateKey::Kind::p256, SSHPrivateKey::Kind::p384,
+                      SSHPrivateKey::Kind::p521}) {
+        SCOPED_TRACE(int(kind));
+        QByteArray raw(SSHPrivateKey::rawSize(kind), '\x5c');
+        raw[0] = 1;
+        ASSERT_TRUE(SSHKeyStore::saveImportedKey({*SSHPrivateKey::fromRaw(kind, raw), u"kind"_s}));
+        server.authorize(*SSHKeyStore::loginPublicKeyLine());
+        Probe probe;
+        connect(probe);
+        ASSERT_TRUE(waitUntil([&] { return probe.client.isConnected(); })) << probe.text().toStdString();
+        probe.client.disconnect();
+    }
+}
+
+// Output written the moment the session starts is delivered from its first byte, after the trust
+// notice; a command that ends by itself ends the session cleanly.
+TEST_F(SSHClientTest, EarlyOutputArrivesWhole)
+{
+    ASSERT_TRUE(server.start({u"ForceCommand printf 'FIRST-BYTES'"_s}));
+    Probe probe;
+    connect(probe);
+    ASSERT_TRUE(waitUntil([&] { return !probe.connectedChanges.isEmpty() && !probe.client.isConnected(); }))
+        << probe.text().toStdString();
+    const QString trusted = notice(u"Trusted 127.0.0.1's ED25519 host key, "_s + hostKeyFingerprint() + u"."_s, 90);
+    EXPECT_EQ(probe.text(), trusted + u"FIRST-BYTES"_s);
+    EXPECT_TRUE(probe.client.sessionEndedCleanly());
+    EXPECT_EQ(probe.losses, 0);
+}
+
 TEST_F(SSHClientTest, OffersTheKeyFirstThenThePassword)
 {
     QTemporaryDir logDir;
