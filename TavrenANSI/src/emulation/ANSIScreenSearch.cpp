@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <deque>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace tavren {
 
@@ -26,7 +28,8 @@ namespace {
 // non-ASCII character is worked out once per search.
 class SearchText {
 public:
-    SearchText()
+    // Without shortcuts every character goes through the normalizer: the reference for the fast paths.
+    explicit SearchText(bool shortcuts) : shortcuts_(shortcuts)
     {
         UErrorCode status = U_ZERO_ERROR;
         nfd_ = unorm2_getNFDInstance(&status);
@@ -39,7 +42,9 @@ public:
         text_.clear();
         units_.clear();
         segment_.clear();
+        segmentCells_.clear();
         segmentFirst_ = segmentLast_ = -1;
+        pending_ = {};
     }
 
     // The cells of one row; `wideTakesTwoCells` says whether the blank after a wide character is its
@@ -49,7 +54,7 @@ public:
         const int size = row.size();
         for (int col = 0; col < size; ++col) {
             const char32_t c = row[col].character;
-            if (c < 0x80) {
+            if (c < 0x80 && shortcuts_) {
                 appendAscii(c, col);
                 continue;
             }
@@ -73,7 +78,7 @@ public:
             U8_NEXT(bytes, i, length, c);
             if (c < 0)
                 c = 0xFFFD;
-            if (c < 0x80)
+            if (c < 0x80 && shortcuts_)
                 appendAscii(static_cast<char32_t>(c), index);
             else
                 appendFolded(fold(static_cast<char32_t>(c)), index, index);
@@ -101,6 +106,18 @@ private:
         std::uint8_t count = 0;
         bool inert = true; // decomposition leaves it alone and it never combines with its neighbours
         bool wide = false;
+        // The decomposition of `lowered` when it makes one segment on its own, so that a decomposing
+        // letter standing alone (the usual case) needs no call of the normalizer; count 0 otherwise.
+        std::array<char32_t, 8> decomposed {};
+        std::uint8_t decomposedCount = 0;
+    };
+
+    // A cell whose precomputed decomposition waits for the next cell: a combining mark there would
+    // have to be normalized together with it.
+    struct PendingCell {
+        const Folding* folding = nullptr;
+        int firstCol = 0;
+        int lastCol = 0;
     };
 
     struct Unit {
@@ -120,7 +137,7 @@ private:
 
     void appendFolded(const Folding& folding, int firstCol, int lastCol)
     {
-        if (folding.inert) {
+        if (folding.inert && shortcuts_) {
             flushSegment();
             for (std::uint8_t i = 0; i < folding.count; ++i) {
                 text_.push_back(folding.lowered[i]);
@@ -128,10 +145,24 @@ private:
             }
             return;
         }
+        if (folding.decomposedCount > 0 && shortcuts_) {
+            flushSegment();
+            pending_ = PendingCell { &folding, firstCol, lastCol };
+            return;
+        }
+        addToSegment(folding, firstCol, lastCol);
+    }
+
+    void addToSegment(const Folding& folding, int firstCol, int lastCol)
+    {
         for (std::uint8_t i = 0; i < folding.count; ++i) {
             auto c = static_cast<UChar32>(folding.lowered[i]);
-            if (nfd_ && unorm2_hasBoundaryBefore(nfd_, c))
+            if (nfd_ && unorm2_hasBoundaryBefore(nfd_, c)) {
                 flushSegment();
+            } else if (pending_.folding) {
+                PendingCell before = std::exchange(pending_, PendingCell {});
+                addToSegment(*before.folding, before.firstCol, before.lastCol);
+            }
             if (segmentFirst_ < 0)
                 segmentFirst_ = firstCol;
             segmentLast_ = lastCol;
@@ -148,6 +179,13 @@ private:
     // own cells; otherwise the whole decomposed run stands for the cells it came from.
     void flushSegment()
     {
+        if (pending_.folding) {
+            const PendingCell cell = std::exchange(pending_, PendingCell {});
+            for (std::uint8_t i = 0; i < cell.folding->decomposedCount; ++i) {
+                text_.push_back(cell.folding->decomposed[i]);
+                units_.push_back(Unit { cell.firstCol, cell.lastCol, i == 0 });
+            }
+        }
         if (segment_.empty())
             return;
         UErrorCode status = U_ZERO_ERROR;
@@ -190,12 +228,21 @@ private:
         }
     }
 
+    // Characters of the Basic Multilingual Plane are looked up by index, the others by hash.
     const Folding& fold(char32_t c)
     {
-        auto found = cache_.find(c);
-        if (found != cache_.end())
+        if (c < bmpIndex_.size()) {
+            std::uint32_t& slot = bmpIndex_[c];
+            if (slot == 0) {
+                foldings_.push_back(computeFolding(c));
+                slot = static_cast<std::uint32_t>(foldings_.size());
+            }
+            return foldings_[slot - 1];
+        }
+        auto found = others_.find(c);
+        if (found != others_.end())
             return found->second;
-        return cache_.emplace(c, computeFolding(c)).first->second;
+        return others_.emplace(c, computeFolding(c)).first->second;
     }
 
     Folding computeFolding(char32_t c) const
@@ -224,9 +271,36 @@ private:
         }
         if (!nfd_)
             folding.inert = true;
+        else if (!folding.inert)
+            cacheDecomposition(folding, lowered, length);
         return folding;
     }
 
+    void cacheDecomposition(Folding& folding, const UChar* lowered, std::int32_t length) const
+    {
+        if (!unorm2_hasBoundaryBefore(nfd_, static_cast<UChar32>(folding.lowered[0])))
+            return;
+        for (std::uint8_t i = 1; i < folding.count; ++i) {
+            if (unorm2_hasBoundaryBefore(nfd_, static_cast<UChar32>(folding.lowered[i])))
+                return;
+        }
+        UChar decomposed[32];
+        UErrorCode status = U_ZERO_ERROR;
+        std::int32_t decomposedLength = unorm2_normalize(nfd_, lowered, length, decomposed, 32, &status);
+        if (U_FAILURE(status))
+            return;
+        std::uint8_t count = 0;
+        for (std::int32_t i = 0; i < decomposedLength;) {
+            if (count == folding.decomposed.size())
+                return;
+            UChar32 out = 0;
+            U16_NEXT(decomposed, i, decomposedLength, out);
+            folding.decomposed[count++] = static_cast<char32_t>(out);
+        }
+        folding.decomposedCount = count;
+    }
+
+    const bool shortcuts_;
     const UNormalizer2* nfd_ = nullptr;
     std::u32string text_;
     std::vector<Unit> units_;
@@ -235,7 +309,10 @@ private:
     int segmentFirst_ = -1;
     int segmentLast_ = -1;
     std::vector<UChar> scratch_ = std::vector<UChar>(64);
-    std::unordered_map<char32_t, Folding> cache_;
+    PendingCell pending_;
+    std::vector<std::uint32_t> bmpIndex_ = std::vector<std::uint32_t>(0x10000, 0); // 1 + index into foldings_
+    std::deque<Folding> foldings_; // stable addresses for PendingCell
+    std::unordered_map<char32_t, Folding> others_;
 };
 
 } // namespace
@@ -243,7 +320,7 @@ private:
 std::vector<ANSIScreen::SearchMatch> ANSIScreen::findMatches(const std::string& query) const
 {
     std::vector<SearchMatch> matches;
-    SearchText folded;
+    SearchText folded(shortcutsEnabled_);
     folded.appendQuery(query);
     const std::u32string needle = folded.text();
     if (needle.empty())

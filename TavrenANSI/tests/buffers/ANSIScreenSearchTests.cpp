@@ -87,6 +87,9 @@ TEST(ANSIScreenSearchTest, CanonicallyEquivalentFormsMatchWithCellOffsets)
         { "base letter of a decomposed one", U"cafe\u0301", "cafe", {} },
         { "precomposed then plain", U"\u00E9e", "e", { { 0, 1, 1 } } },
         { "Hangul syllable is not its prefix", U"\uAC01", "\xEA\xB0\x80", {} },
+        { "precomposed letter and a mark in the next cell", U"x\u00E9\u0301", "e\xCC\x81\xCC\x81", { { 0, 1, 2 } } },
+        { "one cell lowercasing to two code points", U"\u0130x", "\xC4\xB0X", { { 0, 0, 2 } } },
+        { "dotted capital I is not a plain i", U"\u0130x", "ix", {} },
     };
     for (const Case& c : cases) {
         auto screen = rowScreen(c.row);
@@ -195,6 +198,36 @@ TEST(ANSIScreenSearchTest, FindBarTakesASingleRowSelectionAsItsQuery)
     screen.hideFindBar();
     screen.showFindBar();
     EXPECT_TRUE(screen.searchMatches().empty()) << "an empty query searches nothing";
+}
+
+TEST(ANSIScreenSearchTest, FastPathsFindWhatTheNormalizerAloneFinds)
+{
+    // Rows drawn from letters that decompose, marks that combine or reorder, capitals, wide characters
+    // and box drawing, searched with and without the shortcuts past the normalizer.
+    const std::u32string alphabet = U"aeEAé\u00C9\u0301\u0323\u0307\u0130i\u03A3\u1E0D\uAC00\uAC01中─ x";
+    const std::vector<std::string> queries { "e", "é", "e\xCC\x81", "a\xCC\xA3\xCC\x87", "\xC4\xB0", "i",
+                                             "\xCF\x83", "\xEA\xB0\x80", "\xE4\xB8\xAD", "x e", "\xE1\xB8\x8D",
+                                             "e\xCC\xA3\xCC\x81" };
+    for (TerminalProfile profile : { TerminalProfile::bbsClassic, TerminalProfile::modern }) {
+        ANSIScreen screen(24, 4, 400, profile);
+        unsigned state = 12345;
+        for (int r = 0; r < 300; ++r) {
+            for (int c = 0; c < 20; ++c) {
+                state = state * 1103515245u + 12345u;
+                screen.writeCharacter(alphabet[(state >> 16) % alphabet.size()]);
+            }
+            screen.carriageReturn();
+            screen.lineFeed();
+        }
+        for (const std::string& query : queries) {
+            screen.setShortcutsEnabled(true);
+            Matches fast = search(screen, query);
+            screen.setShortcutsEnabled(false);
+            Matches reference = search(screen, query);
+            EXPECT_EQ(fast, reference) << query;
+            EXPECT_FALSE(reference.empty()) << query;
+        }
+    }
 }
 
 TEST(ANSIScreenSearchTest, AFullScrollbackIsSearchedInLinearTime)
