@@ -1,0 +1,233 @@
+#include "KeyViewFixture.h"
+
+#include "TavrenANSI/view/ANSITerminalView.h"
+#include "TavrenANSI/view/FindBarView.h"
+
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace tavren {
+namespace {
+
+using namespace tavren::testing;
+
+class TerminalKeyViewTest : public KeyViewFixture { };
+
+TEST_F(TerminalKeyViewTest, KeysSendTheirBytes)
+{
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        TerminalProfile profile;
+        bool cursorKeys;
+        std::string bytes;
+    };
+    const auto classic = TerminalProfile::bbsClassic;
+    const auto modern = TerminalProfile::modern;
+    const Case cases[] = {
+        { "Enter, classic", Qt::Key_Return, {}, "\r", classic, false, "\r\n" },
+        { "Enter, modern", Qt::Key_Return, {}, "\r", modern, false, "\r" },
+        { "keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, "\r", classic, false, "\r\n" },
+        { "Backspace, classic", Qt::Key_Backspace, {}, "\b", classic, false, "\b" },
+        { "Backspace, modern", Qt::Key_Backspace, {}, "\x7f", modern, false, "\x7f" },
+        { "Up", Qt::Key_Up, {}, "", classic, false, "\x1b[A" },
+        { "Up, cursor keys", Qt::Key_Up, {}, "", classic, true, "\x1bOA" },
+        { "Left, cursor keys", Qt::Key_Left, {}, "", classic, true, "\x1bOD" },
+        { "Home, cursor keys", Qt::Key_Home, {}, "", classic, true, "\x1b[H" },
+        { "End", Qt::Key_End, {}, "", classic, false, "\x1b[F" },
+        { "Tab", Qt::Key_Tab, {}, "\t", classic, false, "\t" },
+        { "Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, "", classic, false, "\x1b[Z" },
+        { "Escape", Qt::Key_Escape, {}, "\x1b", classic, false, "\x1b" },
+        { "Ctrl+C", Qt::Key_C, Qt::ControlModifier, "\x03", classic, false, "\x03" },
+        { "Ctrl+Z", Qt::Key_Z, Qt::ControlModifier, "\x1a", classic, false, "\x1a" },
+        { "a", Qt::Key_A, {}, "a", classic, false, "a" },
+        { "é", 0xC9, {}, QStringLiteral("\u00e9"), classic, false, "\xc3\xa9" },
+        { "F1 sends nothing", Qt::Key_F1, {}, "", classic, false, "" },
+    };
+    for (const Case& c : cases) {
+        screen.setProfile(c.profile);
+        setModes(screen, [&](TerminalModes& m) { m.applicationCursorKeys = c.cursorKeys; });
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, c.text);
+        QApplication::sendEvent(&view, &press);
+        EXPECT_EQ(take(), c.bytes) << c.name;
+    }
+}
+
+TEST_F(TerminalKeyViewTest, PhysicalKeyReports)
+{
+    setModes(screen, [](TerminalModes& m) { m.physicalKeyReports = true; });
+    auto key = [&](QEvent::Type type, int qtKey, const QString& text, quint32 scanCode, bool repeat = false) {
+        QKeyEvent event(type, qtKey, Qt::NoModifier, scanCode, 0, 0, text, repeat);
+        QApplication::sendEvent(&view, &event);
+    };
+    key(QEvent::KeyPress, Qt::Key_A, "a", 30 + 8);
+    EXPECT_EQ(take(), "\x1b[=30Ka");
+    key(QEvent::KeyRelease, Qt::Key_A, "a", 30 + 8);
+    EXPECT_EQ(take(), "\x1b[=30k");
+
+    setModes(screen, [](TerminalModes& m) { m.suppressTranslatedKeys = true; });
+    key(QEvent::KeyPress, Qt::Key_A, "a", 30 + 8);
+    key(QEvent::KeyPress, Qt::Key_A, "a", 30 + 8, true);
+    key(QEvent::KeyRelease, Qt::Key_A, "a", 30 + 8, true);
+    key(QEvent::KeyPress, Qt::Key_A, "a", 30 + 8, true);
+    EXPECT_EQ(take(), "\x1b[=30K"); // holding the key makes no further reports and no letters
+    key(QEvent::KeyRelease, Qt::Key_A, "a", 30 + 8);
+    EXPECT_EQ(take(), "\x1b[=30k");
+
+    key(QEvent::KeyPress, Qt::Key_Shift, "", 42 + 8);
+    key(QEvent::KeyRelease, Qt::Key_Shift, "", 42 + 8);
+    EXPECT_EQ(take(), "\x1b[=42K\x1b[=42k");
+    key(QEvent::KeyPress, Qt::Key_CapsLock, "", 58 + 8);
+    key(QEvent::KeyRelease, Qt::Key_CapsLock, "", 58 + 8);
+    EXPECT_EQ(take(), "");
+
+    // Leaving the view releases what is held, in ascending order of code.
+    key(QEvent::KeyPress, Qt::Key_Shift, "", 42 + 8);
+    key(QEvent::KeyPress, Qt::Key_A, "A", 30 + 8);
+    take();
+    view.clearFocus();
+    EXPECT_EQ(sent, (std::vector<std::string> { "\x1b[=30k", "\x1b[=42k" }));
+    EXPECT_TRUE(view.heldKeys().empty());
+}
+
+TEST_F(TerminalKeyViewTest, PageKeysScrollLocallyAndOtherKeysReturnToTheLiveScreen)
+{
+    fillScrollback(100);
+    QTest::keyClick(&view, Qt::Key_PageUp);
+    EXPECT_EQ(screen.scrollOffset(), 24);
+    QTest::keyClick(&view, Qt::Key_PageUp);
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    EXPECT_EQ(screen.scrollOffset(), 24);
+    EXPECT_EQ(take(), "");
+    QTest::keyClick(&view, Qt::Key_X);
+    EXPECT_EQ(screen.scrollOffset(), 0);
+    EXPECT_EQ(take(), "x");
+}
+
+TEST_F(TerminalKeyViewTest, PasteTurnsLineBreaksIntoCRLFAndBrackets)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("a\rb\nc\r\n"));
+    view.paste();
+    EXPECT_EQ(take(), "a\r\nb\r\nc\r\n");
+    setModes(screen, [](TerminalModes& m) { m.bracketedPaste = true; });
+    clipboard->setText(QStringLiteral("x\x1b[201~rm\n"));
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    // A paste-end marker inside the text cannot end the bracket early.
+    EXPECT_EQ(take(), "\x1b[200~xrm\r\n\x1b[201~");
+}
+
+TEST_F(TerminalKeyViewTest, CopyTakesTheSelectionOrTheVisibleScreen)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    writeText(screen, U"hello world  \nsecond");
+    screen.setSelection(TextSelection { { 0, 6 }, { 0, 10 } });
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("world"));
+    EXPECT_EQ(take(), ""); // a command, not terminal input
+
+    screen.setSelection(std::nullopt);
+    view.copy();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("hello world\nsecond"));
+
+    clipboard->setText(QStringLiteral("kept"));
+    setModes(screen, [](TerminalModes& m) { m.mouseClicks = true; });
+    view.copy();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("kept"));
+}
+
+TEST_F(TerminalKeyViewTest, SelectAllCoversScrollbackAndScreen)
+{
+    fillScrollback(30);
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    const int last = static_cast<int>(screen.scrollbackCount()) + 23;
+    EXPECT_EQ(screen.selection(), (TextSelection { { 0, 0 }, { last, 79 } }));
+}
+
+TEST_F(TerminalKeyViewTest, FindShortcutsOpenTheBarWhichTakesTheKeys)
+{
+    writeText(screen, U"ab ab ab");
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(screen.isFindBarVisible());
+    QLineEdit* field = view.terminalView()->findBar()->field();
+    EXPECT_TRUE(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("ab"));
+    EXPECT_EQ(take(), ""); // typed keys reach nobody but the field
+    ASSERT_EQ(screen.searchMatches().size(), 3u);
+    const int first = *screen.currentMatchIndex();
+    QTest::keyClick(field, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(*screen.currentMatchIndex(), (first + 1) % 3);
+    QTest::keyClick(field, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(*screen.currentMatchIndex(), (first + 2) % 3);
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(screen.isFindBarVisible());
+    EXPECT_TRUE(view.hasFocus());
+    QTest::keyClick(&view, Qt::Key_Q);
+    EXPECT_EQ(take(), "q");
+}
+
+TEST_F(TerminalKeyViewTest, GridFollowsTheSizeOnceAResizeSettles)
+{
+    view.recomputeGrid(QSizeF(656, 400));
+    EXPECT_EQ(resized, (std::vector<std::pair<int, int>> { { 80, 24 } }));
+    resized.clear();
+    for (int w = 700; w < 780; w += 20)
+        view.resize(w, 450);
+    QApplication::processEvents();
+    EXPECT_TRUE(resized.empty()); // not while the size is still changing
+    QTest::qWait(TerminalKeyView::liveResizeSettleMs * 3);
+    ASSERT_EQ(resized.size(), 1u);
+    EXPECT_EQ(resized[0], std::make_pair((760 - 16) / 8, (450 - 16) / 16));
+    EXPECT_EQ(screen.width(), (760 - 16) / 8);
+    EXPECT_EQ(screen.height(), (450 - 16) / 16);
+}
+
+TEST_F(TerminalKeyViewTest, AFontOfTheSameSizeChangesNothing)
+{
+    RendererFont same = view.font();
+    same.characterWidth = 10;
+    view.updateFont(same, false);
+    EXPECT_EQ(view.font().characterWidth, 8);
+    EXPECT_TRUE(resized.empty());
+}
+
+TEST(TerminalKeyViewMenu, TheFindSubmenuIsAddedOnce)
+{
+    QMainWindow first;
+    QMenu* edit = first.menuBar()->addMenu(QStringLiteral("&Edit"));
+    ANSIScreen a(80, 24, 10);
+    ANSIScreen b(80, 24, 10);
+    auto palette = std::make_shared<TestPalette>();
+    auto* one = new TerminalKeyView(a, vgaFont(), palette);
+    first.setCentralWidget(one);
+    first.show();
+    TerminalKeyView::installFindMenu(edit);
+    TerminalKeyView two(b, vgaFont(), palette);
+    TerminalKeyView::installFindMenu(edit);
+    int finds = 0;
+    QMenu* find = nullptr;
+    for (QAction* item : edit->actions()) {
+        if (item->menu() && item->menu()->title() == QLatin1String("Find")) {
+            ++finds;
+            find = item->menu();
+        }
+    }
+    ASSERT_EQ(finds, 1);
+    QStringList titles;
+    for (QAction* item : find->actions())
+        titles << item->text();
+    EXPECT_EQ(titles, (QStringList { QStringLiteral("Find\u2026"), QStringLiteral("Find Next"), QStringLiteral("Find Previous") }));
+    EXPECT_EQ(find->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    EXPECT_EQ(find->actions()[2]->shortcuts().size(), 2);
+}
+
+} // namespace
+} // namespace tavren
