@@ -1,6 +1,7 @@
 #include "TavrenANSI/view/ANSITerminalView.h"
 
 #include "TavrenANSI/view/FindBarView.h"
+#include "TavrenANSI/view/SixelImage.h"
 
 #include <QFontDatabase>
 #include <QImage>
@@ -20,17 +21,6 @@ QFont captionFont()
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(10);
     return font;
-}
-
-std::shared_ptr<const QImage> pictureImage(const SixelPicture& picture)
-{
-    return picture.viewImage<QImage>([](const SixelPicture& p) -> std::shared_ptr<const QImage> {
-        if (p.pixelWidth() <= 0 || p.pixelHeight() <= 0)
-            return nullptr;
-        std::vector<std::uint8_t> bytes = p.rgbaBytes();
-        QImage image(bytes.data(), p.pixelWidth(), p.pixelHeight(), p.pixelWidth() * 4, QImage::Format_RGBA8888);
-        return std::make_shared<const QImage>(image.copy());
-    });
 }
 
 void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& color)
@@ -260,15 +250,11 @@ void ANSITerminalView::paintPictures(QPainter& painter, int r, const ScreenRow& 
     const auto ri = static_cast<std::size_t>(r);
     const double y = m.rowY[ri];
     const double rh = m.rowY[ri + 1] - y;
-    const auto& pictures = screen_.sixelImages();
     int c = 0;
     while (c < columns) {
         std::optional<CellImage> tile = row.image(c);
-        auto found = tile ? pictures.find(tile->id) : pictures.end();
-        std::shared_ptr<const QImage> image;
-        if (found != pictures.end() && found->second)
-            image = pictureImage(*found->second);
-        if (!image) {
+        std::optional<SixelPictureImage> picture = tile ? sixelPicture(screen_, tile->id) : std::nullopt;
+        if (!picture) {
             ++c;
             continue;
         }
@@ -279,16 +265,15 @@ void ANSITerminalView::paintPictures(QPainter& painter, int r, const ScreenRow& 
                 break;
             ++end;
         }
-        const SixelPicture& picture = *found->second;
-        const QRect source(tile->col * picture.cellWidth(), tile->row * picture.cellHeight(),
-                           (end - c) * picture.cellWidth(), picture.cellHeight());
-        const QRect cropped = source.intersected(image->rect());
+        const QRect source(tile->col * picture->cellWidth, tile->row * picture->cellHeight,
+                           (end - c) * picture->cellWidth, picture->cellHeight);
+        const QRect cropped = source.intersected(picture->image.rect());
         if (!cropped.isEmpty()) {
             const double x = m.colX[static_cast<std::size_t>(c)];
             const QRectF target(x, y, m.colX[static_cast<std::size_t>(end)] - x, rh);
             const bool smooth = source.width() > target.width() && !font_.hasFixedCellSize;
             painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-            painter.drawImage(target, *image, source);
+            painter.drawImage(target, picture->image, cropped);
         }
         c = end;
     }

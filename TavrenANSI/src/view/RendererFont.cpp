@@ -1,5 +1,7 @@
 #include "TavrenANSI/view/RendererFont.h"
 
+#include "TavrenANSI/view/TerminalFont.h"
+
 #include <QFontMetricsF>
 #include <QString>
 
@@ -24,6 +26,16 @@ RendererFont RendererFont::make(const QFont& font, std::optional<QSizeF> cellSiz
         result.characterWidth = metrics.horizontalAdvance(QStringLiteral("M"));
         result.lineHeight = std::ceil(metrics.ascent() + metrics.descent());
     }
+    return result;
+}
+
+RendererFont RendererFont::make(const TerminalFont& font)
+{
+    RendererFont result = make(font.font(), font.cellSize);
+    // The measured metrics are the terminal font's own, so the grid and the window agree on them.
+    result.characterWidth = font.characterWidth();
+    result.lineHeight = font.lineHeight();
+    result.size = font.size;
     return result;
 }
 

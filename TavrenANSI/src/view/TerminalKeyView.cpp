@@ -6,6 +6,7 @@
 #include "TavrenANSI/view/ANSITerminalView.h"
 #include "TavrenANSI/view/FindBarView.h"
 #include "TavrenANSI/view/QtKeyTranslation.h"
+#include "TavrenANSI/view/TerminalFont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +39,11 @@ TerminalKeyView* keyViewOfFocus()
 }
 
 } // namespace
+
+TerminalKeyView::TerminalKeyView(ANSIScreen& screen, const TerminalFont& font, QWidget* parent)
+    : TerminalKeyView(screen, RendererFont::make(font), PaletteColors::tavren(), parent)
+{
+}
 
 TerminalKeyView::TerminalKeyView(ANSIScreen& screen, RendererFont font, std::shared_ptr<const CellColors> palette,
                                  QWidget* parent)
@@ -178,6 +184,13 @@ void TerminalKeyView::firstSizing()
         target = wanted;
     }
     recomputeGrid(target);
+}
+
+void TerminalKeyView::updateFont(const TerminalFont& font, bool resizeWindow)
+{
+    if (font.size == font_.size)
+        return;
+    updateFont(RendererFont::make(font), resizeWindow);
 }
 
 void TerminalKeyView::updateFont(RendererFont font, bool resizeWindow)

@@ -1,9 +1,19 @@
 #include "TavrenANSI/view/TerminalNSViewWrapper.h"
 
+#include "TavrenANSI/view/TerminalFont.h"
+
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace tavren {
+
+TerminalNSViewWrapper::TerminalNSViewWrapper(ANSIScreen& screen, const TerminalFont& font, bool fitsWindow,
+                                             TerminalKeyView::InputCallback onInput,
+                                             TerminalKeyView::ResizeCallback onResize, QWidget* parent)
+    : TerminalNSViewWrapper(screen, RendererFont::make(font), fitsWindow, std::move(onInput), std::move(onResize),
+                            PaletteColors::tavren(), parent)
+{
+}
 
 TerminalNSViewWrapper::TerminalNSViewWrapper(ANSIScreen& screen, RendererFont font, bool fitsWindow,
                                              TerminalKeyView::InputCallback onInput,
@@ -18,6 +28,12 @@ TerminalNSViewWrapper::TerminalNSViewWrapper(ANSIScreen& screen, RendererFont fo
     keyView_->onResize = onResize;
     QTimer::singleShot(0, keyView_, [view = keyView_] { view->setFocus(Qt::OtherFocusReason); });
     update(std::move(font), fitsWindow, std::move(onInput), std::move(onResize));
+}
+
+void TerminalNSViewWrapper::update(const TerminalFont& font, bool fitsWindow, TerminalKeyView::InputCallback onInput,
+                                   TerminalKeyView::ResizeCallback onResize)
+{
+    update(RendererFont::make(font), fitsWindow, std::move(onInput), std::move(onResize));
 }
 
 void TerminalNSViewWrapper::update(RendererFont font, bool fitsWindow, TerminalKeyView::InputCallback onInput,

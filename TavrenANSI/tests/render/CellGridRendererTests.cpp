@@ -12,7 +12,7 @@ using Metrics = CellGridRenderer::Metrics;
 class CellGridRendererTest : public ::testing::Test {
 protected:
     RendererFont font = vgaFont();
-    TestPalette palette;
+    PaletteColors palette { ANSIPalette::tavren() };
 
     QImage render(const std::vector<ScreenRow>& rows, int width, bool blinkPhase = true, bool ice = false,
                   const RendererFont* withFont = nullptr)

@@ -5,6 +5,7 @@
 #include "TavrenANSI/view/CellGridRenderer.h"
 #include "TavrenANSI/view/RendererFont.h"
 #include "TavrenANSI/view/TavrenANSIFonts.h"
+#include "TavrenANSI/view/TerminalFont.h"
 
 #include <QImage>
 #include <QPainter>
@@ -15,62 +16,15 @@
 
 namespace tavren::testing {
 
-// The classic BBS palette with its resolution rules (blue backgrounds dark, bold brightens 0-7, reverse,
-// hidden), enough for the renderer's pixel checks.
-class TestPalette : public CellColors {
-public:
-    static constexpr std::array<CellRGB, 16> named16 = { {
-        { 0, 0, 0 }, { 160, 0, 0 }, { 0, 160, 0 }, { 204, 204, 0 }, { 85, 85, 255 }, { 160, 0, 160 },
-        { 0, 160, 160 }, { 192, 192, 192 }, { 128, 128, 128 }, { 255, 0, 0 }, { 0, 238, 0 }, { 255, 255, 0 },
-        { 0, 0, 255 }, { 255, 0, 255 }, { 0, 255, 255 }, { 255, 255, 255 },
-    } };
-
-    static CellRGB byIndex(int i)
-    {
-        if (i < 16)
-            return named16[static_cast<std::size_t>(i)];
-        if (i < 232) {
-            static constexpr std::uint8_t levels[] = { 0, 95, 135, 175, 215, 255 };
-            int j = i - 16;
-            return { levels[j / 36], levels[(j / 6) % 6], levels[j % 6] };
-        }
-        auto grey = static_cast<std::uint8_t>(8 + 10 * (i - 232));
-        return { grey, grey, grey };
-    }
-
-    Resolved resolve(const TextAttributes& a) const override
-    {
-        auto color = [](const TerminalColor& c, int fallback, bool background) {
-            if (c.isRGB())
-                return CellRGB { c.red(), c.green(), c.blue() };
-            if (c.isDefault())
-                return named16[static_cast<std::size_t>(fallback)];
-            if (background && c.index() == 4)
-                return CellRGB { 0, 0, 160 };
-            return byIndex(c.index());
-        };
-        CellRGB fg = color(a.foreground, 7, false);
-        if (a.bold && a.foreground.isPalette() && a.foreground.index() < 8)
-            fg = byIndex(a.foreground.index() + 8);
-        CellRGB bg = color(a.background, 0, true);
-        if (a.reverse)
-            std::swap(fg, bg);
-        if (a.hidden)
-            fg = bg;
-        return { fg, bg };
-    }
-    CellRGB entry0() const override { return named16[0]; }
-};
-
 // The VGA font in its fixed 8 by 16 cells.
-inline RendererFont vgaFont()
+inline TerminalFont vgaTerminalFont()
 {
-    TavrenANSIFonts::registerIfNeeded();
-    QFont font(QString::fromLatin1(TavrenANSIFonts::px437Family));
-    font.setPixelSize(16);
-    font.setStyleStrategy(QFont::NoAntialias);
-    return RendererFont::make(font, QSizeF(8, 16));
+    TerminalFont font(QString::fromLatin1(TavrenANSIFonts::px437Family), 16);
+    font.cellSize = QSizeF(8, 16);
+    return font;
 }
+
+inline RendererFont vgaFont() { return RendererFont::make(vgaTerminalFont()); }
 
 inline ScreenCell cell(char32_t character, TextAttributes attributes = {})
 {

@@ -14,7 +14,7 @@ namespace tavren::testing {
 class KeyViewFixture : public ::testing::Test {
 protected:
     ANSIScreen screen { 80, 24, 1000 };
-    TerminalKeyView view { screen, vgaFont(), std::make_shared<TestPalette>() };
+    TerminalKeyView view { screen, vgaFont(), PaletteColors::tavren() };
     std::vector<std::string> sent;
     std::vector<std::pair<int, int>> resized;
 

@@ -205,7 +205,7 @@ TEST(TerminalKeyViewMenu, TheFindSubmenuIsAddedOnce)
     QMenu* edit = first.menuBar()->addMenu(QStringLiteral("&Edit"));
     ANSIScreen a(80, 24, 10);
     ANSIScreen b(80, 24, 10);
-    auto palette = std::make_shared<TestPalette>();
+    auto palette = PaletteColors::tavren();
     auto* one = new TerminalKeyView(a, vgaFont(), palette);
     first.setCentralWidget(one);
     first.show();

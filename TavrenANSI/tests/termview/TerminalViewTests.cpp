@@ -15,7 +15,7 @@ using namespace tavren::testing;
 class TerminalViewTest : public ::testing::Test {
 protected:
     ANSIScreen screen { 10, 6, 100 };
-    ANSITerminalView view { screen, vgaFont(), std::make_shared<TestPalette>(), TerminalProfile::bbsClassic };
+    ANSITerminalView view { screen, vgaFont(), PaletteColors::tavren(), TerminalProfile::bbsClassic };
 
     void SetUp() override { view.resize(10 * 8 + 16, 6 * 16 + 16); }
 

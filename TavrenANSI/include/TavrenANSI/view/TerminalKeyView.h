@@ -24,6 +24,7 @@ class QMenu;
 namespace tavren {
 
 class ANSITerminalView;
+struct TerminalFont;
 
 // The widget a terminal window embeds: it shows the screen through an ANSITerminalView that fills it,
 // sizes the screen to the space it has, and turns keys, pastes, mouse and wheel into bytes for the host
@@ -49,6 +50,8 @@ public:
 
     enum class SelectionGranularity { character, word, line };
 
+    // Drawn with the board palette, whatever the screen's profile.
+    TerminalKeyView(ANSIScreen& screen, const TerminalFont& font, QWidget* parent = nullptr);
     TerminalKeyView(ANSIScreen& screen, RendererFont font, std::shared_ptr<const CellColors> palette,
                     QWidget* parent = nullptr);
     ~TerminalKeyView() override;
@@ -60,6 +63,8 @@ public:
     ResizeCallback onResize;
     bool fitsWindow() const { return fitsWindow_; }
     void setFitsWindow(bool fits);
+    // A font of the size the view already has changes nothing, whatever its name.
+    void updateFont(const TerminalFont& font, bool resizeWindow);
     void updateFont(RendererFont font, bool resizeWindow);
 
     // The grid for a size, applied to the screen, then reported through `onResize`.

@@ -12,6 +12,9 @@ class TerminalNSViewWrapper : public QWidget {
     Q_OBJECT
 
 public:
+    TerminalNSViewWrapper(ANSIScreen& screen, const TerminalFont& font, bool fitsWindow,
+                          TerminalKeyView::InputCallback onInput, TerminalKeyView::ResizeCallback onResize,
+                          QWidget* parent = nullptr);
     TerminalNSViewWrapper(ANSIScreen& screen, RendererFont font, bool fitsWindow,
                           TerminalKeyView::InputCallback onInput, TerminalKeyView::ResizeCallback onResize,
                           std::shared_ptr<const CellColors> palette, QWidget* parent = nullptr);
@@ -19,6 +22,8 @@ public:
     TerminalKeyView* keyView() const { return keyView_; }
     // New values from the window: the callbacks and `fitsWindow` are taken as they are; the window
     // follows a new font only while neither the old nor the new value fits the font to the window.
+    void update(const TerminalFont& font, bool fitsWindow, TerminalKeyView::InputCallback onInput,
+                TerminalKeyView::ResizeCallback onResize);
     void update(RendererFont font, bool fitsWindow, TerminalKeyView::InputCallback onInput,
                 TerminalKeyView::ResizeCallback onResize);
 
