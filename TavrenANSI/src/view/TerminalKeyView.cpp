@@ -206,15 +206,16 @@ void TerminalKeyView::updateFont(RendererFont font, bool resizeWindow)
     }
     if (!isVisible())
         return;
-    applyMinimumWindowSize();
     const QSizeF delta = TerminalKeyViewLayout::fontChangeDelta(oldCell, QSizeF(font_.characterWidth, font_.lineHeight),
                                                                 screen_.width(), screen_.height());
-    QTimer::singleShot(0, this, [this, delta] {
+    // Qt grows a window to a new minimum at once, so the target is taken from the size before it.
+    const QSize target = window()->size()
+        + QSize(static_cast<int>(std::lround(delta.width())), static_cast<int>(std::lround(delta.height())));
+    applyMinimumWindowSize();
+    QTimer::singleShot(0, this, [this, target] {
         isFontResize_ = true;
-        QWidget* top = window();
         // X11 keeps the top-left corner of a resized window, so the top edge stays where it was.
-        top->resize(top->size() + QSize(static_cast<int>(std::lround(delta.width())),
-                                        static_cast<int>(std::lround(delta.height()))));
+        window()->resize(target);
         isFontResize_ = false;
     });
 }

@@ -2,6 +2,7 @@
 
 #include "TavrenANSI/view/ANSITerminalView.h"
 #include "TavrenANSI/view/FindBarView.h"
+#include "TavrenANSI/view/TerminalNSViewWrapper.h"
 
 #include <QClipboard>
 #include <QKeyEvent>
@@ -227,6 +228,47 @@ TEST(TerminalKeyViewMenu, TheFindSubmenuIsAddedOnce)
     EXPECT_EQ(titles, (QStringList { QStringLiteral("Find\u2026"), QStringLiteral("Find Next"), QStringLiteral("Find Previous") }));
     EXPECT_EQ(find->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+F")));
     EXPECT_EQ(find->actions()[2]->shortcuts().size(), 2);
+}
+
+} // namespace
+} // namespace tavren
+
+namespace tavren {
+namespace {
+
+using namespace tavren::testing;
+
+TEST(TerminalNSViewWrapper, PassesInputAndSizesAndFollowsTheFont)
+{
+    ANSIScreen screen(80, 24, 100);
+    std::string input;
+    std::vector<std::pair<int, int>> sizes;
+    TerminalNSViewWrapper wrapper(
+        screen, vgaTerminalFont(), false, [&](const std::string& bytes) { input += bytes; },
+        [&](int columns, int rows) { sizes.emplace_back(columns, rows); });
+    EXPECT_TRUE(screen.supportsKeyReports());
+    wrapper.resize(300, 200); // smaller than 80 by 24 cells: the first sizing grows it
+    wrapper.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wrapper));
+    QApplication::processEvents();
+    EXPECT_EQ(wrapper.keyView()->size(), QSize(656, 400));
+    EXPECT_EQ(wrapper.minimumSize(), QSize(656, 400));
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back(), std::make_pair(80, 24));
+
+    QTest::keyClick(wrapper.keyView(), Qt::Key_Return);
+    EXPECT_EQ(input, "\r\n");
+
+    // A bigger font grows the window by the cells it adds to the 80 by 24 grid.
+    TerminalFont bigger(QString::fromLatin1(TavrenANSIFonts::px437Family), 20);
+    bigger.cellSize = QSizeF(10, 20);
+    wrapper.update(bigger, false, [&](const std::string& bytes) { input += bytes; }, nullptr);
+    QTest::qWait(20);
+    EXPECT_EQ(wrapper.size(), QSize(656 + 160, 400 + 96));
+
+    wrapper.update(bigger, true, nullptr, nullptr);
+    EXPECT_TRUE(wrapper.keyView()->fitsWindow());
+    EXPECT_EQ(wrapper.minimumSize(), QSize(480, 320));
 }
 
 } // namespace

@@ -78,6 +78,21 @@ TEST_F(TerminalViewTest, SelectionAndMatchesAreTintedOverTheBackground)
     EXPECT_EQ(countPixels(found, cell(4, 3), qRgb(0, 0, 0)), 8 * 16);
 }
 
+TEST_F(TerminalViewTest, PicturesCoverTheirCells)
+{
+    screen.setCursorVisible(false);
+    screen.setCursorPosition(1, 2);
+    const std::string sixel = "#1;2;100;0;0!16~-!16~";
+    screen.handleSixel({}, std::span(reinterpret_cast<const std::uint8_t*>(sixel.data()), sixel.size()));
+    ASSERT_TRUE(screen.row(1).hasImages());
+    QImage img = image();
+    // Twelve rows of red pixels in both cells of the strip, nothing beside them.
+    EXPECT_EQ(countPixels(img, cell(1, 2), qRgb(255, 0, 0)), 8 * 12);
+    EXPECT_EQ(countPixels(img, cell(1, 3), qRgb(255, 0, 0)), 8 * 12);
+    EXPECT_EQ(countPixels(img, cell(1, 1), qRgb(255, 0, 0)), 0);
+    EXPECT_EQ(countPixels(img, cell(1, 4), qRgb(255, 0, 0)), 0);
+}
+
 TEST_F(TerminalViewTest, CursorShapesAndTheBlinkPhase)
 {
     screen.setCursorPosition(2, 3);
