@@ -27,7 +27,7 @@ using namespace tavren;
 void fillMixed(ANSIScreen& screen)
 {
     static constexpr char32_t pieces[] = { U'A', U'b', U'7', U' ', U'\u2588', U'\u2580', U'\u2591', U'\u2592',
-                                           U'\u2593', U'\u00E9', U'\u2500', U'x', U'#', U' ', U'm', U'\u2584' };
+        U'\u2593', U'\u00E9', U'\u2500', U'x', U'#', U' ', U'm', U'\u2584' };
     unsigned state = 12345;
     auto next = [&state] {
         state = state * 1103515245u + 12345u;
@@ -39,7 +39,8 @@ void fillMixed(ANSIScreen& screen)
         while (col < screen.width()) {
             TextAttributes attributes;
             attributes.foreground = TerminalColor::palette(static_cast<std::uint8_t>(next() % 16));
-            attributes.background = TerminalColor::palette(static_cast<std::uint8_t>(next() % 3 == 0 ? next() % 8 : 0));
+            attributes.background
+                = TerminalColor::palette(static_cast<std::uint8_t>(next() % 3 == 0 ? next() % 8 : 0));
             attributes.bold = next() % 4 == 0;
             attributes.underline = next() % 9 == 0;
             screen.setCurrentAttributes(attributes);
@@ -92,10 +93,22 @@ void view(benchmark::State& state, int width, int height, const RendererFont& fo
     state.counters["cells"] = width * height;
 }
 
-void BM_Renderer160x50(benchmark::State& state) { renderer(state, 160, 50, RendererFont::make(TerminalFont::standard())); }
-void BM_Renderer80x25VGA(benchmark::State& state) { renderer(state, 80, 25, vgaFont()); }
-void BM_View160x50(benchmark::State& state) { view(state, 160, 50, RendererFont::make(TerminalFont::standard())); }
-void BM_View80x25VGA(benchmark::State& state) { view(state, 80, 25, vgaFont()); }
+void BM_Renderer160x50(benchmark::State& state)
+{
+    renderer(state, 160, 50, RendererFont::make(TerminalFont::standard()));
+}
+void BM_Renderer80x25VGA(benchmark::State& state)
+{
+    renderer(state, 80, 25, vgaFont());
+}
+void BM_View160x50(benchmark::State& state)
+{
+    view(state, 160, 50, RendererFont::make(TerminalFont::standard()));
+}
+void BM_View80x25VGA(benchmark::State& state)
+{
+    view(state, 80, 25, vgaFont());
+}
 
 BENCHMARK(BM_Renderer160x50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Renderer80x25VGA)->Unit(benchmark::kMillisecond);

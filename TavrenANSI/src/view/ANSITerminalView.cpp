@@ -32,8 +32,8 @@ void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QCo
 
 } // namespace
 
-ANSITerminalView::ANSITerminalView(ANSIScreen& screen, RendererFont font, std::shared_ptr<const CellColors> palette,
-                                   TerminalProfile profile, QWidget* parent)
+ANSITerminalView::ANSITerminalView(ANSIScreen& screen, RendererFont font,
+    std::shared_ptr<const CellColors> palette, TerminalProfile profile, QWidget* parent)
     : QWidget(parent)
     , screen_(screen)
     , font_(std::move(font))
@@ -89,16 +89,17 @@ void ANSITerminalView::setBlinkPhase(bool phase)
 CellGridRenderer::Metrics ANSITerminalView::metrics() const
 {
     const double scale = font_.hasFixedCellSize ? devicePixelRatioF() : 1.0;
-    return CellGridRenderer::Metrics(screen_.width(), screen_.height(), font_.characterWidth, font_.lineHeight,
-                                     terminalInset, scale);
+    return CellGridRenderer::Metrics(
+        screen_.width(), screen_.height(), font_.characterWidth, font_.lineHeight, terminalInset, scale);
 }
 
 void ANSITerminalView::screenChanged(const ANSIScreen::Change& change)
 {
-    coalescer_.noteChange(change.fields, screen_.damage(), screen_.height(), screen_.cursorRow(),
-                          screen_.scrollOffset() > 0);
+    coalescer_.noteChange(
+        change.fields, screen_.damage(), screen_.height(), screen_.cursorRow(), screen_.scrollOffset() > 0);
     // The find bar takes the keyboard as soon as it opens, so the overlays follow at once.
-    if (change.contains(ANSIScreen::Field::isFindBarVisible) || change.contains(ANSIScreen::Field::hasNewOutputBelow))
+    if (change.contains(ANSIScreen::Field::isFindBarVisible)
+        || change.contains(ANSIScreen::Field::hasNewOutputBelow))
         updateOverlays();
     scheduleFrame();
 }
@@ -132,7 +133,7 @@ void ANSITerminalView::presentFrame()
         if (row >= m.rows())
             continue;
         QRectF rect(0, m.rowY[static_cast<std::size_t>(row)], width(),
-                    m.rowY[static_cast<std::size_t>(row) + 1] - m.rowY[static_cast<std::size_t>(row)]);
+            m.rowY[static_cast<std::size_t>(row) + 1] - m.rowY[static_cast<std::size_t>(row)]);
         update(rect.toAlignedRect());
     }
 }
@@ -148,8 +149,8 @@ void ANSITerminalView::layoutOverlays()
 {
     findBar_->setGeometry(0, 0, width(), findBar_->sizeHint().height());
     QSize badgeSize = badge_->sizeHint();
-    badge_->setGeometry((width() - badgeSize.width()) / 2, height() - 6 - badgeSize.height(), badgeSize.width(),
-                        badgeSize.height());
+    badge_->setGeometry((width() - badgeSize.width()) / 2, height() - 6 - badgeSize.height(),
+        badgeSize.width(), badgeSize.height());
 }
 
 void ANSITerminalView::resizeEvent(QResizeEvent* event)
@@ -207,8 +208,8 @@ void ANSITerminalView::paintEvent(QPaintEvent* event)
     paintScrollIndicator(painter);
 }
 
-void ANSITerminalView::paintRow(QPainter& painter, int r, const ScreenRow& row, const TerminalViewFrame& frame,
-                                const CellGridRenderer::Metrics& m, CellGridRenderer::Frame& glyphs)
+void ANSITerminalView::paintRow(QPainter& painter, int r, const ScreenRow& row,
+    const TerminalViewFrame& frame, const CellGridRenderer::Metrics& m, CellGridRenderer::Frame& glyphs)
 {
     const auto ri = static_cast<std::size_t>(r);
     const double y = m.rowY[ri];
@@ -229,7 +230,7 @@ void ANSITerminalView::paintRow(QPainter& painter, int r, const ScreenRow& row, 
             const double x = m.colX[static_cast<std::size_t>(span->first)];
             const double end = m.colX[static_cast<std::size_t>(std::min(span->second, m.columns()))];
             painter.fillRect(QRectF(x, y, end - x, rh),
-                             match.current ? TerminalViewColors::currentMatch() : TerminalViewColors::otherMatch());
+                match.current ? TerminalViewColors::currentMatch() : TerminalViewColors::otherMatch());
         }
     }
     CellGridRenderer::drawGlyphs(painter, cells, r, columns, m, glyphs);
@@ -244,8 +245,8 @@ void ANSITerminalView::paintRow(QPainter& painter, int r, const ScreenRow& row, 
     }
 }
 
-void ANSITerminalView::paintPictures(QPainter& painter, int r, const ScreenRow& row, int columns,
-                                     const CellGridRenderer::Metrics& m)
+void ANSITerminalView::paintPictures(
+    QPainter& painter, int r, const ScreenRow& row, int columns, const CellGridRenderer::Metrics& m)
 {
     const auto ri = static_cast<std::size_t>(r);
     const double y = m.rowY[ri];
@@ -266,7 +267,7 @@ void ANSITerminalView::paintPictures(QPainter& painter, int r, const ScreenRow& 
             ++end;
         }
         const QRect source(tile->col * picture->cellWidth, tile->row * picture->cellHeight,
-                           (end - c) * picture->cellWidth, picture->cellHeight);
+            (end - c) * picture->cellWidth, picture->cellHeight);
         const QRect cropped = source.intersected(picture->image.rect());
         if (!cropped.isEmpty()) {
             const double x = m.colX[static_cast<std::size_t>(c)];
@@ -283,7 +284,7 @@ void ANSITerminalView::paintScrollIndicator(QPainter& painter)
 {
     const double trackHeight = height() - 4.0;
     auto geometry = scrollIndicator(static_cast<long long>(screen_.scrollbackCount()), screen_.height(),
-                                    screen_.scrollOffset(), trackHeight);
+        screen_.scrollOffset(), trackHeight);
     if (!geometry)
         return;
     painter.save();

@@ -25,8 +25,8 @@ std::vector<double> boundaries(int count, double step, double inset, double scal
 
 } // namespace
 
-CellGridRenderer::Metrics::Metrics(int width, int height, double cellWidth, double lineHeight, double inset,
-                                   double scale)
+CellGridRenderer::Metrics::Metrics(
+    int width, int height, double cellWidth, double lineHeight, double inset, double scale)
 {
     if (width < 0 || height < 0 || !(scale > 0))
         std::abort();
@@ -50,7 +50,8 @@ std::optional<CellGridRenderer::Cell> CellGridRenderer::Metrics::cellAt(QPointF 
 {
     if (colX.size() < 2 || rowY.size() < 2)
         return std::nullopt;
-    if (point.x() < colX.front() || point.x() >= colX.back() || point.y() < rowY.front() || point.y() >= rowY.back())
+    if (point.x() < colX.front() || point.x() >= colX.back() || point.y() < rowY.front()
+        || point.y() >= rowY.back())
         return std::nullopt;
     int row = std::min(lastBoundaryAtOrBefore(rowY, point.y()), rows() - 1);
     int col = std::min(lastBoundaryAtOrBefore(colX, point.x()), columns() - 1);
@@ -59,8 +60,10 @@ std::optional<CellGridRenderer::Cell> CellGridRenderer::Metrics::cellAt(QPointF 
 
 CellGridRenderer::Cell CellGridRenderer::Metrics::clampedCellAt(QPointF point) const
 {
-    int row = std::min(std::max(lastBoundaryAtOrBefore(rowY, point.y()), 0), static_cast<int>(rowY.size()) - 2);
-    int col = std::min(std::max(lastBoundaryAtOrBefore(colX, point.x()), 0), static_cast<int>(colX.size()) - 2);
+    int row
+        = std::min(std::max(lastBoundaryAtOrBefore(rowY, point.y()), 0), static_cast<int>(rowY.size()) - 2);
+    int col
+        = std::min(std::max(lastBoundaryAtOrBefore(colX, point.x()), 0), static_cast<int>(colX.size()) - 2);
     return Cell { row, col };
 }
 

@@ -10,10 +10,10 @@ namespace tavren {
 namespace {
 
 constexpr std::pair<int, int> lightShade[] = { { 0, 0 }, { 2, 1 }, { 0, 2 }, { 2, 3 } };
-constexpr std::pair<int, int> mediumShade[] = { { 0, 0 }, { 2, 0 }, { 1, 1 }, { 3, 1 },
-                                                { 0, 2 }, { 2, 2 }, { 1, 3 }, { 3, 3 } };
-constexpr std::pair<int, int> darkShade[] = { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 }, { 0, 1 }, { 1, 1 }, { 3, 1 },
-                                              { 0, 2 }, { 1, 2 }, { 2, 2 }, { 3, 2 }, { 0, 3 }, { 2, 3 }, { 3, 3 } };
+constexpr std::pair<int, int> mediumShade[]
+    = { { 0, 0 }, { 2, 0 }, { 1, 1 }, { 3, 1 }, { 0, 2 }, { 2, 2 }, { 1, 3 }, { 3, 3 } };
+constexpr std::pair<int, int> darkShade[] = { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 }, { 0, 1 }, { 1, 1 },
+    { 3, 1 }, { 0, 2 }, { 1, 2 }, { 2, 2 }, { 3, 2 }, { 0, 3 }, { 2, 3 }, { 3, 3 } };
 
 int fontVariant(const TextAttributes& attributes)
 {
@@ -39,7 +39,10 @@ void appendCharacter(QString& text, char32_t character)
 
 class PenTracker {
 public:
-    explicit PenTracker(QPainter& painter) : painter_(painter) { }
+    explicit PenTracker(QPainter& painter)
+        : painter_(painter)
+    {
+    }
     void use(const QColor& color)
     {
         if (!set_ || color != color_) {
@@ -66,7 +69,9 @@ private:
 } // namespace
 
 CellGridRenderer::Frame::Frame(const RendererFont& font, const CellColors& colors, bool blinkPhase)
-    : font_(font), colors_(colors), blinkPhase_(blinkPhase)
+    : font_(font)
+    , colors_(colors)
+    , blinkPhase_(blinkPhase)
 {
     run_.reserve(256);
 }
@@ -102,7 +107,8 @@ CellRGB CellGridRenderer::glyphColor(const TextAttributes& attributes, const Cel
     auto resolved = colors.resolve(attributes);
     if (!attributes.dim)
         return resolved.foreground;
-    auto half = [](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>((int(a) + int(b)) / 2); };
+    auto half
+        = [](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>((int(a) + int(b)) / 2); };
     const CellRGB& fg = resolved.foreground;
     const CellRGB& bg = resolved.background;
     return CellRGB { half(fg.r, bg.r), half(fg.g, bg.g), half(fg.b, bg.b) };
@@ -116,38 +122,53 @@ ScreenCell CellGridRenderer::iceColored(const ScreenCell& cell)
     result.attributes.blink = false;
     const TerminalColor& background = result.attributes.background;
     if (background.isPalette() && background.index() < 8)
-        result.attributes.background = TerminalColor::palette(static_cast<std::uint8_t>(background.index() + 8));
+        result.attributes.background
+            = TerminalColor::palette(static_cast<std::uint8_t>(background.index() + 8));
     return result;
 }
 
 std::optional<QRectF> CellGridRenderer::blockRect(char32_t character, double x, double y, double w, double h)
 {
     switch (character) {
-    case U'\u2588': return QRectF(x, y, w, h);
-    case U'\u2580': return QRectF(x, y, w, h / 2);
-    case U'\u2584': return QRectF(x, y + h / 2, w, h / 2);
-    case U'\u258C': return QRectF(x, y, w / 2, h);
-    case U'\u2590': return QRectF(x + w / 2, y, w / 2, h);
-    case U'\u2596': return QRectF(x, y + h / 2, w / 2, h / 2);
-    case U'\u2597': return QRectF(x + w / 2, y + h / 2, w / 2, h / 2);
-    case U'\u2598': return QRectF(x, y, w / 2, h / 2);
-    case U'\u259D': return QRectF(x + w / 2, y, w / 2, h / 2);
-    default: return std::nullopt;
+    case U'\u2588':
+        return QRectF(x, y, w, h);
+    case U'\u2580':
+        return QRectF(x, y, w, h / 2);
+    case U'\u2584':
+        return QRectF(x, y + h / 2, w, h / 2);
+    case U'\u258C':
+        return QRectF(x, y, w / 2, h);
+    case U'\u2590':
+        return QRectF(x + w / 2, y, w / 2, h);
+    case U'\u2596':
+        return QRectF(x, y + h / 2, w / 2, h / 2);
+    case U'\u2597':
+        return QRectF(x + w / 2, y + h / 2, w / 2, h / 2);
+    case U'\u2598':
+        return QRectF(x, y, w / 2, h / 2);
+    case U'\u259D':
+        return QRectF(x + w / 2, y, w / 2, h / 2);
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<std::span<const std::pair<int, int>>> CellGridRenderer::shadePattern(char32_t character)
 {
     switch (character) {
-    case U'\u2591': return std::span<const std::pair<int, int>>(lightShade);
-    case U'\u2592': return std::span<const std::pair<int, int>>(mediumShade);
-    case U'\u2593': return std::span<const std::pair<int, int>>(darkShade);
-    default: return std::nullopt;
+    case U'\u2591':
+        return std::span<const std::pair<int, int>>(lightShade);
+    case U'\u2592':
+        return std::span<const std::pair<int, int>>(mediumShade);
+    case U'\u2593':
+        return std::span<const std::pair<int, int>>(darkShade);
+    default:
+        return std::nullopt;
     }
 }
 
-void CellGridRenderer::drawBackgrounds(QPainter& painter, std::span<const ScreenCell> cells, int row, int columns,
-                                       const Metrics& metrics, const CellColors& colors)
+void CellGridRenderer::drawBackgrounds(QPainter& painter, std::span<const ScreenCell> cells, int row,
+    int columns, const Metrics& metrics, const CellColors& colors)
 {
     const auto r = static_cast<std::size_t>(row);
     const double y = metrics.rowY[r];
@@ -176,13 +197,14 @@ void CellGridRenderer::drawBackgrounds(QPainter& painter, std::span<const Screen
         while (end < count && backgroundAt(end) == background)
             ++end;
         const double x = metrics.colX[static_cast<std::size_t>(c)];
-        painter.fillRect(QRectF(x, y, metrics.colX[static_cast<std::size_t>(end)] - x, rh), rgbColor(background));
+        painter.fillRect(
+            QRectF(x, y, metrics.colX[static_cast<std::size_t>(end)] - x, rh), rgbColor(background));
         c = end;
     }
 }
 
 void CellGridRenderer::drawGlyphs(QPainter& painter, std::span<const ScreenCell> cells, int row, int columns,
-                                  const Metrics& metrics, Frame& frame)
+    const Metrics& metrics, Frame& frame)
 {
     const auto r = static_cast<std::size_t>(row);
     const double y = metrics.rowY[r];
@@ -221,7 +243,8 @@ void CellGridRenderer::drawGlyphs(QPainter& painter, std::span<const ScreenCell>
             int end = c;
             while (end < count) {
                 const ScreenCell& next = cells[static_cast<std::size_t>(end)];
-                if (next.character >= 0x80 || !isDrawnAsGlyph(next, phase) || !(next.attributes == cell.attributes))
+                if (next.character >= 0x80 || !isDrawnAsGlyph(next, phase)
+                    || !(next.attributes == cell.attributes))
                     break;
                 text.append(QChar(static_cast<char16_t>(next.character)));
                 ++end;
@@ -246,8 +269,8 @@ void CellGridRenderer::drawGlyphs(QPainter& painter, std::span<const ScreenCell>
 }
 
 void CellGridRenderer::draw(std::span<const ScreenRow> rows, int width, int height, QPainter& painter,
-                            const Metrics& metrics, const RendererFont& font, const CellColors& colors,
-                            bool blinkPhase, bool iceColors)
+    const Metrics& metrics, const RendererFont& font, const CellColors& colors, bool blinkPhase,
+    bool iceColors)
 {
     Frame frame(font, colors, blinkPhase);
     const int rowCount = std::min<int>(height, static_cast<int>(rows.size()));

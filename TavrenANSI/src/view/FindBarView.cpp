@@ -27,7 +27,8 @@ QToolButton* symbolButton(const QString& symbol, const QString& name, QWidget* p
     button->setIcon(SymbolIcon::icon(symbol));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: white; }"));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; color: white; }"));
     return button;
 }
 
@@ -117,8 +118,8 @@ void FindBarView::refresh()
     counter_->setVisible(text.has_value());
     if (text) {
         counter_->setText(text->text);
-        counter_->setStyleSheet(text->gray ? QStringLiteral("color: rgb(142, 142, 147);")
-                                           : QStringLiteral("color: white;"));
+        counter_->setStyleSheet(
+            text->gray ? QStringLiteral("color: rgb(142, 142, 147);") : QStringLiteral("color: white;"));
     }
     previous_->setEnabled(count > 0);
     next_->setEnabled(count > 0);

@@ -12,11 +12,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -26,7 +26,8 @@ namespace {
 
 bool isModifierKey(Key key)
 {
-    return key == Key::shift || key == Key::control || key == Key::alt || key == Key::meta || key == Key::capsLock;
+    return key == Key::shift || key == Key::control || key == Key::alt || key == Key::meta
+        || key == Key::capsLock;
 }
 
 TerminalKeyView* keyViewOfFocus()
@@ -45,8 +46,8 @@ TerminalKeyView::TerminalKeyView(ANSIScreen& screen, const TerminalFont& font, Q
 {
 }
 
-TerminalKeyView::TerminalKeyView(ANSIScreen& screen, RendererFont font, std::shared_ptr<const CellColors> palette,
-                                 QWidget* parent)
+TerminalKeyView::TerminalKeyView(
+    ANSIScreen& screen, RendererFont font, std::shared_ptr<const CellColors> palette, QWidget* parent)
     : QWidget(parent)
     , screen_(screen)
     , font_(std::move(font))
@@ -61,15 +62,17 @@ TerminalKeyView::TerminalKeyView(ANSIScreen& screen, RendererFont font, std::sha
     screen_.setSupportsKeyReports(true);
 
     addCommand(QStringLiteral("Copy"), { QKeySequence(QLatin1String(copyShortcut)) }, [this] { copy(); });
-    pasteAction_ = addCommand(QStringLiteral("Paste"), { QKeySequence(QLatin1String(pasteShortcut)) }, [this] { paste(); });
-    addCommand(QStringLiteral("Select All"), { QKeySequence(QLatin1String(selectAllShortcut)) }, [this] { selectAll(); });
+    pasteAction_ = addCommand(
+        QStringLiteral("Paste"), { QKeySequence(QLatin1String(pasteShortcut)) }, [this] { paste(); });
+    addCommand(QStringLiteral("Select All"), { QKeySequence(QLatin1String(selectAllShortcut)) },
+        [this] { selectAll(); });
     addCommand(QStringLiteral("Find\u2026"), { QKeySequence(QLatin1String(findShortcut)) },
-               [this] { performFindPanelAction(1); });
+        [this] { performFindPanelAction(1); });
     addCommand(QStringLiteral("Find Next"), { QKeySequence(QLatin1String(findNextShortcut)) },
-               [this] { performFindPanelAction(2); });
+        [this] { performFindPanelAction(2); });
     addCommand(QStringLiteral("Find Previous"),
-               { QKeySequence(QLatin1String(findPreviousShortcut)), QKeySequence(Qt::SHIFT | Qt::Key_F3) },
-               [this] { performFindPanelAction(3); });
+        { QKeySequence(QLatin1String(findPreviousShortcut)), QKeySequence(Qt::SHIFT | Qt::Key_F3) },
+        [this] { performFindPanelAction(3); });
     if (QClipboard* clipboard = QGuiApplication::clipboard()) {
         connect(clipboard, &QClipboard::dataChanged, this, [this] { pasteAction_->setEnabled(canPaste()); });
         pasteAction_->setEnabled(canPaste());
@@ -82,14 +85,16 @@ TerminalKeyView::TerminalKeyView(ANSIScreen& screen, RendererFont font, std::sha
     connect(&autoScrollTimer_, &QTimer::timeout, this, [this] { autoScrollStep(autoScrollDown_); });
 
     subscription_ = screen_.subscribe([this](const ANSIScreen::Change& change) {
-        if (change.contains(ANSIScreen::Field::isFindBarVisible) && screen_.isFindBarVisible() != findBarShown_)
+        if (change.contains(ANSIScreen::Field::isFindBarVisible)
+            && screen_.isFindBarVisible() != findBarShown_)
             findBarVisibilityChanged(screen_.isFindBarVisible());
     });
 }
 
 TerminalKeyView::~TerminalKeyView() = default;
 
-QAction* TerminalKeyView::addCommand(const QString& title, const QList<QKeySequence>& keys, std::function<void()> action)
+QAction* TerminalKeyView::addCommand(
+    const QString& title, const QList<QKeySequence>& keys, std::function<void()> action)
 {
     auto* command = new QAction(title, this);
     command->setShortcuts(keys);
@@ -109,7 +114,8 @@ void TerminalKeyView::send(const std::string& bytes)
 
 void TerminalKeyView::recomputeGrid(QSizeF size)
 {
-    auto grid = TerminalKeyViewLayout::gridSize(size, font_.characterWidth, font_.lineHeight, screen_.profile());
+    auto grid
+        = TerminalKeyViewLayout::gridSize(size, font_.characterWidth, font_.lineHeight, screen_.profile());
     if (!grid)
         return;
     if (grid->columns != screen_.width() || grid->rows != screen_.height())
@@ -138,7 +144,8 @@ void TerminalKeyView::applyMinimumWindowSize()
     if (fitsWindow_)
         return;
     const QSizeF content = TerminalKeyViewLayout::minimumContentSize(font_.characterWidth, font_.lineHeight);
-    const QSize minimum(static_cast<int>(std::ceil(content.width())), static_cast<int>(std::ceil(content.height())));
+    const QSize minimum(
+        static_cast<int>(std::ceil(content.width())), static_cast<int>(std::ceil(content.height())));
     const QSize frame = top == this ? QSize(0, 0) : top->size() - size();
     top->setMinimumSize(minimum + frame);
 }
@@ -176,8 +183,10 @@ void TerminalKeyView::firstSizing()
     applyMinimumWindowSize();
     QSizeF target = size();
     if (TerminalKeyViewLayout::needsInitialGrow(size(), font_.characterWidth, font_.lineHeight)) {
-        const QSizeF content = TerminalKeyViewLayout::minimumContentSize(font_.characterWidth, font_.lineHeight);
-        const QSize wanted(static_cast<int>(std::ceil(content.width())), static_cast<int>(std::ceil(content.height())));
+        const QSizeF content
+            = TerminalKeyViewLayout::minimumContentSize(font_.characterWidth, font_.lineHeight);
+        const QSize wanted(
+            static_cast<int>(std::ceil(content.width())), static_cast<int>(std::ceil(content.height())));
         isFontResize_ = true;
         window()->resize(window()->size() + (wanted - size()));
         isFontResize_ = false;
@@ -206,8 +215,8 @@ void TerminalKeyView::updateFont(RendererFont font, bool resizeWindow)
     }
     if (!isVisible())
         return;
-    const QSizeF delta = TerminalKeyViewLayout::fontChangeDelta(oldCell, QSizeF(font_.characterWidth, font_.lineHeight),
-                                                                screen_.width(), screen_.height());
+    const QSizeF delta = TerminalKeyViewLayout::fontChangeDelta(
+        oldCell, QSizeF(font_.characterWidth, font_.lineHeight), screen_.width(), screen_.height());
     // Qt grows a window to a new minimum at once, so the target is taken from the size before it.
     const QSize target = window()->size()
         + QSize(static_cast<int>(std::lround(delta.width())), static_cast<int>(std::lround(delta.height())));
@@ -374,7 +383,8 @@ void TerminalKeyView::paste()
     if (!canPaste())
         return;
     const std::string text = QGuiApplication::clipboard()->text().toStdString();
-    send(TerminalKeyEncoding::encodePaste(TerminalKeyEncoding::normalizePasteLineBreaks(text), screen_.modes()));
+    send(TerminalKeyEncoding::encodePaste(
+        TerminalKeyEncoding::normalizePasteLineBreaks(text), screen_.modes()));
 }
 
 void TerminalKeyView::selectAll()
@@ -386,8 +396,12 @@ void TerminalKeyView::selectAll()
 void TerminalKeyView::performFindPanelAction(int tag)
 {
     switch (TerminalKeyViewLayout::findAction(tag)) {
-    case TerminalKeyViewLayout::FindAction::next: screen_.nextMatch(); break;
-    case TerminalKeyViewLayout::FindAction::previous: screen_.previousMatch(); break;
+    case TerminalKeyViewLayout::FindAction::next:
+        screen_.nextMatch();
+        break;
+    case TerminalKeyViewLayout::FindAction::previous:
+        screen_.previousMatch();
+        break;
     case TerminalKeyViewLayout::FindAction::toggleBar:
         if (screen_.isFindBarVisible())
             screen_.hideFindBar();
@@ -414,7 +428,8 @@ void TerminalKeyView::installFindMenu(QMenu* editMenu)
     const Item items[] = {
         { "Find\u2026", { QKeySequence(QLatin1String(findShortcut)) }, 1 },
         { "Find Next", { QKeySequence(QLatin1String(findNextShortcut)) }, 2 },
-        { "Find Previous", { QKeySequence(QLatin1String(findPreviousShortcut)), QKeySequence(Qt::SHIFT | Qt::Key_F3) }, 3 },
+        { "Find Previous",
+            { QKeySequence(QLatin1String(findPreviousShortcut)), QKeySequence(Qt::SHIFT | Qt::Key_F3) }, 3 },
     };
     for (const Item& item : items) {
         QAction* action = find->addAction(QString::fromUtf8(item.title));

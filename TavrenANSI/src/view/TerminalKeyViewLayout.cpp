@@ -19,7 +19,10 @@ std::optional<GridSize> gridSize(QSizeF size, double cw, double ch, TerminalProf
     return GridSize { std::max(columns, floor.columns), std::max(rows, floor.rows) };
 }
 
-QSizeF minimumContentSize(double cw, double ch) { return QSizeF(80 * cw + 2 * inset, 24 * ch + 2 * inset); }
+QSizeF minimumContentSize(double cw, double ch)
+{
+    return QSizeF(80 * cw + 2 * inset, 24 * ch + 2 * inset);
+}
 
 bool needsInitialGrow(QSizeF content, double cw, double ch)
 {
@@ -30,7 +33,7 @@ bool needsInitialGrow(QSizeF content, double cw, double ch)
 QSizeF fontChangeDelta(QSizeF oldCell, QSizeF newCell, int columns, int rows)
 {
     return QSizeF((newCell.width() - oldCell.width()) * std::max(columns, 80),
-                  (newCell.height() - oldCell.height()) * std::max(rows, 24));
+        (newCell.height() - oldCell.height()) * std::max(rows, 24));
 }
 
 namespace {
@@ -59,7 +62,8 @@ void appendUTF8(std::string& out, char32_t c)
 std::string visibleText(const ANSIScreen& screen)
 {
     const ANSIScreen::Rows rows = screen.scrollOffset() >= 1 ? screen.displayRows() : screen.cells();
-    const std::size_t count = std::min<std::size_t>(rows.size(), static_cast<std::size_t>(std::max(screen.height(), 0)));
+    const std::size_t count
+        = std::min<std::size_t>(rows.size(), static_cast<std::size_t>(std::max(screen.height(), 0)));
     std::vector<std::string> lines;
     lines.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -101,7 +105,8 @@ TextSelection extendWordSelection(const TextSelection& initial, const TextSelect
 TextSelection extendLineSelection(const TextSelection& initial, int row, int width)
 {
     const TextSelection a = initial.normalized();
-    return TextSelection { std::min(CellPosition { row, 0 }, a.start), std::max(CellPosition { row, width - 1 }, a.end) };
+    return TextSelection { std::min(CellPosition { row, 0 }, a.start),
+        std::max(CellPosition { row, width - 1 }, a.end) };
 }
 
 int localWheelLines(double delta)

@@ -31,7 +31,8 @@ std::string TerminalKeyView::report(int button, bool pressed, QPointF q) const
     const ANSIScreen::CellPixels pixels = screen_.cellPixelSize();
     screen.cellPixelWidth = pixels.width;
     screen.cellPixelHeight = pixels.height;
-    return MouseReport::forPoint(button, pressed, { q.x(), q.y() }, { font_.characterWidth, font_.lineHeight }, screen);
+    return MouseReport::forPoint(
+        button, pressed, { q.x(), q.y() }, { font_.characterWidth, font_.lineHeight }, screen);
 }
 
 CellPosition TerminalKeyView::reportCell(QPointF q) const
@@ -78,7 +79,8 @@ void TerminalKeyView::press(QMouseEvent* event, int clickCount)
         setFocus(Qt::MouseFocusReason);
     const QPointF point = event->position();
     if (!screen_.modes().mouseClicks || forcesLocal(event->modifiers())) {
-        const CellPosition p = TerminalKeyViewLayout::bufferCell(point, font_.characterWidth, font_.lineHeight, screen_);
+        const CellPosition p
+            = TerminalKeyViewLayout::bufferCell(point, font_.characterWidth, font_.lineHeight, screen_);
         selectionAnchor_ = p;
         if (clickCount == 2) {
             selectionGranularity_ = SelectionGranularity::word;
@@ -126,19 +128,24 @@ void TerminalKeyView::mouseMoveEvent(QMouseEvent* event)
     else
         stopAutoScroll();
 
-    const CellPosition p = TerminalKeyViewLayout::bufferCell(point, font_.characterWidth, font_.lineHeight, screen_);
+    const CellPosition p
+        = TerminalKeyViewLayout::bufferCell(point, font_.characterWidth, font_.lineHeight, screen_);
     switch (selectionGranularity_) {
-    case SelectionGranularity::character: screen_.setSelection(TextSelection { *selectionAnchor_, p }); break;
+    case SelectionGranularity::character:
+        screen_.setSelection(TextSelection { *selectionAnchor_, p });
+        break;
     case SelectionGranularity::word:
         if (!initialSelectionRange_)
             break;
         screen_.selectWord(p);
         if (screen_.selection())
-            screen_.setSelection(TerminalKeyViewLayout::extendWordSelection(*initialSelectionRange_, *screen_.selection()));
+            screen_.setSelection(
+                TerminalKeyViewLayout::extendWordSelection(*initialSelectionRange_, *screen_.selection()));
         break;
     case SelectionGranularity::line:
         if (initialSelectionRange_)
-            screen_.setSelection(TerminalKeyViewLayout::extendLineSelection(*initialSelectionRange_, p.row, screen_.width()));
+            screen_.setSelection(
+                TerminalKeyViewLayout::extendLineSelection(*initialSelectionRange_, p.row, screen_.width()));
         break;
     }
 }
@@ -153,7 +160,8 @@ void TerminalKeyView::mouseReleaseEvent(QMouseEvent* event)
     if (!reportingClick_) {
         stopAutoScroll();
         if (selectionGranularity_ == SelectionGranularity::character && selectionAnchor_
-            && TerminalKeyViewLayout::bufferCell(point, font_.characterWidth, font_.lineHeight, screen_) == *selectionAnchor_)
+            && TerminalKeyViewLayout::bufferCell(point, font_.characterWidth, font_.lineHeight, screen_)
+                == *selectionAnchor_)
             screen_.setSelection(std::nullopt);
         selectionAnchor_.reset();
         initialSelectionRange_.reset();
@@ -188,8 +196,8 @@ void TerminalKeyView::wheelEvent(QWheelEvent* event)
     const int steps = pendingWheel_.add(dy);
     if (steps == 0)
         return;
-    const std::string one = report(steps > 0 ? MouseReport::wheelUpButton : MouseReport::wheelDownButton, true,
-                                   cellAreaPoint(event->position()));
+    const std::string one = report(steps > 0 ? MouseReport::wheelUpButton : MouseReport::wheelDownButton,
+        true, cellAreaPoint(event->position()));
     std::string bytes;
     for (int i = 0; i < std::abs(steps); ++i)
         bytes += one;
@@ -204,14 +212,18 @@ void TerminalKeyView::startAutoScroll(bool down)
     autoScrollTimer_.start();
 }
 
-void TerminalKeyView::stopAutoScroll() { autoScrollTimer_.stop(); }
+void TerminalKeyView::stopAutoScroll()
+{
+    autoScrollTimer_.stop();
+}
 
 void TerminalKeyView::autoScrollStep(bool down)
 {
     if (down) {
         screen_.userScrollDown(1);
         if (selectionAnchor_) {
-            const int row = static_cast<int>(screen_.scrollbackCount()) - screen_.scrollOffset() + screen_.height() - 1;
+            const int row
+                = static_cast<int>(screen_.scrollbackCount()) - screen_.scrollOffset() + screen_.height() - 1;
             screen_.setSelection(TextSelection { *selectionAnchor_, { row, screen_.width() - 1 } });
         }
     } else {

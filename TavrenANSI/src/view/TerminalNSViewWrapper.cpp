@@ -8,18 +8,17 @@
 namespace tavren {
 
 TerminalNSViewWrapper::TerminalNSViewWrapper(ANSIScreen& screen, const TerminalFont& font, bool fitsWindow,
-                                             TerminalKeyView::InputCallback onInput,
-                                             TerminalKeyView::ResizeCallback onResize, QWidget* parent)
-    : TerminalNSViewWrapper(screen, RendererFont::make(font), fitsWindow, std::move(onInput), std::move(onResize),
-                            PaletteColors::tavren(), parent)
+    TerminalKeyView::InputCallback onInput, TerminalKeyView::ResizeCallback onResize, QWidget* parent)
+    : TerminalNSViewWrapper(screen, RendererFont::make(font), fitsWindow, std::move(onInput),
+        std::move(onResize), PaletteColors::tavren(), parent)
 {
 }
 
 TerminalNSViewWrapper::TerminalNSViewWrapper(ANSIScreen& screen, RendererFont font, bool fitsWindow,
-                                             TerminalKeyView::InputCallback onInput,
-                                             TerminalKeyView::ResizeCallback onResize,
-                                             std::shared_ptr<const CellColors> palette, QWidget* parent)
-    : QWidget(parent), keyView_(new TerminalKeyView(screen, font, std::move(palette), this))
+    TerminalKeyView::InputCallback onInput, TerminalKeyView::ResizeCallback onResize,
+    std::shared_ptr<const CellColors> palette, QWidget* parent)
+    : QWidget(parent)
+    , keyView_(new TerminalKeyView(screen, font, std::move(palette), this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -30,14 +29,14 @@ TerminalNSViewWrapper::TerminalNSViewWrapper(ANSIScreen& screen, RendererFont fo
     update(std::move(font), fitsWindow, std::move(onInput), std::move(onResize));
 }
 
-void TerminalNSViewWrapper::update(const TerminalFont& font, bool fitsWindow, TerminalKeyView::InputCallback onInput,
-                                   TerminalKeyView::ResizeCallback onResize)
+void TerminalNSViewWrapper::update(const TerminalFont& font, bool fitsWindow,
+    TerminalKeyView::InputCallback onInput, TerminalKeyView::ResizeCallback onResize)
 {
     update(RendererFont::make(font), fitsWindow, std::move(onInput), std::move(onResize));
 }
 
 void TerminalNSViewWrapper::update(RendererFont font, bool fitsWindow, TerminalKeyView::InputCallback onInput,
-                                   TerminalKeyView::ResizeCallback onResize)
+    TerminalKeyView::ResizeCallback onResize)
 {
     keyView_->onInput = std::move(onInput);
     keyView_->onResize = std::move(onResize);

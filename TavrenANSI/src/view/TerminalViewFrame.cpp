@@ -17,22 +17,53 @@ QColor withOpacity(int r, int g, int b, double opacity)
 } // namespace
 
 // The system's blue, orange, yellow and gray.
-QColor selection() { return withOpacity(0, 122, 255, 0.4); }
-QColor currentMatch() { return withOpacity(255, 149, 0, 0.6); }
-QColor otherMatch() { return withOpacity(255, 204, 0, 0.4); }
-QColor badge() { return withOpacity(0, 122, 255, 0.8); }
-QColor lineLabel() { return withOpacity(142, 142, 147, 0.7); }
-QColor findBar() { return withOpacity(142, 142, 147, 0.85); }
-QColor findField() { return withOpacity(0, 0, 0, 0.5); }
-QColor cursor() { return QColor(255, 255, 255); }
+QColor selection()
+{
+    return withOpacity(0, 122, 255, 0.4);
+}
+QColor currentMatch()
+{
+    return withOpacity(255, 149, 0, 0.6);
+}
+QColor otherMatch()
+{
+    return withOpacity(255, 204, 0, 0.4);
+}
+QColor badge()
+{
+    return withOpacity(0, 122, 255, 0.8);
+}
+QColor lineLabel()
+{
+    return withOpacity(142, 142, 147, 0.7);
+}
+QColor findBar()
+{
+    return withOpacity(142, 142, 147, 0.85);
+}
+QColor findField()
+{
+    return withOpacity(0, 0, 0, 0.5);
+}
+QColor cursor()
+{
+    return QColor(255, 255, 255);
+}
 } // namespace TerminalViewColors
 
 namespace TerminalViewText {
-QString newOutputBadge() { return QStringLiteral("New output below \u2193"); }
+QString newOutputBadge()
+{
+    return QStringLiteral("New output below \u2193");
+}
 
-QString lineLabel(long long scrollOffset) { return QStringLiteral("Line -%1").arg(scrollOffset); }
+QString lineLabel(long long scrollOffset)
+{
+    return QStringLiteral("Line -%1").arg(scrollOffset);
+}
 
-std::optional<Counter> findCounter(bool queryEmpty, long long matchCount, std::optional<long long> currentIndex)
+std::optional<Counter> findCounter(
+    bool queryEmpty, long long matchCount, std::optional<long long> currentIndex)
 {
     if (matchCount == 0 && !queryEmpty)
         return Counter { QStringLiteral("No matches"), true };
@@ -98,17 +129,20 @@ std::optional<QRectF> cursorRect(CursorStyle style, bool blinkPhase, double x, d
         return std::nullopt;
     switch (style) {
     case CursorStyle::blinkingBlock:
-    case CursorStyle::steadyBlock: return QRectF(x, y, cw, rh);
+    case CursorStyle::steadyBlock:
+        return QRectF(x, y, cw, rh);
     case CursorStyle::blinkingUnderline:
-    case CursorStyle::steadyUnderline: return QRectF(x, y + rh - 2, cw, 2);
+    case CursorStyle::steadyUnderline:
+        return QRectF(x, y + rh - 2, cw, 2);
     case CursorStyle::blinkingBar:
-    case CursorStyle::steadyBar: return QRectF(x, y, 2, rh);
+    case CursorStyle::steadyBar:
+        return QRectF(x, y, 2, rh);
     }
     return std::nullopt;
 }
 
-std::optional<ScrollIndicatorGeometry> scrollIndicator(long long scrollback, int height, int scrollOffset,
-                                                       double trackHeight)
+std::optional<ScrollIndicatorGeometry> scrollIndicator(
+    long long scrollback, int height, int scrollOffset, double trackHeight)
 {
     if (scrollback < 1)
         return std::nullopt;
@@ -132,8 +166,8 @@ constexpr std::uint32_t rowLocalFields = static_cast<std::uint32_t>(ANSIScreen::
     | static_cast<std::uint32_t>(ANSIScreen::Field::searchQuery);
 } // namespace
 
-void RepaintCoalescer::noteChange(std::uint32_t fields, const RowDamage& damage, int height, int cursorRow,
-                                  bool scrolledBack)
+void RepaintCoalescer::noteChange(
+    std::uint32_t fields, const RowDamage& damage, int height, int cursorRow, bool scrolledBack)
 {
     if ((fields & ~rowLocalFields) != 0 || damage.isAll() || scrolledBack)
         all_ = true;

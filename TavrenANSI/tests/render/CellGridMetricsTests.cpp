@@ -65,15 +65,23 @@ TEST(CellGridMetrics, BlockElementsAndShades)
         QRectF rect;
     };
     const Case cases[] = {
-        { U'\u2588', { 0, 0, 8, 16 } }, { U'\u2580', { 0, 0, 8, 8 } }, { U'\u2584', { 0, 8, 8, 8 } },
-        { U'\u258C', { 0, 0, 4, 16 } }, { U'\u2590', { 4, 0, 4, 16 } }, { U'\u2596', { 0, 8, 4, 8 } },
-        { U'\u2597', { 4, 8, 4, 8 } },  { U'\u2598', { 0, 0, 4, 8 } },  { U'\u259D', { 4, 0, 4, 8 } },
+        { U'\u2588', { 0, 0, 8, 16 } },
+        { U'\u2580', { 0, 0, 8, 8 } },
+        { U'\u2584', { 0, 8, 8, 8 } },
+        { U'\u258C', { 0, 0, 4, 16 } },
+        { U'\u2590', { 4, 0, 4, 16 } },
+        { U'\u2596', { 0, 8, 4, 8 } },
+        { U'\u2597', { 4, 8, 4, 8 } },
+        { U'\u2598', { 0, 0, 4, 8 } },
+        { U'\u259D', { 4, 0, 4, 8 } },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CellGridRenderer::blockRect(c.character, 0, 0, 8, 16), c.rect) << std::hex << uint32_t(c.character);
+        EXPECT_EQ(CellGridRenderer::blockRect(c.character, 0, 0, 8, 16), c.rect)
+            << std::hex << uint32_t(c.character);
     // Other block elements are font glyphs.
     for (char32_t other : { U'A', U'\u2581', U'\u2589', U'\u2599', U'\u259A', U'\u2591' })
-        EXPECT_EQ(CellGridRenderer::blockRect(other, 0, 0, 8, 16), std::nullopt) << std::hex << uint32_t(other);
+        EXPECT_EQ(CellGridRenderer::blockRect(other, 0, 0, 8, 16), std::nullopt)
+            << std::hex << uint32_t(other);
 
     EXPECT_EQ(CellGridRenderer::shadePattern(U'\u2591')->size(), 4u);
     EXPECT_EQ(CellGridRenderer::shadePattern(U'\u2592')->size(), 8u);

@@ -15,14 +15,15 @@ protected:
     PaletteColors palette { ANSIPalette::tavren() };
 
     QImage render(const std::vector<ScreenRow>& rows, int width, bool blinkPhase = true, bool ice = false,
-                  const RendererFont* withFont = nullptr)
+        const RendererFont* withFont = nullptr)
     {
         const RendererFont& f = withFont ? *withFont : font;
         Metrics m(width, static_cast<int>(rows.size()), f, 8);
         QImage image(m.totalSize().toSize(), QImage::Format_RGB32);
         image.fill(surface);
         QPainter painter(&image);
-        CellGridRenderer::draw(rows, width, static_cast<int>(rows.size()), painter, m, f, palette, blinkPhase, ice);
+        CellGridRenderer::draw(
+            rows, width, static_cast<int>(rows.size()), painter, m, f, palette, blinkPhase, ice);
         return image;
     }
 
@@ -30,7 +31,8 @@ protected:
     {
         Metrics m(width, static_cast<int>(rows.size()), font, 8);
         QPainter painter(&device);
-        CellGridRenderer::draw(rows, width, static_cast<int>(rows.size()), painter, m, font, palette, true, false);
+        CellGridRenderer::draw(
+            rows, width, static_cast<int>(rows.size()), painter, m, font, palette, true, false);
         painter.end();
     }
 
@@ -83,20 +85,34 @@ TEST_F(CellGridRendererTest, GlyphAndBackgroundColoursFollowTheAttributes)
     };
     const Case cases[] = {
         { "plain", {}, true, false, unpainted, qRgb(192, 192, 192) },
-        { "reverse", attrs([](auto& a) { a.reverse = true; }), true, false, qRgb(192, 192, 192), qRgb(0, 0, 0) },
+        { "reverse", attrs([](auto& a) { a.reverse = true; }), true, false, qRgb(192, 192, 192),
+            qRgb(0, 0, 0) },
         { "dim", attrs([](auto& a) { a.dim = true; }), true, false, unpainted, qRgb(96, 96, 96) },
-        { "bold brightens", attrs([](auto& a) { a.bold = true; a.foreground = TerminalColor::palette(1); }), true,
-          false, unpainted, qRgb(255, 0, 0) },
+        { "bold brightens", attrs([](auto& a) {
+             a.bold = true;
+             a.foreground = TerminalColor::palette(1);
+         }),
+            true, false, unpainted, qRgb(255, 0, 0) },
         { "blue background", attrs([](auto& a) { a.background = TerminalColor::palette(4); }), true, false,
-          qRgb(0, 0, 160), qRgb(192, 192, 192) },
-        { "hidden", attrs([](auto& a) { a.hidden = true; a.background = TerminalColor::palette(2); }), true, false,
-          qRgb(0, 160, 0), qRgb(0, 160, 0) },
-        { "blink, visible half", attrs([](auto& a) { a.blink = true; }), true, false, unpainted, qRgb(192, 192, 192) },
+            qRgb(0, 0, 160), qRgb(192, 192, 192) },
+        { "hidden", attrs([](auto& a) {
+             a.hidden = true;
+             a.background = TerminalColor::palette(2);
+         }),
+            true, false, qRgb(0, 160, 0), qRgb(0, 160, 0) },
+        { "blink, visible half", attrs([](auto& a) { a.blink = true; }), true, false, unpainted,
+            qRgb(192, 192, 192) },
         { "blink, hidden half", attrs([](auto& a) { a.blink = true; }), false, false, unpainted, unpainted },
-        { "iCE: blink is a bright background", attrs([](auto& a) { a.blink = true; a.background = TerminalColor::palette(1); }),
-          false, true, qRgb(255, 0, 0), qRgb(192, 192, 192) },
-        { "iCE leaves high backgrounds", attrs([](auto& a) { a.blink = true; a.background = TerminalColor::palette(9); }),
-          false, true, qRgb(255, 0, 0), qRgb(192, 192, 192) },
+        { "iCE: blink is a bright background", attrs([](auto& a) {
+             a.blink = true;
+             a.background = TerminalColor::palette(1);
+         }),
+            false, true, qRgb(255, 0, 0), qRgb(192, 192, 192) },
+        { "iCE leaves high backgrounds", attrs([](auto& a) {
+             a.blink = true;
+             a.background = TerminalColor::palette(9);
+         }),
+            false, true, qRgb(255, 0, 0), qRgb(192, 192, 192) },
     };
     for (const Case& c : cases) {
         QImage image = render({ rowOf(U"\u2584", c.attributes) }, 1, c.blinkPhase, c.ice);
@@ -107,8 +123,8 @@ TEST_F(CellGridRendererTest, GlyphAndBackgroundColoursFollowTheAttributes)
 
 TEST_F(CellGridRendererTest, BlockElementsFillTheirRectanglesAndShadesTheirQuarterSquares)
 {
-    const char32_t blocks[] = { U'\u2588', U'\u2580', U'\u2584', U'\u258C', U'\u2590',
-                                U'\u2596', U'\u2597', U'\u2598', U'\u259D' };
+    const char32_t blocks[] = { U'\u2588', U'\u2580', U'\u2584', U'\u258C', U'\u2590', U'\u2596', U'\u2597',
+        U'\u2598', U'\u259D' };
     const QRgb glyph = qRgb(192, 192, 192);
     for (char32_t block : blocks) {
         QImage image = render({ rowOf(std::u32string(1, block)) }, 1);
@@ -123,7 +139,8 @@ TEST_F(CellGridRendererTest, BlockElementsFillTheirRectanglesAndShadesTheirQuart
     };
     for (Shade shade : { Shade { U'\u2591', 4 }, Shade { U'\u2592', 8 }, Shade { U'\u2593', 14 } }) {
         QImage image = render({ rowOf(std::u32string(1, shade.character)) }, 1);
-        EXPECT_EQ(countPixels(image, cellRect(0), glyph), shade.squares * 2 * 4) << std::hex << uint32_t(shade.character);
+        EXPECT_EQ(countPixels(image, cellRect(0), glyph), shade.squares * 2 * 4)
+            << std::hex << uint32_t(shade.character);
         // The light shade's first square is the cell's top-left quarter square.
         EXPECT_EQ(countPixels(image, QRectF(8, 8, 2, 4), glyph), 8);
     }

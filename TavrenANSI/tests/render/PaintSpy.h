@@ -29,24 +29,36 @@ protected:
     int metric(PaintDeviceMetric metric) const override
     {
         switch (metric) {
-        case PdmWidth: return 2000;
-        case PdmHeight: return 2000;
+        case PdmWidth:
+            return 2000;
+        case PdmHeight:
+            return 2000;
         case PdmDpiX:
         case PdmDpiY:
         case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 96;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
-        case PdmDepth: return 32;
-        case PdmNumColors: return 0x7fffffff;
-        default: return 1000;
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return 0x7fffffff;
+        default:
+            return 1000;
         }
     }
 
 private:
     class Engine : public QPaintEngine {
     public:
-        explicit Engine(PaintSpy& spy) : QPaintEngine(QPaintEngine::AllFeatures), spy_(spy) { }
+        explicit Engine(PaintSpy& spy)
+            : QPaintEngine(QPaintEngine::AllFeatures)
+            , spy_(spy)
+        {
+        }
         bool begin(QPaintDevice*) override { return true; }
         bool end() override { return true; }
         void updateState(const QPaintEngineState&) override { }

@@ -24,7 +24,10 @@ inline TerminalFont vgaTerminalFont()
     return font;
 }
 
-inline RendererFont vgaFont() { return RendererFont::make(vgaTerminalFont()); }
+inline RendererFont vgaFont()
+{
+    return RendererFont::make(vgaTerminalFont());
+}
 
 inline ScreenCell cell(char32_t character, TextAttributes attributes = {})
 {
@@ -42,7 +45,10 @@ inline ScreenRow rowOf(const std::u32string& text, TextAttributes attributes = {
 // The surface under the grid, a colour no palette entry has, so unpainted pixels show.
 inline const QColor surface(1, 2, 3);
 
-inline QRgb rgbOf(CellRGB c) { return qRgb(c.r, c.g, c.b); }
+inline QRgb rgbOf(CellRGB c)
+{
+    return qRgb(c.r, c.g, c.b);
+}
 
 inline int countPixels(const QImage& image, QRectF rect, QRgb color)
 {

@@ -32,7 +32,10 @@ inline void setModes(ANSIScreen& screen, auto change)
     screen.setModes(modes);
 }
 
-inline QRgb pixelAt(const QImage& image, QPointF point) { return image.pixel(point.toPoint()); }
+inline QRgb pixelAt(const QImage& image, QPointF point)
+{
+    return image.pixel(point.toPoint());
+}
 
 inline bool near(QRgb a, QRgb b, int tolerance = 2)
 {

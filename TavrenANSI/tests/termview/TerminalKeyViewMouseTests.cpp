@@ -33,8 +33,8 @@ protected:
     }
     void wheel(QPointF point, QPoint angle, QPoint pixels = {}, Qt::KeyboardModifiers modifiers = {})
     {
-        QWheelEvent event(point, view.mapToGlobal(point), pixels, angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
-                          false);
+        QWheelEvent event(
+            point, view.mapToGlobal(point), pixels, angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&view, &event);
     }
     void report(bool clicks, bool drags, bool sgr = false, bool pixels = false)
@@ -93,8 +93,9 @@ TEST_F(TerminalKeyViewMouseTest, DragsAreReportedOncePerCellWhenAsked)
     move(at(0, 1) + QPointF(1, 1));
     move(at(1, 1));
     release(at(1, 1));
-    EXPECT_EQ(sent, (std::vector<std::string> { "\x1b[M\x20\x21\x21", "\x1b[M\x40\x22\x21", "\x1b[M\x40\x22\x22",
-                                                "\x1b[M\x23\x22\x22" }));
+    EXPECT_EQ(sent,
+        (std::vector<std::string> {
+            "\x1b[M\x20\x21\x21", "\x1b[M\x40\x22\x21", "\x1b[M\x40\x22\x22", "\x1b[M\x23\x22\x22" }));
 }
 
 TEST_F(TerminalKeyViewMouseTest, ShiftOrAltForcesALocalSelection)

@@ -225,7 +225,9 @@ TEST(TerminalKeyViewMenu, TheFindSubmenuIsAddedOnce)
     QStringList titles;
     for (QAction* item : find->actions())
         titles << item->text();
-    EXPECT_EQ(titles, (QStringList { QStringLiteral("Find\u2026"), QStringLiteral("Find Next"), QStringLiteral("Find Previous") }));
+    EXPECT_EQ(titles,
+        (QStringList {
+            QStringLiteral("Find\u2026"), QStringLiteral("Find Next"), QStringLiteral("Find Previous") }));
     EXPECT_EQ(find->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+F")));
     EXPECT_EQ(find->actions()[2]->shortcuts().size(), 2);
 }
@@ -262,7 +264,8 @@ TEST(TerminalNSViewWrapper, PassesInputAndSizesAndFollowsTheFont)
     // A bigger font grows the window by the cells it adds to the 80 by 24 grid.
     TerminalFont bigger(QString::fromLatin1(TavrenANSIFonts::px437Family), 20);
     bigger.cellSize = QSizeF(10, 20);
-    wrapper.update(bigger, false, [&](const std::string& bytes) { input += bytes; }, nullptr);
+    wrapper.update(
+        bigger, false, [&](const std::string& bytes) { input += bytes; }, nullptr);
     QTest::qWait(20);
     EXPECT_EQ(wrapper.size(), QSize(656 + 160, 400 + 96));
 

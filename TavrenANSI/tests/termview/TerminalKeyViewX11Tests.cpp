@@ -68,7 +68,8 @@ protected:
     {
         QDeadlineTimer deadline(milliseconds);
         while (!process.canReadLine()) {
-            if (deadline.hasExpired() || !process.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            if (deadline.hasExpired()
+                || !process.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
                 return {};
         }
         return QString::fromUtf8(process.readLine()).trimmed();
@@ -121,9 +122,10 @@ TEST_F(TerminalKeyViewX11Test, RealKeysClicksAndWheelStepsGiveTheReports)
         { { "key", "Return" }, { hex("\x1b[=28K"), hex("\r\n"), hex("\x1b[=28k") } },
         // xdotool lets go of the modifier first.
         { { "key", "shift+Tab" },
-          { hex("\x1b[=42K"), hex("\x1b[=15K"), hex("\x1b[Z"), hex("\x1b[=42k"), hex("\x1b[=15k") } },
+            { hex("\x1b[=42K"), hex("\x1b[=15K"), hex("\x1b[Z"), hex("\x1b[=42k"), hex("\x1b[=15k") } },
         // The cell at column 2, row 1 of the grid (8 by 16 cells behind an inset of 8).
-        { { "mousemove", "--window", windowId, "28", "36", "click", "1" }, { hex("\x1b[<0;3;2M"), hex("\x1b[<0;3;2m") } },
+        { { "mousemove", "--window", windowId, "28", "36", "click", "1" },
+            { hex("\x1b[<0;3;2M"), hex("\x1b[<0;3;2m") } },
         { { "click", "4" }, { hex("\x1b[<64;3;2M") } },
         { { "click", "5" }, { hex("\x1b[<65;3;2M") } },
     };

@@ -141,7 +141,8 @@ TEST(TerminalKeyViewLayout, GridSizes)
     EXPECT_EQ(TerminalKeyViewLayout::minimumContentSize(8, 16), QSizeF(656, 400));
     EXPECT_FALSE(TerminalKeyViewLayout::needsInitialGrow(QSizeF(655, 399), 8, 16));
     EXPECT_TRUE(TerminalKeyViewLayout::needsInitialGrow(QSizeF(653, 400), 8, 16));
-    EXPECT_EQ(TerminalKeyViewLayout::fontChangeDelta(QSizeF(8, 16), QSizeF(10, 20), 100, 30), QSizeF(200, 120));
+    EXPECT_EQ(
+        TerminalKeyViewLayout::fontChangeDelta(QSizeF(8, 16), QSizeF(10, 20), 100, 30), QSizeF(200, 120));
     EXPECT_EQ(TerminalKeyViewLayout::fontChangeDelta(QSizeF(8, 16), QSizeF(10, 20), 60, 20), QSizeF(160, 96));
 }
 
@@ -171,12 +172,12 @@ TEST(TerminalKeyViewLayout, SelectionsGrowByWordsAndLines)
 {
     const TextSelection first { { 2, 10 }, { 2, 14 } };
     EXPECT_EQ(TerminalKeyViewLayout::extendWordSelection(first, { { 2, 3 }, { 2, 6 } }),
-              (TextSelection { { 2, 3 }, { 2, 14 } }));
+        (TextSelection { { 2, 3 }, { 2, 14 } }));
     EXPECT_EQ(TerminalKeyViewLayout::extendWordSelection(first, { { 2, 11 }, { 2, 12 } }), first);
     EXPECT_EQ(TerminalKeyViewLayout::extendLineSelection({ { 2, 0 }, { 2, 79 } }, 4, 80),
-              (TextSelection { { 2, 0 }, { 4, 79 } }));
+        (TextSelection { { 2, 0 }, { 4, 79 } }));
     EXPECT_EQ(TerminalKeyViewLayout::extendLineSelection({ { 2, 0 }, { 2, 79 } }, 0, 80),
-              (TextSelection { { 0, 0 }, { 2, 79 } }));
+        (TextSelection { { 0, 0 }, { 2, 79 } }));
 }
 
 } // namespace

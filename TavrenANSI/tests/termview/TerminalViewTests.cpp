@@ -70,7 +70,8 @@ TEST_F(TerminalViewTest, SelectionAndMatchesAreTintedOverTheBackground)
     const int current = *screen.currentMatchIndex();
     QImage found = image();
     for (int i = 0; i < 2; ++i) {
-        // The space between the matches has no glyph, so its neighbour's tint is checked on glyph-free pixels.
+        // The space between the matches has no glyph, so its neighbour's tint is checked on glyph-free
+        // pixels.
         QRgb expected = i == current ? overBlack(255, 149, 0, 0.6) : overBlack(255, 204, 0, 0.4);
         int col = i == 0 ? 0 : 4;
         EXPECT_GT(countPixels(found, cell(4, col), expected), 40) << i;
@@ -102,9 +103,12 @@ TEST_F(TerminalViewTest, CursorShapesAndTheBlinkPhase)
         int whitePixels;
     };
     const Case cases[] = {
-        { CursorStyle::steadyBlock, true, 128 },    { CursorStyle::blinkingBlock, false, 0 },
-        { CursorStyle::steadyUnderline, false, 16 }, { CursorStyle::blinkingUnderline, true, 16 },
-        { CursorStyle::steadyBar, true, 32 },       { CursorStyle::blinkingBar, false, 0 },
+        { CursorStyle::steadyBlock, true, 128 },
+        { CursorStyle::blinkingBlock, false, 0 },
+        { CursorStyle::steadyUnderline, false, 16 },
+        { CursorStyle::blinkingUnderline, true, 16 },
+        { CursorStyle::steadyBar, true, 32 },
+        { CursorStyle::blinkingBar, false, 0 },
     };
     for (const Case& c : cases) {
         screen.setCursorStyle(c.style);

@@ -31,7 +31,7 @@ public:
     static constexpr int frameInterval = 16; // milliseconds between two frames at the most
 
     ANSITerminalView(ANSIScreen& screen, RendererFont font, std::shared_ptr<const CellColors> palette,
-                     TerminalProfile profile, QWidget* parent = nullptr);
+        TerminalProfile profile, QWidget* parent = nullptr);
     ~ANSITerminalView() override;
 
     ANSIScreen& screen() const { return screen_; }
@@ -64,9 +64,9 @@ private:
     void layoutOverlays();
     void updateOverlays();
     void paintRow(QPainter& painter, int viewRow, const ScreenRow& row, const TerminalViewFrame& frame,
-                  const CellGridRenderer::Metrics& metrics, CellGridRenderer::Frame& glyphs);
+        const CellGridRenderer::Metrics& metrics, CellGridRenderer::Frame& glyphs);
     void paintPictures(QPainter& painter, int viewRow, const ScreenRow& row, int columns,
-                       const CellGridRenderer::Metrics& metrics);
+        const CellGridRenderer::Metrics& metrics);
     void paintScrollIndicator(QPainter& painter);
     const ScreenRow* shownRow(const TerminalViewFrame& frame, int viewRow) const;
 

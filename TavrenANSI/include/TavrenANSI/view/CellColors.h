@@ -28,7 +28,8 @@ public:
 class PaletteColors final : public CellColors {
 public:
     explicit PaletteColors(const ANSIPalette& palette, TerminalProfile profile = TerminalProfile::bbsClassic)
-        : palette_(palette), profile_(profile)
+        : palette_(palette)
+        , profile_(profile)
     {
     }
 

@@ -81,19 +81,20 @@ public:
 
     // `rows` may be shorter than `height`, and each row shorter than `width`: missing cells are not painted.
     static void draw(std::span<const ScreenRow> rows, int width, int height, QPainter& painter,
-                     const Metrics& metrics, const RendererFont& font, const CellColors& colors, bool blinkPhase,
-                     bool iceColors);
+        const Metrics& metrics, const RendererFont& font, const CellColors& colors, bool blinkPhase,
+        bool iceColors);
 
     // The two passes over one row: `row` is the row's index in `metrics`, `columns` how many cells to draw.
     static void drawBackgrounds(QPainter& painter, std::span<const ScreenCell> cells, int row, int columns,
-                                const Metrics& metrics, const CellColors& colors);
+        const Metrics& metrics, const CellColors& colors);
     static void drawGlyphs(QPainter& painter, std::span<const ScreenCell> cells, int row, int columns,
-                           const Metrics& metrics, Frame& frame);
+        const Metrics& metrics, Frame& frame);
 
     // With iCE colours a blinking cell does not blink: it gets the bright form of a base background.
     static ScreenCell iceColored(const ScreenCell& cell);
 
-    static std::optional<QRectF> blockRect(char32_t character, double x, double y, double width, double height);
+    static std::optional<QRectF> blockRect(
+        char32_t character, double x, double y, double width, double height);
     // Quarter-cell squares as (column, row) pairs, column 0 at the left and row 0 at the top.
     static std::optional<std::span<const std::pair<int, int>>> shadePattern(char32_t character);
     static QColor rgbColor(CellRGB rgb) { return QColor(rgb.r, rgb.g, rgb.b); }

@@ -53,7 +53,7 @@ public:
     // Drawn with the board palette, whatever the screen's profile.
     TerminalKeyView(ANSIScreen& screen, const TerminalFont& font, QWidget* parent = nullptr);
     TerminalKeyView(ANSIScreen& screen, RendererFont font, std::shared_ptr<const CellColors> palette,
-                    QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
     ~TerminalKeyView() override;
 
     ANSIScreen& screen() const { return screen_; }

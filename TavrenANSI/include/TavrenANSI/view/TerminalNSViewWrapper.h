@@ -13,19 +13,19 @@ class TerminalNSViewWrapper : public QWidget {
 
 public:
     TerminalNSViewWrapper(ANSIScreen& screen, const TerminalFont& font, bool fitsWindow,
-                          TerminalKeyView::InputCallback onInput, TerminalKeyView::ResizeCallback onResize,
-                          QWidget* parent = nullptr);
+        TerminalKeyView::InputCallback onInput, TerminalKeyView::ResizeCallback onResize,
+        QWidget* parent = nullptr);
     TerminalNSViewWrapper(ANSIScreen& screen, RendererFont font, bool fitsWindow,
-                          TerminalKeyView::InputCallback onInput, TerminalKeyView::ResizeCallback onResize,
-                          std::shared_ptr<const CellColors> palette, QWidget* parent = nullptr);
+        TerminalKeyView::InputCallback onInput, TerminalKeyView::ResizeCallback onResize,
+        std::shared_ptr<const CellColors> palette, QWidget* parent = nullptr);
 
     TerminalKeyView* keyView() const { return keyView_; }
     // New values from the window: the callbacks and `fitsWindow` are taken as they are; the window
     // follows a new font only while neither the old nor the new value fits the font to the window.
     void update(const TerminalFont& font, bool fitsWindow, TerminalKeyView::InputCallback onInput,
-                TerminalKeyView::ResizeCallback onResize);
+        TerminalKeyView::ResizeCallback onResize);
     void update(RendererFont font, bool fitsWindow, TerminalKeyView::InputCallback onInput,
-                TerminalKeyView::ResizeCallback onResize);
+        TerminalKeyView::ResizeCallback onResize);
 
 private:
     TerminalKeyView* keyView_;

@@ -20,14 +20,14 @@ class ANSIScreen;
 
 // The terminal view's colours that are not the palette's: the system colours at the given opacities.
 namespace TerminalViewColors {
-QColor selection();    // blue, 0.4
+QColor selection(); // blue, 0.4
 QColor currentMatch(); // orange, 0.6
-QColor otherMatch();   // yellow, 0.4
-QColor badge();        // blue, 0.8
-QColor lineLabel();    // gray, 0.7
-QColor findBar();      // gray, 0.85
-QColor findField();    // black, 0.5
-QColor cursor();       // opaque white
+QColor otherMatch(); // yellow, 0.4
+QColor badge(); // blue, 0.8
+QColor lineLabel(); // gray, 0.7
+QColor findBar(); // gray, 0.85
+QColor findField(); // black, 0.5
+QColor cursor(); // opaque white
 } // namespace TerminalViewColors
 
 namespace TerminalViewText {
@@ -39,7 +39,8 @@ struct Counter {
     QString text;
     bool gray = false;
 };
-std::optional<Counter> findCounter(bool queryEmpty, long long matchCount, std::optional<long long> currentIndex);
+std::optional<Counter> findCounter(
+    bool queryEmpty, long long matchCount, std::optional<long long> currentIndex);
 } // namespace TerminalViewText
 
 // Everything the view decides about one frame before it draws: which buffer row is at the top, the
@@ -71,7 +72,8 @@ struct TerminalViewFrame {
 };
 
 // The cursor's rectangle in a cell at (x, y) of size cw by rh, or none in the hidden half of a blink.
-std::optional<QRectF> cursorRect(CursorStyle style, bool blinkPhase, double x, double y, double cw, double rh);
+std::optional<QRectF> cursorRect(
+    CursorStyle style, bool blinkPhase, double x, double y, double cw, double rh);
 
 // The scroll indicator for S scrollback rows, H screen rows and a track `trackHeight` high with its
 // top-left corner at the origin; none while the scrollback is empty.
@@ -81,8 +83,8 @@ struct ScrollIndicatorGeometry {
     double thumbOpacity = 0.2;
     bool operator==(const ScrollIndicatorGeometry&) const = default;
 };
-std::optional<ScrollIndicatorGeometry> scrollIndicator(long long scrollback, int height, int scrollOffset,
-                                                       double trackHeight);
+std::optional<ScrollIndicatorGeometry> scrollIndicator(
+    long long scrollback, int height, int scrollOffset, double trackHeight);
 
 // Collects the screen's change announcements between two frames and says what the next frame repaints:
 // the damaged rows and the rows the cursor left and entered, or everything when more than the grid
@@ -95,7 +97,8 @@ public:
         bool isEmpty() const { return !all && rows.empty(); }
     };
 
-    void noteChange(std::uint32_t fields, const RowDamage& damage, int height, int cursorRow, bool scrolledBack);
+    void noteChange(
+        std::uint32_t fields, const RowDamage& damage, int height, int cursorRow, bool scrolledBack);
     void noteAll() { all_ = true; }
     bool isPending() const { return all_ || any_; }
     Plan take();
