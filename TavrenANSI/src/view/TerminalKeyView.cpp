@@ -411,6 +411,14 @@ void TerminalKeyView::performFindPanelAction(int tag)
     }
 }
 
+void TerminalKeyView::requestFocus()
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* view = qobject_cast<TerminalKeyView*>(widget); view && view->isVisible())
+            view->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void TerminalKeyView::installFindMenu(QMenu* editMenu)
 {
     if (!editMenu)

@@ -200,6 +200,26 @@ TEST_F(TerminalKeyViewTest, AFontOfTheSameSizeChangesNothing)
     EXPECT_TRUE(resized.empty());
 }
 
+TEST(TerminalKeyViewFocus, ARequestGivesEveryKeyViewTheKeyboardOfItsWindow)
+{
+    ANSIScreen a(80, 24, 10);
+    ANSIScreen b(80, 24, 10);
+    QWidget first;
+    QWidget second;
+    auto* one = new TerminalKeyView(a, vgaFont(), PaletteColors::tavren(), &first);
+    auto* two = new TerminalKeyView(b, vgaFont(), PaletteColors::tavren(), &second);
+    auto* elsewhere = new QLineEdit(&first);
+    auto* other = new QLineEdit(&second);
+    first.show();
+    second.show();
+    elsewhere->setFocus();
+    other->setFocus();
+    EXPECT_EQ(first.focusWidget(), elsewhere);
+    TerminalKeyView::requestFocus();
+    EXPECT_EQ(first.focusWidget(), one);
+    EXPECT_EQ(second.focusWidget(), two);
+}
+
 TEST(TerminalKeyViewMenu, TheFindSubmenuIsAddedOnce)
 {
     QMainWindow first;

@@ -72,6 +72,9 @@ public:
     void applyMinimumWindowSize();
     void releaseHeldKeys();
     const std::set<int>& heldKeys() const { return heldKeys_; }
+    // The embedding application's request that every key view take the keyboard within its own window.
+    static constexpr const char* requestFocusNotification = "TavrenTerminalRequestFocus";
+    static void requestFocus();
     // Adds the Find submenu to the window's Edit menu, once per menu.
     static void installFindMenu(QMenu* editMenu);
 
