@@ -57,7 +57,7 @@ public:
     // Back to the initial state; a partial sequence is discarded without output.
     void reset();
 
-    // The shortcut past the state machine for runs of text and string payloads.  It gives exactly the
+    // The shortcut past the state machine for runs of text, control sequences and string payloads.  It gives exactly the
     // actions of the byte-at-a-time path; turning it off leaves only that reference path.
     void setFastPathEnabled(bool enabled) noexcept { m_fastPath = enabled; }
     bool fastPathEnabled() const noexcept { return m_fastPath; }
@@ -74,6 +74,8 @@ private:
 
     // Fast path: each handles a run from `at` and returns the index of the first byte it leaves.
     std::size_t scanGroundRun(std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out);
+    std::size_t scanCsiStart(std::span<const std::uint8_t> bytes, std::size_t at);
+    std::size_t scanCsiRun(std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out);
     std::size_t scanOscRun(std::span<const std::uint8_t> bytes, std::size_t at);
     std::size_t scanPayloadRun(std::span<const std::uint8_t> bytes, std::size_t at);
     std::size_t scanIgnoredRun(std::span<const std::uint8_t> bytes, std::size_t at) const;

@@ -260,6 +260,9 @@ public:
     void processAction(const ANSIAction& action);
     // Changes the current attributes by one SGR sequence.
     void applySGR(const ANSIParams& params, const ANSISeparators& separators);
+    // A run of printed characters is written into its row in one step, with the result of one
+    // writeCharacter per character; off, every character takes that step.  Tests compare the two.
+    void setPrintRunsEnabled(bool enabled) { printRunsEnabled_ = enabled; }
 
     // --- Modes and host replies (ANSIScreenModes.cpp, ANSIScreenReports.cpp) ---------------------------
     // Sets or resets each mode of the list in order; unknown modes are ignored.
@@ -381,6 +384,8 @@ private:
     // Private state of the families above, each in its own group.
     // (actions and SGR)
     struct ActionDispatch; // one handler per action kind, in ANSIScreenActions.cpp
+    bool printRunsEnabled_ = true;
+    std::size_t writePrintRun(const std::vector<ANSIAction>& actions, std::size_t first);
     void executeControl(std::uint8_t byte);
     void formFeed();
     void setScrollRegionAndHome(std::int64_t top, std::int64_t bottom);

@@ -46,9 +46,17 @@ void ANSIParser::feed(std::span<const std::uint8_t> bytes, std::vector<ANSIActio
     std::size_t at = 0;
     while (at < size) {
         if (m_fastPath && m_utf8Remaining == 0) {
+            const std::size_t before = at;
             switch (m_state) {
             case State::ground:
                 at = scanGroundRun(bytes, at, out);
+                break;
+            case State::escape:
+                at = scanCsiStart(bytes, at);
+                break;
+            case State::csiEntry:
+            case State::csiParam:
+                at = scanCsiRun(bytes, at, out);
                 break;
             case State::oscString:
                 at = scanOscRun(bytes, at);
@@ -63,8 +71,9 @@ void ANSIParser::feed(std::span<const std::uint8_t> bytes, std::vector<ANSIActio
             default:
                 break;
             }
-            if (at == size)
-                break;
+            // A run that moved on may have changed the state: look again before stepping.
+            if (at != before)
+                continue;
         }
         step(bytes[at++], out);
     }
@@ -214,6 +223,46 @@ std::size_t ANSIParser::scanGroundRun(std::span<const std::uint8_t> bytes, std::
         } else {
             break;
         }
+    }
+    return at;
+}
+
+// ESC [ opens a sequence; every other escape is the reference path's.
+std::size_t ANSIParser::scanCsiStart(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    if (bytes[at] != '[')
+        return at;
+    clearSequence();
+    m_state = State::csiEntry;
+    return at + 1;
+}
+
+// Parameters, separators, a marker right after CSI, and the final byte; intermediates and anything
+// that ends the sequence abnormally are left to the reference path.
+std::size_t ANSIParser::scanCsiRun(std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
+{
+    const std::uint8_t* data = bytes.data();
+    const std::size_t size = bytes.size();
+    if (m_state == State::csiEntry && data[at] >= 0x3C && data[at] <= 0x3F) {
+        m_privateMarker = data[at++];
+        m_state = State::csiParam;
+    }
+    while (at < size) {
+        std::uint8_t byte = data[at];
+        if (byte >= '0' && byte <= '9') {
+            addDigit(byte);
+        } else if (byte == ';' || byte == ':') {
+            finishParameter(byte);
+        } else if (byte >= 0x40 && byte <= 0x7E) {
+            m_state = State::ground;
+            finishParameter();
+            dispatchCsi(byte, out);
+            return at + 1;
+        } else {
+            break;
+        }
+        m_state = State::csiParam;
+        ++at;
     }
     return at;
 }

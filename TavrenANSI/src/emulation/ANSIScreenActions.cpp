@@ -106,14 +106,53 @@ void ANSIScreen::processActions(const std::vector<ANSIAction>& actions)
     const std::uint32_t sixelIDBefore = nextSixelID_;
     {
         Batch announcement(*this);
-        for (const ANSIAction& action : actions)
-            processAction(action);
+        const std::size_t count = actions.size();
+        for (std::size_t i = 0; i < count;) {
+            std::size_t next = printRunsEnabled_ ? writePrintRun(actions, i) : i;
+            if (next == i)
+                processAction(actions[i++]);
+            else
+                i = next;
+        }
         clampCursor();
     }
     // A stored picture is drawn from an image the view builds on its own time; a second redraw on a later
     // turn picks it up.
     if (nextSixelID_ != sixelIDBefore)
         requestDeferredAnnouncement();
+}
+
+// Writes the printed characters from `first` on straight into the cursor row for as long as each one
+// would land in the next cell without wrapping first, and returns the index of the first action left.
+// A pending wrap, a wide character, a selection or a cursor outside the grid end the run; the ordinary
+// path takes it from there.
+std::size_t ANSIScreen::writePrintRun(const std::vector<ANSIAction>& actions, std::size_t first)
+{
+    const std::size_t count = actions.size();
+    std::size_t i = first;
+    if (wrapPending_ || selection_ || !cursorRowInGrid())
+        return i;
+    const bool everyCharacterNarrow = profile_ == TerminalProfile::bbsClassic;
+    ScreenCell* cells = nullptr;
+    while (i < count) {
+        const auto* print = actions[i].get<ANSIAction::Print>();
+        if (print == nullptr)
+            break;
+        const char32_t c = print->character;
+        if (!everyCharacterNarrow && c >= 0x1100)
+            break; // may be wide: displayCellWidth decides on the ordinary path
+        if (cells == nullptr)
+            cells = mutableRow(cursorRow_).cellsForWriting();
+        cells[cursorCol_] = ScreenCell { c, currentAttributes_, 0 };
+        lastPrintedChar_ = c;
+        ++i;
+        if (++cursorCol_ >= width_) {
+            wrapPending_ = true;
+            cursorCol_ = width_ - 1;
+            break;
+        }
+    }
+    return i;
 }
 
 void ANSIScreen::processAction(const ANSIAction& action)

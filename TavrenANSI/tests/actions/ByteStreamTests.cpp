@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace tavren {
 namespace {
 
@@ -77,6 +79,111 @@ TEST(ByteStreams, WideCharactersFollowTheProfile)
         "ab\xe4\xb8\xad"
         "c");
     EXPECT_EQ(classic.row(0)[3].character, U'c');
+}
+
+} // namespace
+} // namespace tavren
+
+namespace tavren {
+namespace {
+
+// Pieces of board output that random streams are made of: text of both widths, wraps, controls, cursor
+// moves, edits, scrolling, colours and queries.
+const std::string_view streamPieces[] = {
+    "text ",
+    "0123456789",
+    "\xe2\x96\x91\xe2\x96\x92",
+    "\xe4\xb8\xad",
+    "\xf0\x9f\x98\x80",
+    "\r\n",
+    "\r",
+    "\n",
+    "\b",
+    "\t",
+    "\x0c",
+    "\x1b[1;31m",
+    "\x1b[0m",
+    "\x1b[38;5;200;48;2;1;2;3m",
+    "\x1b[5C",
+    "\x1b[3D",
+    "\x1b[H",
+    "\x1b[10;70H",
+    "\x1b[2A",
+    "\x1b[K",
+    "\x1b[1J",
+    "\x1b[2@",
+    "\x1b[3P",
+    "\x1b[L",
+    "\x1b[2M",
+    "\x1b[3S",
+    "\x1b[T",
+    "\x1b[4;9r",
+    "\x1b[r",
+    "\x1b[5b",
+    "\x1b"
+    "7",
+    "\x1b"
+    "8",
+    "\x1b[?7l",
+    "\x1b[?7h",
+    "\x1b[?6h",
+    "\x1b[?6l",
+    "\x1b[6n",
+    "\x1b[X",
+    "\x1b"
+    "D",
+    "\x1bM",
+    "\x1b[80G",
+    "\x1b[200b",
+};
+
+std::string randomBoardStream(std::mt19937& random, std::size_t pieceCount)
+{
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(streamPieces) - 1);
+    std::string stream;
+    for (std::size_t i = 0; i < pieceCount; ++i)
+        stream += streamPieces[pick(random)];
+    return stream;
+}
+
+void feedInChunks(ANSIScreen& screen, std::string_view bytes, bool fastPaths)
+{
+    ANSIParser parser;
+    parser.setFastPathEnabled(fastPaths);
+    screen.setPrintRunsEnabled(fastPaths);
+    screen.setShortcutsEnabled(fastPaths);
+    std::vector<ANSIAction> actions;
+    for (std::size_t at = 0; at < bytes.size(); at += 97) {
+        std::string_view piece = bytes.substr(at, 97);
+        actions.clear();
+        parser.feed(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()), actions);
+        screen.processActions(actions);
+    }
+}
+
+// The shortcuts of the byte path (the parser's runs, the screen's print runs and count shortcuts) against
+// the step-by-step reference, on both profiles and with a selection that writes may remove.
+TEST(ByteStreams, FastPathsAgreeWithTheReferencePath)
+{
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 40; ++round) {
+        const std::string stream = randomBoardStream(random, 400);
+        for (TerminalProfile profile : { TerminalProfile::bbsClassic, TerminalProfile::modern }) {
+            SCOPED_TRACE(
+                "round " + std::to_string(round) + (profile == TerminalProfile::modern ? " modern" : ""));
+            ANSIScreen fast(80, 12, 30, profile);
+            ANSIScreen slow(80, 12, 30, profile);
+            if (round % 2 == 1) {
+                fast.setSelection(TextSelection { { 3, 5 }, { 6, 20 } });
+                slow.setSelection(TextSelection { { 3, 5 }, { 6, 20 } });
+            }
+            feedInChunks(fast, stream, true);
+            feedInChunks(slow, stream, false);
+            expectSameState(fast, slow);
+            EXPECT_EQ(fast.pendingHostResponses(), slow.pendingHostResponses());
+            EXPECT_EQ(fast.damage().isEmpty(), slow.damage().isEmpty());
+        }
+    }
 }
 
 } // namespace
