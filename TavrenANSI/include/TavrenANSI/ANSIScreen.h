@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TavrenANSI/ANSIAction.h"
+#include "TavrenANSI/CellGrid.h"
 #include "TavrenANSI/CursorStyle.h"
 #include "TavrenANSI/RowDamage.h"
 #include "TavrenANSI/RowRing.h"
@@ -282,17 +283,78 @@ public:
     void resetInputModesForNewConnection();
 
     // --- Sixel pictures (ANSIScreenSixel.cpp) ----------------------------------------------------------
+    // A stored picture with the pixel size of its cells.
+    struct StoredSixelPicture {
+        std::shared_ptr<const SixelPicture> picture;
+        int cellWidth = 0;
+        int cellHeight = 0;
+    };
+
+    // Most pixels that the stored pictures may hold together: 256 MiB of RGBA.
+    static constexpr std::size_t defaultSixelPixelBudget = std::size_t(64) * 1024 * 1024;
+    // More stored pictures than this make the screen drop the ones no cell shows.
+    static constexpr std::size_t sixelPruneCount = 32;
+
+    // Decodes one sixel picture, stores it and marks the cells it covers from the cursor on.
+    void handleSixel(const ANSIParams& params, std::span<const std::uint8_t> data);
+    // Drops the pictures that no cell of the grid, the saved buffer or the scrollback shows.
+    void pruneSixelImages();
+    // None for an unknown or dropped picture.
+    std::optional<StoredSixelPicture> sixelPicture(std::uint32_t id) const;
+    // Past the budget the oldest pictures are dropped; their cells then show nothing.
+    std::size_t sixelPixelBudget() const { return sixelPixelBudget_; }
+    void setSixelPixelBudget(std::size_t pixels);
+    std::size_t sixelStoredPixels() const { return sixelStoredPixels_; }
 
     // --- Buffers, resize and reset (ANSIScreenBuffers.cpp) ---------------------------------------------
-
-    // --- Scrollback view, selection and search (ANSIScreenView.cpp, ANSIScreenSearch.cpp) --------------
-
-    // --- Pending: provided by other families (temporary) ---
-    void handleSixel(const ANSIParams& params, std::span<const std::uint8_t> data);
+    // The current grid, cursors, attributes, region and pending wrap; the rows are shared, not copied.
+    ScreenBuffer saveBuffer() const;
+    // Makes a saved buffer current, fitted to the current size; the saved cursor is taken as it is.
+    void restoreBuffer(const ScreenBuffer& buffer);
+    // Rows cut or padded with blanks to `width`, then cut or padded with blank rows to `height`.
+    static std::vector<ScreenRow> fittedRows(std::vector<ScreenRow> rows, int width, int height);
+    // Entering while in the alternate screen, or leaving without a saved primary buffer, does nothing.
     void enterAlternateScreen();
     void exitAlternateScreen();
-    void softReset();
-    void fullReset();
+    // Rows are never re-wrapped.  A height shrink pushes the rows above the cursor into the scrollback
+    // as far as needed, and a later growth pulls back those that no real scroll has buried since.
+    void resize(int newWidth, int newHeight);
+    void softReset(); // DECSTR
+    void fullReset(); // RIS
+    // Clears the grid and the user-side state; keeps the scrollback, the modes and the buffer state.
+    void reset();
+    Snapshot snapshot() const;
+
+    // --- Scrollback view, selection and search (ANSIScreenView.cpp, ANSIScreenSearch.cpp) --------------
+    // Buffer rows: the scrollback's rows, oldest first, then the live grid's.
+    bool isScrolledBack() const { return scrollOffset_ > 0; }
+    void userScrollUp(int lines);
+    void userScrollDown(int lines);
+    void scrollToBottom();
+    // The rows the view shows: the live grid, or a window of scrollback and grid (fewer than `height`
+    // rows when the scrollback runs out).  Scrollback rows keep their own widths.
+    Rows displayRows() const;
+    int displayRowToBufferRow(int displayRow) const;
+    std::optional<int> bufferRowToDisplayRow(int bufferRow) const;
+    int totalBufferRows() const;
+    // Null outside the buffer; valid until the screen next changes.
+    const ScreenRow* bufferRow(int index) const;
+    // UTF-8, lines joined with LF, trailing spaces and trailing empty lines left out.
+    std::string selectedText() const;
+    // Selects the word, or the run of blanks, around a position; a word ends only at blanks and NULs.
+    void selectWord(CellPosition position);
+    void clearSelection();
+    void showFindBar();
+    // Case-insensitive through lowercasing, canonically equivalent forms match; columns and lengths of
+    // the matches are counted in cells.
+    void performSearch();
+    void hideFindBar();
+    void scrollToCurrentMatch();
+    void nextMatch();
+    void previousMatch();
+    CellGrid snapshotGrid() const;
+    // Resizes to the grid's size first when it differs, then homes the cursor.
+    void load(const CellGrid& grid);
 
 private:
     // Lets tests set the fields that only later operations (search) write.
@@ -399,10 +461,35 @@ private:
     int privateModeValue(std::int64_t mode) const;
 
     // (sixel pictures)
+    void placeSixelPixels(int pixelWidth, int pixelHeight, const std::vector<std::uint32_t>& pixels);
+    std::vector<std::uint32_t> compositeUnderPicture(int firstRow, int firstCol, int cols, int rows,
+                                                     CellPixels cell) const;
+    void copyTile(const CellImage& tile, std::vector<std::uint32_t>& buffer, int bufferWidth, int x0, int y0,
+                  CellPixels cell) const;
+    std::uint32_t takeSixelID();
+    void storeSixelPicture(std::uint32_t id, std::shared_ptr<const SixelPicture> picture);
+    void eraseSixelPicture(std::uint32_t id);
+    void keepSixelPixelBudget();
+    void collectSixelIDs(const ScreenRow& row, std::vector<std::uint32_t>& ids) const;
+    // Ids in the order they were stored, from `sixelOrderHead_` on; ids already erased are skipped.
+    std::vector<std::uint32_t> sixelOrder_;
+    std::size_t sixelOrderHead_ = 0;
+    std::size_t sixelStoredPixels_ = 0;
+    std::size_t sixelPixelBudget_ = defaultSixelPixelBudget;
+    // Raised to twice the pictures a clean-up kept, so that a store full of shown pictures is not
+    // rescanned for every new one.
+    std::size_t sixelPruneAbove_ = sixelPruneCount;
 
     // (buffers, resize and reset)
+    void replaceGridRows(std::vector<ScreenRow> rows);
+    void shrinkHeight(int newWidth, int newHeight);
+    void growHeight(int newWidth, int newHeight);
+    void fitGridRows(int newWidth);
+    void trimScrollbackToCap();
 
     // (scrollback view, selection and search)
+    std::vector<SearchMatch> findMatches(const std::string& query) const;
+    void selectMatchNearestToView();
 };
 
 } // namespace tavren

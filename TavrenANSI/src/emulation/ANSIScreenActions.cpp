@@ -157,7 +157,7 @@ std::size_t ANSIScreen::writePrintRun(const std::vector<ANSIAction>& actions, st
 
 void ANSIScreen::processAction(const ANSIAction& action)
 {
-    std::visit(ActionDispatch { *this }, action.value);
+    std::visit(ActionDispatch { *this }, action.value());
 }
 
 void ANSIScreen::executeControl(std::uint8_t byte)

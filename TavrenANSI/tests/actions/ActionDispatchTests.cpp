@@ -195,3 +195,52 @@ TEST(ProcessActions, LeavesTheCursorInsideTheGrid)
 
 } // namespace
 } // namespace tavren
+
+namespace tavren {
+namespace {
+
+TEST(Announcements, AStoredPictureAsksForOneMoreAnnouncementLater)
+{
+    ANSIScreen screen(80, 24, 100);
+    std::vector<std::function<void()>> scheduled;
+    screen.setDeferredScheduler([&](std::function<void()> work) { scheduled.push_back(std::move(work)); });
+    int announcements = 0;
+    auto subscription = screen.subscribe([&](const ANSIScreen::Change&) { ++announcements; });
+
+    actions_test::feed(screen, "\x1bPq#1;2;100;0;0#1~~~~\x1b\\after");
+    ASSERT_EQ(screen.sixelImages().size(), 1u);
+    EXPECT_EQ(announcements, 1);
+    ASSERT_EQ(scheduled.size(), 1u);
+    scheduled[0]();
+    EXPECT_EQ(announcements, 2);
+}
+
+TEST(Announcements, TheLaterWorkDoesNothingOnceTheScreenIsGone)
+{
+    std::vector<std::function<void()>> scheduled;
+    {
+        ANSIScreen screen(80, 24, 100);
+        screen.setDeferredScheduler(
+            [&](std::function<void()> work) { scheduled.push_back(std::move(work)); });
+        actions_test::feed(screen, "\x1bPq#1~~\x1b\\");
+    }
+    ASSERT_EQ(scheduled.size(), 1u);
+    scheduled[0](); // must not touch the destroyed screen
+}
+
+TEST(ResetActions, SoftAndFullResetReachTheScreen)
+{
+    ANSIScreen screen(20, 4, 100);
+    actions_test::feed(screen, "\x1b[1;31mtext\x1b[2;3r\x1b[!p");
+    EXPECT_TRUE(screen.currentAttributes() == TextAttributes::defaults());
+    EXPECT_EQ(screen.scrollTop(), 0);
+    EXPECT_EQ(actions_test::gridText(screen)[0], "text");
+    actions_test::feed(screen,
+        "\x1b[4 q\x1b"
+        "c");
+    EXPECT_EQ(actions_test::gridText(screen)[0], "");
+    EXPECT_EQ(screen.cursorStyle(), CursorStyle::blinkingBlock);
+}
+
+} // namespace
+} // namespace tavren

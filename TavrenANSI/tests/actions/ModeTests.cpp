@@ -234,3 +234,33 @@ TEST(NewConnection, LeavesTheAlternateScreen)
 
 } // namespace
 } // namespace tavren
+
+namespace tavren {
+namespace {
+
+TEST(Modes, AlternateScreenKeepsThePrimaryContents)
+{
+    for (const std::string mode : { "47", "1047", "1049" }) {
+        SCOPED_TRACE(mode);
+        ANSIScreen screen(20, 4, 100);
+        feed(screen, "primary\x1b[2;5H\x1b[?" + mode + "h");
+        EXPECT_TRUE(screen.modes().usingAlternateScreen);
+        EXPECT_EQ(actions_test::gridText(screen)[0], "");
+        feed(screen, "alternate\x1b[4;1H\x1b[?" + mode + "l");
+        EXPECT_FALSE(screen.modes().usingAlternateScreen);
+        EXPECT_EQ(actions_test::gridText(screen)[0], "primary");
+        EXPECT_EQ(screen.cursorRow(), 1) << "the primary buffer comes back with its own cursor";
+        EXPECT_EQ(screen.cursorCol(), 4);
+    }
+}
+
+TEST(Modes, LeavingWithoutAnAlternateScreenChangesNothing)
+{
+    ANSIScreen screen(20, 4, 100);
+    feed(screen, "primary\x1b[?1047l\x1b[?47l");
+    EXPECT_EQ(actions_test::gridText(screen)[0], "primary");
+    EXPECT_EQ(screen.cursorCol(), 7);
+}
+
+} // namespace
+} // namespace tavren
