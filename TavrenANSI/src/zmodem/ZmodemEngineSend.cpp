@@ -55,8 +55,17 @@ bool ZmodemEngine::processFileNegotiationSend(ZmodemActions& out)
     if (!header)
         return !needMore;
     retryCount_ = 0;
+    const bool answer = header->type == ZFrameType::ZRPOS || header->type == ZFrameType::ZSKIP;
+    if (answer && staleAnswers_ > 0 && staleAnswerPosition_ < 0) {
+        --staleAnswers_;
+        Log::debug([&] { return "[ZMODEM] Ignored " + std::string(name(header->type)) + " for a skipped file"; });
+        return true;
+    }
+    staleAnswers_ = 0;
     switch (header->type) {
     case ZFrameType::ZRPOS:
+        staleAnswers_ = std::max<int64_t>(unansweredOffers_ - 1, 0);
+        staleAnswerPosition_ = header->position();
         txPosition_ = header->position();
         setState(ZmodemState::Kind::transferring);
         sendFileData(out);
@@ -66,6 +75,8 @@ bool ZmodemEngine::processFileNegotiationSend(ZmodemActions& out)
         sendFileHeader(out);
         break;
     case ZFrameType::ZSKIP:
+        staleAnswers_ = std::max<int64_t>(unansweredOffers_ - 1, 0);
+        staleAnswerPosition_ = -1;
         ++currentFileIndex_;
         sendNextFile(out);
         break;
@@ -89,6 +100,12 @@ bool ZmodemEngine::processTransferringSend(ZmodemActions& out)
     HeaderStep header = nextHeader(out, needMore);
     if (!header)
         return !needMore;
+    if (staleAnswers_ > 0 && header->type == ZFrameType::ZRPOS && header->position() == staleAnswerPosition_) {
+        --staleAnswers_;
+        Log::debug([&] { return "[ZMODEM] Ignored a second ZRPOS for the same offer"; });
+        return true;
+    }
+    staleAnswers_ = 0;
     switch (header->type) {
     case ZFrameType::ZRPOS:
         handleResendRequest(header->position(), out);
@@ -176,14 +193,17 @@ void ZmodemEngine::sendNextFile(ZmodemActions& out)
     const ZmodemFileOffer& offer = filesToSend_[currentFileIndex_];
     txPosition_ = 0;
     setState(ZmodemState::Kind::fileNegotiation);
+    unansweredOffers_ = 1;
     out.push_back(ZmodemAction::SendBytes {fileHeaderFrame()});
     out.push_back(ZmodemAction::FileStarted {ZmodemFileInfo(offer.name(), offer.size(), offer.modificationDate())});
 }
 
 void ZmodemEngine::sendFileHeader(ZmodemActions& out)
 {
-    if (currentFileIndex_ < filesToSend_.size())
+    if (currentFileIndex_ < filesToSend_.size()) {
+        ++unansweredOffers_;
         out.push_back(ZmodemAction::SendBytes {fileHeaderFrame()});
+    }
 }
 
 std::vector<uint8_t> ZmodemEngine::fileHeaderFrame()

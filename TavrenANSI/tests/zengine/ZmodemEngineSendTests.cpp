@@ -61,6 +61,32 @@ TEST(ZmodemSendOffer, ARepeatedRequestRepeatsTheOfferWithoutASecondStart)
     }
 }
 
+// rz sends a ZRINIT when it starts and another in answer to our ZRQINIT, so the first offer goes out
+// twice and is answered twice.  The second answer is about the same file.
+TEST(ZmodemSendOffer, TheAnswerToARepeatedOfferIsNotTakenForTheNextFile)
+{
+    {
+        Sender s({memoryOffer("old", bytes("abc")), memoryOffer("new", bytes("defg"))});
+        s.engine.receive(RemotePeer::hexFlags(ZFrameType::ZRINIT, 0x23)); // the offer again
+        auto skipped = s.engine.receive(RemotePeer::hex(ZFrameType::ZSKIP));
+        EXPECT_EQ(describe(skipped), "sendBytes fileStarted(new, 4)");
+        EXPECT_TRUE(s.engine.receive(RemotePeer::hex(ZFrameType::ZSKIP)).empty());
+        EXPECT_EQ(s.engine.state().kind, Kind::fileNegotiation);
+        auto data = parseWire(sentBytes(s.zrpos(0)), true);
+        ASSERT_EQ(data.frames.size(), 2u);
+        EXPECT_EQ(data.frames[0].subpackets.at(0).data, bytes("defg"));
+    }
+    {
+        Sender s({memoryOffer("big", pattern(100000))});
+        s.engine.receive(RemotePeer::hexFlags(ZFrameType::ZRINIT, 0x23));
+        s.zrpos(0);
+        s.engine.sendMore();
+        EXPECT_TRUE(s.zrpos(0).empty()); // the same answer again: the stream goes on
+        EXPECT_EQ(s.engine.blockSize(), 8192);
+        EXPECT_EQ(sentHeaders(s.zrpos(0)).at(0).type, ZFrameType::ZDATA); // a real request restarts it
+    }
+}
+
 TEST(ZmodemSendOffer, InitiatingAnswersChallengesAndRefusesOtherFrames)
 {
     ZmodemEngine engine(ZmodemRole::send);

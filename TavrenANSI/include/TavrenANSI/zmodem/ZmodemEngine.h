@@ -22,7 +22,9 @@ namespace tavren {
 // in one direction.  The caller feeds it the bytes that arrive from the remote side and carries out the
 // actions it returns, in order; it calls timeout() when nothing has arrived for its time-out period and,
 // while hasPendingSend() is true and no received bytes are waiting, sendMore() for the next data chunk.
-// Used from one thread; every call finishes before the next.
+// A caller should ask for the next chunk only once the last one has left its own write queue: whatever
+// is queued when the receiver asks for a resend is sent in vain, and a deep queue turns one bad block into
+// a storm of resend requests.  Used from one thread; every call finishes before the next.
 class ZmodemEngine {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -138,6 +140,14 @@ private:
     int64_t goodChunks_ = 0;
     int64_t lastErrorPosition_ = -1;
     int64_t errorsAtPosition_ = 0;
+    // Each ZFILE sent for the current offer draws its own answer, and a receiver that is sent the offer
+    // twice (its own ZRINIT and the answer to our ZRQINIT both ask for it) answers twice.  The answers
+    // still due after the first must not be taken for answers about the next file (after a skip), nor for
+    // a resend request (after an accept), which would restart a stream that is fine.  They come before
+    // anything else the receiver says.
+    int64_t unansweredOffers_ = 0;
+    int64_t staleAnswers_ = 0;
+    int64_t staleAnswerPosition_ = -1; // after an accept: the position the stale answers name
 
     // Receiver.
     std::optional<ZmodemFileInfo> currentFileInfo_;
