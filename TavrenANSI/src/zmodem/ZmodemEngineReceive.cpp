@@ -24,7 +24,10 @@ int64_t parseSize(std::string_view text)
     if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
         return 0;
     // Parsed with its sign so that the most negative value fits too.
-    std::string digits = negative ? "-" + std::string(text) : std::string(text);
+    std::string digits;
+    if (negative)
+        digits.push_back('-');
+    digits.append(text);
     int64_t value = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error != std::errc() || end != digits.data() + digits.size())

@@ -61,7 +61,10 @@ std::pair<PeerProcess, PeerProcess> PeerProcess::joined(const std::vector<std::s
 
 void PeerProcess::spawn(const std::vector<std::string>& argv, const std::filesystem::path& cwd, int childFd)
 {
-    stderrPath_ = cwd / ("." + std::filesystem::path(argv.at(0)).filename().string() + ".stderr");
+    std::string logName = std::filesystem::path(argv.at(0)).filename().string();
+    logName.insert(0, 1, '.');
+    logName.append(".stderr");
+    stderrPath_ = cwd / logName;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, childFd, 0);
@@ -153,9 +156,29 @@ namespace {
 // Carries out actions the way the transfer session does, into a result.
 class ActionSink {
 public:
-    ActionSink(HarnessResult& result, Bytes& outgoing, std::optional<NoiseProxy>& noise, bool keepData)
-        : result_(result), outgoing_(outgoing), noise_(noise), keepData_(keepData)
+    ActionSink(HarnessResult& result, Bytes& outgoing, std::optional<NoiseProxy>& noise, bool keepData,
+               std::optional<std::filesystem::path> saveInto)
+        : result_(result), outgoing_(outgoing), noise_(noise), keepData_(keepData && !saveInto),
+          saveInto_(std::move(saveInto))
     {
+    }
+    ~ActionSink() { closeFile(); }
+
+    // Files are written through a buffer, as any file writer would, not one system call per subpacket.
+    void closeFile()
+    {
+        flush();
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+    void flush()
+    {
+        if (fd_ >= 0 && !fileBuffer_.empty() && ::write(fd_, fileBuffer_.data(), fileBuffer_.size()) < 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+        fileBuffer_.clear();
     }
 
     void carry(ZmodemActions actions)
@@ -171,6 +194,11 @@ public:
             } else if (auto* started = action.get<ZmodemAction::FileStarted>()) {
                 result_.offered.push_back(started->info);
                 result_.files.push_back({started->info.name, {}, started->info.size, false});
+                if (saveInto_) {
+                    closeFile();
+                    const auto path = *saveInto_ / std::filesystem::path(started->info.name).filename();
+                    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                }
             } else if (auto* data = action.get<ZmodemAction::FileData>()) {
                 if (result_.files.empty())
                     result_.files.push_back({"(no fileStarted)", {}, 0, false});
@@ -178,8 +206,14 @@ public:
                     result_.files.back().data.insert(result_.files.back().data.end(), data->bytes.begin(),
                                                      data->bytes.end());
                 result_.fileBytes += static_cast<int64_t>(data->bytes.size());
+                if (fd_ >= 0) {
+                    fileBuffer_.insert(fileBuffer_.end(), data->bytes.begin(), data->bytes.end());
+                    if (fileBuffer_.size() >= (256u << 10))
+                        flush();
+                }
                 result_.largestFileData = std::max(result_.largestFileData, data->bytes.size());
             } else if (action.is<ZmodemAction::FileCompleted>()) {
+                closeFile();
                 if (!result_.files.empty())
                     result_.files.back().completed = true;
             } else if (auto* failed = action.get<ZmodemAction::Failed>()) {
@@ -197,6 +231,9 @@ private:
     Bytes& outgoing_;
     std::optional<NoiseProxy>& noise_;
     bool keepData_;
+    std::optional<std::filesystem::path> saveInto_;
+    int fd_ = -1;
+    Bytes fileBuffer_;
     int64_t sentSoFar_ = 0;
 };
 
@@ -226,7 +263,9 @@ HarnessResult runAgainstPeer(ZmodemEngine& engine, PeerProcess& peer, ZmodemActi
     HarnessResult result;
     Bytes outgoing;
     size_t outOffset = 0;
-    ActionSink sink(result, outgoing, options.noise, options.keepFileData);
+    if (engine.role() != ZmodemRole::receive)
+        options.saveInto.reset();
+    ActionSink sink(result, outgoing, options.noise, options.keepFileData, options.saveInto);
     sink.carry(std::move(first));
 
     const auto start = Clock::now();
@@ -285,11 +324,15 @@ HarnessResult runAgainstPeer(ZmodemEngine& engine, PeerProcess& peer, ZmodemActi
         if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
             ssize_t n = read(peer.fd(), chunk.data(), chunk.size());
             if (n > 0) {
-                Bytes bytes(chunk.begin(), chunk.begin() + n);
+                std::span<const uint8_t> bytes(chunk.data(), static_cast<size_t>(n));
                 if (result.received.size() < (1u << 20))
                     result.received.insert(result.received.end(), bytes.begin(), bytes.end());
-                if (options.noise)
-                    options.noise->apply(bytes);
+                Bytes noisy;
+                if (options.noise) {
+                    noisy.assign(bytes.begin(), bytes.end());
+                    options.noise->apply(noisy);
+                    bytes = noisy;
+                }
                 sink.carry(engine.receive(bytes));
                 lastReceived = Clock::now();
                 received = true;
@@ -312,9 +355,11 @@ HarnessResult runAgainstPeer(ZmodemEngine& engine, PeerProcess& peer, ZmodemActi
             outgoing.clear();
             outOffset = 0;
         }
-        // Received bytes go first, so that a ZRPOS or an abort is seen between chunks.
+        // Received bytes go first, so that a ZRPOS or an abort is seen between chunks.  A few chunks go
+        // to the kernel in one write.
         if (!received && wantMore && outgoing.empty()) {
-            sink.carry(engine.sendMore());
+            while (engine.hasPendingSend() && outgoing.size() < (32u << 10))
+                sink.carry(engine.sendMore());
             lastReceived = Clock::now(); // a streaming sender is not idle
         } else if (!received && Clock::now() - lastReceived >= options.quietSpell) {
             lastReceived = Clock::now();
@@ -341,16 +386,27 @@ std::unique_ptr<ZmodemFileReader> OpenFileReader::open(const std::filesystem::pa
 
 OpenFileReader::~OpenFileReader() { close(fd_); }
 
+// Reads ahead in blocks of 64 KiB, as a buffered file would.
 size_t OpenFileReader::read(int64_t offset, std::span<uint8_t> into)
 {
     size_t done = 0;
     while (done < into.size()) {
-        ssize_t n = pread(fd_, into.data() + done, into.size() - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
+        const int64_t at = offset + static_cast<int64_t>(done);
+        if (at < cacheStart_ || at >= cacheStart_ + static_cast<int64_t>(cache_.size())) {
+            cache_.resize(64 << 10);
+            ssize_t n;
+            do
+                n = pread(fd_, cache_.data(), cache_.size(), at);
+            while (n < 0 && errno == EINTR);
+            cache_.resize(n > 0 ? static_cast<size_t>(n) : 0);
+            cacheStart_ = at;
+            if (n <= 0)
+                break;
+        }
+        const size_t from = static_cast<size_t>(at - cacheStart_);
+        const size_t count = std::min(into.size() - done, cache_.size() - from);
+        std::memcpy(into.data() + done, cache_.data() + from, count);
+        done += count;
     }
     return done;
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,8 @@ struct HarnessOptions {
     int64_t cancelAfter = -1;    // call engine.cancel()
     int64_t injectCanAfter = -1; // feed the engine five CAN bytes, as if from the peer
     int64_t signalPeerAfter = -1; // send the peer SIGTERM (lrzsz then cancels toward us)
-    bool keepFileData = true;    // false: count received bytes only (benchmarks)
+    bool keepFileData = true;    // false: count received bytes only
+    std::optional<std::filesystem::path> saveInto; // receiver: write files into this folder instead
 };
 
 struct ReceivedFile {
@@ -110,7 +112,7 @@ struct HarnessResult {
 // Drives `engine` against `peer` from `first` (the actions of start() or startReceive()).
 HarnessResult runAgainstPeer(ZmodemEngine& engine, PeerProcess& peer, ZmodemActions first, HarnessOptions options);
 
-// A reader that keeps the file open and reads with pread.
+// A reader that keeps the file open and reads ahead with pread.
 class OpenFileReader final : public ZmodemFileReader {
 public:
     static std::unique_ptr<ZmodemFileReader> open(const std::filesystem::path& path);
@@ -120,6 +122,8 @@ public:
 private:
     explicit OpenFileReader(int fd) : fd_(fd) { }
     int fd_;
+    Bytes cache_;
+    int64_t cacheStart_ = 0;
 };
 
 ZmodemFileReaderFactory openFileReaders();

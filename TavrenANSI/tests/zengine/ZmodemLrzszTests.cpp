@@ -47,19 +47,40 @@ std::vector<std::string> command(std::initializer_list<std::string> head, const 
     return argv;
 }
 
-std::string framesIn(const Bytes& wire)
+// The headers in a captured stream, for failure messages; whatever lies between them is skipped.
+std::string headersIn(const Bytes& wire)
 {
+    ZmodemFrameDecoder decoder;
     std::string out;
-    for (const Frame& f : parseWire(wire, true).frames)
-        out += std::string(name(f.header.type)) + "(" + std::to_string(f.header.position()) + ") ";
+    size_t offset = 0;
+    for (;;) {
+        auto r = decoder.scanHeader(wire, offset);
+        if (r.status == ZmodemFrameDecoder::HeaderScanResult::Status::needMore)
+            break;
+        if (r.status == ZmodemFrameDecoder::HeaderScanResult::Status::cancelled) {
+            out += "CAN*5 ";
+            offset += 5;
+        } else if (r.status == ZmodemFrameDecoder::HeaderScanResult::Status::header) {
+            out.append(name(r.header.type)).append("(").append(std::to_string(r.header.position())).append(") ");
+        }
+    }
     return out;
 }
 
 std::string describeRun(const HarnessResult& r)
 {
-    return "from the peer: " + framesIn(r.received) + "\n" + "state " + std::string(name(r.state.kind)) + (r.error ? " " + r.error->text() : "") + ", peer exit "
-        + (r.peerExit ? std::to_string(*r.peerExit) : "none") + ", timeouts " + std::to_string(r.timeouts)
-        + (r.boundReached ? ", BOUND REACHED" : "") + "\npeer stderr: " + r.peerStderr;
+    std::string out = "from the peer: ";
+    out += headersIn(r.received);
+    out += "\nstate ";
+    out.append(name(r.state.kind));
+    if (r.error)
+        out.append(" ").append(r.error->text());
+    out.append(", peer exit ").append(r.peerExit ? std::to_string(*r.peerExit) : std::string("none"));
+    out.append(", timeouts ").append(std::to_string(r.timeouts));
+    if (r.boundReached)
+        out.append(", BOUND REACHED");
+    out.append("\npeer stderr: ").append(r.peerStderr);
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------------------
