@@ -19,8 +19,8 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-std::vector<Outcome> decodeAll(const fuzz::ChunkedInput& input, bool crc32, bool escapeControl, bool resume,
-                               size_t maxLength)
+std::vector<Outcome> decodeAll(
+    const fuzz::ChunkedInput& input, bool crc32, bool escapeControl, bool resume, size_t maxLength)
 {
     ZmodemFrameDecoder decoder(escapeControl);
     decoder.resumesPartialSubpackets = resume;
@@ -42,7 +42,7 @@ std::vector<Outcome> decodeAll(const fuzz::ChunkedInput& input, bool crc32, bool
             FUZZ_CHECK(offset > before);
             FUZZ_CHECK(offset <= buffer.size());
             FUZZ_CHECK(result.data.size() <= maxLength);
-            outcomes.push_back({result.status, std::move(result.data), result.end});
+            outcomes.push_back({ result.status, std::move(result.data), result.end });
         }
         buffer.erase(buffer.begin(), buffer.begin() + static_cast<long>(offset));
         offset = 0;

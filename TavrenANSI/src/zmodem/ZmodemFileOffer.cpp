@@ -7,8 +7,8 @@
 
 namespace tavren {
 
-ZmodemFileOffer::ZmodemFileOffer(std::string name, int64_t size, std::optional<Date> modificationDate,
-                                 std::vector<uint8_t> data)
+ZmodemFileOffer::ZmodemFileOffer(
+    std::string name, int64_t size, std::optional<Date> modificationDate, std::vector<uint8_t> data)
     : name_(std::move(name))
     , size_(size)
     , modificationDate_(modificationDate)
@@ -16,9 +16,12 @@ ZmodemFileOffer::ZmodemFileOffer(std::string name, int64_t size, std::optional<D
 {
 }
 
-ZmodemFileOffer::ZmodemFileOffer(std::string name, int64_t size, std::optional<Date> modificationDate,
-                                 std::filesystem::path fileURL)
-    : name_(std::move(name)), size_(size), modificationDate_(modificationDate), fileURL_(std::move(fileURL))
+ZmodemFileOffer::ZmodemFileOffer(
+    std::string name, int64_t size, std::optional<Date> modificationDate, std::filesystem::path fileURL)
+    : name_(std::move(name))
+    , size_(size)
+    , modificationDate_(modificationDate)
+    , fileURL_(std::move(fileURL))
 {
 }
 

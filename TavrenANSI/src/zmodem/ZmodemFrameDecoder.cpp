@@ -17,9 +17,18 @@ constexpr uint8_t pad8 = ZConst::ZPAD | 0x80;
 constexpr int cancelRun = 5;
 constexpr uint8_t frameTypeCount = rawValue(ZFrameType::ZSTDERR) + 1;
 
-bool isPad(uint8_t b) { return b == ZConst::ZPAD || b == pad8; }
-bool isFlowControl(uint8_t b) { return (b & 0x7F) == ZConst::XON || (b & 0x7F) == ZConst::XOFF; }
-bool isLineEnd(uint8_t b) { return (b & 0x7F) == 0x0D || (b & 0x7F) == 0x0A; }
+bool isPad(uint8_t b)
+{
+    return b == ZConst::ZPAD || b == pad8;
+}
+bool isFlowControl(uint8_t b)
+{
+    return (b & 0x7F) == ZConst::XON || (b & 0x7F) == ZConst::XOFF;
+}
+bool isLineEnd(uint8_t b)
+{
+    return (b & 0x7F) == 0x0D || (b & 0x7F) == 0x0A;
+}
 
 ScanResult needMore(size_t discardPoint, size_t& offset)
 {
@@ -60,7 +69,12 @@ ScanResult found(const ZmodemHeader& header, size_t position, size_t& offset)
 // Reads the hex pairs of a ZHEX or ZVHEX header body.
 class HexBodyReader {
 public:
-    HexBodyReader(std::span<const uint8_t> buffer, size_t position) : buffer_(buffer), pos_(position), start_(position) { }
+    HexBodyReader(std::span<const uint8_t> buffer, size_t position)
+        : buffer_(buffer)
+        , pos_(position)
+        , start_(position)
+    {
+    }
 
     enum class Outcome { value, needMore, invalidDigit, tooLong };
 
@@ -101,8 +115,8 @@ private:
     size_t start_;
 };
 
-ScanResult scanHexBody(std::span<const uint8_t> buffer, size_t position, size_t candidate, bool variableLength,
-                       size_t& offset)
+ScanResult scanHexBody(
+    std::span<const uint8_t> buffer, size_t position, size_t candidate, bool variableLength, size_t& offset)
 {
     HexBodyReader reader(buffer, position);
     uint8_t value = 0;
@@ -158,7 +172,7 @@ ScanResult scanHexBody(std::span<const uint8_t> buffer, size_t position, size_t 
 }
 
 ScanResult scanBinaryBody(ZmodemEscapeDecoder& escape, std::span<const uint8_t> buffer, size_t position,
-                          size_t candidate, bool crc32, size_t& offset)
+    size_t candidate, bool crc32, size_t& offset)
 {
     escape.reset();
     const size_t need = crc32 ? 9 : 7; // type, four data bytes, the CRC
@@ -194,8 +208,8 @@ ScanResult scanBinaryBody(ZmodemEscapeDecoder& escape, std::span<const uint8_t> 
         if (crc != (bytes[5] << 8 | bytes[6]))
             return failure(ZmodemHeaderError::badBinaryCRC, position, offset);
     }
-    ZmodemHeader header(static_cast<ZFrameType>(bytes[0]), {bytes[1], bytes[2], bytes[3], bytes[4]},
-                        crc32 ? ZHeaderEncoding::ZBIN32 : ZHeaderEncoding::ZBIN);
+    ZmodemHeader header(static_cast<ZFrameType>(bytes[0]), { bytes[1], bytes[2], bytes[3], bytes[4] },
+        crc32 ? ZHeaderEncoding::ZBIN32 : ZHeaderEncoding::ZBIN);
     return found(header, position, offset);
 }
 
@@ -230,8 +244,8 @@ std::string ZmodemFrameDecoder::HeaderScanResult::message() const
     return {};
 }
 
-ZmodemFrameDecoder::HeaderScanResult ZmodemFrameDecoder::scanHeader(std::span<const uint8_t> buffer,
-                                                                    size_t& offset)
+ZmodemFrameDecoder::HeaderScanResult ZmodemFrameDecoder::scanHeader(
+    std::span<const uint8_t> buffer, size_t& offset)
 {
     abandonPartialSubpacket();
     const size_t n = buffer.size();
@@ -291,21 +305,21 @@ ZmodemFrameDecoder::HeaderScanResult ZmodemFrameDecoder::scanHeader(std::span<co
     }
 }
 
-ZmodemFrameDecoder::DataResult ZmodemFrameDecoder::decodeDataSubpacket16(std::span<const uint8_t> buffer,
-                                                                         size_t& offset, size_t maxLength)
+ZmodemFrameDecoder::DataResult ZmodemFrameDecoder::decodeDataSubpacket16(
+    std::span<const uint8_t> buffer, size_t& offset, size_t maxLength)
 {
     return decodeDataSubpacket<false>(buffer, offset, maxLength);
 }
 
-ZmodemFrameDecoder::DataResult ZmodemFrameDecoder::decodeDataSubpacket32(std::span<const uint8_t> buffer,
-                                                                         size_t& offset, size_t maxLength)
+ZmodemFrameDecoder::DataResult ZmodemFrameDecoder::decodeDataSubpacket32(
+    std::span<const uint8_t> buffer, size_t& offset, size_t maxLength)
 {
     return decodeDataSubpacket<true>(buffer, offset, maxLength);
 }
 
 template <bool crc32>
-ZmodemFrameDecoder::DataResult ZmodemFrameDecoder::decodeDataSubpacket(std::span<const uint8_t> buffer,
-                                                                       size_t& offset, size_t maxLength)
+ZmodemFrameDecoder::DataResult ZmodemFrameDecoder::decodeDataSubpacket(
+    std::span<const uint8_t> buffer, size_t& offset, size_t maxLength)
 {
     constexpr uint8_t crcWidth = crc32 ? 4 : 2;
     const size_t n = buffer.size();

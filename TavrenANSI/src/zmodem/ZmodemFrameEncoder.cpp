@@ -14,7 +14,7 @@ constexpr size_t subpacketOverhead = 16;
 void ZmodemFrameEncoder::appendHexHeader(const ZmodemHeader& header, std::vector<uint8_t>& out)
 {
     out.reserve(out.size() + headerRoom);
-    out.insert(out.end(), {ZConst::ZPAD, ZConst::ZPAD, ZConst::ZDLE, rawValue(ZHeaderEncoding::ZHEX)});
+    out.insert(out.end(), { ZConst::ZPAD, ZConst::ZPAD, ZConst::ZDLE, rawValue(ZHeaderEncoding::ZHEX) });
     uint16_t crc = 0;
     auto put = [&](uint8_t byte) {
         ZmodemHex::encode(byte, out);
@@ -44,7 +44,7 @@ void ZmodemFrameEncoder::appendBinaryHeader(const ZmodemHeader& header, std::vec
 {
     out.reserve(out.size() + headerRoom);
     ZHeaderEncoding encoding = useCRC32 ? ZHeaderEncoding::ZBIN32 : ZHeaderEncoding::ZBIN;
-    out.insert(out.end(), {ZConst::ZPAD, ZConst::ZDLE, rawValue(encoding)});
+    out.insert(out.end(), { ZConst::ZPAD, ZConst::ZDLE, rawValue(encoding) });
     if (useCRC32) {
         uint32_t crc = 0xFFFFFFFF;
         escaper.encode(rawValue(header.type), out);
@@ -73,8 +73,8 @@ std::vector<uint8_t> ZmodemFrameEncoder::encodeBinaryHeader(const ZmodemHeader& 
     return out;
 }
 
-void ZmodemFrameEncoder::appendDataSubpacket(std::span<const uint8_t> data, ZSubpacketEnd frameEnd,
-                                             std::vector<uint8_t>& out)
+void ZmodemFrameEncoder::appendDataSubpacket(
+    std::span<const uint8_t> data, ZSubpacketEnd frameEnd, std::vector<uint8_t>& out)
 {
     out.reserve(out.size() + data.size() + subpacketOverhead);
     uint8_t marker = rawValue(frameEnd);
@@ -101,7 +101,8 @@ void ZmodemFrameEncoder::appendDataSubpacket(std::span<const uint8_t> data, ZSub
         out.push_back(ZConst::XON);
 }
 
-std::vector<uint8_t> ZmodemFrameEncoder::encodeDataSubpacket(std::span<const uint8_t> data, ZSubpacketEnd frameEnd)
+std::vector<uint8_t> ZmodemFrameEncoder::encodeDataSubpacket(
+    std::span<const uint8_t> data, ZSubpacketEnd frameEnd)
 {
     std::vector<uint8_t> out;
     appendDataSubpacket(data, frameEnd, out);

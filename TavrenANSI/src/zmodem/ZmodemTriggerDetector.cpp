@@ -18,7 +18,11 @@ bool isHexDigit(uint8_t b)
 // The held-back bytes followed by the chunk, as one sequence that is never built.
 class Joined {
 public:
-    Joined(std::span<const uint8_t> held, std::span<const uint8_t> chunk) : held_(held), chunk_(chunk) { }
+    Joined(std::span<const uint8_t> held, std::span<const uint8_t> chunk)
+        : held_(held)
+        , chunk_(chunk)
+    {
+    }
 
     size_t size() const { return held_.size() + chunk_.size(); }
     uint8_t operator[](size_t i) const { return i < held_.size() ? held_[i] : chunk_[i - held_.size()]; }
@@ -46,7 +50,7 @@ private:
 // The first five places of the start pattern; the fifth accepts any hex digit.
 bool matchesPrefix(const Joined& buffer, size_t at, size_t length)
 {
-    static constexpr uint8_t lead[4] = {ZConst::ZPAD, ZConst::ZPAD, ZConst::ZDLE, 'B'};
+    static constexpr uint8_t lead[4] = { ZConst::ZPAD, ZConst::ZPAD, ZConst::ZDLE, 'B' };
     for (size_t k = 0; k < length; ++k) {
         uint8_t b = buffer[at + k];
         if (k < 4 ? b != lead[k] : !isHexDigit(b))
@@ -65,6 +69,39 @@ std::optional<ZmodemTriggerDetector::Kind> matchAt(const Joined& buffer, size_t 
         return ZmodemTriggerDetector::Kind::download;
     if (buffer[at + 5] == '1')
         return ZmodemTriggerDetector::Kind::upload;
+    return std::nullopt;
+}
+
+// Starts at buffer positions first..last that lie wholly in the chunk, found by their '*'.
+std::optional<size_t> findByPad(const Joined& buffer, std::span<const uint8_t> chunk, size_t heldLength,
+    size_t first, size_t last, std::optional<ZmodemTriggerDetector::Kind>& kind)
+{
+    for (size_t i = first; i <= last;) {
+        const void* star = std::memchr(chunk.data() + (i - heldLength), ZConst::ZPAD, last - i + 1);
+        if (!star)
+            return std::nullopt;
+        i = static_cast<size_t>(static_cast<const uint8_t*>(star) - chunk.data()) + heldLength;
+        if ((kind = matchAt(buffer, i)))
+            return i;
+        ++i;
+    }
+    return std::nullopt;
+}
+
+// The same starts, found by their ZDLE two bytes in.
+std::optional<size_t> findByZDLE(const Joined& buffer, std::span<const uint8_t> chunk, size_t heldLength,
+    size_t first, size_t last, std::optional<ZmodemTriggerDetector::Kind>& kind)
+{
+    for (size_t i = first; i <= last;) {
+        const uint8_t* from = chunk.data() + (i + 2 - heldLength);
+        const void* zdle = std::memchr(from, ZConst::ZDLE, last - i + 1);
+        if (!zdle)
+            return std::nullopt;
+        i = static_cast<size_t>(static_cast<const uint8_t*>(zdle) - chunk.data()) + heldLength - 2;
+        if ((kind = matchAt(buffer, i)))
+            return i;
+        ++i;
+    }
     return std::nullopt;
 }
 
@@ -98,23 +135,15 @@ ZmodemTriggerDetector::Result ZmodemTriggerDetector::feed(std::span<const uint8_
         for (size_t i = 0; i < heldLength && i <= lastStart && !found; ++i)
             if ((kind = matchAt(buffer, i)))
                 found = i;
-        size_t i = heldLength;
-        while (!found && i <= lastStart) {
-            const void* star = std::memchr(chunk.data() + (i - heldLength), ZConst::ZPAD, lastStart - i + 1);
-            if (!star)
-                break;
-            i = static_cast<size_t>(static_cast<const uint8_t*>(star) - chunk.data()) + heldLength;
-            if ((kind = matchAt(buffer, i)))
-                found = i;
-            else
-                ++i;
-        }
+        if (!found && heldLength <= lastStart)
+            found = anchorsOnZDLE ? findByZDLE(buffer, chunk, heldLength, heldLength, lastStart, kind)
+                                  : findByPad(buffer, chunk, heldLength, heldLength, lastStart, kind);
     }
 
     Result result;
     if (found) {
         result.terminal = buffer.slice(shown, *found);
-        result.trigger = Trigger {*kind, buffer.slice(*found, length)};
+        result.trigger = Trigger { *kind, buffer.slice(*found, length) };
         tailLength_ = 0;
         tailShown_ = 0;
         return result;

@@ -26,15 +26,15 @@ struct Vector {
 const std::vector<Vector>& vectors()
 {
     static const std::vector<Vector> table = {
-        {{}, 0x0000, 0x00000000},
-        {bytes("a"), 0x7C87, 0xE8B7BE43},
-        {bytes("123456789"), 0x31C3, 0xCBF43926},
-        {bytes("abch"), 0x69BA, 0xE434813A},         // subpacket "abc" ending ZCRCE
-        {bytes("h"), 0xEDAE, 0x916B06E7},            // empty subpacket ending ZCRCE
-        {{0x01, 0, 0, 0, 0x23}, 0xBE50, 0x5925AFDF}, // ZRINIT 0x23
-        {{0x08, 0, 0, 0, 0}, 0x022D, 0xF652BCDC},    // ZFIN
-        {{0x0A, 0x11, 0, 0, 0}, 0x2BBD, 0x6437DF46}, // ZDATA at 0x11
-        {Bytes(8192, 0), 0x0000, 0xD8F49994},
+        { {}, 0x0000, 0x00000000 },
+        { bytes("a"), 0x7C87, 0xE8B7BE43 },
+        { bytes("123456789"), 0x31C3, 0xCBF43926 },
+        { bytes("abch"), 0x69BA, 0xE434813A }, // subpacket "abc" ending ZCRCE
+        { bytes("h"), 0xEDAE, 0x916B06E7 }, // empty subpacket ending ZCRCE
+        { { 0x01, 0, 0, 0, 0x23 }, 0xBE50, 0x5925AFDF }, // ZRINIT 0x23
+        { { 0x08, 0, 0, 0, 0 }, 0x022D, 0xF652BCDC }, // ZFIN
+        { { 0x0A, 0x11, 0, 0, 0 }, 0x2BBD, 0x6437DF46 }, // ZDATA at 0x11
+        { Bytes(8192, 0), 0x0000, 0xD8F49994 },
     };
     return table;
 }
@@ -71,7 +71,8 @@ TEST(ZmodemCRC, TablesAreTheUsualOnes)
 TEST(ZmodemCRC, VectorsFinaliseToTheStandardValuesAndValidateWithTheirOwnCRC)
 {
     for (const Vector& v : vectors()) {
-        SCOPED_TRACE(hex(Bytes(v.message.begin(), v.message.begin() + std::min<size_t>(v.message.size(), 8))));
+        SCOPED_TRACE(
+            hex(Bytes(v.message.begin(), v.message.begin() + std::min<size_t>(v.message.size(), 8))));
         EXPECT_EQ(ZmodemCRC::finalizeCRC16(ZmodemCRC::crc16(v.message)), v.crc16);
         EXPECT_EQ(ZmodemCRC::finalizeCRC32(ZmodemCRC::crc32(v.message)), v.crc32);
         EXPECT_TRUE(ZmodemCRC::validateCRC16(ZmodemCRC::crc16(withCRC16(v.message, v.crc16))));

@@ -34,19 +34,19 @@ std::vector<R> decode(const Bytes& input, bool escapeControl = false)
 // The whole escaped set, checked over every byte value in both modes.
 TEST(ZmodemEscapeEncoder, EscapesTheFixedSetOrEveryControlByte)
 {
-    const Bytes alwaysEscaped = {0x10, 0x11, 0x13, 0x18, 0x90, 0x91, 0x93, 0x98};
+    const Bytes alwaysEscaped = { 0x10, 0x11, 0x13, 0x18, 0x90, 0x91, 0x93, 0x98 };
     for (int value = 0; value < 256; ++value) {
         auto b = static_cast<uint8_t>(value);
         bool control = (b & 0x60) == 0;
         bool fixed = std::find(alwaysEscaped.begin(), alwaysEscaped.end(), b) != alwaysEscaped.end();
         SCOPED_TRACE(value);
-        const Bytes escaped = {0x18, static_cast<uint8_t>(b ^ 0x40)};
-        const Bytes plain = {b};
-        EXPECT_EQ(encode({b}), fixed ? escaped : plain);
-        EXPECT_EQ(encode({b}, true), control ? escaped : plain);
+        const Bytes escaped = { 0x18, static_cast<uint8_t>(b ^ 0x40) };
+        const Bytes plain = { b };
+        EXPECT_EQ(encode({ b }), fixed ? escaped : plain);
+        EXPECT_EQ(encode({ b }, true), control ? escaped : plain);
     }
-    EXPECT_EQ(encode({0x7F}, true), Bytes {0x7F});
-    EXPECT_EQ(encode({0xFF}, true), Bytes {0xFF});
+    EXPECT_EQ(encode({ 0x7F }, true), Bytes { 0x7F });
+    EXPECT_EQ(encode({ 0xFF }, true), Bytes { 0xFF });
 }
 
 TEST(ZmodemEscapeEncoder, CarriageReturnIsEscapedOnlyAfterAnAtSign)
@@ -56,12 +56,11 @@ TEST(ZmodemEscapeEncoder, CarriageReturnIsEscapedOnlyAfterAnAtSign)
         Bytes wire;
     };
     for (const Case& c : {
-             Case {{'@', 0x0D}, {0x40, 0x18, 0x4D}},
-             Case {{'A', 0x0D}, {0x41, 0x0D}},
-             Case {{0xC0, 0x8D}, {0xC0, 0x18, 0xCD}},
-             Case {{0xC0, 0x0D}, {0xC0, 0x18, 0x4D}},
-             Case {{0x0D}, {0x0D}}, // a fresh encoder has sent nothing
-             Case {{'@', 0x0D, 0x0D}, {0x40, 0x18, 0x4D, 0x0D}}, // the escaped form 0x4D is what was sent last
+             Case { { '@', 0x0D }, { 0x40, 0x18, 0x4D } }, Case { { 'A', 0x0D }, { 0x41, 0x0D } },
+             Case { { 0xC0, 0x8D }, { 0xC0, 0x18, 0xCD } }, Case { { 0xC0, 0x0D }, { 0xC0, 0x18, 0x4D } },
+             Case { { 0x0D }, { 0x0D } }, // a fresh encoder has sent nothing
+             Case { { '@', 0x0D, 0x0D },
+                 { 0x40, 0x18, 0x4D, 0x0D } }, // the escaped form 0x4D is what was sent last
          }) {
         ZmodemEscapeEncoder encoder;
         Bytes out;
@@ -83,26 +82,32 @@ TEST(ZmodemEscapeDecoder, DecodesByTheTable)
         bool escapeControl = false;
     };
     const std::vector<Case> cases = {
-        {"ZDLEE", {0x18, 0x58}, {R::needMore(), R::byte(0x18)}},
-        {"escaped 0x98", {0x18, 0xD8}, {R::needMore(), R::byte(0x98)}},
-        {"ZRUB0", {0x18, 0x6C}, {R::needMore(), R::byte(0x7F)}},
-        {"ZRUB1", {0x18, 0x6D}, {R::needMore(), R::byte(0xFF)}},
-        {"ends", {0x18, 'h', 0x18, 'i', 0x18, 'j', 0x18, 'k'},
-         {R::needMore(), R::endOfPacket('h'), R::needMore(), R::endOfPacket('i'), R::needMore(),
-          R::endOfPacket('j'), R::needMore(), R::endOfPacket('k')}},
-        {"XON inside an escape", {0x18, 0x11, 0x51}, {R::needMore(), R::needMore(), R::byte(0x11)}},
-        {"XOFF with bit 7 inside an escape", {0x18, 0x93, 0x51}, {R::needMore(), R::needMore(), R::byte(0x11)}},
-        {"flow control outside", {0x11, 0x13, 0x91, 0x93}, {R::xonXoff(), R::xonXoff(), R::xonXoff(), R::xonXoff()}},
-        {"short CAN run", {0x18, 0x18, 0x41}, {R::needMore(), R::needMore(), R::byte(0x41)}},
-        {"four CAN then data", {0x18, 0x18, 0x18, 0x18, 0x51},
-         {R::needMore(), R::needMore(), R::needMore(), R::needMore(), R::byte(0x51)}},
-        {"five CAN", {0x18, 0x18, 0x18, 0x18, 0x18},
-         {R::needMore(), R::needMore(), R::needMore(), R::needMore(), R::cancelled()}},
-        {"unknown after ZDLE, unflipped", {0x18, 0x25, 0x18, 0x7A}, {R::needMore(), R::byte(0x25), R::needMore(), R::byte(0x7A)}},
-        {"plain control byte is data", {0x05, 0x7F, 0xFF}, {R::byte(0x05), R::byte(0x7F), R::byte(0xFF)}},
-        {"plain control byte is noise", {0x05, 0x41}, {R::xonXoff(), R::byte(0x41)}, true},
-        {"noise inside an escape", {0x18, 0x05, 0x4D}, {R::needMore(), R::needMore(), R::byte(0x0D)}, true},
-        {"control byte after ZDLE is data without ESCCTL", {0x18, 0x05}, {R::needMore(), R::byte(0x05)}},
+        { "ZDLEE", { 0x18, 0x58 }, { R::needMore(), R::byte(0x18) } },
+        { "escaped 0x98", { 0x18, 0xD8 }, { R::needMore(), R::byte(0x98) } },
+        { "ZRUB0", { 0x18, 0x6C }, { R::needMore(), R::byte(0x7F) } },
+        { "ZRUB1", { 0x18, 0x6D }, { R::needMore(), R::byte(0xFF) } },
+        { "ends", { 0x18, 'h', 0x18, 'i', 0x18, 'j', 0x18, 'k' },
+            { R::needMore(), R::endOfPacket('h'), R::needMore(), R::endOfPacket('i'), R::needMore(),
+                R::endOfPacket('j'), R::needMore(), R::endOfPacket('k') } },
+        { "XON inside an escape", { 0x18, 0x11, 0x51 }, { R::needMore(), R::needMore(), R::byte(0x11) } },
+        { "XOFF with bit 7 inside an escape", { 0x18, 0x93, 0x51 },
+            { R::needMore(), R::needMore(), R::byte(0x11) } },
+        { "flow control outside", { 0x11, 0x13, 0x91, 0x93 },
+            { R::xonXoff(), R::xonXoff(), R::xonXoff(), R::xonXoff() } },
+        { "short CAN run", { 0x18, 0x18, 0x41 }, { R::needMore(), R::needMore(), R::byte(0x41) } },
+        { "four CAN then data", { 0x18, 0x18, 0x18, 0x18, 0x51 },
+            { R::needMore(), R::needMore(), R::needMore(), R::needMore(), R::byte(0x51) } },
+        { "five CAN", { 0x18, 0x18, 0x18, 0x18, 0x18 },
+            { R::needMore(), R::needMore(), R::needMore(), R::needMore(), R::cancelled() } },
+        { "unknown after ZDLE, unflipped", { 0x18, 0x25, 0x18, 0x7A },
+            { R::needMore(), R::byte(0x25), R::needMore(), R::byte(0x7A) } },
+        { "plain control byte is data", { 0x05, 0x7F, 0xFF },
+            { R::byte(0x05), R::byte(0x7F), R::byte(0xFF) } },
+        { "plain control byte is noise", { 0x05, 0x41 }, { R::xonXoff(), R::byte(0x41) }, true },
+        { "noise inside an escape", { 0x18, 0x05, 0x4D }, { R::needMore(), R::needMore(), R::byte(0x0D) },
+            true },
+        { "control byte after ZDLE is data without ESCCTL", { 0x18, 0x05 },
+            { R::needMore(), R::byte(0x05) } },
     };
     for (const Case& c : cases)
         EXPECT_EQ(decode(c.input, c.escapeControl), c.results) << c.what;
@@ -111,7 +116,7 @@ TEST(ZmodemEscapeDecoder, DecodesByTheTable)
 TEST(ZmodemEscapeDecoder, IsBackInNormalAfterACancelRunEndsAndAfterReset)
 {
     ZmodemEscapeDecoder decoder;
-    for (uint8_t b : {0x18, 0x18, 0x41})
+    for (uint8_t b : { 0x18, 0x18, 0x41 })
         decoder.decode(b);
     EXPECT_EQ(decoder.state(), ZmodemEscapeDecoder::State::normal);
     EXPECT_EQ(decoder.decode(0x58), R::byte(0x58));
@@ -125,7 +130,7 @@ TEST(ZmodemEscapeDecoder, IsBackInNormalAfterACancelRunEndsAndAfterReset)
 // Whatever the encoder writes, in either mode and after any previous byte, decodes back to the input.
 TEST(ZmodemEscape, EveryBytePairRoundTrips)
 {
-    for (bool escapeControl : {false, true}) {
+    for (bool escapeControl : { false, true }) {
         for (int first = 0; first < 256; ++first) {
             ZmodemEscapeEncoder encoder(escapeControl);
             Bytes input;

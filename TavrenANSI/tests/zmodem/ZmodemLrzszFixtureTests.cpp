@@ -20,7 +20,8 @@ namespace {
 
 Bytes readFixture(const std::string& name)
 {
-    std::ifstream in(std::string(TAVREN_SOURCE_DIR) + "/TavrenANSI/tests/zmodem/fixtures/" + name, std::ios::binary);
+    std::ifstream in(
+        std::string(TAVREN_SOURCE_DIR) + "/TavrenANSI/tests/zmodem/fixtures/" + name, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -52,7 +53,8 @@ std::vector<Frame> readFrames(const Bytes& stream, size_t chunk, bool escapeCont
     size_t largestBuffer = 0;
     for (size_t at = 0; at < stream.size(); at += chunk) {
         size_t end = std::min(stream.size(), at + chunk);
-        buffer.insert(buffer.end(), stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(end));
+        buffer.insert(
+            buffer.end(), stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(end));
         largestBuffer = std::max(largestBuffer, buffer.size());
         for (;;) {
             if (!inData) {
@@ -62,7 +64,7 @@ std::vector<Frame> readFrames(const Bytes& stream, size_t chunk, bool escapeCont
                 EXPECT_EQ(r.status, ScanStatus::header) << r.message();
                 if (r.status != ScanStatus::header)
                     return frames;
-                frames.push_back({r.header, {}});
+                frames.push_back({ r.header, {} });
                 inData = followedBySubpackets(r.header.type);
                 crc32 = r.header.encoding == ZHeaderEncoding::ZBIN32;
             } else {
@@ -73,7 +75,7 @@ std::vector<Frame> readFrames(const Bytes& stream, size_t chunk, bool escapeCont
                 EXPECT_EQ(r.status, DataStatus::data);
                 if (r.status != DataStatus::data)
                     return frames;
-                frames.back().subpackets.push_back({std::move(r.data), r.end});
+                frames.back().subpackets.push_back({ std::move(r.data), r.end });
                 inData = r.end == ZSubpacketEnd::ZCRCG || r.end == ZSubpacketEnd::ZCRCQ;
             }
         }
@@ -105,8 +107,8 @@ Bytes encodeFrames(const std::vector<Frame>& frames, bool escapeControl)
 
 struct Exchange {
     std::string name;
-    bool crc32;          // sz -o turns CRC-32 off
-    bool escapeControl;  // sz -e and rz -e
+    bool crc32; // sz -o turns CRC-32 off
+    bool escapeControl; // sz -e and rz -e
     ZSubpacketEnd streamingEnd; // ZCRCG, or ZCRCQ with a window (-w)
     size_t largestBlock;
 };
@@ -114,11 +116,11 @@ struct Exchange {
 const std::vector<Exchange>& exchanges()
 {
     static const std::vector<Exchange> all = {
-        {"default", true, false, ZSubpacketEnd::ZCRCG, 1024},
-        {"crc16", false, false, ZSubpacketEnd::ZCRCG, 1024},
-        {"escape", true, true, ZSubpacketEnd::ZCRCG, 1024},
-        {"block8k", true, false, ZSubpacketEnd::ZCRCG, 8192},
-        {"window", true, false, ZSubpacketEnd::ZCRCQ, 1024},
+        { "default", true, false, ZSubpacketEnd::ZCRCG, 1024 },
+        { "crc16", false, false, ZSubpacketEnd::ZCRCG, 1024 },
+        { "escape", true, true, ZSubpacketEnd::ZCRCG, 1024 },
+        { "block8k", true, false, ZSubpacketEnd::ZCRCG, 8192 },
+        { "window", true, false, ZSubpacketEnd::ZCRCQ, 1024 },
     };
     return all;
 }
@@ -134,13 +136,14 @@ FileSent fileFrom(const Frame& zfile)
 {
     const Bytes& info = zfile.subpackets.at(0).data;
     auto nul = std::find(info.begin(), info.end(), 0);
-    FileSent file {std::string(info.begin(), nul), 0, {}};
+    FileSent file { std::string(info.begin(), nul), 0, {} };
     std::istringstream fields(std::string(nul + 1, info.end()));
     fields >> file.size;
     return file;
 }
 
-constexpr char helloText[] = "Hello from lrzsz!\r\n@\r\n\x18\x11\x13\x10\x90\x91\x93\x98\x7f\xff\x0d\x8d\x00\n";
+constexpr char helloText[]
+    = "Hello from lrzsz!\r\n@\r\n\x18\x11\x13\x10\x90\x91\x93\x98\x7f\xff\x0d\x8d\x00\n";
 const Bytes helloContent = bytes(std::string_view(helloText, sizeof helloText - 1));
 
 } // namespace
@@ -161,7 +164,8 @@ TEST(ZmodemLrzszFixtures, SenderStreamsDecodeToTheFramesTheirOptionsImply)
         bool sawStreamingEnd = false;
         for (const Frame& frame : frames) {
             if (frame.header.encoding != ZHeaderEncoding::ZHEX) {
-                EXPECT_EQ(frame.header.encoding, exchange.crc32 ? ZHeaderEncoding::ZBIN32 : ZHeaderEncoding::ZBIN);
+                EXPECT_EQ(
+                    frame.header.encoding, exchange.crc32 ? ZHeaderEncoding::ZBIN32 : ZHeaderEncoding::ZBIN);
             }
             switch (frame.header.type) {
             case ZFrameType::ZFILE:
@@ -180,7 +184,8 @@ TEST(ZmodemLrzszFixtures, SenderStreamsDecodeToTheFramesTheirOptionsImply)
                     EXPECT_EQ(subpacket.end, last ? ZSubpacketEnd::ZCRCE : exchange.streamingEnd);
                     sawStreamingEnd |= subpacket.end == exchange.streamingEnd;
                     largestBlock = std::max(largestBlock, subpacket.data.size());
-                    files.back().data.insert(files.back().data.end(), subpacket.data.begin(), subpacket.data.end());
+                    files.back().data.insert(
+                        files.back().data.end(), subpacket.data.begin(), subpacket.data.end());
                 }
                 break;
             case ZFrameType::ZEOF:
@@ -233,7 +238,8 @@ TEST(ZmodemLrzszFixtures, SenderStreamsReEncodeByteForByte)
         Bytes stream = readFixture(exchange.name + ".sz.bin");
         std::vector<Frame> frames = readFrames(stream, stream.size(), exchange.escapeControl);
         Bytes ours = encodeFrames(frames, exchange.escapeControl);
-        Bytes expected = cat({bytes("rz\r"), exchange.escapeControl ? ours : asLrzszEscapes(ours), bytes("OO")});
+        Bytes expected
+            = cat({ bytes("rz\r"), exchange.escapeControl ? ours : asLrzszEscapes(ours), bytes("OO") });
         EXPECT_EQ(expected.size(), stream.size());
         expected.resize(std::max(expected.size(), stream.size()));
         stream.resize(expected.size());
@@ -258,7 +264,8 @@ TEST(ZmodemLrzszFixtures, ReceiverStreamsAreHexHeadersWithTheAnnouncedFlags)
             EXPECT_EQ(frame.header.encoding, ZHeaderEncoding::ZHEX);
             if (frame.header.type == ZFrameType::ZRINIT) {
                 ZRInitFlags flags(frame.header[ZHeaderIndex::ZF0]);
-                EXPECT_TRUE(flags.contains(ZRInitFlags::CANFDX | ZRInitFlags::CANOVIO | ZRInitFlags::CANFC32));
+                EXPECT_TRUE(
+                    flags.contains(ZRInitFlags::CANFDX | ZRInitFlags::CANOVIO | ZRInitFlags::CANFC32));
                 EXPECT_EQ(flags.contains(ZRInitFlags::ESCCTL), exchange.escapeControl);
             }
             rpos += frame.header.type == ZFrameType::ZRPOS;
@@ -280,9 +287,11 @@ TEST(ZmodemLrzszFixtures, ChunkedReadingGivesTheSameFrames)
 {
     for (const Exchange& exchange : exchanges()) {
         Bytes stream = readFixture(exchange.name + ".sz.bin");
-        Bytes whole = encodeFrames(readFrames(stream, stream.size(), exchange.escapeControl), exchange.escapeControl);
-        for (size_t chunk : {1, 5, 512, 1448}) {
-            Bytes chunked = encodeFrames(readFrames(stream, chunk, exchange.escapeControl), exchange.escapeControl);
+        Bytes whole
+            = encodeFrames(readFrames(stream, stream.size(), exchange.escapeControl), exchange.escapeControl);
+        for (size_t chunk : { 1, 5, 512, 1448 }) {
+            Bytes chunked
+                = encodeFrames(readFrames(stream, chunk, exchange.escapeControl), exchange.escapeControl);
             EXPECT_EQ(chunked, whole) << exchange.name << " chunk " << chunk;
         }
     }

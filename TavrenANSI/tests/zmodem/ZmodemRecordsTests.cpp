@@ -1,5 +1,5 @@
-#include "TavrenANSI/zmodem/ZmodemConstants.h"
 #include "TavrenANSI/zmodem/ZmodemCRC.h"
+#include "TavrenANSI/zmodem/ZmodemConstants.h"
 #include "TavrenANSI/zmodem/ZmodemFileOffer.h"
 #include "TavrenANSI/zmodem/ZmodemHeader.h"
 #include "TavrenANSI/zmodem/ZmodemProgress.h"
@@ -41,7 +41,7 @@ TEST(ZmodemConstants, RawValuesRoundTripAndUnknownOnesYieldNothing)
 
 TEST(ZmodemConstants, ReceiverCapabilityBytes)
 {
-    ZRInitFlags flags {ZRInitFlags::CANFDX, ZRInitFlags::CANOVIO, ZRInitFlags::CANFC32};
+    ZRInitFlags flags { ZRInitFlags::CANFDX, ZRInitFlags::CANOVIO, ZRInitFlags::CANFC32 };
     EXPECT_EQ(flags.rawValue(), 0x23);
     flags.insert(ZRInitFlags::ESCCTL);
     EXPECT_EQ(flags.rawValue(), 0x63);
@@ -56,10 +56,10 @@ TEST(ZmodemConstants, ReceiverCapabilityBytes)
 TEST(ZmodemHeader, PositionIsLittleEndianAndKeepsTheLow32Bits)
 {
     auto header = ZmodemHeader::withPosition(ZFrameType::ZDATA, 0x1'2345'6789, ZHeaderEncoding::ZBIN32);
-    EXPECT_EQ(header.data, (std::array<uint8_t, 4> {0x89, 0x67, 0x45, 0x23}));
+    EXPECT_EQ(header.data, (std::array<uint8_t, 4> { 0x89, 0x67, 0x45, 0x23 }));
     EXPECT_EQ(header.position(), 0x23456789);
     EXPECT_EQ(ZmodemHeader::withPosition(ZFrameType::ZRPOS, 0xFFFFFFFF, ZHeaderEncoding::ZHEX).position(),
-              4294967295);
+        4294967295);
     EXPECT_EQ(header[ZHeaderIndex::ZP0], 0x89);
     EXPECT_EQ(header[ZHeaderIndex::ZF0], 0x23);
 }
@@ -82,13 +82,13 @@ TEST(ZmodemProgress, FractionIsNotClamped)
 
 TEST(ZmodemFileOffer, MemoryOfferReadsWithinItsBytes)
 {
-    ZmodemFileOffer offer("ten.bin", 10, std::nullopt, std::vector<uint8_t> {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
-    EXPECT_EQ(offer.readChunk(8, 8192), (std::vector<uint8_t> {8, 9}));
+    ZmodemFileOffer offer("ten.bin", 10, std::nullopt, std::vector<uint8_t> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 });
+    EXPECT_EQ(offer.readChunk(8, 8192), (std::vector<uint8_t> { 8, 9 }));
     EXPECT_EQ(offer.readChunk(10, 1), std::nullopt);
-    EXPECT_EQ(offer.readChunk(0, 4), (std::vector<uint8_t> {0, 1, 2, 3}));
+    EXPECT_EQ(offer.readChunk(0, 4), (std::vector<uint8_t> { 0, 1, 2, 3 }));
     EXPECT_FALSE(offer.fileURL());
 
-    ZmodemFileOffer abc("abc", 3, std::nullopt, std::vector<uint8_t> {'a', 'b', 'c'});
+    ZmodemFileOffer abc("abc", 3, std::nullopt, std::vector<uint8_t> { 'a', 'b', 'c' });
     EXPECT_EQ(abc.computeCRC32(0), 0x352441C2u); // zlib.crc32(b"abc")
     EXPECT_EQ(abc.computeCRC32(2), 0x9E83486Du); // zlib.crc32(b"ab")
     ZmodemFileOffer empty("e", 0, std::nullopt, std::vector<uint8_t> {});
@@ -101,15 +101,15 @@ TEST(ZmodemFileOffer, FileOfferReadsFromDiskAndADeletedFileYieldsNothing)
     std::vector<uint8_t> content(100000);
     for (size_t i = 0; i < content.size(); ++i)
         content[i] = static_cast<uint8_t>(i * 7 + i / 256);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                               static_cast<std::streamsize>(content.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
     ZmodemFileOffer offer("big.bin", 100000, std::nullopt, path);
     EXPECT_EQ(offer.readChunk(99990, 8192)->size(), 10u);
     EXPECT_EQ(offer.readChunk(100000, 16), std::nullopt);
     // Longer than one 64 KiB read, so the count is carried across reads.
     EXPECT_EQ(offer.computeCRC32(100000), ZmodemCRC::finalizeCRC32(ZmodemCRC::crc32(content)));
     EXPECT_EQ(offer.computeCRC32(70000),
-              ZmodemCRC::finalizeCRC32(ZmodemCRC::crc32(std::span(content).first(70000))));
+        ZmodemCRC::finalizeCRC32(ZmodemCRC::crc32(std::span(content).first(70000))));
     // A count beyond the file gives the CRC of all of it.
     EXPECT_EQ(offer.computeCRC32(500000), offer.computeCRC32(0));
     fs::remove(path);

@@ -11,7 +11,10 @@ namespace tavren::test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+inline Bytes bytes(std::string_view text)
+{
+    return Bytes(text.begin(), text.end());
+}
 
 inline Bytes cat(std::initializer_list<Bytes> parts)
 {

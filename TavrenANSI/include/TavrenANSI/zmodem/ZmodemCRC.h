@@ -48,12 +48,27 @@ constexpr uint16_t updateCRC16(uint8_t byte, uint16_t crc)
     return static_cast<uint16_t>(((crc << 8) | byte) ^ crc16Table[crc >> 8]);
 }
 
-constexpr uint16_t finalizeCRC16(uint16_t crc) { return updateCRC16(0, updateCRC16(0, crc)); }
-constexpr bool validateCRC16(uint16_t crc) { return crc == 0; }
+constexpr uint16_t finalizeCRC16(uint16_t crc)
+{
+    return updateCRC16(0, updateCRC16(0, crc));
+}
+constexpr bool validateCRC16(uint16_t crc)
+{
+    return crc == 0;
+}
 
-constexpr uint32_t updateCRC32(uint8_t byte, uint32_t crc) { return crc32Table[(crc ^ byte) & 0xFF] ^ (crc >> 8); }
-constexpr uint32_t finalizeCRC32(uint32_t crc) { return ~crc; }
-constexpr bool validateCRC32(uint32_t crc) { return crc == ZConst::CRC32_MAGIC; }
+constexpr uint32_t updateCRC32(uint8_t byte, uint32_t crc)
+{
+    return crc32Table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+}
+constexpr uint32_t finalizeCRC32(uint32_t crc)
+{
+    return ~crc;
+}
+constexpr bool validateCRC32(uint32_t crc)
+{
+    return crc == ZConst::CRC32_MAGIC;
+}
 
 // Registers after feeding every byte into a fresh register (0 and 0xFFFFFFFF); not finalised.
 constexpr uint16_t crc16(std::span<const uint8_t> bytes)

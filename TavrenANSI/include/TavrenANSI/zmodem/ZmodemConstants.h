@@ -9,15 +9,15 @@ namespace tavren {
 
 // The protocol's byte constants.  The codec and the engine use them as literals.
 namespace ZConst {
-inline constexpr uint8_t ZPAD = 0x2A;  // '*', opens every header
-inline constexpr uint8_t ZDLE = 0x18;  // escape introducer, the same byte as CAN
+inline constexpr uint8_t ZPAD = 0x2A; // '*', opens every header
+inline constexpr uint8_t ZDLE = 0x18; // escape introducer, the same byte as CAN
 inline constexpr uint8_t ZDLEE = 0x58; // ZDLE with bit 6 flipped
 inline constexpr uint8_t ZRUB0 = 0x6C; // after ZDLE: 0x7F
 inline constexpr uint8_t ZRUB1 = 0x6D; // after ZDLE: 0xFF
 inline constexpr uint8_t XON = 0x11;
 inline constexpr uint8_t XOFF = 0x13;
 inline constexpr uint8_t CAN = 0x18;
-inline constexpr int ZMAXHLEN = 16;    // data bytes a variable-length header may carry
+inline constexpr int ZMAXHLEN = 16; // data bytes a variable-length header may carry
 inline constexpr int ZMAXSPLEN = 8192; // largest data subpacket; larger than the classic 1024
 inline constexpr int maxTimeouts = 10;
 inline constexpr uint32_t CRC32_MAGIC = 0xDEBB20E3; // CRC-32 register after a block and its own CRC
@@ -78,11 +78,26 @@ enum class ZFileManagement : uint8_t {
     protect = 7,
 };
 
-constexpr uint8_t rawValue(ZFrameType value) { return static_cast<uint8_t>(value); }
-constexpr uint8_t rawValue(ZHeaderEncoding value) { return static_cast<uint8_t>(value); }
-constexpr uint8_t rawValue(ZSubpacketEnd value) { return static_cast<uint8_t>(value); }
-constexpr uint8_t rawValue(ZFileConversion value) { return static_cast<uint8_t>(value); }
-constexpr uint8_t rawValue(ZFileManagement value) { return static_cast<uint8_t>(value); }
+constexpr uint8_t rawValue(ZFrameType value)
+{
+    return static_cast<uint8_t>(value);
+}
+constexpr uint8_t rawValue(ZHeaderEncoding value)
+{
+    return static_cast<uint8_t>(value);
+}
+constexpr uint8_t rawValue(ZSubpacketEnd value)
+{
+    return static_cast<uint8_t>(value);
+}
+constexpr uint8_t rawValue(ZFileConversion value)
+{
+    return static_cast<uint8_t>(value);
+}
+constexpr uint8_t rawValue(ZFileManagement value)
+{
+    return static_cast<uint8_t>(value);
+}
 
 constexpr std::optional<ZFrameType> frameTypeFromRaw(uint8_t raw)
 {
@@ -125,11 +140,13 @@ std::string_view name(ZHeaderEncoding value);
 std::string_view name(ZSubpacketEnd value);
 
 // A set of single-bit members over one byte.  Each flag set below derives from it and names its members.
-template <typename Derived>
-class ZBitSet {
+template <typename Derived> class ZBitSet {
 public:
     constexpr ZBitSet() = default;
-    constexpr explicit ZBitSet(uint8_t raw) : raw_(raw) { }
+    constexpr explicit ZBitSet(uint8_t raw)
+        : raw_(raw)
+    {
+    }
     constexpr ZBitSet(std::initializer_list<Derived> members)
     {
         for (Derived member : members)
@@ -154,13 +171,13 @@ private:
 // Capabilities a receiver announces in ZF0 of its ZRINIT.
 struct ZRInitFlags : ZBitSet<ZRInitFlags> {
     using ZBitSet::ZBitSet;
-    static const ZRInitFlags CANFDX;  // full duplex
+    static const ZRInitFlags CANFDX; // full duplex
     static const ZRInitFlags CANOVIO; // receives while writing to disk
     static const ZRInitFlags CANBRK;
     static const ZRInitFlags CANRLE;
     static const ZRInitFlags CANLZW;
     static const ZRInitFlags CANFC32; // 32-bit CRCs
-    static const ZRInitFlags ESCCTL;  // wants all control characters escaped
+    static const ZRInitFlags ESCCTL; // wants all control characters escaped
     static const ZRInitFlags ESC8;
 };
 inline constexpr ZRInitFlags ZRInitFlags::CANFDX(0x01);

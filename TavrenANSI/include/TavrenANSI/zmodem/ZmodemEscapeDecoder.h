@@ -9,20 +9,20 @@ namespace tavren {
 // What one received byte of a binary header or subpacket yields.
 struct ZDLEDecodeResult {
     enum class Kind : uint8_t {
-        byte,        // a data byte, in value
+        byte, // a data byte, in value
         endOfPacket, // ZDLE and an end marker; the marker's raw value is in value
-        cancelled,   // five CAN in a row
-        needMore,    // taken in, no result yet
-        xonXoff,     // flow control or noise: ignore
+        cancelled, // five CAN in a row
+        needMore, // taken in, no result yet
+        xonXoff, // flow control or noise: ignore
     };
     Kind kind = Kind::needMore;
     uint8_t value = 0;
 
-    static constexpr ZDLEDecodeResult byte(uint8_t b) { return {Kind::byte, b}; }
-    static constexpr ZDLEDecodeResult endOfPacket(uint8_t marker) { return {Kind::endOfPacket, marker}; }
-    static constexpr ZDLEDecodeResult cancelled() { return {Kind::cancelled, 0}; }
-    static constexpr ZDLEDecodeResult needMore() { return {Kind::needMore, 0}; }
-    static constexpr ZDLEDecodeResult xonXoff() { return {Kind::xonXoff, 0}; }
+    static constexpr ZDLEDecodeResult byte(uint8_t b) { return { Kind::byte, b }; }
+    static constexpr ZDLEDecodeResult endOfPacket(uint8_t marker) { return { Kind::endOfPacket, marker }; }
+    static constexpr ZDLEDecodeResult cancelled() { return { Kind::cancelled, 0 }; }
+    static constexpr ZDLEDecodeResult needMore() { return { Kind::needMore, 0 }; }
+    static constexpr ZDLEDecodeResult xonXoff() { return { Kind::xonXoff, 0 }; }
 
     ZSubpacketEnd end() const { return static_cast<ZSubpacketEnd>(value); }
 
@@ -35,7 +35,10 @@ class ZmodemEscapeDecoder {
 public:
     enum class State : uint8_t { normal, afterZDLE, canCount };
 
-    explicit ZmodemEscapeDecoder(bool escapeControlChars_ = false) : escapeControlChars(escapeControlChars_) { }
+    explicit ZmodemEscapeDecoder(bool escapeControlChars_ = false)
+        : escapeControlChars(escapeControlChars_)
+    {
+    }
 
     // Unescaped control bytes are noise and are dropped.
     bool escapeControlChars;
@@ -59,7 +62,10 @@ public:
 
 private:
     static constexpr bool isControl(uint8_t b) { return (b & 0x60) == 0; }
-    static constexpr bool isFlowControl(uint8_t b) { return (b & 0x7F) == ZConst::XON || (b & 0x7F) == ZConst::XOFF; }
+    static constexpr bool isFlowControl(uint8_t b)
+    {
+        return (b & 0x7F) == ZConst::XON || (b & 0x7F) == ZConst::XOFF;
+    }
 
     ZDLEDecodeResult decodeNormal(uint8_t b)
     {

@@ -13,7 +13,10 @@ namespace tavren {
 // escape "@\r" on some networks); that memory runs on from one frame to the next.
 class ZmodemEscapeEncoder {
 public:
-    explicit ZmodemEscapeEncoder(bool escapeControlChars_ = false) : escapeControlChars(escapeControlChars_) { }
+    explicit ZmodemEscapeEncoder(bool escapeControlChars_ = false)
+        : escapeControlChars(escapeControlChars_)
+    {
+    }
 
     // Escape every control byte (0x00-0x1F, 0x80-0x9F), not only the fixed set.  The owner may switch
     // it; the change applies from the next byte.
@@ -28,10 +31,17 @@ public:
         if (!isControl(byte))
             return false;
         switch (byte) {
-        case 0x10: case 0x11: case 0x13: case 0x18:
-        case 0x90: case 0x91: case 0x93: case 0x98:
+        case 0x10:
+        case 0x11:
+        case 0x13:
+        case 0x18:
+        case 0x90:
+        case 0x91:
+        case 0x93:
+        case 0x98:
             return true;
-        case 0x0D: case 0x8D:
+        case 0x0D:
+        case 0x8D:
             return escapeControlChars || (lastSent_ & 0x7F) == '@';
         default:
             return escapeControlChars;

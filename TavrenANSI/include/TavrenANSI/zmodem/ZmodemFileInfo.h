@@ -15,8 +15,10 @@ struct ZmodemFileInfo {
 
     ZmodemFileInfo() = default;
     ZmodemFileInfo(std::string name_, int64_t size_,
-                   std::optional<std::chrono::system_clock::time_point> modificationDate_ = std::nullopt)
-        : name(std::move(name_)), size(size_), modificationDate(modificationDate_)
+        std::optional<std::chrono::system_clock::time_point> modificationDate_ = std::nullopt)
+        : name(std::move(name_))
+        , size(size_)
+        , modificationDate(modificationDate_)
     {
     }
 

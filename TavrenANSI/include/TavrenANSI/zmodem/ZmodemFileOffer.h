@@ -17,10 +17,10 @@ class ZmodemFileOffer {
 public:
     using Date = std::chrono::system_clock::time_point;
 
-    ZmodemFileOffer(std::string name, int64_t size, std::optional<Date> modificationDate,
-                    std::vector<uint8_t> data);
-    ZmodemFileOffer(std::string name, int64_t size, std::optional<Date> modificationDate,
-                    std::filesystem::path fileURL);
+    ZmodemFileOffer(
+        std::string name, int64_t size, std::optional<Date> modificationDate, std::vector<uint8_t> data);
+    ZmodemFileOffer(
+        std::string name, int64_t size, std::optional<Date> modificationDate, std::filesystem::path fileURL);
 
     const std::string& name() const { return name_; }
     int64_t size() const { return size_; }

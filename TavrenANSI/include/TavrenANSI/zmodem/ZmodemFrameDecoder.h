@@ -16,9 +16,9 @@ namespace tavren {
 enum class ZmodemHeaderError : uint8_t {
     zpadNotFollowedByZDLE,
     unsupportedEncoding, // detail: the encoding byte
-    unknownEncoding,     // detail: the encoding byte, bit 7 cleared
+    unknownEncoding, // detail: the encoding byte, bit 7 cleared
     subpacketEndInHeader,
-    unknownFrameType,    // detail: the type byte
+    unknownFrameType, // detail: the type byte
     badBinaryCRC,
     badBinary32CRC,
     invalidHexDigit,
@@ -58,7 +58,10 @@ public:
         ZSubpacketEnd end = ZSubpacketEnd::ZCRCE;
     };
 
-    explicit ZmodemFrameDecoder(bool escapeControlChars = false) : escapeDecoder(escapeControlChars) { }
+    explicit ZmodemFrameDecoder(bool escapeControlChars = false)
+        : escapeDecoder(escapeControlChars)
+    {
+    }
 
     // The owner may replace it, to switch control-character escaping on.
     ZmodemEscapeDecoder escapeDecoder;

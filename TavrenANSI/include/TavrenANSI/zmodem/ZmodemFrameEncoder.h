@@ -15,7 +15,8 @@ namespace tavren {
 class ZmodemFrameEncoder {
 public:
     explicit ZmodemFrameEncoder(bool useCRC32_ = false, bool escapeControlChars = false)
-        : useCRC32(useCRC32_), escaper(escapeControlChars)
+        : useCRC32(useCRC32_)
+        , escaper(escapeControlChars)
     {
     }
 
@@ -33,7 +34,8 @@ public:
     // The same frames appended to an existing output, for callers that batch several frames.
     static void appendHexHeader(const ZmodemHeader& header, std::vector<uint8_t>& out);
     void appendBinaryHeader(const ZmodemHeader& header, std::vector<uint8_t>& out);
-    void appendDataSubpacket(std::span<const uint8_t> data, ZSubpacketEnd frameEnd, std::vector<uint8_t>& out);
+    void appendDataSubpacket(
+        std::span<const uint8_t> data, ZSubpacketEnd frameEnd, std::vector<uint8_t>& out);
 
 private:
     void appendCRC16(uint16_t crc, std::vector<uint8_t>& out);

@@ -16,7 +16,9 @@ struct ZmodemHeader {
 
     constexpr ZmodemHeader() = default;
     constexpr ZmodemHeader(ZFrameType type_, std::array<uint8_t, 4> data_, ZHeaderEncoding encoding_)
-        : type(type_), data(data_), encoding(encoding_)
+        : type(type_)
+        , data(data_)
+        , encoding(encoding_)
     {
     }
 
@@ -25,15 +27,15 @@ struct ZmodemHeader {
     {
         auto p = static_cast<uint32_t>(position);
         return ZmodemHeader(type,
-                            {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p >> 16),
-                             static_cast<uint8_t>(p >> 24)},
-                            encoding);
+            { static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p >> 16),
+                static_cast<uint8_t>(p >> 24) },
+            encoding);
     }
 
     constexpr int64_t position() const
     {
         return static_cast<int64_t>(static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8
-                                    | static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24);
+            | static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24);
     }
 
     // index must be 0 to 3; anything else is a programming error and stops the program.

@@ -10,8 +10,8 @@ namespace tavren {
 // The hexadecimal digits of hex headers: written in lower case, read in either case.
 namespace ZmodemHex {
 
-inline constexpr std::array<uint8_t, 16> hexDigits = {'0', '1', '2', '3', '4', '5', '6', '7',
-                                                       '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+inline constexpr std::array<uint8_t, 16> hexDigits
+    = { '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f' };
 
 inline void encode(uint8_t byte, std::vector<uint8_t>& out)
 {

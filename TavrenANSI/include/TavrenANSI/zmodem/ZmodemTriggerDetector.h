@@ -46,12 +46,17 @@ public:
 
     static constexpr size_t maxHeld = 5;
 
+    // The chunk is searched for the ZDLE of a start rather than for its '*': ZDLE is rare in terminal
+    // output, while '*' fills banners and boxes, where a search stopping at every '*' runs at a small
+    // fraction of memory speed.  Off, the plain '*' search is used; both find the same starts.
+    bool anchorsOnZDLE = true;
+
     Result feed(std::span<const uint8_t> chunk);
     // The held-back bytes not yet shown; the detector is empty afterwards.
     std::span<const uint8_t> flush();
     void reset();
 
-    std::span<const uint8_t> tail() const { return {tail_.data(), tailLength_}; }
+    std::span<const uint8_t> tail() const { return { tail_.data(), tailLength_ }; }
     size_t tailShown() const { return tailShown_; }
 
 private:
