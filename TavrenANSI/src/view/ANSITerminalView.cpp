@@ -173,15 +173,10 @@ void ANSITerminalView::hideEvent(QHideEvent* event)
 
 const ScreenRow* ANSITerminalView::shownRow(const TerminalViewFrame& frame, int viewRow) const
 {
-    const long long bufferRow = static_cast<long long>(frame.top) + viewRow;
-    const auto scrollback = static_cast<long long>(screen_.scrollbackCount());
-    if (bufferRow < 0)
-        return nullptr;
-    if (bufferRow < scrollback)
-        return &screen_.scrollback()[static_cast<std::size_t>(bufferRow)];
-    if (bufferRow - scrollback < screen_.height())
-        return &screen_.row(static_cast<int>(bufferRow - scrollback));
-    return nullptr;
+    // While scrolled back the rows come from the scrollback and then the grid; else from the grid alone.
+    if (screen_.scrollOffset() < 1)
+        return viewRow < screen_.height() ? &screen_.row(viewRow) : nullptr;
+    return screen_.bufferRow(frame.top + viewRow);
 }
 
 void ANSITerminalView::paintEvent(QPaintEvent* event)
