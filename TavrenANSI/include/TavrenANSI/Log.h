@@ -10,6 +10,28 @@
 
 namespace tavren {
 
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+// Compilers whose standard library lacks std::source_location (clang 14 with libstdc++ 12, used for
+// fuzzing) still know the builtins it is made of.
+struct SourceLocation {
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                            const char* function = __builtin_FUNCTION(),
+                                            unsigned line = __builtin_LINE()) noexcept
+    {
+        return SourceLocation{file, function, line};
+    }
+    constexpr const char* file_name() const noexcept { return file_; }
+    constexpr const char* function_name() const noexcept { return function_; }
+    constexpr unsigned line() const noexcept { return line_; }
+
+    const char* file_ = "";
+    const char* function_ = "";
+    unsigned line_ = 0;
+};
+#endif
+
 // The debug log of every program that links the package.  A line goes to standard output and to the
 // log file, and only while `debugLogging` is on; while it is off a call costs one atomic load and the
 // message is never built, so call sites may pass a lambda that formats something long:
@@ -22,7 +44,7 @@ public:
     Log() = delete;
 
     template <typename Message>
-    static void debug(Message&& message, std::source_location where = std::source_location::current())
+    static void debug(Message&& message, SourceLocation where = SourceLocation::current())
     {
         if (!debugLogging())
             return;
