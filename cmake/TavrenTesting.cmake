@@ -4,6 +4,7 @@
 function(tavren_add_gtest name)
     cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
+    tavren_rerun_moc_on_new_files(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} tavren::warnings GTest::gtest GTest::gmock)
     if(ARG_QT)
         target_link_libraries(${name} PRIVATE tavren_qt_test_main)

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -44,7 +45,14 @@ public:
     }
 
     // Appends a value; a full list ignores it and returns false.
-    bool push(std::int64_t value);
+    bool push(std::int64_t value)
+    {
+        if (!m_wide && m_size < inlineCount && value >= 0 && value <= 0xFFFF) {
+            m_narrow[m_size++] = static_cast<std::uint16_t>(value);
+            return true;
+        }
+        return pushWide(value);
+    }
     void clear() noexcept;
 
     std::vector<std::int64_t> toVector() const;
@@ -55,10 +63,23 @@ public:
         using value_type = std::int64_t;
         using difference_type = std::ptrdiff_t;
         Iterator() = default;
-        Iterator(const ANSIParams* owner, std::size_t index) : m_owner(owner), m_index(index) {}
+        Iterator(const ANSIParams* owner, std::size_t index)
+            : m_owner(owner)
+            , m_index(index)
+        {
+        }
         std::int64_t operator*() const noexcept { return (*m_owner)[m_index]; }
-        Iterator& operator++() noexcept { ++m_index; return *this; }
-        Iterator operator++(int) noexcept { Iterator before = *this; ++m_index; return before; }
+        Iterator& operator++() noexcept
+        {
+            ++m_index;
+            return *this;
+        }
+        Iterator operator++(int) noexcept
+        {
+            Iterator before = *this;
+            ++m_index;
+            return before;
+        }
         bool operator==(const Iterator& other) const noexcept { return m_index == other.m_index; }
 
     private:
@@ -70,7 +91,7 @@ public:
 
 private:
     static constexpr std::size_t inlineCount = 16;
-    void widen();
+    bool pushWide(std::int64_t value);
 
     std::array<std::uint16_t, inlineCount> m_narrow {};
     std::uint8_t m_size = 0;
@@ -88,13 +109,21 @@ public:
 
     std::size_t size() const noexcept { return m_size; }
     bool empty() const noexcept { return m_size == 0; }
-    std::uint8_t operator[](std::size_t index) const noexcept
-    {
-        return (m_colons >> index) & 1u ? ':' : ';';
-    }
+    std::uint8_t operator[](std::size_t index) const noexcept { return (m_colons >> index) & 1u ? ':' : ';'; }
     // Appends ':' or ';' (any byte other than ':' counts as ';'); a full list ignores it.
-    void push(std::uint8_t separator) noexcept;
-    void clear() noexcept { m_size = 0; m_colons = 0; }
+    void push(std::uint8_t separator) noexcept
+    {
+        if (m_size == maxCount)
+            return;
+        if (separator == ':')
+            m_colons |= 1u << m_size;
+        ++m_size;
+    }
+    void clear() noexcept
+    {
+        m_size = 0;
+        m_colons = 0;
+    }
     std::string toString() const;
     bool operator==(const ANSISeparators& other) const noexcept = default;
 
@@ -104,8 +133,7 @@ private:
 };
 
 // A compile-time name carried by the action payload templates below.
-template <std::size_t N>
-struct ANSIActionName {
+template <std::size_t N> struct ANSIActionName {
     constexpr ANSIActionName(const char (&text)[N]) { std::copy_n(text, N, chars); }
     constexpr std::string_view view() const { return std::string_view(chars, N - 1); }
     char chars[N] {};
@@ -115,29 +143,25 @@ struct ANSIActionName {
 // A value type; actions without string payloads never allocate (`Sgr`, `SetMode` and `CtermMode`
 // only for parameter lists beyond the inline size).  The 43 kinds, each a payload struct of the
 // same name: construct with the factory functions (`ANSIAction::cursorUp(3)`) or from a payload
-// (`ANSIAction(ANSIAction::CursorUp{3})`), inspect with `get<T>()` or `std::visit` on `value`.
+// (`ANSIAction(ANSIAction::CursorUp{3})`), inspect with `get<T>()` or `std::visit` on `value()`.
 class ANSIAction {
 public:
     // Shapes shared by many kinds; `name` is the kind's name in the text form.
-    template <ANSIActionName Name>
-    struct Simple {
+    template <ANSIActionName Name> struct Simple {
         static constexpr std::string_view name = Name.view();
         bool operator==(const Simple&) const = default;
     };
-    template <ANSIActionName Name>
-    struct Count {
+    template <ANSIActionName Name> struct Count {
         static constexpr std::string_view name = Name.view();
         std::int64_t count = 1;
         bool operator==(const Count&) const = default;
     };
-    template <ANSIActionName Name>
-    struct Code {
+    template <ANSIActionName Name> struct Code {
         static constexpr std::string_view name = Name.view();
         std::int64_t code = 0;
         bool operator==(const Code&) const = default;
     };
-    template <ANSIActionName Name>
-    struct Toggle {
+    template <ANSIActionName Name> struct Toggle {
         static constexpr std::string_view name = Name.view();
         bool enabled = false;
         bool operator==(const Toggle&) const = default;
@@ -170,7 +194,7 @@ public:
     using CursorForward = Count<"cursorForward">;
     using CursorBack = Count<"cursorBack">;
     using EraseDisplay = Code<"eraseDisplay">; // code: the erase mode
-    using EraseLine = Code<"eraseLine">;       // code: the erase mode
+    using EraseLine = Code<"eraseLine">; // code: the erase mode
     struct SetScrollRegion {
         static constexpr std::string_view name = "setScrollRegion";
         std::int64_t top = 1;
@@ -192,7 +216,7 @@ public:
     using DeleteLines = Count<"deleteLines">;
     using EraseChars = Count<"eraseChars">;
     using CursorColumn = Count<"cursorColumn">; // count: the 1-based column
-    using CursorRow = Count<"cursorRow">;       // count: the 1-based row
+    using CursorRow = Count<"cursorRow">; // count: the 1-based row
     using CursorNextLine = Count<"cursorNextLine">;
     using CursorPrevLine = Count<"cursorPrevLine">;
     using DeviceStatusReport = Code<"deviceStatusReport">;
@@ -241,26 +265,48 @@ public:
     using CtermDeviceAttributes = Simple<"ctermDeviceAttributes">;
 
     using Value = std::variant<Print, Execute, Sgr, CursorPosition, CursorUp, CursorDown, CursorForward,
-        CursorBack, EraseDisplay, EraseLine, SetScrollRegion, ScrollUp, ScrollDown, ShowCursor,
-        TavrenCommand, InsertChars, DeleteChars, InsertLines, DeleteLines, EraseChars, CursorColumn,
-        CursorRow, CursorNextLine, CursorPrevLine, DeviceStatusReport, SetMode, RequestMode,
-        RepeatLastChar, SetCursorStyle, ApplicationKeypad, TabClear, Sixel, WindowReport, CtermMode, Apc,
-        SaveCursor, RestoreCursor, PrimaryDeviceAttributes, SecondaryDeviceAttributes, SoftReset,
-        FullReset, SetTabStop, CtermDeviceAttributes>;
+        CursorBack, EraseDisplay, EraseLine, SetScrollRegion, ScrollUp, ScrollDown, ShowCursor, TavrenCommand,
+        InsertChars, DeleteChars, InsertLines, DeleteLines, EraseChars, CursorColumn, CursorRow,
+        CursorNextLine, CursorPrevLine, DeviceStatusReport, SetMode, RequestMode, RepeatLastChar,
+        SetCursorStyle, ApplicationKeypad, TabClear, Sixel, WindowReport, CtermMode, Apc, SaveCursor,
+        RestoreCursor, PrimaryDeviceAttributes, SecondaryDeviceAttributes, SoftReset, FullReset, SetTabStop,
+        CtermDeviceAttributes>;
     static constexpr std::size_t kindCount = std::variant_size_v<Value>;
 
-    ANSIAction() = default; // print of U+0000; only so that containers can hold actions
-    template <typename Payload>
-        requires std::is_constructible_v<Value, Payload&&>
-                 && (!std::is_same_v<std::remove_cvref_t<Payload>, ANSIAction>)
-    ANSIAction(Payload&& payload) : value(std::forward<Payload>(payload))
+    ANSIAction()
+        : ANSIAction(Print {})
     {
+    } // print of U+0000; only so that containers can hold actions
+    template <typename Payload>
+    requires std::is_constructible_v<Value, Payload&&> &&(
+        !std::is_same_v<std::remove_cvref_t<Payload>, ANSIAction>)ANSIAction(Payload&& payload)
+    {
+        std::construct_at(&m_value, std::forward<Payload>(payload));
+    }
+    ANSIAction(const ANSIAction& other) { std::construct_at(&m_value, other.m_value); }
+    ANSIAction(ANSIAction&& other) noexcept { std::construct_at(&m_value, std::move(other.m_value)); }
+    ANSIAction& operator=(const ANSIAction& other)
+    {
+        m_value = other.m_value;
+        return *this;
+    }
+    ANSIAction& operator=(ANSIAction&& other) noexcept
+    {
+        m_value = std::move(other.m_value);
+        return *this;
+    }
+    // Most actions own no memory; skipping the variant's destructor for them spares the byte path
+    // an indirect call per action when a buffer is cleared.
+    ~ANSIAction()
+    {
+        if (ownsMemory(m_value.index()))
+            std::destroy_at(&m_value);
     }
 
-    template <typename Payload>
-    bool is() const noexcept { return std::holds_alternative<Payload>(value); }
-    template <typename Payload>
-    const Payload* get() const noexcept { return std::get_if<Payload>(&value); }
+    const Value& value() const noexcept { return m_value; }
+    Value& value() noexcept { return m_value; }
+    template <typename Payload> bool is() const noexcept { return std::holds_alternative<Payload>(m_value); }
+    template <typename Payload> const Payload* get() const noexcept { return std::get_if<Payload>(&m_value); }
 
     // The kind's name, as in the text form ("cursorUp").
     std::string_view name() const;
@@ -269,7 +315,7 @@ public:
     // Strings and byte payloads are quoted with \" \\ and \xNN escapes.
     std::string toString() const;
 
-    bool operator==(const ANSIAction& other) const = default;
+    bool operator==(const ANSIAction& other) const { return m_value == other.m_value; }
 
     static ANSIAction print(char32_t character) { return Print { character }; }
     static ANSIAction execute(std::uint8_t byte) { return Execute { byte }; }
@@ -277,7 +323,10 @@ public:
     {
         return Sgr { std::move(params), separators };
     }
-    static ANSIAction cursorPosition(std::int64_t row, std::int64_t col) { return CursorPosition { row, col }; }
+    static ANSIAction cursorPosition(std::int64_t row, std::int64_t col)
+    {
+        return CursorPosition { row, col };
+    }
     static ANSIAction cursorUp(std::int64_t count) { return CursorUp { count }; }
     static ANSIAction cursorDown(std::int64_t count) { return CursorDown { count }; }
     static ANSIAction cursorForward(std::int64_t count) { return CursorForward { count }; }
@@ -309,7 +358,10 @@ public:
     {
         return SetMode { isPrivate, std::move(params), enabled };
     }
-    static ANSIAction requestMode(bool isPrivate, std::int64_t mode) { return RequestMode { isPrivate, mode }; }
+    static ANSIAction requestMode(bool isPrivate, std::int64_t mode)
+    {
+        return RequestMode { isPrivate, mode };
+    }
     static ANSIAction repeatLastChar(std::int64_t count) { return RepeatLastChar { count }; }
     static ANSIAction setCursorStyle(std::int64_t code) { return SetCursorStyle { code }; }
     static ANSIAction applicationKeypad(bool enabled) { return ApplicationKeypad { enabled }; }
@@ -319,7 +371,10 @@ public:
         return Sixel { std::move(params), std::move(data) };
     }
     static ANSIAction windowReport(std::int64_t code) { return WindowReport { code }; }
-    static ANSIAction ctermMode(ANSIParams params, bool enabled) { return CtermMode { std::move(params), enabled }; }
+    static ANSIAction ctermMode(ANSIParams params, bool enabled)
+    {
+        return CtermMode { std::move(params), enabled };
+    }
     static ANSIAction apc(std::vector<std::uint8_t> data) { return Apc { std::move(data) }; }
     static ANSIAction saveCursor() { return SaveCursor {}; }
     static ANSIAction restoreCursor() { return RestoreCursor {}; }
@@ -330,7 +385,21 @@ public:
     static ANSIAction setTabStop() { return SetTabStop {}; }
     static ANSIAction ctermDeviceAttributes() { return CtermDeviceAttributes {}; }
 
-    Value value;
+private:
+    template <std::size_t... Index>
+    static constexpr std::array<bool, sizeof...(Index)> ownership(std::index_sequence<Index...>)
+    {
+        return { !std::is_trivially_destructible_v<std::variant_alternative_t<Index, Value>>... };
+    }
+    static constexpr bool ownsMemory(std::size_t index)
+    {
+        constexpr std::array<bool, kindCount> table = ownership(std::make_index_sequence<kindCount>());
+        return table[index];
+    }
+
+    union {
+        Value m_value;
+    };
 };
 
 static_assert(ANSIAction::kindCount == 43);

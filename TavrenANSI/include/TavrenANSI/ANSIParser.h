@@ -73,7 +73,10 @@ private:
     void startUtf8(std::uint8_t lead);
 
     // Fast path: each handles a run from `at` and returns the index of the first byte it leaves.
-    std::size_t scanGroundRun(std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out);
+    std::size_t scanRun(std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out);
+    std::size_t scanCsiRun(std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out);
+    std::size_t scanGroundRun(
+        std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out);
     std::size_t scanOscRun(std::span<const std::uint8_t> bytes, std::size_t at);
     std::size_t scanPayloadRun(std::span<const std::uint8_t> bytes, std::size_t at);
     std::size_t scanIgnoredRun(std::span<const std::uint8_t> bytes, std::size_t at) const;
@@ -91,6 +94,8 @@ private:
     void appendOsc(const std::uint8_t* bytes, std::size_t count);
     void dispatchOsc(std::vector<ANSIAction>& out);
 
+    void finishSixel(std::vector<ANSIAction>& out);
+    void finishApc(std::vector<ANSIAction>& out);
     void startPayload(std::size_t reserve);
     void appendPayload(const std::uint8_t* bytes, std::size_t count);
     void dropPayload();
@@ -104,8 +109,8 @@ private:
     std::uint8_t m_firstIntermediate = 0;
     std::uint8_t m_intermediateCount = 0;
     std::uint8_t m_privateMarker = 0; // 0: none
-    char32_t m_utf8CodePoint = 0;     // bits gathered so far
-    std::uint8_t m_utf8Length = 0;    // bytes of the whole character
+    char32_t m_utf8CodePoint = 0; // bits gathered so far
+    std::uint8_t m_utf8Length = 0; // bytes of the whole character
     std::uint8_t m_utf8Remaining = 0; // continuation bytes still expected
     std::string m_oscBuffer;
     bool m_oscOverflow = false;

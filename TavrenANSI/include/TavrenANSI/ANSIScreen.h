@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TavrenANSI/CellGrid.h"
 #include "TavrenANSI/CursorStyle.h"
 #include "TavrenANSI/RowDamage.h"
 #include "TavrenANSI/RowRing.h"
@@ -258,8 +259,57 @@ public:
     // --- Sixel pictures (ANSIScreenSixel.cpp) ----------------------------------------------------------
 
     // --- Buffers, resize and reset (ANSIScreenBuffers.cpp) ---------------------------------------------
+    // The current grid, cursors, attributes, region and pending wrap; the rows are shared, not copied.
+    ScreenBuffer saveBuffer() const;
+    // Makes a saved buffer current, fitted to the current size; the saved cursor is taken as it is.
+    void restoreBuffer(const ScreenBuffer& buffer);
+    // Rows cut or padded with blanks to `width`, then cut or padded with blank rows to `height`.
+    static std::vector<ScreenRow> fittedRows(std::vector<ScreenRow> rows, int width, int height);
+    // Entering while in the alternate screen, or leaving without a saved primary buffer, does nothing.
+    void enterAlternateScreen();
+    void exitAlternateScreen();
+    // Rows are never re-wrapped.  A height shrink pushes the rows above the cursor into the scrollback
+    // as far as needed, and a later growth pulls back those that no real scroll has buried since.
+    void resize(int newWidth, int newHeight);
+    void softReset(); // DECSTR
+    void fullReset(); // RIS
+    // Clears the grid and the user-side state; keeps the scrollback, the modes and the buffer state.
+    void reset();
+    Snapshot snapshot() const;
 
     // --- Scrollback view, selection and search (ANSIScreenView.cpp, ANSIScreenSearch.cpp) --------------
+    // Buffer rows: the scrollback's rows, oldest first, then the live grid's.
+    bool isScrolledBack() const { return scrollOffset_ > 0; }
+    void userScrollUp(int lines);
+    void userScrollDown(int lines);
+    void scrollToBottom();
+    // The rows the view shows: the live grid, or a window of scrollback and grid (fewer than `height`
+    // rows when the scrollback runs out).  Scrollback rows keep their own widths.
+    Rows displayRows() const;
+    int displayRowToBufferRow(int displayRow) const;
+    std::optional<int> bufferRowToDisplayRow(int bufferRow) const;
+    int totalBufferRows() const;
+    // Null outside the buffer; valid until the screen next changes.
+    const ScreenRow* bufferRow(int index) const;
+    // UTF-8, lines joined with LF, trailing spaces and trailing empty lines left out.
+    std::string selectedText() const;
+    // Selects the word, or the run of blanks, around a position; a word ends only at blanks and NULs.
+    void selectWord(CellPosition position);
+    void clearSelection();
+    void showFindBar();
+    // Case-insensitive through lowercasing, canonically equivalent forms match; columns and lengths of
+    // the matches are counted in cells.
+    void performSearch();
+    void hideFindBar();
+    void scrollToCurrentMatch();
+    void nextMatch();
+    void previousMatch();
+    CellGrid snapshotGrid() const;
+    // Resizes to the grid's size first when it differs, then homes the cursor.
+    void load(const CellGrid& grid);
+
+    // --- Pending for buffers: provided by other families (temporary) ---
+    void pruneSixelImages();
 
 private:
     // Lets tests set the fields that only later operations (search) write.
@@ -356,8 +406,15 @@ private:
     // (sixel pictures)
 
     // (buffers, resize and reset)
+    void replaceGridRows(std::vector<ScreenRow> rows);
+    void shrinkHeight(int newWidth, int newHeight);
+    void growHeight(int newWidth, int newHeight);
+    void fitGridRows(int newWidth);
+    void trimScrollbackToCap();
 
     // (scrollback view, selection and search)
+    std::vector<SearchMatch> findMatches(const std::string& query) const;
+    void selectMatchNearestToView();
 };
 
 } // namespace tavren

@@ -1,7 +1,6 @@
 #include "TavrenANSI/ANSIAction.h"
 
 #include <cstdio>
-#include <limits>
 #include <ostream>
 
 namespace tavren {
@@ -14,7 +13,9 @@ ANSIParams::ANSIParams(std::initializer_list<std::int64_t> values)
         push(value);
 }
 
-ANSIParams::ANSIParams(const ANSIParams& other) : m_narrow(other.m_narrow), m_size(other.m_size)
+ANSIParams::ANSIParams(const ANSIParams& other)
+    : m_narrow(other.m_narrow)
+    , m_size(other.m_size)
 {
     if (other.m_wide) {
         m_wide = std::make_unique<std::int64_t[]>(maxCount);
@@ -31,26 +32,18 @@ ANSIParams& ANSIParams::operator=(const ANSIParams& other)
     return *this;
 }
 
-bool ANSIParams::push(std::int64_t value)
+// The rare case: the value or the count does not fit inline, or the list is full.
+bool ANSIParams::pushWide(std::int64_t value)
 {
     if (m_size == maxCount)
         return false;
-    bool fitsInline = value >= 0 && value <= std::numeric_limits<std::uint16_t>::max() && m_size < inlineCount;
-    if (!m_wide && !fitsInline)
-        widen();
-    if (m_wide)
-        m_wide[m_size] = value;
-    else
-        m_narrow[m_size] = static_cast<std::uint16_t>(value);
-    ++m_size;
+    if (!m_wide) {
+        m_wide = std::make_unique<std::int64_t[]>(maxCount);
+        for (std::size_t i = 0; i < m_size; ++i)
+            m_wide[i] = m_narrow[i];
+    }
+    m_wide[m_size++] = value;
     return true;
-}
-
-void ANSIParams::widen()
-{
-    m_wide = std::make_unique<std::int64_t[]>(maxCount);
-    for (std::size_t i = 0; i < m_size; ++i)
-        m_wide[i] = m_narrow[i];
 }
 
 void ANSIParams::clear() noexcept
@@ -81,15 +74,6 @@ ANSISeparators::ANSISeparators(std::string_view text)
 {
     for (char c : text)
         push(static_cast<std::uint8_t>(c));
-}
-
-void ANSISeparators::push(std::uint8_t separator) noexcept
-{
-    if (m_size == maxCount)
-        return;
-    if (separator == ':')
-        m_colons |= 1u << m_size;
-    ++m_size;
 }
 
 std::string ANSISeparators::toString() const
@@ -145,20 +129,31 @@ void appendList(std::string& out, const ANSIParams& params)
     out += ']';
 }
 
-void appendBool(std::string& out, bool value) { out += value ? "true" : "false"; }
+void appendBool(std::string& out, bool value)
+{
+    out += value ? "true" : "false";
+}
 
 // Each appends the arguments between the parentheses, or returns false for a kind written bare.
 struct ArgumentWriter {
     std::string& out;
 
-    template <ANSIActionName N>
-    bool operator()(const ANSIAction::Simple<N>&) const { return false; }
-    template <ANSIActionName N>
-    bool operator()(const ANSIAction::Count<N>& a) const { out += std::to_string(a.count); return true; }
-    template <ANSIActionName N>
-    bool operator()(const ANSIAction::Code<N>& a) const { out += std::to_string(a.code); return true; }
-    template <ANSIActionName N>
-    bool operator()(const ANSIAction::Toggle<N>& a) const { appendBool(out, a.enabled); return true; }
+    template <ANSIActionName N> bool operator()(const ANSIAction::Simple<N>&) const { return false; }
+    template <ANSIActionName N> bool operator()(const ANSIAction::Count<N>& a) const
+    {
+        out += std::to_string(a.count);
+        return true;
+    }
+    template <ANSIActionName N> bool operator()(const ANSIAction::Code<N>& a) const
+    {
+        out += std::to_string(a.code);
+        return true;
+    }
+    template <ANSIActionName N> bool operator()(const ANSIAction::Toggle<N>& a) const
+    {
+        appendBool(out, a.enabled);
+        return true;
+    }
 
     bool operator()(const ANSIAction::Print& a) const
     {
@@ -242,19 +237,22 @@ struct ArgumentWriter {
 
 std::string_view ANSIAction::name() const
 {
-    return std::visit([](const auto& payload) { return std::decay_t<decltype(payload)>::name; }, value);
+    return std::visit([](const auto& payload) { return std::decay_t<decltype(payload)>::name; }, m_value);
 }
 
 std::string ANSIAction::toString() const
 {
     std::string text(name());
     std::string arguments;
-    if (std::visit(ArgumentWriter { arguments }, value))
+    if (std::visit(ArgumentWriter { arguments }, m_value))
         text += "(" + arguments + ")";
     return text;
 }
 
-std::ostream& operator<<(std::ostream& out, const ANSIAction& action) { return out << action.toString(); }
+std::ostream& operator<<(std::ostream& out, const ANSIAction& action)
+{
+    return out << action.toString();
+}
 
 std::string toString(const std::vector<ANSIAction>& actions)
 {

@@ -46,23 +46,7 @@ void ANSIParser::feed(std::span<const std::uint8_t> bytes, std::vector<ANSIActio
     std::size_t at = 0;
     while (at < size) {
         if (m_fastPath && m_utf8Remaining == 0) {
-            switch (m_state) {
-            case State::ground:
-                at = scanGroundRun(bytes, at, out);
-                break;
-            case State::oscString:
-                at = scanOscRun(bytes, at);
-                break;
-            case State::sixelData:
-            case State::apcString:
-                at = scanPayloadRun(bytes, at);
-                break;
-            case State::ignoredString:
-                at = scanIgnoredRun(bytes, at);
-                break;
-            default:
-                break;
-            }
+            at = scanRun(bytes, at, out);
             if (at == size)
                 break;
         }
@@ -156,14 +140,10 @@ void ANSIParser::step(std::uint8_t byte, std::vector<ANSIAction>& out)
         appendPayload(&byte, 1);
         break;
     case Op::sixelEnd:
-        if (!m_payloadOverflow)
-            out.emplace_back(ANSIAction::Sixel { m_params, std::move(m_payload) });
-        dropPayload();
+        finishSixel(out);
         break;
     case Op::apcEnd:
-        if (!m_payloadOverflow)
-            out.emplace_back(ANSIAction::Apc { std::move(m_payload) });
-        dropPayload();
+        finishApc(out);
         break;
     case Op::payloadCancel:
         dropPayload();
@@ -190,8 +170,73 @@ void ANSIParser::continueUtf8(std::uint8_t byte, std::vector<ANSIAction>& out)
 
 // ---- The fast path: runs the table would decide one byte at a time without looking back
 
-std::size_t ANSIParser::scanGroundRun(std::span<const std::uint8_t> bytes, std::size_t at,
-                                      std::vector<ANSIAction>& out)
+std::size_t ANSIParser::scanRun(
+    std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
+{
+    const std::size_t size = bytes.size();
+    for (;;) {
+        switch (m_state) {
+        case State::ground:
+            at = scanGroundRun(bytes, at, out);
+            // ESC [ starts a CSI whatever came before, so the two need no trip through the table.
+            if (at + 1 < size && bytes[at] == ESC && bytes[at + 1] == '[') {
+                clearSequence();
+                m_state = State::csiEntry;
+                at += 2;
+                continue;
+            }
+            return at;
+        case State::csiEntry:
+        case State::csiParam: {
+            std::size_t next = scanCsiRun(bytes, at, out);
+            if (m_state != State::ground || next == at)
+                return next;
+            at = next;
+            continue;
+        }
+        case State::oscString:
+            return scanOscRun(bytes, at);
+        case State::sixelData:
+        case State::apcString:
+            return scanPayloadRun(bytes, at);
+        case State::ignoredString:
+            return scanIgnoredRun(bytes, at);
+        default:
+            return at;
+        }
+    }
+}
+
+// Parameters and the final byte of the common CSI forms; intermediates, controls and anything
+// malformed are left to the reference path.
+std::size_t ANSIParser::scanCsiRun(
+    std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
+{
+    const std::size_t size = bytes.size();
+    while (at < size) {
+        std::uint8_t byte = bytes[at];
+        if (byte >= '0' && byte <= '9') {
+            addDigit(byte);
+        } else if (byte == ';' || byte == ':') {
+            finishParameter(byte);
+        } else if (byte >= 0x40 && byte <= 0x7E) {
+            m_state = State::ground;
+            finishParameter();
+            dispatchCsi(byte, out);
+            return at + 1;
+        } else if (byte >= '<' && byte <= '?' && m_state == State::csiEntry) {
+            m_privateMarker = byte;
+        } else {
+            break;
+        }
+        m_state = State::csiParam;
+        ++at;
+    }
+    return at;
+}
+
+std::size_t ANSIParser::scanGroundRun(
+    std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
 {
     const std::uint8_t* data = bytes.data();
     const std::size_t size = bytes.size();

@@ -66,7 +66,8 @@ void ANSIParser::dispatchPlainCsi(std::uint8_t final, std::vector<ANSIAction>& o
         break;
     case 'H':
     case 'f':
-        out.emplace_back(ANSIAction::CursorPosition { std::max<std::int64_t>(n, 1), std::max<std::int64_t>(m, 1) });
+        out.emplace_back(
+            ANSIAction::CursorPosition { std::max<std::int64_t>(n, 1), std::max<std::int64_t>(m, 1) });
         break;
     case 'J':
         out.emplace_back(ANSIAction::EraseDisplay { n });

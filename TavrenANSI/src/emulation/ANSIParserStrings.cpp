@@ -50,8 +50,8 @@ std::size_t splitOsc(std::string_view text, std::array<std::string_view, 4>& pie
 void ANSIParser::dispatchOsc(std::vector<ANSIAction>& out)
 {
     const std::string_view text = m_oscBuffer;
-    const bool usable = !m_oscOverflow
-        && isValidUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    const bool usable
+        = !m_oscOverflow && isValidUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     std::array<std::string_view, 4> pieces;
     if (usable && splitOsc(text, pieces) == 4 && pieces[0] == "777" && pieces[1] == "tavren")
         out.emplace_back(ANSIAction::TavrenCommand { std::string(pieces[2]), std::string(pieces[3]) });
@@ -60,6 +60,20 @@ void ANSIParser::dispatchOsc(std::vector<ANSIAction>& out)
 }
 
 // ---- Sixel and APC payloads
+
+void ANSIParser::finishSixel(std::vector<ANSIAction>& out)
+{
+    if (!m_payloadOverflow)
+        out.emplace_back(ANSIAction::Sixel { m_params, std::move(m_payload) });
+    dropPayload();
+}
+
+void ANSIParser::finishApc(std::vector<ANSIAction>& out)
+{
+    if (!m_payloadOverflow)
+        out.emplace_back(ANSIAction::Apc { std::move(m_payload) });
+    dropPayload();
+}
 
 void ANSIParser::startPayload(std::size_t reserve)
 {

@@ -13,27 +13,27 @@ namespace tavren::parser {
 using State = ANSIParser::State;
 
 enum class Op : std::uint8_t {
-    none,               // consumed without output
-    print,              // the byte as a character: ASCII, or Latin-1 for bytes the UTF-8 rules leave over
-    execute,            // a C0 control
-    utf8Lead,           // the first byte of a multi-byte character
-    escDispatch,        // an ESC final with an action of its own
-    sequenceStart,      // ESC [ or ESC P: forget the previous sequence's parameters
-    oscStart,           // ESC ]
-    apcStart,           // ESC _
-    marker,             // < = > ? right after CSI
-    digit,              // a digit of the current parameter
-    separator,          // ':' or ';' ends the current parameter
-    intermediate,       // 0x20-0x2F
+    none, // consumed without output
+    print, // the byte as a character: ASCII, or Latin-1 for bytes the UTF-8 rules leave over
+    execute, // a C0 control
+    utf8Lead, // the first byte of a multi-byte character
+    escDispatch, // an ESC final with an action of its own
+    sequenceStart, // ESC [ or ESC P: forget the previous sequence's parameters
+    oscStart, // ESC ]
+    apcStart, // ESC _
+    marker, // < = > ? right after CSI
+    digit, // a digit of the current parameter
+    separator, // ':' or ';' ends the current parameter
+    intermediate, // 0x20-0x2F
     finishIntermediate, // an intermediate after parameters: the pending parameter ends first
-    csiDispatch,        // a final byte ends the CSI
-    oscPut,             // one byte of OSC text
-    oscEnd,             // BEL or ESC ends the OSC
-    dcsFinal,           // 'q' in a DCS header: a sixel payload follows (without intermediates)
-    payloadPut,         // one byte of sixel or APC payload
-    sixelEnd,           // ESC or 0x9C ends a sixel payload
-    apcEnd,             // ESC or 0x9C ends an APC payload
-    payloadCancel,      // CAN or SUB drops the payload
+    csiDispatch, // a final byte ends the CSI
+    oscPut, // one byte of OSC text
+    oscEnd, // BEL or ESC ends the OSC
+    dcsFinal, // 'q' in a DCS header: a sixel payload follows (without intermediates)
+    payloadPut, // one byte of sixel or APC payload
+    sixelEnd, // ESC or 0x9C ends a sixel payload
+    apcEnd, // ESC or 0x9C ends an APC payload
+    payloadCancel, // CAN or SUB drops the payload
 };
 
 struct Transition {
@@ -50,7 +50,10 @@ inline constexpr std::uint8_t SUB = 0x1A;
 inline constexpr std::uint8_t ESC = 0x1B;
 inline constexpr std::uint8_t ST8 = 0x9C;
 
-constexpr Row& rowOf(Table& table, State state) { return table[static_cast<std::size_t>(state)]; }
+constexpr Row& rowOf(Table& table, State state)
+{
+    return table[static_cast<std::size_t>(state)];
+}
 
 constexpr void setRange(Row& row, unsigned first, unsigned last, Op op, State next)
 {
@@ -147,7 +150,8 @@ constexpr Table buildTable()
     buildGround(rowOf(table, State::ground));
     buildEscape(rowOf(table, State::escape));
     setRange(rowOf(table, State::charsetDesignator), 0x00, 0xFF, Op::none, State::ground);
-    buildCsi(rowOf(table, State::csiEntry), rowOf(table, State::csiParam), rowOf(table, State::csiIntermediate));
+    buildCsi(
+        rowOf(table, State::csiEntry), rowOf(table, State::csiParam), rowOf(table, State::csiIntermediate));
     buildOsc(rowOf(table, State::oscString));
     buildDcsParam(rowOf(table, State::dcsParam));
     buildPayload(rowOf(table, State::sixelData), State::sixelData, Op::sixelEnd);
@@ -183,7 +187,10 @@ constexpr char32_t utf8LeadBits(std::uint8_t lead, int continuations)
     return lead & masks[continuations];
 }
 
-constexpr bool isContinuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
+constexpr bool isContinuation(std::uint8_t byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
 
 // A decoded sequence is a character only when it is the shortest form of a Unicode scalar value:
 // overlong forms (C0 80 for NUL) and UTF-16 surrogates would smuggle characters past checks.

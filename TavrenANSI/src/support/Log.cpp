@@ -1,10 +1,10 @@
 #include "TavrenANSI/Log.h"
+#include "TavrenANSI/KernelVersion.h"
 
 #include "TavrenVersion.h"
 
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace tavren {
@@ -197,31 +196,24 @@ std::string Log::appVersion()
     return appVersion(TAVREN_VERSION_STRING, TAVREN_BUILD_STRING);
 }
 
+namespace {
+
+std::string platformText(const KernelVersion& version)
+{
+    return "Linux " + std::to_string(version.major) + "." + std::to_string(version.minor) + "."
+        + std::to_string(version.patch);
+}
+
+} // namespace
+
 std::string Log::platform(std::string_view release)
 {
-    // A kernel release reads "6.1.0-18-amd64" or "5.15.0"; missing numbers count as 0.
-    long numbers[3] = {0, 0, 0};
-    const char* cursor = release.data();
-    const char* end = release.data() + release.size();
-    for (long& number : numbers) {
-        auto [next, error] = std::from_chars(cursor, end, number);
-        if (error != std::errc())
-            break;
-        cursor = next;
-        if (cursor == end || *cursor != '.')
-            break;
-        ++cursor;
-    }
-    return "Linux " + std::to_string(numbers[0]) + "." + std::to_string(numbers[1]) + "."
-        + std::to_string(numbers[2]);
+    return platformText(KernelVersion::parse(release));
 }
 
 std::string Log::platform()
 {
-    struct utsname name {};
-    if (::uname(&name) != 0)
-        return platform("");
-    return platform(name.release);
+    return platformText(KernelVersion::current());
 }
 
 void Log::resetForTesting()

@@ -14,10 +14,60 @@ namespace {
 // Pieces that random streams are built from, chosen so that every state and every terminator is
 // visited often, including string payloads near their caps.
 const std::string_view pieces[] = {
-    ESC, "[", "]", "P", "_", "X", "^", "(", "q", "\\", "m", "H", "h", "$", " ", "!", "?", "=", ">", "<",
-    "0", "1", "25", ";", ":", "777;tavren;", "cmd;", "x", "text ", BEL, "\x18", "\x1a", "\x9c", "\x9b",
-    "\r\n", "\x7f", "\x85", "\xff", "\xc3", "\xa9", "\xe2\x94", "\x82", "\xf0\x9f\x98\x80", "\xed\xa0\x80",
-    "\xc0\x80", "\xe2\x96\x91\xe2\x96\x92", "\x00"sv,
+    ESC "[",
+    ESC "[",
+    ESC "[?",
+    ESC "]",
+    ESC "P",
+    ESC "_",
+    ESC "\\",
+    ESC,
+    "[",
+    "]",
+    "P",
+    "_",
+    "X",
+    "^",
+    "(",
+    "q",
+    "\\",
+    "m",
+    "H",
+    "h",
+    "$",
+    " ",
+    "!",
+    "?",
+    "=",
+    ">",
+    "<",
+    "0",
+    "1",
+    "25",
+    ";",
+    ":",
+    "777;tavren;",
+    "cmd;",
+    "x",
+    "text ",
+    BEL,
+    "\x18",
+    "\x1a",
+    "\x9c",
+    "\x9b",
+    "\r\n",
+    "\x7f",
+    "\x85",
+    "\xff",
+    "\xc3",
+    "\xa9",
+    "\xe2\x94",
+    "\x82",
+    "\xf0\x9f\x98\x80",
+    "\xed\xa0\x80",
+    "\xc0\x80",
+    "\xe2\x96\x91\xe2\x96\x92",
+    "\x00"sv,
 };
 
 std::string randomStream(std::mt19937& random, std::size_t pieceCount)
@@ -54,8 +104,8 @@ void expectPathsAgree(std::string_view input, std::mt19937& random, std::size_t 
     reference.setFastPathEnabled(false);
     std::vector<ANSIAction> expected = reference.feed(input);
     Run fast = runChunked(input, true, random, maxChunk);
-    ASSERT_TRUE(fast.actions == expected) << "fast path differs (" << fast.actions.size() << " vs "
-                                          << expected.size() << " actions)";
+    ASSERT_TRUE(fast.actions == expected)
+        << "fast path differs (" << fast.actions.size() << " vs " << expected.size() << " actions)";
     ASSERT_EQ(fast.state, reference.state());
 }
 
@@ -63,11 +113,13 @@ std::string artLikeStream()
 {
     std::string art = ESC "[0m" ESC "[2J" ESC "[H";
     std::mt19937 random(3);
-    const std::string_view glyphs[] = { "\xe2\x96\x91", "\xe2\x96\x92", "\xe2\x96\x93", "\xe2\x96\x88", " ", "A" };
+    const std::string_view glyphs[]
+        = { "\xe2\x96\x91", "\xe2\x96\x92", "\xe2\x96\x93", "\xe2\x96\x88", " ", "A" };
     for (int row = 0; row < 200; ++row) {
         for (int cell = 0; cell < 40; ++cell) {
             if (random() % 4 == 0)
-                art += ESC "[" + std::to_string(30 + random() % 8) + ";" + std::to_string(40 + random() % 8) + "m";
+                art += ESC "[" + std::to_string(30 + random() % 8) + ";" + std::to_string(40 + random() % 8)
+                    + "m";
             if (random() % 9 == 0)
                 art += ESC "[" + std::to_string(1 + random() % 6) + "C";
             art += glyphs[random() % std::size(glyphs)];
@@ -98,10 +150,15 @@ TEST(ANSIParserFastPath, AgreesWithTheReferencePathOnStructuredStreams)
         std::string(100000, 'y') + "\r\n",
         // payloads around their caps, ended every way a payload ends
         sixelHead + std::string(ANSIParser::maxPayloadBytes, '~') + ST "after",
-        sixelHead + std::string(ANSIParser::maxPayloadBytes + 1, '~') + "\x9c" "after",
+        sixelHead + std::string(ANSIParser::maxPayloadBytes + 1, '~')
+            + "\x9c"
+              "after",
         ESC "_" + std::string(ANSIParser::maxPayloadBytes - 1, 'a') + "bc" ST "after",
-        oscHead + std::string(ANSIParser::maxOscBytes - 14, 'x') + BEL + oscHead + std::string(ANSIParser::maxOscBytes, 'x') + BEL,
-        ESC "X" + std::string(70000, 's') + "\x18" "after",
+        oscHead + std::string(ANSIParser::maxOscBytes - 14, 'x') + BEL + oscHead
+            + std::string(ANSIParser::maxOscBytes, 'x') + BEL,
+        ESC "X" + std::string(70000, 's')
+            + "\x18"
+              "after",
     };
     for (const std::string& input : structured) {
         SCOPED_TRACE(input.substr(0, 16));

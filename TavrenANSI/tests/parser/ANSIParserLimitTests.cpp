@@ -31,8 +31,14 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -62,7 +68,8 @@ struct LimitCase {
 };
 
 // Feeds in 4 KiB chunks, as from a connection, and reports the most string memory held at any time.
-std::vector<ANSIAction> feedWatchingMemory(ANSIParser& parser, std::string_view input, std::size_t& mostRetained)
+std::vector<ANSIAction> feedWatchingMemory(
+    ANSIParser& parser, std::string_view input, std::size_t& mostRetained)
 {
     std::vector<ANSIAction> out;
     mostRetained = 0;
@@ -86,14 +93,20 @@ TEST(ANSIParserLimits, ParametersAreBoundedAndSaturate)
 
     const LimitCase table[] = {
         { "100 parameters keep 32 and 31 separators", ESC "[" + repeated("1;", 99) + "1mA",
-          { A::sgr(ones(32), ANSISeparators(repeated(";", 31))), A::print('A') } },
+            { A::sgr(ones(32), ANSISeparators(repeated(";", 31))), A::print('A') } },
         { "parameters past 32 are read, not kept", hundred, { A::setMode(true, first32, true) } },
         { "40-digit number saturates", ESC "[" + repeated("9", 40) + "C", { A::cursorForward(largest) } },
-        { "saturated value keeps its neighbours", ESC "[1" + repeated("0", 40) + ";5H", { A::cursorPosition(largest, 5) } },
+        { "saturated value keeps its neighbours", ESC "[1" + repeated("0", 40) + ";5H",
+            { A::cursorPosition(largest, 5) } },
         { "largest value exact", ESC "[9223372036854775807d", { A::cursorRow(largest) } },
         { "one past largest saturates", ESC "[9223372036854775808d", { A::cursorRow(largest) } },
-        { "leading zeros are not digits of size", ESC "[" + repeated("0", 1000) + "7G", { A::cursorColumn(7) } },
-        { "many intermediates are not one", ESC "[" + repeated("!", 257) + "p" "B", { A::print('B') } },
+        { "leading zeros are not digits of size", ESC "[" + repeated("0", 1000) + "7G",
+            { A::cursorColumn(7) } },
+        { "many intermediates are not one",
+            ESC "[" + repeated("!", 257)
+                + "p"
+                  "B",
+            { A::print('B') } },
         { "many DCS intermediates", ESC "P" + repeated(" ", 300) + "q~" ST "C", { A::print('C') } },
     };
     for (const LimitCase& c : table) {
@@ -113,11 +126,11 @@ TEST(ANSIParserLimits, OscIsCappedAndDroppedWhole)
     const std::size_t textAtCap = ANSIParser::maxOscBytes - (head.size() - 2);
     const LimitCase table[] = {
         { "exactly the cap is kept", head + std::string(textAtCap, 'x') + BEL,
-          { A::tavrenCommand("put", std::string(textAtCap, 'x')) } },
+            { A::tavrenCommand("put", std::string(textAtCap, 'x')) } },
         { "one byte more drops it", head + std::string(textAtCap + 1, 'x') + BEL "A", { A::print('A') } },
         { "2 MiB ended by ST", head + std::string(2 << 20, 'x') + ST "A", { A::print('A') } },
         { "next OSC after an overflow is read", head + std::string(2 << 20, 'x') + BEL + head + "y" BEL,
-          { A::tavrenCommand("put", "y") } },
+            { A::tavrenCommand("put", "y") } },
     };
     for (const LimitCase& c : table) {
         for (bool fastPath : { true, false }) {
@@ -140,9 +153,11 @@ TEST(ANSIParserLimits, SixelAndApcPayloadsAreCapped)
     const LimitCase table[] = {
         { "APC of exactly 16 MiB is kept", ESC "_" + atCap + ST, { A::apc({ atCap.begin(), atCap.end() }) } },
         { "APC one byte over yields nothing", ESC "_" + overCap + ST "A", { A::print('A') } },
-        { "sixel of exactly 16 MiB is kept", ESC "P0;1q" + atCap + "\x9c", { A::sixel({ 0, 1 }, { atCap.begin(), atCap.end() }) } },
+        { "sixel of exactly 16 MiB is kept", ESC "P0;1q" + atCap + "\x9c",
+            { A::sixel({ 0, 1 }, { atCap.begin(), atCap.end() }) } },
         { "sixel one byte over yields nothing", ESC "Pq" + overCap + ST ESC "[2J", { A::eraseDisplay(2) } },
-        { "APC after an overflow is read", ESC "_" + overCap + "\x9c" ESC "_ok" ST, { A::apc({ 'o', 'k' }) } },
+        { "APC after an overflow is read", ESC "_" + overCap + "\x9c" ESC "_ok" ST,
+            { A::apc({ 'o', 'k' }) } },
     };
     for (const LimitCase& c : table) {
         for (bool fastPath : { true, false }) {
@@ -178,8 +193,12 @@ TEST(ANSIParserLimits, ByteFeedAllocatesNothingForTextAndControls)
     std::string chunk;
     for (int i = 0; i < 64; ++i) {
         chunk += ESC "[" + std::to_string(i % 50 + 1) + ";" + std::to_string(i % 160 + 1) + "H";
-        chunk += ESC "[38;5;" + std::to_string(100 + i) + ";48;5;200;1;3;4m" "\xe2\x96\x91" "x\r\n";
-        chunk += ESC "[2C" ESC "[K" ESC "[?25l" "\xc3";
+        chunk += ESC "[38;5;" + std::to_string(100 + i)
+            + ";48;5;200;1;3;4m"
+              "\xe2\x96\x91"
+              "x\r\n";
+        chunk += ESC "[2C" ESC "[K" ESC "[?25l"
+                     "\xc3";
     }
     for (bool fastPath : { true, false }) {
         ANSIParser parser;

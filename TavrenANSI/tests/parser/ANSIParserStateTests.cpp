@@ -33,26 +33,50 @@ const StartingPoint startingPoints[] = {
     { "ignoredString", ESC "X", State::ignoredString },
 };
 
-bool inRange(unsigned byte, unsigned first, unsigned last) { return byte >= first && byte <= last; }
-bool isCancel(unsigned b) { return b == 0x18 || b == 0x1A; }
-bool isIntermediate(unsigned b) { return inRange(b, 0x20, 0x2F); }
-bool isParameterByte(unsigned b) { return inRange(b, '0', '9') || b == ':' || b == ';'; }
+bool inRange(unsigned byte, unsigned first, unsigned last)
+{
+    return byte >= first && byte <= last;
+}
+bool isCancel(unsigned b)
+{
+    return b == 0x18 || b == 0x1A;
+}
+bool isIntermediate(unsigned b)
+{
+    return inRange(b, 0x20, 0x2F);
+}
+bool isParameterByte(unsigned b)
+{
+    return inRange(b, '0', '9') || b == ':' || b == ';';
+}
 
 // Where each byte should take the parser, written from the rules rather than from the table.
 State expectedNext(const StartingPoint& from, unsigned b)
 {
     switch (from.state) {
     case State::ground:
-        return b == 0x1B ? State::escape : State::ground; // a continuation byte finishes or feeds the character
+        return b == 0x1B ? State::escape
+                         : State::ground; // a continuation byte finishes or feeds the character
     case State::escape:
         switch (b) {
-        case '[': return State::csiEntry;
-        case ']': return State::oscString;
-        case 'P': return State::dcsParam;
-        case '_': return State::apcString;
-        case 'X': case '^': return State::ignoredString;
-        case '(': case ')': case '*': case '+': return State::charsetDesignator;
-        default: return State::ground;
+        case '[':
+            return State::csiEntry;
+        case ']':
+            return State::oscString;
+        case 'P':
+            return State::dcsParam;
+        case '_':
+            return State::apcString;
+        case 'X':
+        case '^':
+            return State::ignoredString;
+        case '(':
+        case ')':
+        case '*':
+        case '+':
+            return State::charsetDesignator;
+        default:
+            return State::ground;
         }
     case State::csiEntry:
         if (inRange(b, '<', '?') || isParameterByte(b))
@@ -98,7 +122,8 @@ TEST(ANSIParserStates, EveryByteInEveryStateLandsInADefinedState)
     for (bool fastPath : { true, false }) {
         for (const StartingPoint& from : startingPoints) {
             for (unsigned b = 0; b < 256; ++b) {
-                SCOPED_TRACE(std::string(from.name) + " byte " + std::to_string(b) + (fastPath ? " fast" : ""));
+                SCOPED_TRACE(
+                    std::string(from.name) + " byte " + std::to_string(b) + (fastPath ? " fast" : ""));
                 ANSIParser parser;
                 parser.setFastPathEnabled(fastPath);
                 parser.feed(from.prefix);

@@ -12,6 +12,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QThread>
 
 #include <openssl/x509.h>
@@ -208,6 +212,25 @@ bool CertificateTrust::isSystemTrusted(const QString& host, const QList<QSslCert
 CertificateTrust::VerifyBlock CertificateTrust::verifyBlock(const QString& host, quint16 port)
 {
     return [this, host, port](const QList<QSslCertificate>& chain) { return verify(host, port, chain); };
+}
+
+void CertificateTrust::prepare(QNetworkRequest& request)
+{
+    QSslConfiguration configuration = request.sslConfiguration();
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    request.setSslConfiguration(configuration);
+}
+
+void CertificateTrust::handle(QNetworkReply* reply, bool allowFirstUse)
+{
+    // A redirect reaches another host on the same reply, so the host is read when the handshake is done.
+    QObject::connect(reply, &QNetworkReply::encrypted, reply, [this, reply, allowFirstUse] {
+        const QUrl url = reply->url();
+        const int port = url.port(443);
+        const QList<QSslCertificate> chain = reply->sslConfiguration().peerCertificateChain();
+        if (evaluate(url.host(), port, chain, allowFirstUse))
+            reply->abort();
+    });
 }
 
 bool CertificateTrust::verify(const QString& host, quint16 port, const QList<QSslCertificate>& chain)

@@ -7,6 +7,9 @@
 #include <QMutex>
 #include <QObject>
 #include <QSslCertificate>
+
+class QNetworkReply;
+class QNetworkRequest;
 #include <QString>
 
 #include <functional>
@@ -54,6 +57,12 @@ public:
     // True when accepted.
     VerifyBlock verifyBlock(const QString& host, quint16 port);
     bool verify(const QString& host, quint16 port, const QList<QSslCertificate>& chain);
+
+    // HTTPS requests (board logos, transfers, mail): the request goes out without Qt's own verification and
+    // `handle` judges the reply's chain on `encrypted()`, before any byte of the body is read; a refusal aborts
+    // the reply.  Transfers and logos pass first use allowed, the mail reader's pages do not.
+    static void prepare(QNetworkRequest& request);
+    void handle(QNetworkReply* reply, bool allowFirstUse);
 
     // The judgement: nothing when accepted, else the refusal message.
     std::optional<QString> evaluate(const QString& host, int port, const QList<QSslCertificate>& chain,

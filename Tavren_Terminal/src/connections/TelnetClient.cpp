@@ -1,5 +1,6 @@
 #include "connections/TelnetClient.h"
 
+#include "TavrenANSI/KernelVersion.h"
 #include "TavrenANSI/Log.h"
 #include "connections/CertificateTrust.h"
 #include "connections/PacketClient.h"
@@ -567,19 +568,8 @@ void TelnetClient::sendWindowSize(int width, int height)
 
 QString TelnetClient::clientDescription(std::string_view build, std::string_view kernelRelease)
 {
-    // A kernel release reads "6.1.0-18-amd64"; missing numbers count as 0.
-    long numbers[3] = {0, 0, 0};
-    const char* cursor = kernelRelease.data();
-    const char* end = kernelRelease.data() + kernelRelease.size();
-    for (long& number : numbers) {
-        auto [next, error] = std::from_chars(cursor, end, number);
-        if (error != std::errc())
-            break;
-        cursor = next;
-        if (cursor == end || *cursor != '.')
-            break;
-        ++cursor;
-    }
+    const KernelVersion version = KernelVersion::parse(kernelRelease);
+    const long numbers[3] = {version.major, version.minor, version.patch};
     std::string text(build.empty() ? "?" : build);
     text += " PC Linux " + std::to_string(numbers[0]) + "." + std::to_string(numbers[1]);
     if (numbers[2] >= 1)

@@ -17,6 +17,10 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QSslSocket>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
 
 #include <memory>
 
@@ -353,4 +357,61 @@ TEST_F(CredentialsCertificateTrust, LoadingCopiesRecordsFromTheUserSettingsOnceA
 }
 
 } // namespace
+} // namespace tavren
+
+namespace tavren {
+namespace {
+
+struct HttpsResult {
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray body;
+};
+
+// One GET through Qt's network access, judged by `handle` as board logos and transfers are.
+HttpsResult fetch(CertificateTrust& trust, quint16 port, bool allowFirstUse)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(port)));
+    CertificateTrust::prepare(request);
+    QNetworkReply* reply = manager.get(request);
+    trust.handle(reply, allowFirstUse);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
+    loop.exec();
+    HttpsResult result{reply->error(), reply->readAll()};
+    delete reply;
+    return result;
+}
+
+} // namespace
+
+TEST_F(CredentialsCertificateTrust, HttpsRepliesAreJudgedBeforeTheirBodyIsRead)
+{
+    OpenSslServer server;
+    ASSERT_TRUE(server.start(files_->board)) << server.output().toStdString();
+    const quint16 port = server.port();
+
+    // The mail reader's pages allow no first use: an unknown self-signed host is refused and nothing is kept.
+    HttpsResult refused = fetch(*trust_, port, false);
+    EXPECT_EQ(refused.error, QNetworkReply::OperationCanceledError);
+    EXPECT_TRUE(refused.body.isEmpty());
+    EXPECT_EQ(trust_->refusal("127.0.0.1"), "127.0.0.1" + notTrusted);
+    EXPECT_EQ(trust_->board("127.0.0.1"), std::nullopt);
+
+    // A transfer pins on first use and reads the page.
+    HttpsResult pinned = fetch(*trust_, port, true);
+    EXPECT_EQ(pinned.error, QNetworkReply::NoError);
+    EXPECT_TRUE(pinned.body.contains("s_server")) << pinned.body.left(200).toStdString();
+    ASSERT_TRUE(trust_->board("127.0.0.1"));
+
+    // A reinstalled board on the same port is refused before any body byte arrives.
+    server.stop();
+    ASSERT_TRUE(server.start(files_->reinstalled, {}, port)) << server.output().toStdString();
+    HttpsResult changed = fetch(*trust_, port, true);
+    EXPECT_EQ(changed.error, QNetworkReply::OperationCanceledError);
+    EXPECT_TRUE(changed.body.isEmpty());
+    EXPECT_EQ(trust_->refusal("127.0.0.1"), "127.0.0.1" + differs);
+}
+
 } // namespace tavren
