@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TavrenANSI/ANSIAction.h"
 #include "TavrenANSI/CellGrid.h"
 #include "TavrenANSI/CursorStyle.h"
 #include "TavrenANSI/RowDamage.h"
@@ -257,6 +258,28 @@ public:
     // --- Modes and host replies (ANSIScreenModes.cpp, ANSIScreenReports.cpp) ---------------------------
 
     // --- Sixel pictures (ANSIScreenSixel.cpp) ----------------------------------------------------------
+    // A stored picture with the pixel size of its cells.
+    struct StoredSixelPicture {
+        std::shared_ptr<const SixelPicture> picture;
+        int cellWidth = 0;
+        int cellHeight = 0;
+    };
+
+    // Most pixels that the stored pictures may hold together: 256 MiB of RGBA.
+    static constexpr std::size_t defaultSixelPixelBudget = std::size_t(64) * 1024 * 1024;
+    // More stored pictures than this make the screen drop the ones no cell shows.
+    static constexpr std::size_t sixelPruneCount = 32;
+
+    // Decodes one sixel picture, stores it and marks the cells it covers from the cursor on.
+    void handleSixel(const ANSIParams& params, std::span<const std::uint8_t> data);
+    // Drops the pictures that no cell of the grid, the saved buffer or the scrollback shows.
+    void pruneSixelImages();
+    // None for an unknown or dropped picture.
+    std::optional<StoredSixelPicture> sixelPicture(std::uint32_t id) const;
+    // Past the budget the oldest pictures are dropped; their cells then show nothing.
+    std::size_t sixelPixelBudget() const { return sixelPixelBudget_; }
+    void setSixelPixelBudget(std::size_t pixels);
+    std::size_t sixelStoredPixels() const { return sixelStoredPixels_; }
 
     // --- Buffers, resize and reset (ANSIScreenBuffers.cpp) ---------------------------------------------
     // The current grid, cursors, attributes, region and pending wrap; the rows are shared, not copied.
@@ -307,9 +330,6 @@ public:
     CellGrid snapshotGrid() const;
     // Resizes to the grid's size first when it differs, then homes the cursor.
     void load(const CellGrid& grid);
-
-    // --- Pending for buffers: provided by other families (temporary) ---
-    void pruneSixelImages();
 
 private:
     // Lets tests set the fields that only later operations (search) write.
@@ -404,6 +424,24 @@ private:
     // (modes and host replies)
 
     // (sixel pictures)
+    void placeSixelPixels(int pixelWidth, int pixelHeight, const std::vector<std::uint32_t>& pixels);
+    std::vector<std::uint32_t> compositeUnderPicture(int firstRow, int firstCol, int cols, int rows,
+                                                     CellPixels cell) const;
+    void copyTile(const CellImage& tile, std::vector<std::uint32_t>& buffer, int bufferWidth, int x0, int y0,
+                  CellPixels cell) const;
+    std::uint32_t takeSixelID();
+    void storeSixelPicture(std::uint32_t id, std::shared_ptr<const SixelPicture> picture);
+    void eraseSixelPicture(std::uint32_t id);
+    void keepSixelPixelBudget();
+    void collectSixelIDs(const ScreenRow& row, std::vector<std::uint32_t>& ids) const;
+    // Ids in the order they were stored, from `sixelOrderHead_` on; ids already erased are skipped.
+    std::vector<std::uint32_t> sixelOrder_;
+    std::size_t sixelOrderHead_ = 0;
+    std::size_t sixelStoredPixels_ = 0;
+    std::size_t sixelPixelBudget_ = defaultSixelPixelBudget;
+    // Raised to twice the pictures a clean-up kept, so that a store full of shown pictures is not
+    // rescanned for every new one.
+    std::size_t sixelPruneAbove_ = sixelPruneCount;
 
     // (buffers, resize and reset)
     void replaceGridRows(std::vector<ScreenRow> rows);

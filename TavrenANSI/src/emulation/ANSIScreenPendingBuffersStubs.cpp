@@ -1,8 +1,0 @@
-#include "TavrenANSI/ANSIScreen.h"
-
-namespace tavren {
-
-// Temporary: the picture clean-up arrives with the sixel family and replaces this.
-void ANSIScreen::pruneSixelImages() { }
-
-} // namespace tavren
