@@ -1,6 +1,8 @@
 #pragma once
 
 #include "TavrenANSI/ANSIColorIndex.h"
+#include "TavrenANSI/ColorSlotConfig.h"
+#include "TavrenANSI/TextAttributes.h"
 
 #include <cstdint>
 #include <string>
@@ -42,6 +44,15 @@ struct ANSIRenderer {
     // The eight base colours only: a bright colour is written as its base.
     std::string foregroundColor(ANSIColorIndex color) const;
     std::string backgroundColor(ANSIColorIndex color) const;
+    // The full SGR of the attributes, reset first, both colours always written as one of the eight base
+    // colours: RGB goes to the nearest colour of the tavren palette, a 256-colour entry to white, and
+    // the default colour to white as a foreground and black as a background.
+    std::string setAttributes(const TextAttributes& attributes) const;
+    // setAttributes of the slot's attributes (the default attributes when the config lacks the slot).
+    std::string setColorSlot(ColorSlot slot, const ColorSlotConfig& config) const;
+    // The attributes, the text, then a reset.
+    std::string coloredText(std::string_view text, const TextAttributes& attributes) const;
+    std::string coloredText(std::string_view text, ColorSlot slot, const ColorSlotConfig& config) const;
 
     // CR LF.
     std::string newline() const;

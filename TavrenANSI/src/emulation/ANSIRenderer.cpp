@@ -1,5 +1,9 @@
 #include "TavrenANSI/ANSIRenderer.h"
 
+#include "TavrenANSI/ANSIPalette.h"
+
+#include <iterator>
+
 namespace tavren {
 
 namespace {
@@ -24,6 +28,29 @@ std::string move(int n, char final)
     if (n == 1)
         return csi(std::string_view(&final, 1));
     return csi(n, final);
+}
+
+// The sixteen-colour index a colour is written as.  RGB goes to the nearest entry of the tavren
+// palette; entries beyond sixteen fall back to white.  The default colour is the palette's own default
+// for its side: white as a foreground, black (named16[0]) as a background.
+int colorIndex(TerminalColor colour, bool background)
+{
+    if (colour.isPalette())
+        return colour.index() < 16 ? colour.index() : 7;
+    if (colour.isRGB()) {
+        const ANSIPalette& palette = ANSIPalette::tavren();
+        int best = 0;
+        long bestDistance = -1;
+        for (int i = 0; i < 16; ++i) {
+            const auto& entry = palette.named16()[std::size_t(i)];
+            long dr = colour.red() - entry.r, dg = colour.green() - entry.g, db = colour.blue() - entry.b;
+            long d = dr * dr + dg * dg + db * db;
+            if (bestDistance < 0 || d < bestDistance)
+                best = i, bestDistance = d;
+        }
+        return best;
+    }
+    return background ? 0 : 7;
 }
 
 } // namespace
@@ -65,5 +92,35 @@ std::string ANSIRenderer::backgroundColor(ANSIColorIndex color) const { return c
 
 std::string ANSIRenderer::newline() const { return "\r\n"; }
 std::string ANSIRenderer::backspace() const { return "\b \b"; }
+
+std::string ANSIRenderer::setAttributes(const TextAttributes& a) const
+{
+    std::string codes = "0";
+    const bool set[] = { a.bold, a.dim, a.italic, a.underline, a.blink, a.reverse, a.hidden, a.strikethrough };
+    const char flagCodes[] = { '1', '2', '3', '4', '5', '7', '8', '9' };
+    for (std::size_t i = 0; i < std::size(flagCodes); ++i)
+        if (set[i]) {
+            codes += ';';
+            codes += flagCodes[i];
+        }
+    codes += ';' + std::to_string(30 + colorIndex(a.foreground, false) % 8);
+    codes += ';' + std::to_string(40 + colorIndex(a.background, true) % 8);
+    return csi(codes + "m");
+}
+
+std::string ANSIRenderer::setColorSlot(ColorSlot slot, const ColorSlotConfig& config) const
+{
+    return setAttributes(config[slot]);
+}
+
+std::string ANSIRenderer::coloredText(std::string_view text, const TextAttributes& attributes) const
+{
+    return setAttributes(attributes) + std::string(text) + resetAttributes();
+}
+
+std::string ANSIRenderer::coloredText(std::string_view text, ColorSlot slot, const ColorSlotConfig& config) const
+{
+    return setColorSlot(slot, config) + std::string(text) + resetAttributes();
+}
 
 } // namespace tavren

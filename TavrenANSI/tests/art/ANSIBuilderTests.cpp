@@ -2,6 +2,7 @@
 #include "TavrenANSI/ANSIOutputBuffer.h"
 #include "TavrenANSI/ANSIRenderer.h"
 #include "TavrenANSI/SAUCE.h"
+#include "TavrenANSI/ColorSlotConfig.h"
 
 #include "ArtTestSupport.h"
 
@@ -42,6 +43,48 @@ TEST(ANSIRenderer, WritesEachSequence)
         EXPECT_EQ(c.got, c.want);
     EXPECT_EQ(ANSIRenderer::ESC, 27);
     EXPECT_EQ(ANSIRenderer::CSI, "\x1b[");
+}
+
+TEST(ANSIRenderer, WritesTheFullSGROfAttributes)
+{
+    auto with = [](TerminalColor foreground, TerminalColor background) {
+        TextAttributes a;
+        a.foreground = foreground;
+        a.background = background;
+        return a;
+    };
+    TextAttributes boldUnderline = with(TerminalColor::palette(14), TerminalColor::palette(4));
+    boldUnderline.bold = true;
+    boldUnderline.underline = true;
+    TextAttributes everyFlag;
+    everyFlag.bold = everyFlag.dim = everyFlag.italic = everyFlag.underline = true;
+    everyFlag.blink = everyFlag.reverse = everyFlag.strikethrough = everyFlag.hidden = true;
+    struct Case {
+        const char* name;
+        TextAttributes attributes;
+        std::string sgr;
+    };
+    const Case cases[] = {
+        { "defaults", TextAttributes::defaults(), "\x1b[0;37;40m" },
+        { "bright colours lose their brightness", boldUnderline, "\x1b[0;1;4;36;44m" },
+        { "every flag in order", everyFlag, "\x1b[0;1;2;3;4;5;7;8;9;37;40m" },
+        { "RGB to the nearest tavren colour", with(TerminalColor::rgb(90, 90, 250), TerminalColor::rgb(0, 80, 0)),
+          "\x1b[0;34;40m" }, // 0, 80, 0 lies as far from black as from green: the lower index wins
+        { "256-colour entries become white", with(TerminalColor::palette(196), TerminalColor::palette(16)),
+          "\x1b[0;37;47m" },
+        // The default background is the palette's black, not white.
+        { "default colours", with(TerminalColor::defaultColor(), TerminalColor::defaultColor()), "\x1b[0;37;40m" },
+    };
+    const ANSIRenderer r;
+    for (const Case& c : cases)
+        EXPECT_EQ(r.setAttributes(c.attributes), c.sgr) << c.name;
+
+    ColorSlotConfig config;
+    EXPECT_EQ(r.setColorSlot(ColorSlot::errorMessage, config), "\x1b[0;1;31;40m");
+    EXPECT_EQ(r.coloredText("hi", ColorSlot::prompt, config), "\x1b[0;1;36;40mhi\x1b[0m");
+    EXPECT_EQ(r.coloredText("x", boldUnderline), "\x1b[0;1;4;36;44mx\x1b[0m");
+    config.slots.erase(ColorSlot::errorMessage);
+    EXPECT_EQ(r.setColorSlot(ColorSlot::errorMessage, config), "\x1b[0;37;40m");
 }
 
 TEST(ANSIOutputBuffer, CollectsAndHandsOut)
