@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -254,8 +255,32 @@ public:
     void setShortcutsEnabled(bool enabled) { shortcutsEnabled_ = enabled; }
 
     // --- Applying actions and SGR (ANSIScreenActions.cpp, ANSIScreenSGR.cpp) ---------------------------
+    // Applies the actions in order, puts the cursor back inside the grid and makes one announcement.
+    // A batch that stored a picture asks for one more announcement later (requestDeferredAnnouncement).
+    void processActions(const std::vector<ANSIAction>& actions);
+    void processAction(const ANSIAction& action);
+    // Changes the current attributes by one SGR sequence.
+    void applySGR(const ANSIParams& params, const ANSISeparators& separators);
+    // A run of printed characters is written into its row in one step, with the result of one
+    // writeCharacter per character; off, every character takes that step.  Tests compare the two.
+    void setPrintRunsEnabled(bool enabled) { printRunsEnabled_ = enabled; }
 
     // --- Modes and host replies (ANSIScreenModes.cpp, ANSIScreenReports.cpp) ---------------------------
+    // Sets or resets each mode of the list in order; unknown modes are ignored.
+    void setMode(bool isPrivate, const ANSIParams& params, bool enabled);
+    // The DECRQM value of a mode: 1 set, 2 reset, 0 not recognised.
+    int modeValue(bool isPrivate, std::int64_t mode) const;
+    void setCursorStyle(int code); // DECSCUSR code
+    // The CTerm key-report modes (CSI = ... h/l).
+    void setCtermMode(const ANSIParams& params, bool enabled);
+    // Queries whose answers are queued for the host.
+    void requestMode(bool isPrivate, std::int64_t mode);
+    void deviceStatusReport(std::int64_t code);
+    void windowReport(std::int64_t code);
+    // The queued replies, in order; the queue is left empty.
+    std::vector<std::string> drainHostResponses();
+    // A new connection starts with the input modes of a fresh terminal and the cursor shown.
+    void resetInputModesForNewConnection();
 
     // --- Sixel pictures (ANSIScreenSixel.cpp) ----------------------------------------------------------
     // A stored picture with the pixel size of its cells.
@@ -420,8 +445,20 @@ private:
 
     // Private state of the families above, each in its own group.
     // (actions and SGR)
+    struct ActionDispatch; // one handler per action kind, in ANSIScreenActions.cpp
+    bool printRunsEnabled_ = true;
+    std::size_t writePrintRun(const std::vector<ANSIAction>& actions, std::size_t first);
+    void executeControl(std::uint8_t byte);
+    void formFeed();
+    void setScrollRegionAndHome(std::int64_t top, std::int64_t bottom);
+    std::size_t applyExtendedColor(const ANSIParams& params, const ANSISeparators& separators, std::size_t i,
+                                   bool foreground);
 
     // (modes and host replies)
+    void setPrivateMode(std::int64_t mode, bool enabled);
+    void setAlternateScreenMode(bool enabled);
+    void setAlternateScreenWithCursor(bool enabled);
+    int privateModeValue(std::int64_t mode) const;
 
     // (sixel pictures)
     void placeSixelPixels(int pixelWidth, int pixelHeight, const std::vector<std::uint32_t>& pixels);

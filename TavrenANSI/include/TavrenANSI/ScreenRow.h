@@ -32,8 +32,16 @@ public:
     std::optional<CellImage> image(int col) const;
     bool hasImages() const;
 
+    // Hints that the row is about to be reused, so that its memory is in the cache by then: first the
+    // row's bookkeeping, then (one step later) its cells.  They change nothing.
+    void prefetchStorage() const;
+    void prefetchCells() const;
+
     // Changes; each copies the cells first when they are shared.  Column ranges are [from, to).
     void set(int col, const ScreenCell& cell);
+    // The cells for writers that place many cells without pictures, as `set` does one at a time; valid
+    // until the row next changes.
+    ScreenCell* cellsForWriting();
     void fill(int from, int to, const ScreenCell& cell);
     // Cells from `col` on move `count` columns right; those pushed past the end are lost.
     void insertCells(int col, int count, const ScreenCell& blank);

@@ -54,8 +54,15 @@ void ANSIScreen::scrollPrimaryRegionUp(int top, int bottom)
     // One row in, at most one out: the oldest row, whose cells become the new blank row.
     const bool overCap = static_cast<long long>(oldCount) + 1 > maxScrollback_;
     ScreenRow recycled;
-    if (overCap)
+    if (overCap) {
         recycled = rows_.popFront();
+        // The oldest rows are cold by the time they are reused as blank ones; fetching the next ones
+        // while this line is written keeps a full scrollback as cheap per line as an empty one.
+        if (rows_.size() > static_cast<std::size_t>(height_) + 1) {
+            rows_[1].prefetchStorage();
+            rows_[0].prefetchCells();
+        }
+    }
     rows_.pushBack(takeBlankRow(std::move(recycled)));
     const std::size_t grid = scrollbackCount();
     rows_.rotateRight(grid + static_cast<std::size_t>(bottom), grid + static_cast<std::size_t>(height_), 1);

@@ -75,6 +75,8 @@ void ScreenRow::set(int col, const ScreenCell& cell)
     target.imageSlot = 0;
 }
 
+ScreenCell* ScreenRow::cellsForWriting() { return writable().cells.data(); }
+
 void ScreenRow::fill(int from, int to, const ScreenCell& cell)
 {
     from = std::max(from, 0);
@@ -147,6 +149,22 @@ void ScreenRow::compactTiles(Storage& storage)
         cell.imageSlot = static_cast<std::uint16_t>(live.size());
     }
     storage.tiles = std::move(live);
+}
+
+void ScreenRow::prefetchStorage() const
+{
+    if (storage_)
+        __builtin_prefetch(storage_.get(), 0, 3);
+}
+
+void ScreenRow::prefetchCells() const
+{
+    if (!storage_)
+        return;
+    const char* first = reinterpret_cast<const char*>(storage_->cells.data());
+    const char* last = first + storage_->cells.size() * sizeof(ScreenCell);
+    for (const char* line = first; line < last; line += 64)
+        __builtin_prefetch(line, 1, 3);
 }
 
 void ScreenRow::assignBlank(int width, const ScreenCell& blank)

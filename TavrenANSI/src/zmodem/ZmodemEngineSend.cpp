@@ -1,0 +1,379 @@
+// The send role: offering files, streaming their data and resynchronising on the receiver's request.
+#include "TavrenANSI/zmodem/ZmodemEngine.h"
+
+#include "TavrenANSI/Log.h"
+#include "TavrenANSI/zmodem/ZmodemCRC.h"
+#include "zmodem/ZmodemText.h"
+
+#include <algorithm>
+#include <string>
+
+namespace tavren {
+namespace {
+
+constexpr int64_t minBlockSize = 256;
+constexpr int64_t doublingChunks = 32;
+constexpr int64_t maxErrorsAtPosition = 12;
+constexpr uint8_t binaryConversion = rawValue(ZFileConversion::binary);
+
+} // namespace
+
+bool ZmodemEngine::processInitiatingSend(ZmodemActions& out)
+{
+    bool needMore = false;
+    HeaderStep header = nextHeader(out, needMore);
+    if (!header)
+        return !needMore;
+    retryCount_ = 0;
+    switch (header->type) {
+    case ZFrameType::ZRINIT: {
+        ZRInitFlags flags((*header)[ZHeaderIndex::ZF0]);
+        if (flags.contains(ZRInitFlags::CANFC32))
+            enableCRC32();
+        if (flags.contains(ZRInitFlags::ESCCTL))
+            enableControlEscaping();
+        sendNextFile(out);
+        break;
+    }
+    case ZFrameType::ZCHALLENGE:
+        out.push_back(hexFrame(ZFrameType::ZACK, header->data));
+        break;
+    case ZFrameType::ZCAN:
+        fail(ZmodemError::remoteAborted(), out);
+        break;
+    default:
+        out.push_back(hexFrame(ZFrameType::ZNAK, 0));
+        break;
+    }
+    return true;
+}
+
+bool ZmodemEngine::processFileNegotiationSend(ZmodemActions& out)
+{
+    bool needMore = false;
+    HeaderStep header = nextHeader(out, needMore);
+    if (!header)
+        return !needMore;
+    retryCount_ = 0;
+    const bool answer = header->type == ZFrameType::ZRPOS || header->type == ZFrameType::ZSKIP;
+    if (answer && staleAnswers_ > 0 && staleAnswerPosition_ < 0) {
+        --staleAnswers_;
+        Log::debug([&] { return "[ZMODEM] Ignored " + std::string(name(header->type)) + " for a skipped file"; });
+        return true;
+    }
+    staleAnswers_ = 0;
+    switch (header->type) {
+    case ZFrameType::ZRPOS:
+        staleAnswers_ = std::max<int64_t>(unansweredOffers_ - 1, 0);
+        staleAnswerPosition_ = header->position();
+        txPosition_ = header->position();
+        setState(ZmodemState::Kind::transferring);
+        sendFileData(out);
+        break;
+    case ZFrameType::ZRINIT:
+    case ZFrameType::ZNAK:
+        sendFileHeader(out);
+        break;
+    case ZFrameType::ZSKIP:
+        staleAnswers_ = std::max<int64_t>(unansweredOffers_ - 1, 0);
+        staleAnswerPosition_ = -1;
+        ++currentFileIndex_;
+        sendNextFile(out);
+        break;
+    case ZFrameType::ZABORT:
+    case ZFrameType::ZCAN:
+        fail(ZmodemError::remoteAborted(), out);
+        break;
+    case ZFrameType::ZCRC:
+        if (currentFileIndex_ < filesToSend_.size())
+            out.push_back(hexFrame(ZFrameType::ZCRC, currentFileCRC32(header->position())));
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool ZmodemEngine::processTransferringSend(ZmodemActions& out)
+{
+    bool needMore = false;
+    HeaderStep header = nextHeader(out, needMore);
+    if (!header)
+        return !needMore;
+    if (staleAnswers_ > 0 && header->type == ZFrameType::ZRPOS && header->position() == staleAnswerPosition_) {
+        --staleAnswers_;
+        Log::debug([&] { return "[ZMODEM] Ignored a second ZRPOS for the same offer"; });
+        return true;
+    }
+    staleAnswers_ = 0;
+    switch (header->type) {
+    case ZFrameType::ZRPOS:
+        handleResendRequest(header->position(), out);
+        break;
+    case ZFrameType::ZACK:
+        retryCount_ = 0;
+        lastErrorPosition_ = -1;
+        errorsAtPosition_ = 0;
+        break;
+    case ZFrameType::ZRINIT:
+    case ZFrameType::ZSKIP:
+        ++currentFileIndex_;
+        sendNextFile(out);
+        break;
+    case ZFrameType::ZABORT:
+    case ZFrameType::ZCAN:
+        fail(ZmodemError::remoteAborted(), out);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool ZmodemEngine::processFinishing(ZmodemActions& out)
+{
+    const size_t start = rxOffset_;
+    bool needMore = false;
+    HeaderStep header = nextHeader(out, needMore);
+    if (header) {
+        if (header->type == ZFrameType::ZFIN) {
+            if (role_ == ZmodemRole::send)
+                out.push_back(ZmodemAction::SendBytes {{'O', 'O'}});
+            complete(out);
+        }
+        return true;
+    }
+    if (!needMore || role_ != ZmodemRole::send)
+        return !needMore;
+    const size_t left = rxBuffer_.size() - start;
+    if (left >= 2 && rxBuffer_[start] == 'O' && rxBuffer_[start + 1] == 'O') {
+        rxOffset_ = start + 2;
+        complete(out);
+        return true;
+    }
+    if (left == 1 && rxBuffer_[start] == 'O')
+        rxOffset_ = start; // the first half of "OO": keep it for the next chunk
+    return false;
+}
+
+// A position the receiver asks for again.  Progress since the last such request restarts the count,
+// so a long file on a slightly noisy line keeps going; requests that do not move on still run out.
+void ZmodemEngine::handleResendRequest(int64_t position, ZmodemActions& out)
+{
+    txPosition_ = position;
+    goodChunks_ = 0;
+    retryCount_ = position > lastErrorPosition_ ? 1 : retryCount_ + 1;
+    if (position == lastErrorPosition_) {
+        ++errorsAtPosition_;
+    } else {
+        lastErrorPosition_ = position;
+        errorsAtPosition_ = 1;
+    }
+    if (retryCount_ > maxRetries_ || errorsAtPosition_ > maxErrorsAtPosition) {
+        fail(ZmodemError::tooManyErrors(), out);
+        return;
+    }
+    blockSize_ = std::max(blockSize_ / 2, minBlockSize);
+    Log::debug([&] {
+        return "[ZMODEM] Resending from " + std::to_string(position) + ", block " + std::to_string(blockSize_);
+    });
+    sendFileData(out);
+}
+
+void ZmodemEngine::sendNextFile(ZmodemActions& out)
+{
+    sendingFileData_ = false;
+    reader_.reset();
+    readerOpened_ = false;
+    if (currentFileIndex_ >= filesToSend_.size()) {
+        setState(ZmodemState::Kind::finishing);
+        out.push_back(hexFrame(ZFrameType::ZFIN, 0));
+        return;
+    }
+    const ZmodemFileOffer& offer = filesToSend_[currentFileIndex_];
+    txPosition_ = 0;
+    setState(ZmodemState::Kind::fileNegotiation);
+    unansweredOffers_ = 1;
+    out.push_back(ZmodemAction::SendBytes {fileHeaderFrame()});
+    out.push_back(ZmodemAction::FileStarted {ZmodemFileInfo(offer.name(), offer.size(), offer.modificationDate())});
+}
+
+void ZmodemEngine::sendFileHeader(ZmodemActions& out)
+{
+    if (currentFileIndex_ < filesToSend_.size()) {
+        ++unansweredOffers_;
+        out.push_back(ZmodemAction::SendBytes {fileHeaderFrame()});
+    }
+}
+
+std::vector<uint8_t> ZmodemEngine::fileHeaderFrame()
+{
+    const ZmodemFileOffer& offer = filesToSend_[currentFileIndex_];
+    std::string info = ZmodemText::lowerCased(offer.name());
+    info.push_back('\0');
+    info += std::to_string(offer.size());
+    info.push_back('\0');
+    std::vector<uint8_t> frame;
+    frame.reserve(info.size() + 64);
+    frameEncoder_.appendBinaryHeader(
+        ZmodemHeader(ZFrameType::ZFILE, {0, 0, 0, binaryConversion}, ZHeaderEncoding::ZBIN), frame);
+    frameEncoder_.appendDataSubpacket(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(info.data()), info.size()), ZSubpacketEnd::ZCRCW,
+        frame);
+    return frame;
+}
+
+ZmodemFileReader* ZmodemEngine::currentReader()
+{
+    if (!readerOpened_ && currentFileIndex_ < filesToSend_.size()) {
+        readerOpened_ = true;
+        const ZmodemFileOffer& offer = filesToSend_[currentFileIndex_];
+        reader_ = readerFactory_ ? readerFactory_(offer) : std::make_unique<ZmodemOfferReader>(offer);
+        if (!reader_)
+            Log::debug([&] { return "[ZMODEM] Cannot read " + offer.name(); });
+    }
+    return reader_.get();
+}
+
+// Reads the next block at txPosition into block_.  Never past the last position a header can name.
+size_t ZmodemEngine::readBlock(int64_t size)
+{
+    size = std::min(size, positionLimit_ - txPosition_);
+    ZmodemFileReader* reader = currentReader();
+    if (size <= 0 || !reader)
+        return 0;
+    block_.resize(static_cast<size_t>(size));
+    return std::min(reader->read(txPosition_, block_), block_.size());
+}
+
+uint32_t ZmodemEngine::currentFileCRC32(int64_t upTo)
+{
+    int64_t remaining = upTo > 0 ? upTo : filesToSend_[currentFileIndex_].size();
+    if (remaining < 1)
+        return 0;
+    ZmodemFileReader* reader = currentReader();
+    uint32_t crc = 0xFFFFFFFF;
+    std::vector<uint8_t> chunk(65536);
+    for (int64_t position = 0; reader && remaining > 0;) {
+        size_t want = static_cast<size_t>(std::min<int64_t>(remaining, static_cast<int64_t>(chunk.size())));
+        size_t got = std::min(reader->read(position, std::span<uint8_t>(chunk.data(), want)), want);
+        if (got == 0)
+            break;
+        for (size_t i = 0; i < got; ++i)
+            crc = ZmodemCRC::updateCRC32(chunk[i], crc);
+        remaining -= static_cast<int64_t>(got);
+        position += static_cast<int64_t>(got);
+    }
+    return ZmodemCRC::finalizeCRC32(crc);
+}
+
+void ZmodemEngine::sendFileData(ZmodemActions& out)
+{
+    if (currentFileIndex_ >= filesToSend_.size())
+        return;
+    size_t count = readBlock(blockSize_);
+    if (count == 0) {
+        endStream(out, {});
+        return;
+    }
+    const int64_t size = filesToSend_[currentFileIndex_].size();
+    const bool last = txPosition_ + static_cast<int64_t>(count) >= size;
+    std::vector<uint8_t> frames;
+    frames.reserve(count + count / 8 + 64);
+    frameEncoder_.appendBinaryHeader(ZmodemHeader::withPosition(ZFrameType::ZDATA, txPosition_, ZHeaderEncoding::ZBIN),
+                                     frames);
+    frameEncoder_.appendDataSubpacket(std::span<const uint8_t>(block_.data(), count),
+                                      last ? ZSubpacketEnd::ZCRCE : ZSubpacketEnd::ZCRCG, frames);
+    txPosition_ += static_cast<int64_t>(count);
+    if (last) {
+        endStream(out, std::move(frames));
+    } else {
+        sendingFileData_ = true;
+        out.push_back(ZmodemAction::SendBytes {std::move(frames)});
+    }
+    addSendProgress(last, out);
+}
+
+void ZmodemEngine::sendNextChunk(ZmodemActions& out)
+{
+    if (currentFileIndex_ >= filesToSend_.size()) {
+        sendingFileData_ = false;
+        return;
+    }
+    if (++goodChunks_ >= doublingChunks && blockSize_ < ZConst::ZMAXSPLEN) {
+        blockSize_ = std::min<int64_t>(blockSize_ * 2, ZConst::ZMAXSPLEN);
+        goodChunks_ = 0;
+    }
+    size_t count = readBlock(blockSize_);
+    if (count == 0) {
+        endStream(out, {});
+        return;
+    }
+    const int64_t size = filesToSend_[currentFileIndex_].size();
+    const bool last = txPosition_ + static_cast<int64_t>(count) >= size;
+    std::vector<uint8_t> frames;
+    frames.reserve(count + count / 8 + 32);
+    frameEncoder_.appendDataSubpacket(std::span<const uint8_t>(block_.data(), count),
+                                      last ? ZSubpacketEnd::ZCRCE : ZSubpacketEnd::ZCRCG, frames);
+    txPosition_ += static_cast<int64_t>(count);
+    if (last)
+        endStream(out, std::move(frames));
+    else
+        out.push_back(ZmodemAction::SendBytes {std::move(frames)});
+    addSendProgress(last, out);
+}
+
+// The stream is over: the frames of the last chunk, if any, then ZEOF at the position reached.
+void ZmodemEngine::endStream(ZmodemActions& out, std::vector<uint8_t> frames)
+{
+    sendingFileData_ = false;
+    if (!frames.empty())
+        out.push_back(ZmodemAction::SendBytes {std::move(frames)});
+    std::vector<uint8_t> eof;
+    frameEncoder_.appendBinaryHeader(ZmodemHeader::withPosition(ZFrameType::ZEOF, txPosition_, ZHeaderEncoding::ZBIN),
+                                     eof);
+    out.push_back(ZmodemAction::SendBytes {std::move(eof)});
+}
+
+void ZmodemEngine::addSendProgress(bool endOfFile, ZmodemActions& out)
+{
+    if (!endOfFile && !progressDue())
+        return;
+    lastProgressTime_ = clock_();
+    const ZmodemFileOffer& offer = filesToSend_[currentFileIndex_];
+    ZmodemProgress progress;
+    progress.bytesTransferred = txPosition_;
+    progress.totalBytes = offer.size();
+    progress.currentFile = ZmodemFileInfo(offer.name(), offer.size());
+    progress.fileIndex = static_cast<int>(currentFileIndex_);
+    progress.fileCount = static_cast<int>(filesToSend_.size());
+    progress.cps = cpsFor(txPosition_);
+    out.push_back(ZmodemAction::Progress {std::move(progress)});
+}
+
+void ZmodemEngine::timeoutSend(ZmodemActions& out)
+{
+    switch (state_.kind) {
+    case ZmodemState::Kind::initiating:
+        out.push_back(hexFrame(ZFrameType::ZRQINIT, 0));
+        break;
+    case ZmodemState::Kind::fileNegotiation:
+        sendFileHeader(out);
+        break;
+    case ZmodemState::Kind::transferring:
+        if (!sendingFileData_) {
+            std::vector<uint8_t> eof;
+            frameEncoder_.appendBinaryHeader(
+                ZmodemHeader::withPosition(ZFrameType::ZEOF, txPosition_, ZHeaderEncoding::ZBIN), eof);
+            out.push_back(ZmodemAction::SendBytes {std::move(eof)});
+        }
+        break;
+    case ZmodemState::Kind::finishing:
+        out.push_back(hexFrame(ZFrameType::ZFIN, 0));
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace tavren

@@ -1,0 +1,190 @@
+#include "ActionsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace tavren {
+namespace {
+
+using actions_test::expectSameState;
+using actions_test::feed;
+using actions_test::gridText;
+using actions_test::Lines;
+using actions_test::scrollbackText;
+
+// A board's welcome screen: clear, colours, boxes in code points, positioned text, a status line in a
+// scroll region and a few queries.
+const std::string boardScreen = "\x1b[0m\x0c\x1b[1;37;44m Welcome \x1b[0m\r\n"
+                                "\x1b[33m\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90\x1b[0m\r\n"
+                                "\x1b[5;3H\x1b[1mbold\x1b[22m plain\x1b[K"
+                                "\x1b[2;4r\x1b[4;1Hline a\r\nline b\r\nline c"
+                                "\x1b[r\x1b[6;1H\x1b[38;2;1;2;3mrgb\x1b[0m\x1b[3b"
+                                "\x1b[6n\x1b[?25l";
+
+TEST(ByteStreams, DriveTheScreenEndToEnd)
+{
+    ANSIScreen screen(20, 6, 100);
+    feed(screen, boardScreen);
+    EXPECT_EQ(
+        gridText(screen), (Lines { " Welcome", "line a", "line b", "line c", "  bold plain", "rgbbbb" }));
+    EXPECT_EQ(scrollbackText(screen), (Lines { "\u250c\u2500\u2510", "" }))
+        << "the region's top rows went to the scrollback";
+    EXPECT_TRUE(screen.row(0)[1].attributes
+        == TextAttributes::withColors(ANSIColorIndex::white, ANSIColorIndex::blue, true));
+    EXPECT_TRUE(screen.row(5)[0].attributes.foreground == TerminalColor::rgb(1, 2, 3));
+    EXPECT_TRUE(screen.row(5)[3].attributes == TextAttributes::defaults());
+    EXPECT_FALSE(screen.cursorVisible());
+    EXPECT_EQ(actions_test::visibleReplies(screen), (std::vector<std::string> { "\\e[6;7R" }));
+}
+
+// The same bytes in chunks of every size, and byte by byte through the parser's reference path, leave the
+// same screen and the same replies.
+TEST(ByteStreams, ChunkingAndTheParsersFastPathChangeNothing)
+{
+    ANSIScreen whole(20, 6, 100);
+    feed(whole, boardScreen);
+    for (std::size_t chunk : { 1u, 2u, 3u, 7u, 64u }) {
+        for (bool fastPath : { true, false }) {
+            SCOPED_TRACE(std::to_string(chunk) + (fastPath ? " fast" : " slow"));
+            ANSIScreen screen(20, 6, 100);
+            ANSIParser parser;
+            parser.setFastPathEnabled(fastPath);
+            std::vector<ANSIAction> actions;
+            for (std::size_t at = 0; at < boardScreen.size(); at += chunk) {
+                std::string_view piece = std::string_view(boardScreen).substr(at, chunk);
+                actions.clear();
+                parser.feed(
+                    std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()), actions);
+                screen.processActions(actions);
+            }
+            expectSameState(whole, screen);
+            EXPECT_EQ(whole.pendingHostResponses(), screen.pendingHostResponses());
+        }
+    }
+}
+
+TEST(ByteStreams, WideCharactersFollowTheProfile)
+{
+    ANSIScreen modern(6, 2, 100, TerminalProfile::modern);
+    feed(modern,
+        "ab\xe4\xb8\xad"
+        "c");
+    EXPECT_EQ(modern.row(0)[2].character, U'\u4e2d');
+    EXPECT_EQ(modern.row(0)[3].character, U' ');
+    EXPECT_EQ(modern.row(0)[4].character, U'c');
+
+    ANSIScreen classic(6, 2, 100, TerminalProfile::bbsClassic);
+    feed(classic,
+        "ab\xe4\xb8\xad"
+        "c");
+    EXPECT_EQ(classic.row(0)[3].character, U'c');
+}
+
+} // namespace
+} // namespace tavren
+
+namespace tavren {
+namespace {
+
+// Pieces of board output that random streams are made of: text of both widths, wraps, controls, cursor
+// moves, edits, scrolling, colours and queries.
+const std::string_view streamPieces[] = {
+    "text ",
+    "0123456789",
+    "\xe2\x96\x91\xe2\x96\x92",
+    "\xe4\xb8\xad",
+    "\xf0\x9f\x98\x80",
+    "\r\n",
+    "\r",
+    "\n",
+    "\b",
+    "\t",
+    "\x0c",
+    "\x1b[1;31m",
+    "\x1b[0m",
+    "\x1b[38;5;200;48;2;1;2;3m",
+    "\x1b[5C",
+    "\x1b[3D",
+    "\x1b[H",
+    "\x1b[10;70H",
+    "\x1b[2A",
+    "\x1b[K",
+    "\x1b[1J",
+    "\x1b[2@",
+    "\x1b[3P",
+    "\x1b[L",
+    "\x1b[2M",
+    "\x1b[3S",
+    "\x1b[T",
+    "\x1b[4;9r",
+    "\x1b[r",
+    "\x1b[5b",
+    "\x1b"
+    "7",
+    "\x1b"
+    "8",
+    "\x1b[?7l",
+    "\x1b[?7h",
+    "\x1b[?6h",
+    "\x1b[?6l",
+    "\x1b[6n",
+    "\x1b[X",
+    "\x1b"
+    "D",
+    "\x1bM",
+    "\x1b[80G",
+    "\x1b[200b",
+};
+
+std::string randomBoardStream(std::mt19937& random, std::size_t pieceCount)
+{
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(streamPieces) - 1);
+    std::string stream;
+    for (std::size_t i = 0; i < pieceCount; ++i)
+        stream += streamPieces[pick(random)];
+    return stream;
+}
+
+void feedInChunks(ANSIScreen& screen, std::string_view bytes, bool fastPaths)
+{
+    ANSIParser parser;
+    parser.setFastPathEnabled(fastPaths);
+    screen.setPrintRunsEnabled(fastPaths);
+    screen.setShortcutsEnabled(fastPaths);
+    std::vector<ANSIAction> actions;
+    for (std::size_t at = 0; at < bytes.size(); at += 97) {
+        std::string_view piece = bytes.substr(at, 97);
+        actions.clear();
+        parser.feed(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()), actions);
+        screen.processActions(actions);
+    }
+}
+
+// The shortcuts of the byte path (the parser's runs, the screen's print runs and count shortcuts) against
+// the step-by-step reference, on both profiles and with a selection that writes may remove.
+TEST(ByteStreams, FastPathsAgreeWithTheReferencePath)
+{
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 40; ++round) {
+        const std::string stream = randomBoardStream(random, 400);
+        for (TerminalProfile profile : { TerminalProfile::bbsClassic, TerminalProfile::modern }) {
+            SCOPED_TRACE(
+                "round " + std::to_string(round) + (profile == TerminalProfile::modern ? " modern" : ""));
+            ANSIScreen fast(80, 12, 30, profile);
+            ANSIScreen slow(80, 12, 30, profile);
+            if (round % 2 == 1) {
+                fast.setSelection(TextSelection { { 3, 5 }, { 6, 20 } });
+                slow.setSelection(TextSelection { { 3, 5 }, { 6, 20 } });
+            }
+            feedInChunks(fast, stream, true);
+            feedInChunks(slow, stream, false);
+            expectSameState(fast, slow);
+            EXPECT_EQ(fast.pendingHostResponses(), slow.pendingHostResponses());
+            EXPECT_EQ(fast.damage().isEmpty(), slow.damage().isEmpty());
+        }
+    }
+}
+
+} // namespace
+} // namespace tavren

@@ -1,0 +1,125 @@
+#include "ActionsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace tavren {
+namespace {
+
+using actions_test::feed;
+
+TextAttributes with(void (*change)(TextAttributes&))
+{
+    TextAttributes a = TextAttributes::defaults();
+    change(a);
+    return a;
+}
+
+struct SGRCase {
+    const char* name;
+    const char* bytes; // fed after a reset to the default attributes
+    TextAttributes expected;
+};
+
+// Each sequence starts from the default attributes; the expectations name every field that changes.
+const SGRCase sgrCases[] = {
+    { "bold after reset", "\x1b[0;1m", with([](TextAttributes& a) { a.bold = true; }) },
+    { "bold with default foreground", "\x1b[39;1m", with([](TextAttributes& a) {
+         a.foreground = TerminalColor::defaultColor();
+         a.bold = true;
+     }) },
+    { "flags on", "\x1b[1;2;3;4;5;7;8;9m", with([](TextAttributes& a) {
+         a.bold = a.dim = a.italic = a.underline = a.blink = a.reverse = a.hidden = a.strikethrough = true;
+     }) },
+    { "6 is blink", "\x1b[6m", with([](TextAttributes& a) { a.blink = true; }) },
+    { "flags off", "\x1b[1;2;3;4;5;7;8;9m\x1b[23;24;25;27;28;29;22m", TextAttributes::defaults() },
+    { "21 turns bold and dim off, not double underline", "\x1b[1;2m\x1b[21m", TextAttributes::defaults() },
+    { "palette 30-37 and 40-47", "\x1b[31;44m", with([](TextAttributes& a) {
+         a.foreground = TerminalColor::palette(1);
+         a.background = TerminalColor::palette(4);
+     }) },
+    { "bright 90-97 and 100-107 select 8-15", "\x1b[97;104m", with([](TextAttributes& a) {
+         a.foreground = TerminalColor::palette(15);
+         a.background = TerminalColor::palette(12);
+     }) },
+    { "bright ends", "\x1b[90;107m", with([](TextAttributes& a) {
+         a.foreground = TerminalColor::palette(8);
+         a.background = TerminalColor::palette(15);
+     }) },
+    { "39 and 49 give the default colour", "\x1b[31;41m\x1b[39;49m", with([](TextAttributes& a) {
+         a.foreground = TerminalColor::defaultColor();
+         a.background = TerminalColor::defaultColor();
+     }) },
+    { "38;5 palette", "\x1b[38;5;196m",
+        with([](TextAttributes& a) { a.foreground = TerminalColor::palette(196); }) },
+    { "48:5 palette", "\x1b[48:5:17m",
+        with([](TextAttributes& a) { a.background = TerminalColor::palette(17); }) },
+    { "38;5 index clamped", "\x1b[38;5;300m",
+        with([](TextAttributes& a) { a.foreground = TerminalColor::palette(255); }) },
+    { "38;5 without index: the 5 is blink", "\x1b[38;5m", with([](TextAttributes& a) { a.blink = true; }) },
+    { "38 alone", "\x1b[38m", TextAttributes::defaults() },
+    { "38 with an unknown kind: the kind is read as a code", "\x1b[38;4m",
+        with([](TextAttributes& a) { a.underline = true; }) },
+    { "semicolon direct colour, offset 2", "\x1b[38;2;255;128;0m",
+        with([](TextAttributes& a) { a.foreground = TerminalColor::rgb(255, 128, 0); }) },
+    { "colon direct colour skips the colour space, offset 3", "\x1b[38:2:0:255:128:0m",
+        with([](TextAttributes& a) { a.foreground = TerminalColor::rgb(255, 128, 0); }) },
+    { "colon form with an empty colour space", "\x1b[48:2::1:2:3m",
+        with([](TextAttributes& a) { a.background = TerminalColor::rgb(1, 2, 3); }) },
+    { "colon form too short: 2 is dim, the zeros reset", "\x1b[1m\x1b[38:2:255:0:0m",
+        TextAttributes::defaults() },
+    { "colon form too short, trailing dim", "\x1b[38:2:255m", with([](TextAttributes& a) { a.dim = true; }) },
+    { "semicolon form too short: 2 turns dim on", "\x1b[48;2;10;20m",
+        with([](TextAttributes& a) { a.dim = true; }) },
+    { "components clamped", "\x1b[38;2;999;256;7m",
+        with([](TextAttributes& a) { a.foreground = TerminalColor::rgb(255, 255, 7); }) },
+    { "codes after a direct colour still apply", "\x1b[38;2;1;2;3;1;44m", with([](TextAttributes& a) {
+         a.foreground = TerminalColor::rgb(1, 2, 3);
+         a.bold = true;
+         a.background = TerminalColor::palette(4);
+     }) },
+    { "empty SGR resets", "\x1b[1;31m\x1b[m", TextAttributes::defaults() },
+    { "unknown codes ignored", "\x1b[10;26;50;60;98;108;99999999999m", TextAttributes::defaults() },
+};
+
+class SGR : public ::testing::TestWithParam<SGRCase> { };
+
+TEST_P(SGR, ChangesTheCurrentAttributes)
+{
+    ANSIScreen screen(80, 24, 100);
+    feed(screen, GetParam().bytes);
+    EXPECT_TRUE(screen.currentAttributes() == GetParam().expected) << GetParam().bytes + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SGR, ::testing::ValuesIn(sgrCases), actions_test::CaseName());
+
+// Without recorded separators (an action built by hand rather than parsed) the form is guessed from the
+// length and from a zero colour space.
+TEST(SGRWithoutSeparators, GuessesTheDirectColourForm)
+{
+    struct Case {
+        ANSIParams params;
+        TerminalColor expected;
+    } cases[] = {
+        { { 38, 2, 9, 8, 7 }, TerminalColor::rgb(9, 8, 7) }, // fewer than 6 left: offset 2
+        { { 38, 2, 0, 9, 8, 7 }, TerminalColor::rgb(9, 8, 7) }, // a zero colour space: offset 3
+        { { 38, 2, 9, 8, 7, 1 }, TerminalColor::rgb(9, 8, 7) }, // otherwise offset 2
+    };
+    for (const Case& c : cases) {
+        ANSIScreen screen(80, 24, 100);
+        screen.applySGR(c.params, ANSISeparators());
+        EXPECT_TRUE(screen.currentAttributes().foreground == c.expected);
+    }
+}
+
+TEST(SGRApplied, PrintedCellsCarryTheAttributesAndBlanksTheCurrentOnes)
+{
+    ANSIScreen screen(10, 3, 100);
+    feed(screen, "\x1b[1;31mA\x1b[0mB\x1b[44m\x1b[K");
+    EXPECT_TRUE(screen.row(0)[0].attributes
+        == TextAttributes::withColors(ANSIColorIndex::red, ANSIColorIndex::black, true));
+    EXPECT_TRUE(screen.row(0)[1].attributes == TextAttributes::defaults());
+    EXPECT_TRUE(screen.row(0)[5].attributes.background == TerminalColor::palette(4));
+}
+
+} // namespace
+} // namespace tavren
