@@ -25,11 +25,8 @@ public:
     void append(std::string_view text) { buffer_.append(text); }
     // Calls the builder once, now, with a renderer and appends what it returns.
     template <typename Builder>
-        requires std::invocable<Builder, const ANSIRenderer&>
-    void append(Builder&& builder)
-    {
-        buffer_.append(std::forward<Builder>(builder)(ANSIRenderer()));
-    }
+    requires std::invocable<Builder, const ANSIRenderer&>
+    void append(Builder&& builder) { buffer_.append(std::forward<Builder>(builder)(ANSIRenderer())); }
 
     // The text so far as bytes, leaving the buffer empty.
     std::vector<std::uint8_t> flush();

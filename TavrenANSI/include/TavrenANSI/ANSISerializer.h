@@ -27,7 +27,7 @@ struct ANSISerializer {
     };
 
     struct Report {
-        int downgradedColorCells = 0;  // cells with at least one colour reduced
+        int downgradedColorCells = 0; // cells with at least one colour reduced
         int substitutedCharacters = 0; // characters code page 437 cannot hold one for one
         bool operator==(const Report&) const = default;
     };

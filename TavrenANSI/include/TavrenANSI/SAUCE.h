@@ -24,18 +24,18 @@ struct SAUCE {
     std::string date; // CCYYMMDD by convention; kept as stored
     std::uint8_t dataType = 1; // 1: character data
     std::uint8_t fileType = 1; // with data type 1: an ANSI file
-    std::uint16_t tInfo1 = 0;  // character files: width in characters
-    std::uint16_t tInfo2 = 0;  // character files: height in lines
+    std::uint16_t tInfo1 = 0; // character files: width in characters
+    std::uint16_t tInfo2 = 0; // character files: height in lines
     std::uint16_t tInfo3 = 0;
     std::uint16_t tInfo4 = 0;
-    std::uint8_t flags = 0;    // bit 0: iCE colours
+    std::uint8_t flags = 0; // bit 0: iCE colours
     std::string fontName;
     std::vector<std::string> comments;
 
     SAUCE() = default;
     // A record for an ANSI file; width and height are clamped into 0 to 65535.
     SAUCE(std::string title, std::string author, std::string group, std::string date, int width, int height,
-          bool iceColors, std::string fontName = {}, std::vector<std::string> comments = {});
+        bool iceColors, std::string fontName = {}, std::vector<std::string> comments = {});
 
     int width() const { return tInfo1; }
     int height() const { return tInfo2; }

@@ -60,43 +60,116 @@ std::string ANSIRenderer::moveCursor(int row, int col) const
     return csi(std::to_string(row) + ";" + std::to_string(col) + "H");
 }
 
-std::string ANSIRenderer::cursorUp(int n) const { return move(n, 'A'); }
-std::string ANSIRenderer::cursorDown(int n) const { return move(n, 'B'); }
-std::string ANSIRenderer::cursorForward(int n) const { return move(n, 'C'); }
-std::string ANSIRenderer::cursorBack(int n) const { return move(n, 'D'); }
-std::string ANSIRenderer::saveCursor() const { return csi("s"); }
-std::string ANSIRenderer::restoreCursor() const { return csi("u"); }
-std::string ANSIRenderer::homeCursor() const { return csi("H"); }
+std::string ANSIRenderer::cursorUp(int n) const
+{
+    return move(n, 'A');
+}
+std::string ANSIRenderer::cursorDown(int n) const
+{
+    return move(n, 'B');
+}
+std::string ANSIRenderer::cursorForward(int n) const
+{
+    return move(n, 'C');
+}
+std::string ANSIRenderer::cursorBack(int n) const
+{
+    return move(n, 'D');
+}
+std::string ANSIRenderer::saveCursor() const
+{
+    return csi("s");
+}
+std::string ANSIRenderer::restoreCursor() const
+{
+    return csi("u");
+}
+std::string ANSIRenderer::homeCursor() const
+{
+    return csi("H");
+}
 
 std::string ANSIRenderer::setScrollRegion(int top, int bottom) const
 {
     return csi(std::to_string(top) + ";" + std::to_string(bottom) + "r");
 }
 
-std::string ANSIRenderer::resetScrollRegion() const { return csi("r"); }
-std::string ANSIRenderer::clearScreen() const { return csi("2J"); }
-std::string ANSIRenderer::clearScreenFromCursor() const { return csi("J"); }
-std::string ANSIRenderer::clearScreenToCursor() const { return csi("1J"); }
-std::string ANSIRenderer::clearLine() const { return csi("2K"); }
-std::string ANSIRenderer::clearLineFromCursor() const { return csi("K"); }
-std::string ANSIRenderer::clearLineToCursor() const { return csi("1K"); }
-std::string ANSIRenderer::clearAndHome() const { return clearScreen() + homeCursor(); }
+std::string ANSIRenderer::resetScrollRegion() const
+{
+    return csi("r");
+}
+std::string ANSIRenderer::clearScreen() const
+{
+    return csi("2J");
+}
+std::string ANSIRenderer::clearScreenFromCursor() const
+{
+    return csi("J");
+}
+std::string ANSIRenderer::clearScreenToCursor() const
+{
+    return csi("1J");
+}
+std::string ANSIRenderer::clearLine() const
+{
+    return csi("2K");
+}
+std::string ANSIRenderer::clearLineFromCursor() const
+{
+    return csi("K");
+}
+std::string ANSIRenderer::clearLineToCursor() const
+{
+    return csi("1K");
+}
+std::string ANSIRenderer::clearAndHome() const
+{
+    return clearScreen() + homeCursor();
+}
 
-std::string ANSIRenderer::resetAttributes() const { return csi("0m"); }
-std::string ANSIRenderer::bold() const { return csi("1m"); }
-std::string ANSIRenderer::underline() const { return csi("4m"); }
-std::string ANSIRenderer::blink() const { return csi("5m"); }
-std::string ANSIRenderer::reverse() const { return csi("7m"); }
-std::string ANSIRenderer::foregroundColor(ANSIColorIndex color) const { return csi(foregroundCode(color), 'm'); }
-std::string ANSIRenderer::backgroundColor(ANSIColorIndex color) const { return csi(backgroundCode(color), 'm'); }
+std::string ANSIRenderer::resetAttributes() const
+{
+    return csi("0m");
+}
+std::string ANSIRenderer::bold() const
+{
+    return csi("1m");
+}
+std::string ANSIRenderer::underline() const
+{
+    return csi("4m");
+}
+std::string ANSIRenderer::blink() const
+{
+    return csi("5m");
+}
+std::string ANSIRenderer::reverse() const
+{
+    return csi("7m");
+}
+std::string ANSIRenderer::foregroundColor(ANSIColorIndex color) const
+{
+    return csi(foregroundCode(color), 'm');
+}
+std::string ANSIRenderer::backgroundColor(ANSIColorIndex color) const
+{
+    return csi(backgroundCode(color), 'm');
+}
 
-std::string ANSIRenderer::newline() const { return "\r\n"; }
-std::string ANSIRenderer::backspace() const { return "\b \b"; }
+std::string ANSIRenderer::newline() const
+{
+    return "\r\n";
+}
+std::string ANSIRenderer::backspace() const
+{
+    return "\b \b";
+}
 
 std::string ANSIRenderer::setAttributes(const TextAttributes& a) const
 {
     std::string codes = "0";
-    const bool set[] = { a.bold, a.dim, a.italic, a.underline, a.blink, a.reverse, a.hidden, a.strikethrough };
+    const bool set[]
+        = { a.bold, a.dim, a.italic, a.underline, a.blink, a.reverse, a.hidden, a.strikethrough };
     const char flagCodes[] = { '1', '2', '3', '4', '5', '7', '8', '9' };
     for (std::size_t i = 0; i < std::size(flagCodes); ++i)
         if (set[i]) {
@@ -118,7 +191,8 @@ std::string ANSIRenderer::coloredText(std::string_view text, const TextAttribute
     return setAttributes(attributes) + std::string(text) + resetAttributes();
 }
 
-std::string ANSIRenderer::coloredText(std::string_view text, ColorSlot slot, const ColorSlotConfig& config) const
+std::string ANSIRenderer::coloredText(
+    std::string_view text, ColorSlot slot, const ColorSlotConfig& config) const
 {
     return setColorSlot(slot, config) + std::string(text) + resetAttributes();
 }

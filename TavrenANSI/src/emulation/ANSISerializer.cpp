@@ -32,8 +32,8 @@ RGB xtermRGB(std::uint8_t index)
     }
     const int k = index - 16;
     return RGB(static_cast<std::uint8_t>(cubeLevels[std::size_t(k / 36 % 6)]),
-               static_cast<std::uint8_t>(cubeLevels[std::size_t(k / 6 % 6)]),
-               static_cast<std::uint8_t>(cubeLevels[std::size_t(k % 6)]));
+        static_cast<std::uint8_t>(cubeLevels[std::size_t(k / 6 % 6)]),
+        static_cast<std::uint8_t>(cubeLevels[std::size_t(k % 6)]));
 }
 
 // Index of the nearest cube level; the lower level wins a tie.
@@ -41,7 +41,8 @@ int nearestLevel(int channel)
 {
     int best = 0;
     for (int i = 1; i < int(cubeLevels.size()); ++i)
-        if (std::abs(channel - cubeLevels[std::size_t(i)]) < std::abs(channel - cubeLevels[std::size_t(best)]))
+        if (std::abs(channel - cubeLevels[std::size_t(i)])
+            < std::abs(channel - cubeLevels[std::size_t(best)]))
             best = i;
     return best;
 }
@@ -49,8 +50,8 @@ int nearestLevel(int channel)
 std::uint8_t nearest256(int r, int g, int b)
 {
     const int ri = nearestLevel(r), gi = nearestLevel(g), bi = nearestLevel(b);
-    const int cubeDistance = squaredDistance(r, g, b, cubeLevels[std::size_t(ri)], cubeLevels[std::size_t(gi)],
-                                             cubeLevels[std::size_t(bi)]);
+    const int cubeDistance = squaredDistance(
+        r, g, b, cubeLevels[std::size_t(ri)], cubeLevels[std::size_t(gi)], cubeLevels[std::size_t(bi)]);
     const int average = (r + g + b) / 3;
     const int step = std::min((average - 3) / 10, 23);
     const int gray = 8 + 10 * step;
@@ -84,7 +85,8 @@ TerminalColor reduced(TerminalColor colour, const ANSISerializer::Options& optio
         return colour;
     case ANSISerializer::ColorDepth::colors16:
         if (colour.isRGB())
-            return TerminalColor::palette(nearest16(options.palette, RGB(colour.red(), colour.green(), colour.blue())));
+            return TerminalColor::palette(
+                nearest16(options.palette, RGB(colour.red(), colour.green(), colour.blue())));
         if (colour.isPalette() && colour.index() >= 16)
             return TerminalColor::palette(nearest16(options.palette, xtermRGB(colour.index())));
         return colour;
@@ -103,7 +105,8 @@ ReducedAttributes reduce(const TextAttributes& original, const ANSISerializer::O
     ReducedAttributes out { original, false };
     out.attributes.foreground = reduced(original.foreground, options);
     out.attributes.background = reduced(original.background, options);
-    out.downgraded = out.attributes.foreground != original.foreground || out.attributes.background != original.background;
+    out.downgraded = out.attributes.foreground != original.foreground
+        || out.attributes.background != original.background;
     const TerminalColor& bg = out.attributes.background;
     if (options.iceColors && bg.isPalette() && bg.index() >= 8 && bg.index() <= 15) {
         out.attributes.background = TerminalColor::palette(static_cast<std::uint8_t>(bg.index() - 8));
@@ -153,10 +156,10 @@ std::string transition(TextAttributes current, const TextAttributes& next)
         appendCode(codes, 0);
         current = TextAttributes::defaults();
     }
-    const bool wanted[] = { next.bold, next.dim, next.italic, next.underline,
-                            next.blink, next.reverse, next.hidden, next.strikethrough };
-    const bool had[] = { current.bold, current.dim, current.italic, current.underline,
-                         current.blink, current.reverse, current.hidden, current.strikethrough };
+    const bool wanted[] = { next.bold, next.dim, next.italic, next.underline, next.blink, next.reverse,
+        next.hidden, next.strikethrough };
+    const bool had[] = { current.bold, current.dim, current.italic, current.underline, current.blink,
+        current.reverse, current.hidden, current.strikethrough };
     const int flagCodes[] = { 1, 2, 3, 4, 5, 7, 8, 9 };
     for (std::size_t i = 0; i < std::size(flagCodes); ++i)
         if (wanted[i] && !had[i])
@@ -172,7 +175,10 @@ std::string transition(TextAttributes current, const TextAttributes& next)
 // characters of the cells are encoded as they come.
 class Writer {
 public:
-    explicit Writer(ANSISerializer::Encoding encoding) : encoding_(encoding) { }
+    explicit Writer(ANSISerializer::Encoding encoding)
+        : encoding_(encoding)
+    {
+    }
 
     void ascii(std::string_view text)
     {
@@ -246,7 +252,8 @@ ANSISerializer::Result ANSISerializer::serializeWithReport(const CellGrid& grid,
                 out.ascii(transition(current, attributes.attributes));
                 current = attributes.attributes;
             }
-            if (options.encoding == Encoding::cp437 && cell.character >= 0x80 && !CP437::isRepresentable(cell.character))
+            if (options.encoding == Encoding::cp437 && cell.character >= 0x80
+                && !CP437::isRepresentable(cell.character))
                 ++result.report.substitutedCharacters;
             out.character(cell.character);
         }
@@ -268,14 +275,20 @@ std::vector<std::uint8_t> ANSISerializer::serialize(const CellGrid& grid, const 
     return serializeWithReport(grid, options).bytes;
 }
 
-std::vector<std::uint8_t> ANSISerializer::serialize(const CellGrid& grid) const { return serialize(grid, Options()); }
+std::vector<std::uint8_t> ANSISerializer::serialize(const CellGrid& grid) const
+{
+    return serialize(grid, Options());
+}
 
 ANSISerializer::Result ANSISerializer::serializeWithReport(const CellGrid& grid) const
 {
     return serializeWithReport(grid, Options());
 }
 
-CellGrid ANSISerializer::normalizedGrid(const CellGrid& grid) { return normalizedGrid(grid, Options()); }
+CellGrid ANSISerializer::normalizedGrid(const CellGrid& grid)
+{
+    return normalizedGrid(grid, Options());
+}
 
 CellGrid ANSISerializer::normalizedGrid(const CellGrid& grid, const Options& options)
 {

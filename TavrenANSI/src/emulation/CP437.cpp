@@ -13,6 +13,7 @@ namespace tavren {
 namespace {
 
 // Bytes 0x80 to 0xFF: the standard code page 437 mapping.
+// clang-format off
 constexpr std::array<char32_t, 128> upperHalf = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
     0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
@@ -31,15 +32,18 @@ constexpr std::array<char32_t, 128> upperHalf = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // Glyphs of the control bytes that art draws with; 0 where the byte stays a control character
 // (NUL, BEL, BS, HT, LF, VT, FF, CR and ESC).
+// clang-format off
 constexpr std::array<char32_t, 32> controlGlyphs = {
     0,      0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0,
     0,      0,      0,      0,      0,      0,      0x266B, 0x263C,
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
     0x2191, 0x2193, 0x2192, 0,      0x221F, 0x2194, 0x25B2, 0x25BC,
 };
+// clang-format on
 
 struct ReverseEntry {
     char32_t scalar;
@@ -57,7 +61,8 @@ constexpr std::array<ReverseEntry, 128 + glyphCount> makeReverseMap()
     for (std::size_t i = 0; i < controlGlyphs.size(); ++i)
         if (controlGlyphs[i] != 0)
             map[n++] = { controlGlyphs[i], static_cast<std::uint8_t>(i) };
-    std::sort(map.begin(), map.end(), [](const ReverseEntry& a, const ReverseEntry& b) { return a.scalar < b.scalar; });
+    std::sort(map.begin(), map.end(),
+        [](const ReverseEntry& a, const ReverseEntry& b) { return a.scalar < b.scalar; });
     return map;
 }
 
@@ -79,6 +84,7 @@ struct Replacement {
 
 constexpr std::array<Replacement, 60> makeReplacements()
 {
+    // clang-format off
     std::array<Replacement, 60> table = { {
         { 0x1F600, ":D" },        { 0x1F603, ":D" },      { 0x1F604, ":D" },       { 0x1F601, ":D" },
         { 0x1F606, "XD" },        { 0x1F923, "XD" },      { 0x1F602, ":'D" },      { 0x1F642, ":)" },
@@ -96,7 +102,9 @@ constexpr std::array<Replacement, 60> makeReplacements()
         { 0x1F4BE, "(disk)" },    { 0x1F4BB, "(computer)" }, { 0x1F5A5, "(computer)" }, { 0x260E, "(phone)" },
         { 0x1F4DE, "(phone)" },   { 0x2615, "(coffee)" }, { 0x1F37A, "(beer)" },   { 0x1F355, "(pizza)" },
     } };
-    std::sort(table.begin(), table.end(), [](const Replacement& a, const Replacement& b) { return a.scalar < b.scalar; });
+    // clang-format on
+    std::sort(table.begin(), table.end(),
+        [](const Replacement& a, const Replacement& b) { return a.scalar < b.scalar; });
     return table;
 }
 
@@ -114,7 +122,7 @@ static_assert(replacementsDistinct(), "each emoji has one replacement");
 std::optional<std::string_view> replacementOf(char32_t c)
 {
     auto it = std::lower_bound(replacements.begin(), replacements.end(), c,
-                               [](const Replacement& r, char32_t value) { return r.scalar < value; });
+        [](const Replacement& r, char32_t value) { return r.scalar < value; });
     if (it == replacements.end() || it->scalar != c)
         return std::nullopt;
     return it->text;
@@ -180,13 +188,16 @@ std::optional<std::uint8_t> CP437::byteOf(char32_t scalar)
     if (scalar < 0x80)
         return static_cast<std::uint8_t>(scalar);
     auto it = std::lower_bound(reverseMap.begin(), reverseMap.end(), scalar,
-                               [](const ReverseEntry& e, char32_t value) { return e.scalar < value; });
+        [](const ReverseEntry& e, char32_t value) { return e.scalar < value; });
     if (it == reverseMap.end() || it->scalar != scalar)
         return std::nullopt;
     return it->byte;
 }
 
-bool CP437::isRepresentable(char32_t scalar) { return byteOf(scalar).has_value(); }
+bool CP437::isRepresentable(char32_t scalar)
+{
+    return byteOf(scalar).has_value();
+}
 
 bool CP437::isRepresentable(std::string_view character)
 {

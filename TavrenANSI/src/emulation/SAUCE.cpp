@@ -32,12 +32,14 @@ constexpr std::size_t tInfo4Offset = 102;
 constexpr std::size_t commentCountOffset = 104;
 constexpr std::size_t flagsOffset = 105;
 constexpr Field fontNameField { 106, 22 };
-static_assert(fileSizeOffset == dateField.offset + dateField.size && fontNameField.offset + fontNameField.size == 128);
+static_assert(
+    fileSizeOffset == dateField.offset + dateField.size && fontNameField.offset + fontNameField.size == 128);
 
 bool startsWith(std::span<const std::uint8_t> bytes, std::string_view text)
 {
-    return bytes.size() >= text.size() && std::equal(text.begin(), text.end(), bytes.begin(),
-                                                      [](char c, std::uint8_t b) { return std::uint8_t(c) == b; });
+    return bytes.size() >= text.size()
+        && std::equal(text.begin(), text.end(), bytes.begin(),
+            [](char c, std::uint8_t b) { return std::uint8_t(c) == b; });
 }
 
 std::string trimmed(std::string text)
@@ -48,7 +50,10 @@ std::string trimmed(std::string text)
     return first < last ? std::string(first, last) : std::string();
 }
 
-std::string readText(std::span<const std::uint8_t> bytes) { return trimmed(CP437::toUnicode(bytes)); }
+std::string readText(std::span<const std::uint8_t> bytes)
+{
+    return trimmed(CP437::toUnicode(bytes));
+}
 
 std::uint16_t readUInt16(std::span<const std::uint8_t> record, std::size_t offset)
 {
@@ -67,7 +72,10 @@ void writeUInt32(std::vector<std::uint8_t>& out, std::uint32_t value)
         out.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
 }
 
-void writeASCII(std::vector<std::uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+void writeASCII(std::vector<std::uint8_t>& out, std::string_view text)
+{
+    out.insert(out.end(), text.begin(), text.end());
+}
 
 // The text in code page 437, cut or padded to exactly `size` bytes.
 void writeText(std::vector<std::uint8_t>& out, const std::string& text, std::size_t size, std::uint8_t pad)
@@ -77,12 +85,15 @@ void writeText(std::vector<std::uint8_t>& out, const std::string& text, std::siz
     out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-std::uint16_t clampedUInt16(int value) { return static_cast<std::uint16_t>(std::clamp(value, 0, 65535)); }
+std::uint16_t clampedUInt16(int value)
+{
+    return static_cast<std::uint16_t>(std::clamp(value, 0, 65535));
+}
 
 } // namespace
 
-SAUCE::SAUCE(std::string title, std::string author, std::string group, std::string date, int width, int height,
-             bool iceColors, std::string fontName, std::vector<std::string> comments)
+SAUCE::SAUCE(std::string title, std::string author, std::string group, std::string date, int width,
+    int height, bool iceColors, std::string fontName, std::vector<std::string> comments)
     : title(std::move(title))
     , author(std::move(author))
     , group(std::move(group))
@@ -124,7 +135,8 @@ std::optional<SAUCE::Extracted> SAUCE::extract(std::span<const std::uint8_t> dat
     const std::size_t blockSize = commentID.size() + commentLineSize * commentCount;
     // A block that does not fit, or does not begin as one, is left as part of the content.
     if (commentCount > 0 && length >= blockSize && startsWith(data.subspan(length - blockSize), commentID)) {
-        const auto lines = data.subspan(length - blockSize + commentID.size(), commentLineSize * commentCount);
+        const auto lines
+            = data.subspan(length - blockSize + commentID.size(), commentLineSize * commentCount);
         for (std::size_t i = 0; i < commentCount; ++i)
             sauce.comments.push_back(readText(lines.subspan(i * commentLineSize, commentLineSize)));
         length -= blockSize;

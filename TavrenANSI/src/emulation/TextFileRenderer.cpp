@@ -17,8 +17,8 @@ namespace {
 std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path)
 {
     auto fail = [&](int error) {
-        throw std::filesystem::filesystem_error("cannot read the file", path,
-                                                std::error_code(error, std::generic_category()));
+        throw std::filesystem::filesystem_error(
+            "cannot read the file", path, std::error_code(error, std::generic_category()));
     };
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file)

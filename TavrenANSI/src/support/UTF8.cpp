@@ -8,7 +8,10 @@ namespace {
 
 constexpr char32_t replacement = 0xFFFD;
 
-bool isScalar(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+bool isScalar(char32_t c)
+{
+    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
 
 } // namespace
 

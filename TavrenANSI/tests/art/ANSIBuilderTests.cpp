@@ -1,8 +1,8 @@
 #include "TavrenANSI/ANSIArtCleaner.h"
 #include "TavrenANSI/ANSIOutputBuffer.h"
 #include "TavrenANSI/ANSIRenderer.h"
-#include "TavrenANSI/SAUCE.h"
 #include "TavrenANSI/ColorSlotConfig.h"
+#include "TavrenANSI/SAUCE.h"
 
 #include "ArtTestSupport.h"
 
@@ -33,10 +33,11 @@ TEST(ANSIRenderer, WritesEachSequence)
         { r.clearLine() + r.clearLineFromCursor() + r.clearLineToCursor(), "\x1b[2K\x1b[K\x1b[1K" },
         { r.clearAndHome(), "\x1b[2J\x1b[H" },
         { r.resetAttributes() + r.bold() + r.underline() + r.blink() + r.reverse(),
-          "\x1b[0m\x1b[1m\x1b[4m\x1b[5m\x1b[7m" },
+            "\x1b[0m\x1b[1m\x1b[4m\x1b[5m\x1b[7m" },
         { r.foregroundColor(ANSIColorIndex::brightRed), "\x1b[31m" },
         { r.backgroundColor(ANSIColorIndex::brightWhite), "\x1b[47m" },
-        { r.foregroundColor(ANSIColorIndex::cyan) + r.backgroundColor(ANSIColorIndex::blue), "\x1b[36m\x1b[44m" },
+        { r.foregroundColor(ANSIColorIndex::cyan) + r.backgroundColor(ANSIColorIndex::blue),
+            "\x1b[36m\x1b[44m" },
         { r.newline() + r.backspace(), "\r\n\b \b" },
     };
     for (const Case& c : cases)
@@ -68,12 +69,14 @@ TEST(ANSIRenderer, WritesTheFullSGROfAttributes)
         { "defaults", TextAttributes::defaults(), "\x1b[0;37;40m" },
         { "bright colours lose their brightness", boldUnderline, "\x1b[0;1;4;36;44m" },
         { "every flag in order", everyFlag, "\x1b[0;1;2;3;4;5;7;8;9;37;40m" },
-        { "RGB to the nearest tavren colour", with(TerminalColor::rgb(90, 90, 250), TerminalColor::rgb(0, 80, 0)),
-          "\x1b[0;34;40m" }, // 0, 80, 0 lies as far from black as from green: the lower index wins
+        { "RGB to the nearest tavren colour",
+            with(TerminalColor::rgb(90, 90, 250), TerminalColor::rgb(0, 80, 0)),
+            "\x1b[0;34;40m" }, // 0, 80, 0 lies as far from black as from green: the lower index wins
         { "256-colour entries become white", with(TerminalColor::palette(196), TerminalColor::palette(16)),
-          "\x1b[0;37;47m" },
+            "\x1b[0;37;47m" },
         // The default background is the palette's black, not white.
-        { "default colours", with(TerminalColor::defaultColor(), TerminalColor::defaultColor()), "\x1b[0;37;40m" },
+        { "default colours", with(TerminalColor::defaultColor(), TerminalColor::defaultColor()),
+            "\x1b[0;37;40m" },
     };
     const ANSIRenderer r;
     for (const Case& c : cases)

@@ -1,7 +1,7 @@
 // ANSI art files made by fixtures/make_art.py render to a screen; the screen serialized and rendered
 // again gives the same cells.
-#include "TavrenANSI/ANSISerializer.h"
 #include "TavrenANSI/ANSIScreen.h"
+#include "TavrenANSI/ANSISerializer.h"
 #include "TavrenANSI/SAUCE.h"
 #include "TavrenANSI/TextFileRenderer.h"
 
@@ -33,7 +33,8 @@ protected:
     {
         if (!hasPython())
             GTEST_SKIP() << "python3 is not available";
-        ASSERT_TRUE(runProgram("cd " + fixturePath("") + " && python3 make_art.py " + folder.path().string()));
+        ASSERT_TRUE(
+            runProgram("cd " + fixturePath("") + " && python3 make_art.py " + folder.path().string()));
         art = readFile(folder / GetParam());
         ASSERT_FALSE(art.empty());
         original = rendered(art, ANSISerializer::Encoding::cp437);
@@ -67,7 +68,8 @@ TEST_P(ArtRoundTrip, SerializedScreenRendersToTheSameCells)
 // the same.
 TEST_P(ArtRoundTrip, SurvivesASAUCERecordOfOurOwn)
 {
-    SAUCE sauce("Round trip", "Quill", "Night Owls", "20240101", columns, lines, true, "IBM VGA", { "one", "two" });
+    SAUCE sauce(
+        "Round trip", "Quill", "Night Owls", "20240101", columns, lines, true, "IBM VGA", { "one", "two" });
     Bytes file = sauce.appended(ANSISerializer().serialize(original));
     auto extracted = SAUCE::extract(file);
     ASSERT_TRUE(extracted);
@@ -76,11 +78,11 @@ TEST_P(ArtRoundTrip, SurvivesASAUCERecordOfOurOwn)
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedFiles, ArtRoundTrip,
-                         ::testing::Values("sixteen-colours.ans", "ice-colours.ans", "cursor-forward-gaps.ans",
-                                           "sauce-comments.ans"),
-                         [](const auto& param) {
-                             std::string name = param.param;
-                             name = name.substr(0, name.find('.'));
-                             std::erase(name, '-');
-                             return name;
-                         });
+    ::testing::Values(
+        "sixteen-colours.ans", "ice-colours.ans", "cursor-forward-gaps.ans", "sauce-comments.ans"),
+    [](const auto& param) {
+        std::string name = param.param;
+        name = name.substr(0, name.find('.'));
+        std::erase(name, '-');
+        return name;
+    });

@@ -19,10 +19,19 @@ namespace tavren::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
-inline std::string text(const Bytes& data) { return std::string(data.begin(), data.end()); }
+inline Bytes bytes(std::string_view text)
+{
+    return Bytes(text.begin(), text.end());
+}
+inline std::string text(const Bytes& data)
+{
+    return std::string(data.begin(), data.end());
+}
 
-inline bool hasPython() { return std::system("command -v python3 >/dev/null 2>&1") == 0; }
+inline bool hasPython()
+{
+    return std::system("command -v python3 >/dev/null 2>&1") == 0;
+}
 
 // The program's standard output, or nothing when it could not run or failed.
 inline std::optional<std::string> runProgram(const std::string& command)

@@ -51,9 +51,38 @@ TEST(CP437, ByteTableMatchesPythonAndTheControlGlyphs)
 
     // 0 where the byte stays a control character.
     const char32_t glyphs[32] = {
-        0,      0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0,      0,      0,      0,
-        0,      0,      0,      0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
-        0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0,      0x221F, 0x2194, 0x25B2, 0x25BC,
+        0,
+        0x263A,
+        0x263B,
+        0x2665,
+        0x2666,
+        0x2663,
+        0x2660,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0x266B,
+        0x263C,
+        0x25BA,
+        0x25C4,
+        0x2195,
+        0x203C,
+        0x00B6,
+        0x00A7,
+        0x25AC,
+        0x21A8,
+        0x2191,
+        0x2193,
+        0x2192,
+        0,
+        0x221F,
+        0x2194,
+        0x25B2,
+        0x25BC,
     };
     for (int b = 0; b < 0x20; ++b) {
         char32_t want = glyphs[b] ? glyphs[b] : char32_t(b);
@@ -115,8 +144,8 @@ TEST(CP437, RepresentableMeansOneScalarWithAByteOfItsOwn)
         { "\u00E9", true },
         { "\u263A", true },
         { "\x07", true },
-        { "\U0001F600", false },    // has a replacement, but no byte
-        { "e\u0301", false },       // two scalars
+        { "\U0001F600", false }, // has a replacement, but no byte
+        { "e\u0301", false }, // two scalars
         { "\u20AC", false },
         { "", false },
     };

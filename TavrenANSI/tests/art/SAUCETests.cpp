@@ -19,7 +19,8 @@ protected:
     {
         if (!hasPython())
             GTEST_SKIP() << "python3 is not available";
-        ASSERT_TRUE(runProgram("python3 " + fixturePath("make_sauce.py") + " write " + folder.path().string()));
+        ASSERT_TRUE(
+            runProgram("python3 " + fixturePath("make_sauce.py") + " write " + folder.path().string()));
     }
 
     Bytes sample(const std::string& name) { return readFile(folder / name); }
@@ -83,9 +84,9 @@ TEST_F(SAUCESamples, FindsWhereTheContentEnds)
         std::size_t comments;
     };
     const Case cases[] = {
-        { "two-eof.ans", true, art.size() + 1, 0 },   // one of two 0x1A marks is content
-        { "short-comments.ans", true, 2, 0 },         // a block that cannot fit stays content
-        { "not-comnt.ans", true, 69, 0 },             // so does one without its "COMNT"
+        { "two-eof.ans", true, art.size() + 1, 0 }, // one of two 0x1A marks is content
+        { "short-comments.ans", true, 2, 0 }, // a block that cannot fit stays content
+        { "not-comnt.ans", true, 69, 0 }, // so does one without its "COMNT"
         { "only-record.ans", true, 0, 0 },
         { "version-01.ans", false, 0, 0 },
         { "short.ans", false, 0, 0 },
@@ -115,8 +116,8 @@ TEST(SAUCEWriting, PythonReadsWhatWeWrite)
 {
     if (!hasPython())
         GTEST_SKIP() << "python3 is not available";
-    SAUCE s("A title that is longer than thirty-five bytes", "Quill", "Night Owls", "19960412", 70000, 50, true,
-            "IBM VGA", { "one \u2588", "two", "\U0001F600 three" });
+    SAUCE s("A title that is longer than thirty-five bytes", "Quill", "Night Owls", "19960412", 70000, 50,
+        true, "IBM VGA", { "one \u2588", "two", "\U0001F600 three" });
     s.tInfo3 = 0x0102;
     s.tInfo4 = 0xA0B0;
     Bytes written = s.appended(bytes(art));
