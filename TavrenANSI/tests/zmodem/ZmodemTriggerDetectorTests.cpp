@@ -82,7 +82,7 @@ TEST(ZmodemTriggerDetector, OnlyHexZrqinitAndZrinitTrigger)
     }
 }
 
-// The spec-like walk-throughs of held-back tails, one table row per sequence of chunks.
+// Walk-throughs of held-back tails, one table row per sequence of chunks.
 TEST(ZmodemTriggerDetector, HeldBackTailsAcrossChunks)
 {
     struct Chunk {
