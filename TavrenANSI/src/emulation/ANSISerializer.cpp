@@ -178,6 +178,7 @@ public:
     explicit Writer(ANSISerializer::Encoding encoding)
         : encoding_(encoding)
     {
+        bytes_.reserve(4096);
     }
 
     void ascii(std::string_view text)

@@ -569,11 +569,11 @@ void TelnetClient::sendWindowSize(int width, int height)
 QString TelnetClient::clientDescription(std::string_view build, std::string_view kernelRelease)
 {
     const KernelVersion version = KernelVersion::parse(kernelRelease);
-    const long numbers[3] = {version.major, version.minor, version.patch};
     std::string text(build.empty() ? "?" : build);
-    text += " PC Linux " + std::to_string(numbers[0]) + "." + std::to_string(numbers[1]);
-    if (numbers[2] >= 1)
-        text += "." + std::to_string(numbers[2]);
+    text.append(" PC Linux ").append(std::to_string(version.major)).append(".");
+    text.append(std::to_string(version.minor));
+    if (version.patch >= 1)
+        text.append(".").append(std::to_string(version.patch));
     return QString::fromStdString(text);
 }
 
