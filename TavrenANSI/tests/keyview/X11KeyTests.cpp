@@ -2,11 +2,10 @@
 // the scan codes, texts and Qt keys are the ones X11 and Qt really produce.
 #include "TavrenANSI/KeyEvent.h"
 
+#include "XvfbProbe.h"
+
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <memory>
 #include <string>
@@ -26,83 +25,23 @@ class X11KeyTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-        xdotool = QStandardPaths::findExecutable("xdotool");
-        if (xvfb.isEmpty() || xdotool.isEmpty())
-            return;
-        server = std::make_unique<QProcess>();
-        // The server picks a free display and writes its number to standard output; no TCP listener.
-        server->start(xvfb, { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24" });
-        const QString number = readLine(*server, 10000);
-        if (number.isEmpty())
-            return;
-        display = ":" + number.trimmed();
-
-        probe = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", display);
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        probe->setProcessEnvironment(environment);
-        probe->start(TAVREN_X11_KEY_PROBE);
-        const QString ready = readLine(*probe, 10000);
-        if (!ready.startsWith("ready "))
-            return;
-        // The window may not be mapped yet when the probe starts; focusing it fails until it is.
-        const QString id = ready.mid(6).trimmed();
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            runXdotool({ "windowfocus", "--sync", id });
-            if (readLine(*probe, 250) == "focused") {
-                windowId = id;
-                return;
-            }
+        if (tavren::XvfbProbe::missingTools().isEmpty()) {
+            x11 = std::make_unique<tavren::XvfbProbe>();
+            started = x11->start(TAVREN_X11_KEY_PROBE, "640x480");
         }
     }
 
-    static void TearDownTestSuite()
-    {
-        for (auto* process : { probe.get(), server.get() }) {
-            if (process) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
-        probe.reset();
-        server.reset();
-    }
+    static void TearDownTestSuite() { x11.reset(); }
 
     void SetUp() override
     {
-        if (xdotool.isEmpty())
-            GTEST_SKIP() << "Xvfb or xdotool is not installed";
-        ASSERT_FALSE(windowId.isEmpty()) << "the probe window did not take the keyboard on Xvfb";
+        if (!x11)
+            GTEST_SKIP() << tavren::XvfbProbe::missingTools().toStdString();
+        ASSERT_TRUE(started) << "the probe window did not take the keyboard on Xvfb";
     }
 
-    static QString readLine(QProcess& process, int milliseconds)
-    {
-        QDeadlineTimer deadline(milliseconds);
-        while (!process.canReadLine()) {
-            if (deadline.hasExpired()
-                || !process.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
-                return {};
-        }
-        return QString::fromUtf8(process.readLine()).trimmed();
-    }
-
-    static bool runXdotool(const QStringList& arguments)
-    {
-        QProcess run;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", display);
-        run.setProcessEnvironment(environment);
-        run.start(xdotool, arguments);
-        return run.waitForFinished(5000) && run.exitCode() == 0;
-    }
-
-    static inline QString xdotool;
-    static inline QString display;
-    static inline QString windowId;
-    static inline std::unique_ptr<QProcess> server;
-    static inline std::unique_ptr<QProcess> probe;
+    static inline std::unique_ptr<tavren::XvfbProbe> x11;
+    static inline bool started = false;
 };
 
 TEST_F(X11KeyTest, KeysTypedOnARealServerGiveTheTerminalsBytesAndCodes)
@@ -129,10 +68,10 @@ TEST_F(X11KeyTest, KeysTypedOnARealServerGiveTheTerminalsBytesAndCodes)
         { "exclam", { line(Key::shift, 42), line(Key::unknown, 2, "21") } },
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(runXdotool({ "key", c.keys })) << c.keys;
+        ASSERT_TRUE(x11->xdotool({ "key", c.keys })) << c.keys;
         std::vector<std::string> got;
         for (size_t i = 0; i < c.lines.size(); ++i)
-            got.push_back(readLine(*probe, 5000).toStdString());
+            got.push_back(x11->readLine(5000).toStdString());
         EXPECT_EQ(got, c.lines) << c.keys;
     }
 }
