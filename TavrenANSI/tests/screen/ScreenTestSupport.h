@@ -110,6 +110,7 @@ inline void expectSameState(const ANSIScreen& a, const ANSIScreen& b)
     EXPECT_EQ(a.cursorCol(), b.cursorCol());
     EXPECT_EQ(a.wrapPending(), b.wrapPending());
     EXPECT_EQ(a.lastPrintedChar(), b.lastPrintedChar());
+    EXPECT_TRUE(a.currentAttributes() == b.currentAttributes());
     EXPECT_EQ(describeSelection(a.selection()), describeSelection(b.selection()));
     EXPECT_EQ(a.searchMatches(), b.searchMatches());
     EXPECT_EQ(a.currentMatchIndex(), b.currentMatchIndex());
