@@ -35,5 +35,6 @@ configure_and_build() {
     if [ ! -f "$build_dir/build.ninja" ]; then
         cmake -S "$repo_root" -B "$build_dir" -G Ninja --log-level=WARNING "$@" >/dev/null
     fi
-    cmake --build "$build_dir" -- --quiet
+    # Nothing is printed when the build is up to date; the callers set pipefail, so a failure still counts.
+    cmake --build "$build_dir" -- --quiet 2>&1 | sed '/^ninja: no work to do\.$/d'
 }
