@@ -105,10 +105,10 @@ bool ZmodemEngine::processInitiatingReceive(ZmodemActions& out)
     return true;
 }
 
-bool ZmodemEngine::receiveSessionInit(const ZmodemHeader& header, ZmodemActions& out)
+std::optional<std::vector<uint8_t>> ZmodemEngine::negotiationSubpacket(const ZmodemHeader& header,
+                                                                       ZmodemActions& out, bool& waiting)
 {
-    if (ZSInitFlags(header[ZHeaderIndex::ZF0]).contains(ZSInitFlags::TESCCTL))
-        enableControlEscaping();
+    waiting = false;
     const bool crc32 = header.encoding == ZHeaderEncoding::ZBIN32;
     if (crc32)
         enableCRC32();
@@ -116,36 +116,36 @@ bool ZmodemEngine::receiveSessionInit(const ZmodemHeader& header, ZmodemActions&
     switch (result.status) {
     case DataStatus::needMore:
         pendingSubpacketHeader_ = header;
-        return false;
+        waiting = true;
+        return std::nullopt;
     case DataStatus::cancelled:
     case DataStatus::crcError:
         out.push_back(hexFrame(ZFrameType::ZNAK, 0));
-        return true;
+        return std::nullopt;
     case DataStatus::data:
-        out.push_back(hexFrame(ZFrameType::ZACK, 1));
-        return true;
+        break;
     }
+    return std::move(result.data);
+}
+
+bool ZmodemEngine::receiveSessionInit(const ZmodemHeader& header, ZmodemActions& out)
+{
+    if (ZSInitFlags(header[ZHeaderIndex::ZF0]).contains(ZSInitFlags::TESCCTL))
+        enableControlEscaping();
+    bool waiting = false;
+    if (!negotiationSubpacket(header, out, waiting))
+        return !waiting;
+    out.push_back(hexFrame(ZFrameType::ZACK, 1));
     return true;
 }
 
 bool ZmodemEngine::receiveFileOffer(const ZmodemHeader& header, ZmodemActions& out)
 {
-    const bool crc32 = header.encoding == ZHeaderEncoding::ZBIN32;
-    if (crc32)
-        enableCRC32();
-    auto result = decodeSubpacket(crc32);
-    switch (result.status) {
-    case DataStatus::needMore:
-        pendingSubpacketHeader_ = header;
-        return false;
-    case DataStatus::cancelled:
-    case DataStatus::crcError:
-        out.push_back(hexFrame(ZFrameType::ZNAK, 0));
-        return true;
-    case DataStatus::data:
-        break;
-    }
-    ZmodemFileInfo info = parseFileInfo(result.data);
+    bool waiting = false;
+    const std::optional<std::vector<uint8_t>> data = negotiationSubpacket(header, out, waiting);
+    if (!data)
+        return !waiting;
+    ZmodemFileInfo info = parseFileInfo(*data);
     Log::debug([&] { return "[ZMODEM] Offered " + info.name + ", " + std::to_string(info.size) + " bytes"; });
     currentFileInfo_ = info;
     rxFileSize_ = info.size;
