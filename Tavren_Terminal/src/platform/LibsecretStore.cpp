@@ -233,33 +233,38 @@ SecretStatus replace(::SecretItem* item, const SecretAttributes& attributes, con
     return SecretStatus::Ok;
 }
 
+// The default collection's items that match, with the collection kept open in `connection` while they
+// are used: NotFound when there are none, or the failure of reaching the keyring.
+Search matchingItems(const Attributes& attributes, bool loadSecrets, Connection& connection)
+{
+    connection = openDefaultCollection();
+    if (connection.status != SecretStatus::Ok)
+        return {connection.status, {}};
+    Search found = search(connection, attributes, loadSecrets);
+    if (found.status == SecretStatus::Ok && found.items.empty())
+        found.status = SecretStatus::NotFound;
+    return found;
+}
+
 } // namespace
 
 SecretLookup LibsecretStore::find(const SecretQuery& query)
 {
     QMutexLocker locker(&callLock());
-    const Connection connection = openDefaultCollection();
-    if (connection.status != SecretStatus::Ok)
-        return {connection.status, std::nullopt};
-    const Search found = search(connection, attributesOf(query), true);
+    Connection connection;
+    const Search found = matchingItems(attributesOf(query), true, connection);
     if (found.status != SecretStatus::Ok)
         return {found.status, std::nullopt};
-    if (found.items.empty())
-        return {SecretStatus::NotFound, std::nullopt};
     return {SecretStatus::Ok, itemOf(found.items.front().get(), true)};
 }
 
 SecretStatus LibsecretStore::update(const SecretQuery& query, const SecretAttributes& attributes)
 {
     QMutexLocker locker(&callLock());
-    const Connection connection = openDefaultCollection();
-    if (connection.status != SecretStatus::Ok)
-        return connection.status;
-    const Search found = search(connection, attributesOf(query), false);
+    Connection connection;
+    const Search found = matchingItems(attributesOf(query), false, connection);
     if (found.status != SecretStatus::Ok)
         return found.status;
-    if (found.items.empty())
-        return SecretStatus::NotFound;
     for (const auto& item : found.items) {
         const SecretStatus status = replace(item.get(), attributes, query.service);
         if (status != SecretStatus::Ok)
@@ -295,14 +300,10 @@ SecretStatus LibsecretStore::add(const SecretItem& item)
 SecretStatus LibsecretStore::remove(const SecretQuery& query)
 {
     QMutexLocker locker(&callLock());
-    const Connection connection = openDefaultCollection();
-    if (connection.status != SecretStatus::Ok)
-        return connection.status;
-    const Search found = search(connection, attributesOf(query), false);
+    Connection connection;
+    const Search found = matchingItems(attributesOf(query), false, connection);
     if (found.status != SecretStatus::Ok)
         return found.status;
-    if (found.items.empty())
-        return SecretStatus::NotFound;
     for (const auto& item : found.items) {
         GError* error = nullptr;
         if (!secret_item_delete_sync(item.get(), nullptr, &error))
