@@ -20,3 +20,20 @@ function(tavren_add_gtest name)
         PROPERTIES LABELS "${ARG_LABELS}"
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
 endfunction()
+
+# tavren_add_x11_probe_test(NAME PROBE_SOURCE probe.cpp DEFINE MACRO SOURCES ... LIBS ... LABELS ...)
+#   A test that drives a probe program of its own on a private Xvfb display (tests/peers/xvfb); the probe's
+#   path reaches the test as the macro DEFINE.
+function(tavren_add_x11_probe_test name)
+    cmake_parse_arguments(ARG "" "PROBE_SOURCE;DEFINE" "SOURCES;LIBS;LABELS" ${ARGN})
+    set(probe ${name}_probe)
+    add_executable(${probe} ${ARG_PROBE_SOURCE})
+    target_link_libraries(${probe} PRIVATE tavren::ansi_view tavren::warnings)
+    tavren_add_gtest(${name} QT
+        SOURCES ${ARG_SOURCES} "${CMAKE_SOURCE_DIR}/tests/peers/xvfb/XvfbProbe.cpp"
+        LIBS ${ARG_LIBS}
+        LABELS ${ARG_LABELS})
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINE}="$<TARGET_FILE:${probe}>")
+    target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/peers/xvfb")
+    add_dependencies(${name} ${probe})
+endfunction()
