@@ -2,7 +2,7 @@
 
 #include "SyncTermAudioDecoder.h"
 #include "TavrenANSI/Log.h"
-#include "TavrenANSI/SyncTermAudioFormat.h"
+#include "TavrenANSI/syncterm/SyncTermAudioFormat.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -1,6 +1,6 @@
 #include "TavrenANSI/view/TerminalKeyViewLayout.h"
 
-#include "TavrenANSI/ANSIScreen.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
 
 #include <algorithm>
 #include <cmath>

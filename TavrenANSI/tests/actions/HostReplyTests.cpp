@@ -1,6 +1,6 @@
 #include "ActionsTestSupport.h"
 
-#include "TavrenANSI/HostResponse.h"
+#include "TavrenANSI/screen/HostResponse.h"
 
 #include <gtest/gtest.h>
 

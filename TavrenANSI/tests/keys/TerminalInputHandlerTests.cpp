@@ -1,4 +1,4 @@
-#include "TavrenANSI/TerminalInputHandler.h"
+#include "TavrenANSI/input/TerminalInputHandler.h"
 
 #include "KeyTestSupport.h"
 

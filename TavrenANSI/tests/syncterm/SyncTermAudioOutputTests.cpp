@@ -4,7 +4,7 @@
 #include "SyncTermTestSupport.h"
 
 #include "TavrenANSI/Base64.h"
-#include "TavrenANSI/SyncTermAPC.h"
+#include "TavrenANSI/syncterm/SyncTermAPC.h"
 #include "TavrenANSI/view/SyncTermAudio.h"
 
 #include <QAudioDevice>

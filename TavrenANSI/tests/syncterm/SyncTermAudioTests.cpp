@@ -2,7 +2,7 @@
 
 #include "TavrenANSI/Base64.h"
 #include "TavrenANSI/Log.h"
-#include "TavrenANSI/SyncTermAPC.h"
+#include "TavrenANSI/syncterm/SyncTermAPC.h"
 #include "TavrenANSI/view/SyncTermAudio.h"
 
 #include <QAudioDecoder>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TavrenANSI/SyncTermAPC.h"
-#include "TavrenANSI/SyncTermMixer.h"
+#include "TavrenANSI/syncterm/SyncTermAPC.h"
+#include "TavrenANSI/syncterm/SyncTermMixer.h"
 
 #include <QString>
 

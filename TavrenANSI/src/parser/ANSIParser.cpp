@@ -1,0 +1,377 @@
+#include "TavrenANSI/parser/ANSIParser.h"
+
+#include "parser/ANSIParserTable.h"
+
+#include <limits>
+
+namespace tavren {
+
+using namespace parser;
+
+namespace {
+
+// A byte yields at most one action, so room for one per byte means no reallocation inside the loop.
+// Growth stays geometric for callers that append many small chunks without clearing.
+void reserveFor(std::vector<ANSIAction>& out, std::size_t bytes)
+{
+    if (out.capacity() - out.size() < bytes)
+        out.reserve(std::max(out.size() + bytes, 2 * out.capacity()));
+}
+
+} // namespace
+
+std::vector<ANSIAction> ANSIParser::feed(std::uint8_t byte)
+{
+    std::vector<ANSIAction> out;
+    feed(std::span<const std::uint8_t>(&byte, 1), out);
+    return out;
+}
+
+std::vector<ANSIAction> ANSIParser::feed(std::span<const std::uint8_t> bytes)
+{
+    std::vector<ANSIAction> out;
+    feed(bytes, out);
+    return out;
+}
+
+std::vector<ANSIAction> ANSIParser::feed(std::string_view text)
+{
+    return feed(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+void ANSIParser::feed(std::span<const std::uint8_t> bytes, std::vector<ANSIAction>& out)
+{
+    reserveFor(out, bytes.size());
+    const std::size_t size = bytes.size();
+    std::size_t at = 0;
+    while (at < size) {
+        if (m_fastPath && m_utf8Remaining == 0) {
+            at = scanRun(bytes, at, out);
+            if (at == size)
+                break;
+        }
+        step(bytes[at++], out);
+    }
+}
+
+void ANSIParser::reset()
+{
+    bool fastPath = m_fastPath;
+    *this = ANSIParser();
+    m_fastPath = fastPath;
+}
+
+// ---- The reference path: one byte through the table
+
+void ANSIParser::step(std::uint8_t byte, std::vector<ANSIAction>& out)
+{
+    // An unfinished character takes continuation bytes whatever else is going on; any other byte
+    // drops it and is read afresh.
+    if (m_utf8Remaining > 0) {
+        if (isContinuation(byte)) {
+            continueUtf8(byte, out);
+            return;
+        }
+        m_utf8Remaining = 0;
+    }
+
+    const Transition& t = transition(m_state, byte);
+    m_state = t.next;
+    switch (t.op) {
+    case Op::none:
+        break;
+    case Op::print:
+        out.emplace_back(ANSIAction::Print { byte });
+        break;
+    case Op::execute:
+        out.emplace_back(ANSIAction::Execute { byte });
+        break;
+    case Op::utf8Lead:
+        startUtf8(byte);
+        break;
+    case Op::escDispatch:
+        dispatchEscape(byte, out);
+        break;
+    case Op::sequenceStart:
+        clearSequence();
+        break;
+    case Op::oscStart:
+        m_oscBuffer.clear();
+        m_oscOverflow = false;
+        break;
+    case Op::apcStart:
+        startPayload(0);
+        break;
+    case Op::marker:
+        m_privateMarker = byte;
+        break;
+    case Op::digit:
+        addDigit(byte);
+        break;
+    case Op::separator:
+        finishParameter(byte);
+        break;
+    case Op::intermediate:
+        collectIntermediate(byte);
+        break;
+    case Op::finishIntermediate:
+        finishParameter();
+        collectIntermediate(byte);
+        break;
+    case Op::csiDispatch:
+        finishParameter();
+        dispatchCsi(byte, out);
+        break;
+    case Op::oscPut:
+        appendOsc(&byte, 1);
+        break;
+    case Op::oscEnd:
+        dispatchOsc(out);
+        break;
+    case Op::dcsFinal:
+        if (m_intermediateCount > 0) {
+            m_state = State::ignoredString;
+        } else {
+            finishParameter();
+            startPayload(sixelInitialCapacity);
+        }
+        break;
+    case Op::payloadPut:
+        appendPayload(&byte, 1);
+        break;
+    case Op::sixelEnd:
+        finishSixel(out);
+        break;
+    case Op::apcEnd:
+        finishApc(out);
+        break;
+    case Op::payloadCancel:
+        dropPayload();
+        break;
+    }
+}
+
+void ANSIParser::startUtf8(std::uint8_t lead)
+{
+    int continuations = utf8Continuations(lead);
+    m_utf8Length = static_cast<std::uint8_t>(continuations + 1);
+    m_utf8Remaining = static_cast<std::uint8_t>(continuations);
+    m_utf8CodePoint = utf8LeadBits(lead, continuations);
+}
+
+void ANSIParser::continueUtf8(std::uint8_t byte, std::vector<ANSIAction>& out)
+{
+    m_utf8CodePoint = (m_utf8CodePoint << 6) | (byte & 0x3F);
+    if (--m_utf8Remaining > 0)
+        return;
+    if (isValidScalar(m_utf8CodePoint, m_utf8Length - 1))
+        out.emplace_back(ANSIAction::Print { m_utf8CodePoint });
+}
+
+// ---- The fast path: runs the table would decide one byte at a time without looking back
+
+std::size_t ANSIParser::scanRun(
+    std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
+{
+    const std::size_t size = bytes.size();
+    for (;;) {
+        switch (m_state) {
+        case State::ground:
+            at = scanGroundRun(bytes, at, out);
+            // ESC [ starts a CSI whatever came before, so the two need no trip through the table.
+            if (at + 1 < size && bytes[at] == ESC && bytes[at + 1] == '[') {
+                clearSequence();
+                m_state = State::csiEntry;
+                at += 2;
+                continue;
+            }
+            return at;
+        case State::csiEntry:
+        case State::csiParam: {
+            std::size_t next = scanCsiRun(bytes, at, out);
+            if (m_state != State::ground || next == at)
+                return next;
+            at = next;
+            continue;
+        }
+        case State::oscString:
+            return scanOscRun(bytes, at);
+        case State::sixelData:
+        case State::apcString:
+            return scanPayloadRun(bytes, at);
+        case State::ignoredString:
+            return scanIgnoredRun(bytes, at);
+        default:
+            return at;
+        }
+    }
+}
+
+// Parameters and the final byte of the common CSI forms; intermediates, controls and anything
+// malformed are left to the reference path.
+std::size_t ANSIParser::scanCsiRun(
+    std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
+{
+    const std::size_t size = bytes.size();
+    while (at < size) {
+        std::uint8_t byte = bytes[at];
+        if (byte >= '0' && byte <= '9') {
+            addDigit(byte);
+        } else if (byte == ';' || byte == ':') {
+            finishParameter(byte);
+        } else if (byte >= 0x40 && byte <= 0x7E) {
+            m_state = State::ground;
+            finishParameter();
+            dispatchCsi(byte, out);
+            return at + 1;
+        } else if (byte >= '<' && byte <= '?' && m_state == State::csiEntry) {
+            m_privateMarker = byte;
+        } else {
+            break;
+        }
+        m_state = State::csiParam;
+        ++at;
+    }
+    return at;
+}
+
+std::size_t ANSIParser::scanGroundRun(
+    std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
+{
+    const std::uint8_t* data = bytes.data();
+    const std::size_t size = bytes.size();
+    while (at < size) {
+        std::uint8_t byte = data[at];
+        if (byte >= 0x20 && byte < 0x80) {
+            out.emplace_back(ANSIAction::Print { byte });
+            ++at;
+        } else if (byte >= 0xC2) {
+            // Only complete, valid characters; everything else is the reference path's to judge.
+            char32_t codePoint = 0;
+            int length = decodeUtf8(data + at, size - at, codePoint);
+            if (length == 0)
+                break;
+            out.emplace_back(ANSIAction::Print { codePoint });
+            at += static_cast<std::size_t>(length);
+        } else if (byte < 0x20 && byte != ESC) {
+            out.emplace_back(ANSIAction::Execute { byte });
+            ++at;
+        } else {
+            break;
+        }
+    }
+    return at;
+}
+
+std::size_t ANSIParser::scanOscRun(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    std::size_t end = at;
+    while (end < bytes.size() && bytes[end] != BEL && bytes[end] != ESC)
+        ++end;
+    appendOsc(bytes.data() + at, end - at);
+    return end;
+}
+
+std::size_t ANSIParser::scanPayloadRun(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    std::size_t end = at;
+    while (end < bytes.size()) {
+        std::uint8_t byte = bytes[end];
+        if (byte == CAN || byte == SUB || byte == ESC || byte == ST8)
+            break;
+        ++end;
+    }
+    appendPayload(bytes.data() + at, end - at);
+    return end;
+}
+
+std::size_t ANSIParser::scanIgnoredRun(std::span<const std::uint8_t> bytes, std::size_t at) const
+{
+    while (at < bytes.size()) {
+        std::uint8_t byte = bytes[at];
+        if (byte == CAN || byte == SUB || byte == ESC || byte == ST8)
+            break;
+        ++at;
+    }
+    return at;
+}
+
+// ---- Parameters
+
+void ANSIParser::clearSequence() noexcept
+{
+    m_params.clear();
+    m_paramSeparators.clear();
+    m_currentParam = 0;
+    m_firstIntermediate = 0;
+    m_intermediateCount = 0;
+    m_privateMarker = 0;
+}
+
+void ANSIParser::addDigit(std::uint8_t digit) noexcept
+{
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    std::int64_t value = digit - '0';
+    if (m_currentParam > (largest - value) / 10)
+        m_currentParam = largest;
+    else
+        m_currentParam = m_currentParam * 10 + value;
+}
+
+// A separator is kept only while the parameter after it can be, so that separator i always stands
+// between parameters i and i+1.
+void ANSIParser::finishParameter(std::uint8_t separator)
+{
+    if (m_params.push(m_currentParam) && separator != 0 && !m_params.full())
+        m_paramSeparators.push(separator);
+    m_currentParam = 0;
+}
+
+void ANSIParser::collectIntermediate(std::uint8_t byte) noexcept
+{
+    if (m_intermediateCount == 0)
+        m_firstIntermediate = byte;
+    if (m_intermediateCount < std::numeric_limits<std::uint8_t>::max())
+        ++m_intermediateCount;
+}
+
+bool ANSIParser::intermediatesAre(std::uint8_t byte) const noexcept
+{
+    return m_intermediateCount == 1 && m_firstIntermediate == byte;
+}
+
+// ---- ESC finals
+
+void ANSIParser::dispatchEscape(std::uint8_t final, std::vector<ANSIAction>& out)
+{
+    switch (final) {
+    case '7':
+        out.emplace_back(ANSIAction::SaveCursor {});
+        break;
+    case '8':
+        out.emplace_back(ANSIAction::RestoreCursor {});
+        break;
+    case '=':
+        out.emplace_back(ANSIAction::ApplicationKeypad { true });
+        break;
+    case '>':
+        out.emplace_back(ANSIAction::ApplicationKeypad { false });
+        break;
+    case 'D':
+        out.emplace_back(ANSIAction::ScrollUp { 1 });
+        break;
+    case 'M':
+        out.emplace_back(ANSIAction::ScrollDown { 1 });
+        break;
+    case 'H':
+        out.emplace_back(ANSIAction::SetTabStop {});
+        break;
+    case 'c':
+        out.emplace_back(ANSIAction::FullReset {});
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace tavren

@@ -1,0 +1,239 @@
+#pragma once
+
+// The parser's state machine as data: for each state and each byte, what to do and where to go.
+
+#include "TavrenANSI/parser/ANSIParser.h"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+
+namespace tavren::parser {
+
+using State = ANSIParser::State;
+
+enum class Op : std::uint8_t {
+    none, // consumed without output
+    print, // the byte as a character: ASCII, or Latin-1 for bytes the UTF-8 rules leave over
+    execute, // a C0 control
+    utf8Lead, // the first byte of a multi-byte character
+    escDispatch, // an ESC final with an action of its own
+    sequenceStart, // ESC [ or ESC P: forget the previous sequence's parameters
+    oscStart, // ESC ]
+    apcStart, // ESC _
+    marker, // < = > ? right after CSI
+    digit, // a digit of the current parameter
+    separator, // ':' or ';' ends the current parameter
+    intermediate, // 0x20-0x2F
+    finishIntermediate, // an intermediate after parameters: the pending parameter ends first
+    csiDispatch, // a final byte ends the CSI
+    oscPut, // one byte of OSC text
+    oscEnd, // BEL or ESC ends the OSC
+    dcsFinal, // 'q' in a DCS header: a sixel payload follows (without intermediates)
+    payloadPut, // one byte of sixel or APC payload
+    sixelEnd, // ESC or 0x9C ends a sixel payload
+    apcEnd, // ESC or 0x9C ends an APC payload
+    payloadCancel, // CAN or SUB drops the payload
+};
+
+struct Transition {
+    Op op = Op::none;
+    State next = State::ground;
+};
+
+using Row = std::array<Transition, 256>;
+using Table = std::array<Row, ANSIParser::stateCount>;
+
+inline constexpr std::uint8_t BEL = 0x07;
+inline constexpr std::uint8_t CAN = 0x18;
+inline constexpr std::uint8_t SUB = 0x1A;
+inline constexpr std::uint8_t ESC = 0x1B;
+inline constexpr std::uint8_t ST8 = 0x9C;
+
+constexpr Row& rowOf(Table& table, State state)
+{
+    return table[static_cast<std::size_t>(state)];
+}
+
+constexpr void setRange(Row& row, unsigned first, unsigned last, Op op, State next)
+{
+    for (unsigned byte = first; byte <= last; ++byte)
+        row[byte] = { op, next };
+}
+
+constexpr void setBytes(Row& row, std::initializer_list<unsigned> bytes, Op op, State next)
+{
+    for (unsigned byte : bytes)
+        row[byte] = { op, next };
+}
+
+constexpr void buildGround(Row& row)
+{
+    setRange(row, 0x00, 0x1F, Op::execute, State::ground);
+    row[ESC] = { Op::none, State::escape };
+    setRange(row, 0x20, 0x7F, Op::print, State::ground);
+    setRange(row, 0x80, 0xBF, Op::print, State::ground);
+    setRange(row, 0xC0, 0xF7, Op::utf8Lead, State::ground);
+    setRange(row, 0xF8, 0xFF, Op::print, State::ground);
+}
+
+constexpr void buildEscape(Row& row)
+{
+    setRange(row, 0x00, 0xFF, Op::none, State::ground);
+    setBytes(row, { '7', '8', '=', '>', 'D', 'M', 'H', 'c' }, Op::escDispatch, State::ground);
+    row['['] = { Op::sequenceStart, State::csiEntry };
+    row[']'] = { Op::oscStart, State::oscString };
+    row['P'] = { Op::sequenceStart, State::dcsParam };
+    row['_'] = { Op::apcStart, State::apcString };
+    setBytes(row, { 'X', '^' }, Op::none, State::ignoredString);
+    setBytes(row, { '(', ')', '*', '+' }, Op::none, State::charsetDesignator);
+}
+
+constexpr void buildCsi(Row& entry, Row& param, Row& intermediate)
+{
+    // Anything a rule below does not name drops the sequence.
+    setRange(entry, 0x00, 0xFF, Op::none, State::ground);
+    setRange(param, 0x00, 0xFF, Op::none, State::ground);
+    setRange(intermediate, 0x00, 0xFF, Op::none, State::ground);
+
+    setRange(entry, '<', '?', Op::marker, State::csiParam);
+    setRange(entry, '0', '9', Op::digit, State::csiParam);
+    setRange(entry, ':', ';', Op::separator, State::csiParam);
+    setRange(entry, 0x20, 0x2F, Op::intermediate, State::csiIntermediate);
+    setRange(entry, 0x40, 0x7E, Op::csiDispatch, State::ground);
+
+    setRange(param, '0', '9', Op::digit, State::csiParam);
+    setRange(param, ':', ';', Op::separator, State::csiParam);
+    setRange(param, 0x20, 0x2F, Op::finishIntermediate, State::csiIntermediate);
+    setRange(param, 0x40, 0x7E, Op::csiDispatch, State::ground);
+
+    setRange(intermediate, 0x20, 0x2F, Op::intermediate, State::csiIntermediate);
+    setRange(intermediate, 0x40, 0x7E, Op::csiDispatch, State::ground);
+}
+
+constexpr void buildOsc(Row& row)
+{
+    setRange(row, 0x00, 0xFF, Op::oscPut, State::oscString);
+    row[ESC] = { Op::oscEnd, State::escape };
+    row[BEL] = { Op::oscEnd, State::ground };
+}
+
+constexpr void buildDcsParam(Row& row)
+{
+    setRange(row, 0x00, 0xFF, Op::none, State::ignoredString);
+    setRange(row, '0', '9', Op::digit, State::dcsParam);
+    setRange(row, ':', ';', Op::separator, State::dcsParam);
+    setRange(row, 0x20, 0x2F, Op::intermediate, State::dcsParam);
+    setBytes(row, { CAN, SUB }, Op::none, State::ground);
+    row[ESC] = { Op::none, State::escape };
+    row['q'] = { Op::dcsFinal, State::sixelData };
+}
+
+constexpr void buildPayload(Row& row, State self, Op end)
+{
+    setRange(row, 0x00, 0xFF, Op::payloadPut, self);
+    setBytes(row, { CAN, SUB }, Op::payloadCancel, State::ground);
+    row[ESC] = { end, State::escape };
+    row[ST8] = { end, State::ground };
+}
+
+constexpr void buildIgnored(Row& row)
+{
+    setRange(row, 0x00, 0xFF, Op::none, State::ignoredString);
+    setBytes(row, { CAN, SUB, ST8 }, Op::none, State::ground);
+    row[ESC] = { Op::none, State::escape };
+}
+
+constexpr Table buildTable()
+{
+    Table table {};
+    buildGround(rowOf(table, State::ground));
+    buildEscape(rowOf(table, State::escape));
+    setRange(rowOf(table, State::charsetDesignator), 0x00, 0xFF, Op::none, State::ground);
+    buildCsi(
+        rowOf(table, State::csiEntry), rowOf(table, State::csiParam), rowOf(table, State::csiIntermediate));
+    buildOsc(rowOf(table, State::oscString));
+    buildDcsParam(rowOf(table, State::dcsParam));
+    buildPayload(rowOf(table, State::sixelData), State::sixelData, Op::sixelEnd);
+    buildPayload(rowOf(table, State::apcString), State::apcString, Op::apcEnd);
+    buildIgnored(rowOf(table, State::ignoredString));
+    return table;
+}
+
+inline constexpr Table table = buildTable();
+
+constexpr const Transition& transition(State state, std::uint8_t byte)
+{
+    return table[static_cast<std::size_t>(state)][byte];
+}
+
+// ---- UTF-8
+
+// Continuation bytes that follow a lead byte, or 0 for a byte that does not start a sequence.
+constexpr int utf8Continuations(std::uint8_t lead)
+{
+    if (lead >= 0xC0 && lead <= 0xDF)
+        return 1;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 2;
+    if (lead >= 0xF0 && lead <= 0xF7)
+        return 3;
+    return 0;
+}
+
+constexpr char32_t utf8LeadBits(std::uint8_t lead, int continuations)
+{
+    constexpr std::uint8_t masks[] = { 0x7F, 0x1F, 0x0F, 0x07 };
+    return lead & masks[continuations];
+}
+
+constexpr bool isContinuation(std::uint8_t byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// A decoded sequence is a character only when it is the shortest form of a Unicode scalar value:
+// overlong forms (C0 80 for NUL) and UTF-16 surrogates would smuggle characters past checks.
+constexpr bool isValidScalar(char32_t codePoint, int continuations)
+{
+    constexpr char32_t smallest[] = { 0, 0x80, 0x800, 0x10000 };
+    return codePoint >= smallest[continuations] && codePoint <= 0x10FFFF
+        && !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
+}
+
+// Decodes one complete, valid multi-byte character at bytes[0..size); 0 when there is none.
+constexpr int decodeUtf8(const std::uint8_t* bytes, std::size_t size, char32_t& codePoint)
+{
+    int continuations = utf8Continuations(bytes[0]);
+    if (continuations == 0 || size < static_cast<std::size_t>(continuations) + 1)
+        return 0;
+    char32_t value = utf8LeadBits(bytes[0], continuations);
+    for (int i = 1; i <= continuations; ++i) {
+        if (!isContinuation(bytes[i]))
+            return 0;
+        value = (value << 6) | (bytes[i] & 0x3F);
+    }
+    if (!isValidScalar(value, continuations))
+        return 0;
+    codePoint = value;
+    return continuations + 1;
+}
+
+constexpr bool isValidUtf8(const std::uint8_t* bytes, std::size_t size)
+{
+    std::size_t i = 0;
+    while (i < size) {
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t ignored = 0;
+        int length = decodeUtf8(bytes + i, size - i, ignored);
+        if (length == 0)
+            return false;
+        i += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
+} // namespace tavren::parser
