@@ -14,12 +14,12 @@ ANSIParams::ANSIParams(std::initializer_list<std::int64_t> values)
 }
 
 ANSIParams::ANSIParams(const ANSIParams& other)
-    : m_narrow(other.m_narrow)
-    , m_size(other.m_size)
+    : narrow_(other.narrow_)
+    , size_(other.size_)
 {
-    if (other.m_wide) {
-        m_wide = std::make_unique<std::int64_t[]>(maxCount);
-        std::copy_n(other.m_wide.get(), m_size, m_wide.get());
+    if (other.wide_) {
+        wide_ = std::make_unique<std::int64_t[]>(maxCount);
+        std::copy_n(other.wide_.get(), size_, wide_.get());
     }
 }
 
@@ -35,21 +35,21 @@ ANSIParams& ANSIParams::operator=(const ANSIParams& other)
 // The rare case: the value or the count does not fit inline, or the list is full.
 bool ANSIParams::pushWide(std::int64_t value)
 {
-    if (m_size == maxCount)
+    if (size_ == maxCount)
         return false;
-    if (!m_wide) {
-        m_wide = std::make_unique<std::int64_t[]>(maxCount);
-        for (std::size_t i = 0; i < m_size; ++i)
-            m_wide[i] = m_narrow[i];
+    if (!wide_) {
+        wide_ = std::make_unique<std::int64_t[]>(maxCount);
+        for (std::size_t i = 0; i < size_; ++i)
+            wide_[i] = narrow_[i];
     }
-    m_wide[m_size++] = value;
+    wide_[size_++] = value;
     return true;
 }
 
 void ANSIParams::clear() noexcept
 {
-    m_size = 0;
-    m_wide.reset();
+    size_ = 0;
+    wide_.reset();
 }
 
 std::vector<std::int64_t> ANSIParams::toVector() const
@@ -59,9 +59,9 @@ std::vector<std::int64_t> ANSIParams::toVector() const
 
 bool ANSIParams::operator==(const ANSIParams& other) const noexcept
 {
-    if (m_size != other.m_size)
+    if (size_ != other.size_)
         return false;
-    for (std::size_t i = 0; i < m_size; ++i) {
+    for (std::size_t i = 0; i < size_; ++i) {
         if ((*this)[i] != other[i])
             return false;
     }
@@ -79,7 +79,7 @@ ANSISeparators::ANSISeparators(std::string_view text)
 std::string ANSISeparators::toString() const
 {
     std::string text;
-    for (std::size_t i = 0; i < m_size; ++i)
+    for (std::size_t i = 0; i < size_; ++i)
         text += static_cast<char>((*this)[i]);
     return text;
 }
@@ -237,14 +237,14 @@ struct ArgumentWriter {
 
 std::string_view ANSIAction::name() const
 {
-    return std::visit([](const auto& payload) { return std::decay_t<decltype(payload)>::name; }, m_value);
+    return std::visit([](const auto& payload) { return std::decay_t<decltype(payload)>::name; }, value_);
 }
 
 std::string ANSIAction::toString() const
 {
     std::string text(name());
     std::string arguments;
-    if (std::visit(ArgumentWriter { arguments }, m_value))
+    if (std::visit(ArgumentWriter { arguments }, value_))
         text += "(" + arguments + ")";
     return text;
 }

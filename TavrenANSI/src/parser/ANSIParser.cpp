@@ -45,7 +45,7 @@ void ANSIParser::feed(std::span<const std::uint8_t> bytes, std::vector<ANSIActio
     const std::size_t size = bytes.size();
     std::size_t at = 0;
     while (at < size) {
-        if (m_fastPath && m_utf8Remaining == 0) {
+        if (fastPath_ && utf8Remaining_ == 0) {
             at = scanRun(bytes, at, out);
             if (at == size)
                 break;
@@ -56,9 +56,9 @@ void ANSIParser::feed(std::span<const std::uint8_t> bytes, std::vector<ANSIActio
 
 void ANSIParser::reset()
 {
-    bool fastPath = m_fastPath;
+    bool fastPath = fastPath_;
     *this = ANSIParser();
-    m_fastPath = fastPath;
+    fastPath_ = fastPath;
 }
 
 // ---- The reference path: one byte through the table
@@ -67,16 +67,16 @@ void ANSIParser::step(std::uint8_t byte, std::vector<ANSIAction>& out)
 {
     // An unfinished character takes continuation bytes whatever else is going on; any other byte
     // drops it and is read afresh.
-    if (m_utf8Remaining > 0) {
+    if (utf8Remaining_ > 0) {
         if (isContinuation(byte)) {
             continueUtf8(byte, out);
             return;
         }
-        m_utf8Remaining = 0;
+        utf8Remaining_ = 0;
     }
 
-    const Transition& t = transition(m_state, byte);
-    m_state = t.next;
+    const Transition& t = transition(state_, byte);
+    state_ = t.next;
     switch (t.op) {
     case Op::none:
         break;
@@ -96,14 +96,14 @@ void ANSIParser::step(std::uint8_t byte, std::vector<ANSIAction>& out)
         clearSequence();
         break;
     case Op::oscStart:
-        m_oscBuffer.clear();
-        m_oscOverflow = false;
+        oscBuffer_.clear();
+        oscOverflow_ = false;
         break;
     case Op::apcStart:
         startPayload(0);
         break;
     case Op::marker:
-        m_privateMarker = byte;
+        privateMarker_ = byte;
         break;
     case Op::digit:
         addDigit(byte);
@@ -129,8 +129,8 @@ void ANSIParser::step(std::uint8_t byte, std::vector<ANSIAction>& out)
         dispatchOsc(out);
         break;
     case Op::dcsFinal:
-        if (m_intermediateCount > 0) {
-            m_state = State::ignoredString;
+        if (intermediateCount_ > 0) {
+            state_ = State::ignoredString;
         } else {
             finishParameter();
             startPayload(sixelInitialCapacity);
@@ -154,18 +154,18 @@ void ANSIParser::step(std::uint8_t byte, std::vector<ANSIAction>& out)
 void ANSIParser::startUtf8(std::uint8_t lead)
 {
     int continuations = utf8Continuations(lead);
-    m_utf8Length = static_cast<std::uint8_t>(continuations + 1);
-    m_utf8Remaining = static_cast<std::uint8_t>(continuations);
-    m_utf8CodePoint = utf8LeadBits(lead, continuations);
+    utf8Length_ = static_cast<std::uint8_t>(continuations + 1);
+    utf8Remaining_ = static_cast<std::uint8_t>(continuations);
+    utf8CodePoint_ = utf8LeadBits(lead, continuations);
 }
 
 void ANSIParser::continueUtf8(std::uint8_t byte, std::vector<ANSIAction>& out)
 {
-    m_utf8CodePoint = (m_utf8CodePoint << 6) | (byte & 0x3F);
-    if (--m_utf8Remaining > 0)
+    utf8CodePoint_ = (utf8CodePoint_ << 6) | (byte & 0x3F);
+    if (--utf8Remaining_ > 0)
         return;
-    if (isValidScalar(m_utf8CodePoint, m_utf8Length - 1))
-        out.emplace_back(ANSIAction::Print { m_utf8CodePoint });
+    if (isValidScalar(utf8CodePoint_, utf8Length_ - 1))
+        out.emplace_back(ANSIAction::Print { utf8CodePoint_ });
 }
 
 // ---- The fast path: runs the table would decide one byte at a time without looking back
@@ -175,13 +175,13 @@ std::size_t ANSIParser::scanRun(
 {
     const std::size_t size = bytes.size();
     for (;;) {
-        switch (m_state) {
+        switch (state_) {
         case State::ground:
             at = scanGroundRun(bytes, at, out);
             // ESC [ starts a CSI whatever came before, so the two need no trip through the table.
             if (at + 1 < size && bytes[at] == ESC && bytes[at + 1] == '[') {
                 clearSequence();
-                m_state = State::csiEntry;
+                state_ = State::csiEntry;
                 at += 2;
                 continue;
             }
@@ -189,7 +189,7 @@ std::size_t ANSIParser::scanRun(
         case State::csiEntry:
         case State::csiParam: {
             std::size_t next = scanCsiRun(bytes, at, out);
-            if (m_state != State::ground || next == at)
+            if (state_ != State::ground || next == at)
                 return next;
             at = next;
             continue;
@@ -220,16 +220,16 @@ std::size_t ANSIParser::scanCsiRun(
         } else if (byte == ';' || byte == ':') {
             finishParameter(byte);
         } else if (byte >= 0x40 && byte <= 0x7E) {
-            m_state = State::ground;
+            state_ = State::ground;
             finishParameter();
             dispatchCsi(byte, out);
             return at + 1;
-        } else if (byte >= '<' && byte <= '?' && m_state == State::csiEntry) {
-            m_privateMarker = byte;
+        } else if (byte >= '<' && byte <= '?' && state_ == State::csiEntry) {
+            privateMarker_ = byte;
         } else {
             break;
         }
-        m_state = State::csiParam;
+        state_ = State::csiParam;
         ++at;
     }
     return at;
@@ -300,44 +300,44 @@ std::size_t ANSIParser::scanIgnoredRun(std::span<const std::uint8_t> bytes, std:
 
 void ANSIParser::clearSequence() noexcept
 {
-    m_params.clear();
-    m_paramSeparators.clear();
-    m_currentParam = 0;
-    m_firstIntermediate = 0;
-    m_intermediateCount = 0;
-    m_privateMarker = 0;
+    params_.clear();
+    paramSeparators_.clear();
+    currentParam_ = 0;
+    firstIntermediate_ = 0;
+    intermediateCount_ = 0;
+    privateMarker_ = 0;
 }
 
 void ANSIParser::addDigit(std::uint8_t digit) noexcept
 {
     constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
     std::int64_t value = digit - '0';
-    if (m_currentParam > (largest - value) / 10)
-        m_currentParam = largest;
+    if (currentParam_ > (largest - value) / 10)
+        currentParam_ = largest;
     else
-        m_currentParam = m_currentParam * 10 + value;
+        currentParam_ = currentParam_ * 10 + value;
 }
 
 // A separator is kept only while the parameter after it can be, so that separator i always stands
 // between parameters i and i+1.
 void ANSIParser::finishParameter(std::uint8_t separator)
 {
-    if (m_params.push(m_currentParam) && separator != 0 && !m_params.full())
-        m_paramSeparators.push(separator);
-    m_currentParam = 0;
+    if (params_.push(currentParam_) && separator != 0 && !params_.full())
+        paramSeparators_.push(separator);
+    currentParam_ = 0;
 }
 
 void ANSIParser::collectIntermediate(std::uint8_t byte) noexcept
 {
-    if (m_intermediateCount == 0)
-        m_firstIntermediate = byte;
-    if (m_intermediateCount < std::numeric_limits<std::uint8_t>::max())
-        ++m_intermediateCount;
+    if (intermediateCount_ == 0)
+        firstIntermediate_ = byte;
+    if (intermediateCount_ < std::numeric_limits<std::uint8_t>::max())
+        ++intermediateCount_;
 }
 
 bool ANSIParser::intermediatesAre(std::uint8_t byte) const noexcept
 {
-    return m_intermediateCount == 1 && m_firstIntermediate == byte;
+    return intermediateCount_ == 1 && firstIntermediate_ == byte;
 }
 
 // ---- ESC finals

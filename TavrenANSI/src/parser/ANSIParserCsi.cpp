@@ -5,7 +5,7 @@ namespace tavren {
 // Rules in order of precedence; a sequence that matches none yields nothing.
 void ANSIParser::dispatchCsi(std::uint8_t final, std::vector<ANSIAction>& out)
 {
-    const std::int64_t n = m_params.valueOr(0, 0);
+    const std::int64_t n = params_.valueOr(0, 0);
     if (final == 'p' && intermediatesAre('!')) {
         out.emplace_back(ANSIAction::SoftReset {}); // DECSTR
         return;
@@ -15,14 +15,14 @@ void ANSIParser::dispatchCsi(std::uint8_t final, std::vector<ANSIAction>& out)
         return;
     }
     if (final == 'p' && intermediatesAre('$')) {
-        out.emplace_back(ANSIAction::RequestMode { m_privateMarker == '?', n }); // DECRQM
+        out.emplace_back(ANSIAction::RequestMode { privateMarker_ == '?', n }); // DECRQM
         return;
     }
     const bool setOrReset = final == 'h' || final == 'l';
-    switch (m_privateMarker) {
+    switch (privateMarker_) {
     case '=':
         if (setOrReset)
-            out.emplace_back(ANSIAction::CtermMode { m_params, final == 'h' });
+            out.emplace_back(ANSIAction::CtermMode { params_, final == 'h' });
         return;
     case '>':
         if (final == 'c')
@@ -34,11 +34,11 @@ void ANSIParser::dispatchCsi(std::uint8_t final, std::vector<ANSIAction>& out)
         return;
     case '?':
         if (setOrReset)
-            out.emplace_back(ANSIAction::SetMode { true, m_params, final == 'h' });
+            out.emplace_back(ANSIAction::SetMode { true, params_, final == 'h' });
         return;
     default:
         if (setOrReset)
-            out.emplace_back(ANSIAction::SetMode { false, m_params, final == 'h' });
+            out.emplace_back(ANSIAction::SetMode { false, params_, final == 'h' });
         else
             dispatchPlainCsi(final, out);
         return;
@@ -48,8 +48,8 @@ void ANSIParser::dispatchCsi(std::uint8_t final, std::vector<ANSIAction>& out)
 // CSI without a marker: the final byte alone chooses.
 void ANSIParser::dispatchPlainCsi(std::uint8_t final, std::vector<ANSIAction>& out)
 {
-    const std::int64_t n = m_params.valueOr(0, 0);
-    const std::int64_t m = m_params.valueOr(1, 0);
+    const std::int64_t n = params_.valueOr(0, 0);
+    const std::int64_t m = params_.valueOr(1, 0);
     const std::int64_t count = n == 0 ? 1 : n;
     switch (final) {
     case 'A':
@@ -82,7 +82,7 @@ void ANSIParser::dispatchPlainCsi(std::uint8_t final, std::vector<ANSIAction>& o
         out.emplace_back(ANSIAction::ScrollDown { count });
         break;
     case 'm':
-        out.emplace_back(ANSIAction::Sgr { m_params, m_paramSeparators });
+        out.emplace_back(ANSIAction::Sgr { params_, paramSeparators_ });
         break;
     case 'r':
         out.emplace_back(ANSIAction::SetScrollRegion { std::max<std::int64_t>(n, 1), m });

@@ -13,14 +13,14 @@ using namespace parser;
 // Past the cap the string is dropped whole, and the memory it took is given back at once.
 void ANSIParser::appendOsc(const std::uint8_t* bytes, std::size_t count)
 {
-    if (m_oscOverflow || count == 0)
+    if (oscOverflow_ || count == 0)
         return;
-    if (count > maxOscBytes - m_oscBuffer.size()) {
-        m_oscOverflow = true;
-        std::string().swap(m_oscBuffer);
+    if (count > maxOscBytes - oscBuffer_.size()) {
+        oscOverflow_ = true;
+        std::string().swap(oscBuffer_);
         return;
     }
-    m_oscBuffer.append(reinterpret_cast<const char*>(bytes), count);
+    oscBuffer_.append(reinterpret_cast<const char*>(bytes), count);
 }
 
 namespace {
@@ -49,57 +49,57 @@ std::size_t splitOsc(std::string_view text, std::array<std::string_view, 4>& pie
 // OSC 777 ; tavren ; command ; payload is a board command; every other OSC string is ignored.
 void ANSIParser::dispatchOsc(std::vector<ANSIAction>& out)
 {
-    const std::string_view text = m_oscBuffer;
+    const std::string_view text = oscBuffer_;
     const bool usable
-        = !m_oscOverflow && isValidUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        = !oscOverflow_ && isValidUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     std::array<std::string_view, 4> pieces;
     if (usable && splitOsc(text, pieces) == 4 && pieces[0] == "777" && pieces[1] == "tavren")
         out.emplace_back(ANSIAction::TavrenCommand { std::string(pieces[2]), std::string(pieces[3]) });
-    m_oscBuffer.clear();
-    m_oscOverflow = false;
+    oscBuffer_.clear();
+    oscOverflow_ = false;
 }
 
 // ---- Sixel and APC payloads
 
 void ANSIParser::finishSixel(std::vector<ANSIAction>& out)
 {
-    if (!m_payloadOverflow)
-        out.emplace_back(ANSIAction::Sixel { m_params, std::move(m_payload) });
+    if (!payloadOverflow_)
+        out.emplace_back(ANSIAction::Sixel { params_, std::move(payload_) });
     dropPayload();
 }
 
 void ANSIParser::finishApc(std::vector<ANSIAction>& out)
 {
-    if (!m_payloadOverflow)
-        out.emplace_back(ANSIAction::Apc { std::move(m_payload) });
+    if (!payloadOverflow_)
+        out.emplace_back(ANSIAction::Apc { std::move(payload_) });
     dropPayload();
 }
 
 void ANSIParser::startPayload(std::size_t reserve)
 {
-    m_payload.clear();
-    m_payloadOverflow = false;
+    payload_.clear();
+    payloadOverflow_ = false;
     if (reserve > 0)
-        m_payload.reserve(reserve);
+        payload_.reserve(reserve);
 }
 
 // A payload of exactly the cap is kept; one byte more drops it whole.
 void ANSIParser::appendPayload(const std::uint8_t* bytes, std::size_t count)
 {
-    if (m_payloadOverflow || count == 0)
+    if (payloadOverflow_ || count == 0)
         return;
-    if (count > maxPayloadBytes - m_payload.size()) {
-        m_payloadOverflow = true;
-        std::vector<std::uint8_t>().swap(m_payload);
+    if (count > maxPayloadBytes - payload_.size()) {
+        payloadOverflow_ = true;
+        std::vector<std::uint8_t>().swap(payload_);
         return;
     }
-    m_payload.insert(m_payload.end(), bytes, bytes + count);
+    payload_.insert(payload_.end(), bytes, bytes + count);
 }
 
 void ANSIParser::dropPayload()
 {
-    std::vector<std::uint8_t>().swap(m_payload);
-    m_payloadOverflow = false;
+    std::vector<std::uint8_t>().swap(payload_);
+    payloadOverflow_ = false;
 }
 
 } // namespace tavren

@@ -73,7 +73,7 @@ std::optional<double> level(const SyncTermSoundCommand& command, std::string_vie
 
 SyncTermAPC::SyncTermAPC() = default;
 
-SyncTermAPC::SyncTermAPC(PlayerFactory makePlayer) : m_makePlayer(std::move(makePlayer)) {}
+SyncTermAPC::SyncTermAPC(PlayerFactory makePlayer) : makePlayer_(std::move(makePlayer)) {}
 
 SyncTermAPC::~SyncTermAPC()
 {
@@ -105,27 +105,27 @@ std::optional<std::string> SyncTermAPC::handleText(std::string_view text)
         return listCache(rest.size() < 5 ? std::string("*") : std::string(rest.substr(4)));
     if (!startsWith(rest, "A;")) {
         if (rest == "Q;libsndfile")
-            return std::string("\x1b[=7;100;") + (m_soundEnabled ? "1" : "0") + "n";
+            return std::string("\x1b[=7;100;") + (soundEnabled_ ? "1" : "0") + "n";
         return std::nullopt;
     }
-    if (m_soundEnabled)
+    if (soundEnabled_)
         handleAudio(rest.substr(2));
     return std::nullopt;
 }
 
 void SyncTermAPC::setSoundEnabled(bool enabled)
 {
-    m_soundEnabled = enabled;
-    if (!enabled && m_audio)
-        m_audio->stopAllPlayers();
+    soundEnabled_ = enabled;
+    if (!enabled && audio_)
+        audio_->stopAllPlayers();
 }
 
 void SyncTermAPC::stop()
 {
-    if (!m_audio)
+    if (!audio_)
         return;
-    m_audio->shutdown();
-    m_audio.reset();
+    audio_->shutdown();
+    audio_.reset();
 }
 
 bool SyncTermAPC::isAcceptedName(std::string_view name)
@@ -147,29 +147,29 @@ void SyncTermAPC::storeCache(std::string_view text)
     if (!data)
         return;
 
-    auto existing = m_cache.find(name);
-    if (existing != m_cache.end()) {
-        m_cacheBytes -= existing->second.data.size();
-        m_cacheOrder.erase(existing->second.order);
-        m_cache.erase(existing);
+    auto existing = cache_.find(name);
+    if (existing != cache_.end()) {
+        cacheBytes_ -= existing->second.data.size();
+        cacheOrder_.erase(existing->second.order);
+        cache_.erase(existing);
     }
     std::string key(name);
-    auto order = m_cacheOrder.insert(m_cacheOrder.end(), key);
-    m_cacheBytes += data->size();
-    m_cache.emplace(std::move(key), Blob{std::move(*data), std::string(), order});
+    auto order = cacheOrder_.insert(cacheOrder_.end(), key);
+    cacheBytes_ += data->size();
+    cache_.emplace(std::move(key), Blob{std::move(*data), std::string(), order});
 
-    while ((m_cacheBytes > cacheLimit || m_cache.size() > cacheEntryLimit) && !m_cacheOrder.empty())
+    while ((cacheBytes_ > cacheLimit || cache_.size() > cacheEntryLimit) && !cacheOrder_.empty())
         evictOldest();
 }
 
 void SyncTermAPC::evictOldest()
 {
-    auto oldest = m_cache.find(m_cacheOrder.front());
-    m_cacheOrder.pop_front();
-    if (oldest == m_cache.end())
+    auto oldest = cache_.find(cacheOrder_.front());
+    cacheOrder_.pop_front();
+    if (oldest == cache_.end())
         return;
-    m_cacheBytes -= oldest->second.data.size();
-    m_cache.erase(oldest);
+    cacheBytes_ -= oldest->second.data.size();
+    cache_.erase(oldest);
 }
 
 std::string SyncTermAPC::listCache(const std::string& pattern) const
@@ -177,7 +177,7 @@ std::string SyncTermAPC::listCache(const std::string& pattern) const
     std::string reply = "\x1b_SyncTERM:C;L\n";
     // A pattern with a NUL in it would be cut short by fnmatch; it can match no stored name anyway.
     bool usable = pattern.find('\0') == std::string::npos;
-    for (const auto& [name, blob] : m_cache) { // the map keeps the names in ascending order
+    for (const auto& [name, blob] : cache_) { // the map keeps the names in ascending order
         if (!usable || ::fnmatch(pattern.c_str(), name.c_str(), 0) != 0)
             continue;
         if (blob.md5.empty())
@@ -190,20 +190,20 @@ std::string SyncTermAPC::listCache(const std::string& pattern) const
 
 std::vector<std::string> SyncTermAPC::cacheOrder() const
 {
-    return {m_cacheOrder.begin(), m_cacheOrder.end()};
+    return {cacheOrder_.begin(), cacheOrder_.end()};
 }
 
 const std::vector<uint8_t>* SyncTermAPC::cachedBlob(std::string_view name) const
 {
-    auto found = m_cache.find(name);
-    return found == m_cache.end() ? nullptr : &found->second.data;
+    auto found = cache_.find(name);
+    return found == cache_.end() ? nullptr : &found->second.data;
 }
 
 SyncTermSoundPlayer* SyncTermAPC::player()
 {
-    if (!m_audio && m_makePlayer)
-        m_audio = m_makePlayer();
-    return m_audio.get();
+    if (!audio_ && makePlayer_)
+        audio_ = makePlayer_();
+    return audio_.get();
 }
 
 void SyncTermAPC::handleAudio(std::string_view text)
@@ -270,8 +270,8 @@ void SyncTermAPC::queue(const SyncTermSoundCommand& command)
 void SyncTermAPC::flush(const SyncTermSoundCommand& command)
 {
     std::optional<int> channel = slotOrChannel(command, "C");
-    if (channel && m_audio) // flushing never makes a player
-        m_audio->flush(*channel);
+    if (channel && audio_) // flushing never makes a player
+        audio_->flush(*channel);
 }
 
 void SyncTermAPC::volume(const SyncTermSoundCommand& command)

@@ -11,42 +11,42 @@ SyncTermMixer::SyncTermMixer(Decoder decoder, EngineStarter startEngine)
 }
 
 SyncTermMixer::SyncTermMixer(Decoder decoder, EngineStarter startEngine, Limits limits)
-    : m_decoder(std::move(decoder)), m_startEngine(std::move(startEngine)), m_limits(limits)
+    : decoder_(std::move(decoder)), startEngine_(std::move(startEngine)), limits_(limits)
 {
 }
 
 void SyncTermMixer::load(int slot, std::span<const uint8_t> fileBytes, std::string_view name)
 {
-    if (!isSlot(slot) || !m_decoder)
+    if (!isSlot(slot) || !decoder_)
         return;
-    if (std::optional<SyncTermSound> sound = m_decoder(fileBytes, name))
+    if (std::optional<SyncTermSound> sound = decoder_(fileBytes, name))
         setSlot(slot, std::move(*sound));
 }
 
 bool SyncTermMixer::setSlot(int slot, SyncTermSound sound)
 {
-    if (!isSlot(slot) || sound.samples.size() % channelCount != 0 || sound.frames() > m_limits.soundFrames)
+    if (!isSlot(slot) || sound.samples.size() % channelCount != 0 || sound.frames() > limits_.soundFrames)
         return false;
-    size_t replaced = m_slots[slot] ? m_slots[slot]->samples.size() * sizeof(float) : 0;
-    if (loadedBytes() - replaced + sound.samples.size() * sizeof(float) > m_limits.loadedBytes)
+    size_t replaced = slots_[slot] ? slots_[slot]->samples.size() * sizeof(float) : 0;
+    if (loadedBytes() - replaced + sound.samples.size() * sizeof(float) > limits_.loadedBytes)
         return false;
-    m_slots[slot] = std::make_shared<const SyncTermSound>(std::move(sound));
+    slots_[slot] = std::make_shared<const SyncTermSound>(std::move(sound));
     return true;
 }
 
 void SyncTermMixer::copy(int sourceSlot, int destinationSlot)
 {
-    if (!isSlot(sourceSlot) || !isSlot(destinationSlot) || !m_slots[sourceSlot])
+    if (!isSlot(sourceSlot) || !isSlot(destinationSlot) || !slots_[sourceSlot])
         return;
-    m_slots[destinationSlot] = m_slots[sourceSlot];
+    slots_[destinationSlot] = slots_[sourceSlot];
 }
 
 void SyncTermMixer::queue(int channel, int slot, float gain, bool loop)
 {
-    if (!isChannel(channel) || !isSlot(slot) || !m_slots[slot])
+    if (!isChannel(channel) || !isSlot(slot) || !slots_[slot])
         return;
     // The slot is emptied before the player is asked for, so a sound that cannot be played is gone.
-    std::shared_ptr<const SyncTermSound> sound = std::move(m_slots[slot]);
+    std::shared_ptr<const SyncTermSound> sound = std::move(slots_[slot]);
     Player* target = player(channel);
     if (!target)
         return;
@@ -83,23 +83,23 @@ void SyncTermMixer::shutdown()
 
 SyncTermMixer::Player* SyncTermMixer::existingPlayer(int channel)
 {
-    return isChannel(channel) && m_players[channel] ? &*m_players[channel] : nullptr;
+    return isChannel(channel) && players_[channel] ? &*players_[channel] : nullptr;
 }
 
 const SyncTermMixer::Player* SyncTermMixer::existingPlayer(int channel) const
 {
-    return isChannel(channel) && m_players[channel] ? &*m_players[channel] : nullptr;
+    return isChannel(channel) && players_[channel] ? &*players_[channel] : nullptr;
 }
 
 SyncTermMixer::Player* SyncTermMixer::player(int channel)
 {
     if (!isChannel(channel))
         return nullptr;
-    if (!m_players[channel])
-        m_players[channel].emplace();
-    if (!m_startEngine || !m_startEngine())
+    if (!players_[channel])
+        players_[channel].emplace();
+    if (!startEngine_ || !startEngine_())
         return nullptr;
-    return &*m_players[channel];
+    return &*players_[channel];
 }
 
 void SyncTermMixer::mixPlayer(Player& player, std::span<float> out)
@@ -132,7 +132,7 @@ void SyncTermMixer::mixPlayer(Player& player, std::span<float> out)
 void SyncTermMixer::render(std::span<float> out)
 {
     std::fill(out.begin(), out.end(), 0.0f);
-    for (std::optional<Player>& player : m_players) {
+    for (std::optional<Player>& player : players_) {
         if (player && player->playing)
             mixPlayer(*player, out);
     }
@@ -151,7 +151,7 @@ void SyncTermMixer::toInt16(std::span<const float> samples, std::span<int16_t> o
 
 std::shared_ptr<const SyncTermSound> SyncTermMixer::slot(int slot) const
 {
-    return isSlot(slot) ? m_slots[slot] : nullptr;
+    return isSlot(slot) ? slots_[slot] : nullptr;
 }
 
 bool SyncTermMixer::hasPlayer(int channel) const
@@ -180,7 +180,7 @@ size_t SyncTermMixer::queuedCount(int channel) const
 size_t SyncTermMixer::loadedBytes() const
 {
     size_t total = 0;
-    for (const auto& sound : m_slots) {
+    for (const auto& sound : slots_) {
         if (sound)
             total += sound->samples.size() * sizeof(float);
     }

@@ -19,8 +19,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override
     {
         QWidget::focusInEvent(event);
-        if (!announcedFocus) {
-            announcedFocus = true;
+        if (!announcedFocus_) {
+            announcedFocus_ = true;
             std::printf("focused\n");
             std::fflush(stdout);
         }
@@ -43,7 +43,7 @@ protected:
     }
 
 private:
-    bool announcedFocus = false;
+    bool announcedFocus_ = false;
 };
 
 } // namespace

@@ -31,24 +31,24 @@ public:
     ANSIParams& operator=(ANSIParams&& other) noexcept = default;
     ~ANSIParams() = default;
 
-    std::size_t size() const noexcept { return m_size; }
-    bool empty() const noexcept { return m_size == 0; }
-    bool full() const noexcept { return m_size == maxCount; }
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    bool full() const noexcept { return size_ == maxCount; }
     std::int64_t operator[](std::size_t index) const noexcept
     {
-        return m_wide ? m_wide[index] : static_cast<std::int64_t>(m_narrow[index]);
+        return wide_ ? wide_[index] : static_cast<std::int64_t>(narrow_[index]);
     }
     // The value at index, or fallback when the list is shorter.
     std::int64_t valueOr(std::size_t index, std::int64_t fallback) const noexcept
     {
-        return index < m_size ? (*this)[index] : fallback;
+        return index < size_ ? (*this)[index] : fallback;
     }
 
     // Appends a value; a full list ignores it and returns false.
     bool push(std::int64_t value)
     {
-        if (!m_wide && m_size < inlineCount && value >= 0 && value <= 0xFFFF) {
-            m_narrow[m_size++] = static_cast<std::uint16_t>(value);
+        if (!wide_ && size_ < inlineCount && value >= 0 && value <= 0xFFFF) {
+            narrow_[size_++] = static_cast<std::uint16_t>(value);
             return true;
         }
         return pushWide(value);
@@ -64,38 +64,38 @@ public:
         using difference_type = std::ptrdiff_t;
         Iterator() = default;
         Iterator(const ANSIParams* owner, std::size_t index)
-            : m_owner(owner)
-            , m_index(index)
+            : owner_(owner)
+            , index_(index)
         {
         }
-        std::int64_t operator*() const noexcept { return (*m_owner)[m_index]; }
+        std::int64_t operator*() const noexcept { return (*owner_)[index_]; }
         Iterator& operator++() noexcept
         {
-            ++m_index;
+            ++index_;
             return *this;
         }
         Iterator operator++(int) noexcept
         {
             Iterator before = *this;
-            ++m_index;
+            ++index_;
             return before;
         }
-        bool operator==(const Iterator& other) const noexcept { return m_index == other.m_index; }
+        bool operator==(const Iterator& other) const noexcept { return index_ == other.index_; }
 
     private:
-        const ANSIParams* m_owner = nullptr;
-        std::size_t m_index = 0;
+        const ANSIParams* owner_ = nullptr;
+        std::size_t index_ = 0;
     };
     Iterator begin() const noexcept { return Iterator(this, 0); }
-    Iterator end() const noexcept { return Iterator(this, m_size); }
+    Iterator end() const noexcept { return Iterator(this, size_); }
 
 private:
     static constexpr std::size_t inlineCount = 16;
     bool pushWide(std::int64_t value);
 
-    std::array<std::uint16_t, inlineCount> m_narrow {};
-    std::uint8_t m_size = 0;
-    std::unique_ptr<std::int64_t[]> m_wide; // set once a value or the count no longer fits inline
+    std::array<std::uint16_t, inlineCount> narrow_ {};
+    std::uint8_t size_ = 0;
+    std::unique_ptr<std::int64_t[]> wide_; // set once a value or the count no longer fits inline
 };
 
 // The separator byte (':' or ';') that followed each finished parameter of a sequence, in order.
@@ -107,29 +107,29 @@ public:
     // From a text of ':' and ';' characters, as tests and recorded actions write them.
     explicit ANSISeparators(std::string_view text);
 
-    std::size_t size() const noexcept { return m_size; }
-    bool empty() const noexcept { return m_size == 0; }
-    std::uint8_t operator[](std::size_t index) const noexcept { return (m_colons >> index) & 1u ? ':' : ';'; }
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    std::uint8_t operator[](std::size_t index) const noexcept { return (colons_ >> index) & 1u ? ':' : ';'; }
     // Appends ':' or ';' (any byte other than ':' counts as ';'); a full list ignores it.
     void push(std::uint8_t separator) noexcept
     {
-        if (m_size == maxCount)
+        if (size_ == maxCount)
             return;
         if (separator == ':')
-            m_colons |= 1u << m_size;
-        ++m_size;
+            colons_ |= 1u << size_;
+        ++size_;
     }
     void clear() noexcept
     {
-        m_size = 0;
-        m_colons = 0;
+        size_ = 0;
+        colons_ = 0;
     }
     std::string toString() const;
     bool operator==(const ANSISeparators& other) const noexcept = default;
 
 private:
-    std::uint32_t m_colons = 0; // bit i set: separator i is ':'
-    std::uint8_t m_size = 0;
+    std::uint32_t colons_ = 0; // bit i set: separator i is ':'
+    std::uint8_t size_ = 0;
 };
 
 // A compile-time name carried by the action payload templates below.
@@ -281,32 +281,32 @@ public:
     requires std::is_constructible_v<Value, Payload&&> &&(
         !std::is_same_v<std::remove_cvref_t<Payload>, ANSIAction>)ANSIAction(Payload&& payload)
     {
-        std::construct_at(&m_value, std::forward<Payload>(payload));
+        std::construct_at(&value_, std::forward<Payload>(payload));
     }
-    ANSIAction(const ANSIAction& other) { std::construct_at(&m_value, other.m_value); }
-    ANSIAction(ANSIAction&& other) noexcept { std::construct_at(&m_value, std::move(other.m_value)); }
+    ANSIAction(const ANSIAction& other) { std::construct_at(&value_, other.value_); }
+    ANSIAction(ANSIAction&& other) noexcept { std::construct_at(&value_, std::move(other.value_)); }
     ANSIAction& operator=(const ANSIAction& other)
     {
-        m_value = other.m_value;
+        value_ = other.value_;
         return *this;
     }
     ANSIAction& operator=(ANSIAction&& other) noexcept
     {
-        m_value = std::move(other.m_value);
+        value_ = std::move(other.value_);
         return *this;
     }
     // Most actions own no memory; skipping the variant's destructor for them spares the byte path
     // an indirect call per action when a buffer is cleared.
     ~ANSIAction()
     {
-        if (ownsMemory(m_value.index()))
-            std::destroy_at(&m_value);
+        if (ownsMemory(value_.index()))
+            std::destroy_at(&value_);
     }
 
-    const Value& value() const noexcept { return m_value; }
-    Value& value() noexcept { return m_value; }
-    template <typename Payload> bool is() const noexcept { return std::holds_alternative<Payload>(m_value); }
-    template <typename Payload> const Payload* get() const noexcept { return std::get_if<Payload>(&m_value); }
+    const Value& value() const noexcept { return value_; }
+    Value& value() noexcept { return value_; }
+    template <typename Payload> bool is() const noexcept { return std::holds_alternative<Payload>(value_); }
+    template <typename Payload> const Payload* get() const noexcept { return std::get_if<Payload>(&value_); }
 
     // The kind's name, as in the text form ("cursorUp").
     std::string_view name() const;
@@ -315,7 +315,7 @@ public:
     // Strings and byte payloads are quoted with \" \\ and \xNN escapes.
     std::string toString() const;
 
-    bool operator==(const ANSIAction& other) const { return m_value == other.m_value; }
+    bool operator==(const ANSIAction& other) const { return value_ == other.value_; }
 
     static ANSIAction print(char32_t character) { return Print { character }; }
     static ANSIAction execute(std::uint8_t byte) { return Execute { byte }; }
@@ -398,7 +398,7 @@ private:
     }
 
     union {
-        Value m_value;
+        Value value_;
     };
 };
 

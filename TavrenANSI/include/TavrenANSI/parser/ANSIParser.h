@@ -59,13 +59,13 @@ public:
 
     // The shortcut past the state machine for runs of text and string payloads.  It gives exactly the
     // actions of the byte-at-a-time path; turning it off leaves only that reference path.
-    void setFastPathEnabled(bool enabled) noexcept { m_fastPath = enabled; }
-    bool fastPathEnabled() const noexcept { return m_fastPath; }
+    void setFastPathEnabled(bool enabled) noexcept { fastPath_ = enabled; }
+    bool fastPathEnabled() const noexcept { return fastPath_; }
 
     // For tests and diagnostics.
-    State state() const noexcept { return m_state; }
+    State state() const noexcept { return state_; }
     // Bytes held by the string buffers (their capacity).
-    std::size_t retainedBytes() const noexcept { return m_oscBuffer.capacity() + m_payload.capacity(); }
+    std::size_t retainedBytes() const noexcept { return oscBuffer_.capacity() + payload_.capacity(); }
 
 private:
     void step(std::uint8_t byte, std::vector<ANSIAction>& out);
@@ -100,23 +100,23 @@ private:
     void appendPayload(const std::uint8_t* bytes, std::size_t count);
     void dropPayload();
 
-    State m_state = State::ground;
-    ANSIParams m_params;
-    ANSISeparators m_paramSeparators;
-    std::int64_t m_currentParam = 0;
+    State state_ = State::ground;
+    ANSIParams params_;
+    ANSISeparators paramSeparators_;
+    std::int64_t currentParam_ = 0;
     // Only whether the intermediates are one exact byte or any at all is ever asked, so the first is
     // kept and the rest only counted (saturating).
-    std::uint8_t m_firstIntermediate = 0;
-    std::uint8_t m_intermediateCount = 0;
-    std::uint8_t m_privateMarker = 0; // 0: none
-    char32_t m_utf8CodePoint = 0; // bits gathered so far
-    std::uint8_t m_utf8Length = 0; // bytes of the whole character
-    std::uint8_t m_utf8Remaining = 0; // continuation bytes still expected
-    std::string m_oscBuffer;
-    bool m_oscOverflow = false;
-    std::vector<std::uint8_t> m_payload; // sixel or APC
-    bool m_payloadOverflow = false;
-    bool m_fastPath = true;
+    std::uint8_t firstIntermediate_ = 0;
+    std::uint8_t intermediateCount_ = 0;
+    std::uint8_t privateMarker_ = 0; // 0: none
+    char32_t utf8CodePoint_ = 0; // bits gathered so far
+    std::uint8_t utf8Length_ = 0; // bytes of the whole character
+    std::uint8_t utf8Remaining_ = 0; // continuation bytes still expected
+    std::string oscBuffer_;
+    bool oscOverflow_ = false;
+    std::vector<std::uint8_t> payload_; // sixel or APC
+    bool payloadOverflow_ = false;
+    bool fastPath_ = true;
 };
 
 } // namespace tavren

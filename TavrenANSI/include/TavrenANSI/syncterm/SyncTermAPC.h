@@ -45,7 +45,7 @@ public:
     std::optional<std::string> handle(std::span<const uint8_t> payload);
     std::optional<std::string> handle(std::string_view payload);
 
-    bool soundEnabled() const { return m_soundEnabled; }
+    bool soundEnabled() const { return soundEnabled_; }
     // Turning sound off stops every playing sound at once; loaded sounds stay.
     void setSoundEnabled(bool enabled);
 
@@ -56,10 +56,10 @@ public:
     static bool isAcceptedName(std::string_view name);
 
     // The cache as it stands, for tests and diagnostics.
-    size_t cacheBytes() const { return m_cacheBytes; }
+    size_t cacheBytes() const { return cacheBytes_; }
     std::vector<std::string> cacheOrder() const;
     const std::vector<uint8_t>* cachedBlob(std::string_view name) const;
-    SyncTermSoundPlayer* audio() const { return m_audio.get(); }
+    SyncTermSoundPlayer* audio() const { return audio_.get(); }
 
 private:
     struct Blob {
@@ -82,12 +82,12 @@ private:
     void flush(const SyncTermSoundCommand& command);
     void volume(const SyncTermSoundCommand& command);
 
-    PlayerFactory m_makePlayer;
-    bool m_soundEnabled = true;
-    std::map<std::string, Blob, std::less<>> m_cache;
-    std::list<std::string> m_cacheOrder; // oldest first
-    size_t m_cacheBytes = 0;
-    std::unique_ptr<SyncTermSoundPlayer> m_audio;
+    PlayerFactory makePlayer_;
+    bool soundEnabled_ = true;
+    std::map<std::string, Blob, std::less<>> cache_;
+    std::list<std::string> cacheOrder_; // oldest first
+    size_t cacheBytes_ = 0;
+    std::unique_ptr<SyncTermSoundPlayer> audio_;
 };
 
 } // namespace tavren

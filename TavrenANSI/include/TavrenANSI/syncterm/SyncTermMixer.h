@@ -95,11 +95,11 @@ private:
     Player* player(int channel);
     static void mixPlayer(Player& player, std::span<float> out);
 
-    Decoder m_decoder;
-    EngineStarter m_startEngine;
-    Limits m_limits;
-    std::array<std::shared_ptr<const SyncTermSound>, slotCount> m_slots;
-    std::array<std::optional<Player>, lastChannel + 1> m_players;
+    Decoder decoder_;
+    EngineStarter startEngine_;
+    Limits limits_;
+    std::array<std::shared_ptr<const SyncTermSound>, slotCount> slots_;
+    std::array<std::optional<Player>, lastChannel + 1> players_;
 };
 
 } // namespace tavren

@@ -206,18 +206,18 @@ std::uint32_t streamToWord(std::span<const std::uint8_t> bytes, std::size_t& pos
 
 } // namespace
 
-Blowfish::Blowfish() : p(initialP), s(initialS) { }
+Blowfish::Blowfish() : p_(initialP), s_(initialS) { }
 
 void Blowfish::encipher(std::uint32_t& left, std::uint32_t& right) const
 {
     std::uint32_t l = left;
     std::uint32_t r = right;
-    l ^= p[0];
+    l ^= p_[0];
     for (int i = 1; i <= 16; i += 2) {
-        r ^= f(l) ^ p[i];
-        l ^= f(r) ^ p[i + 1];
+        r ^= f(l) ^ p_[i];
+        l ^= f(r) ^ p_[i + 1];
     }
-    r ^= p[17];
+    r ^= p_[17];
     left = r;
     right = l;
 }
@@ -225,7 +225,7 @@ void Blowfish::encipher(std::uint32_t& left, std::uint32_t& right) const
 void Blowfish::foldKeyIntoP(std::span<const std::uint8_t> key)
 {
     std::size_t position = 0;
-    for (auto& word : p)
+    for (auto& word : p_)
         word ^= streamToWord(key, position);
 }
 
@@ -242,9 +242,9 @@ void Blowfish::expandState(std::span<const std::uint8_t> data, std::span<const s
         a = left;
         b = right;
     };
-    for (std::size_t i = 0; i < p.size(); i += 2)
-        next(p[i], p[i + 1]);
-    for (auto& box : s)
+    for (std::size_t i = 0; i < p_.size(); i += 2)
+        next(p_[i], p_[i + 1]);
+    for (auto& box : s_)
         for (std::size_t k = 0; k < box.size(); k += 2)
             next(box[k], box[k + 1]);
 }
@@ -259,9 +259,9 @@ void Blowfish::expand0State(std::span<const std::uint8_t> key)
         a = left;
         b = right;
     };
-    for (std::size_t i = 0; i < p.size(); i += 2)
-        next(p[i], p[i + 1]);
-    for (auto& box : s)
+    for (std::size_t i = 0; i < p_.size(); i += 2)
+        next(p_[i], p_[i + 1]);
+    for (auto& box : s_)
         for (std::size_t k = 0; k < box.size(); k += 2)
             next(box[k], box[k + 1]);
 }

@@ -25,12 +25,12 @@ public:
 private:
     std::uint32_t f(std::uint32_t x) const
     {
-        return ((s[0][x >> 24] + s[1][(x >> 16) & 0xff]) ^ s[2][(x >> 8) & 0xff]) + s[3][x & 0xff];
+        return ((s_[0][x >> 24] + s_[1][(x >> 16) & 0xff]) ^ s_[2][(x >> 8) & 0xff]) + s_[3][x & 0xff];
     }
     void foldKeyIntoP(std::span<const std::uint8_t> key);
 
-    std::array<std::uint32_t, 18> p;
-    std::array<std::array<std::uint32_t, 256>, 4> s;
+    std::array<std::uint32_t, 18> p_;
+    std::array<std::array<std::uint32_t, 256>, 4> s_;
 };
 
 } // namespace tavren

@@ -9,7 +9,7 @@ namespace tavren {
 using namespace Qt::StringLiterals;
 
 ClientAuthDelegate::ClientAuthDelegate(QString username, QString password, std::optional<SSHPrivateKey> key)
-    : user(std::move(username)), savedPassword(std::move(password)), loginKey(std::move(key))
+    : user_(std::move(username)), savedPassword_(std::move(password)), loginKey_(std::move(key))
 {
 }
 
@@ -31,14 +31,14 @@ std::optional<ClientAuthDelegate::Offer> ClientAuthDelegate::nextOffer(Methods m
     Log::debug([&] { return "[SSHClient] Server advertised auth methods: " + methodList(methods).toStdString(); });
     publicKeyOnly = (methods & publicKeyMethod) && !(methods & passwordMethod);
 
-    if ((methods & publicKeyMethod) && loginKey && !keyOffered) {
+    if ((methods & publicKeyMethod) && loginKey_ && !keyOffered) {
         keyOffered = true;
-        Log::debug([&] { return "[SSHClient] Offering SSH key for user '" + user.toStdString() + "'"; });
+        Log::debug([&] { return "[SSHClient] Offering SSH key for user '" + user_.toStdString() + "'"; });
         return Offer::key;
     }
-    if (!savedPassword.isEmpty() && (methods & passwordMethod) && !passwordOffered) {
+    if (!savedPassword_.isEmpty() && (methods & passwordMethod) && !passwordOffered) {
         passwordOffered = true;
-        Log::debug([&] { return "[SSHClient] Offering password auth for user '" + user.toStdString() + "'"; });
+        Log::debug([&] { return "[SSHClient] Offering password auth for user '" + user_.toStdString() + "'"; });
         return Offer::password;
     }
     Log::debug([&] {

@@ -27,9 +27,9 @@ public:
     // "password,publickey,hostbased" in that order, "(none)" for the empty set.
     static QString methodList(Methods methods);
 
-    const QString& username() const { return user; }
-    const QString& password() const { return savedPassword; }
-    const std::optional<SSHPrivateKey>& key() const { return loginKey; }
+    const QString& username() const { return user_; }
+    const QString& password() const { return savedPassword_; }
+    const std::optional<SSHPrivateKey>& key() const { return loginKey_; }
 
     bool attempted = false;
     bool keyOffered = false;
@@ -38,9 +38,9 @@ public:
     bool gaveUp = false;
 
 private:
-    QString user;
-    QString savedPassword;
-    std::optional<SSHPrivateKey> loginKey;
+    QString user_;
+    QString savedPassword_;
+    std::optional<SSHPrivateKey> loginKey_;
 };
 
 } // namespace tavren

@@ -31,54 +31,54 @@ struct SSHClientLink {
     }
 };
 
-SSHClient::SSHClient(QObject* parent) : QObject(parent), link(std::make_shared<SSHClientLink>())
+SSHClient::SSHClient(QObject* parent) : QObject(parent), link_(std::make_shared<SSHClientLink>())
 {
-    link->client = this;
+    link_->client = this;
 }
 
 SSHClient::~SSHClient()
 {
     {
-        std::lock_guard lock(link->mutex);
-        link->client = nullptr;
+        std::lock_guard lock(link_->mutex);
+        link_->client = nullptr;
     }
-    if (worker)
-        worker->stop();
+    if (worker_)
+        worker_->stop();
 }
 
 void SSHClient::setConnected(bool value)
 {
-    if (connected == value)
+    if (connected_ == value)
         return;
-    connected = value;
+    connected_ = value;
     emit isConnectedChanged(value);
 }
 
 void SSHClient::connect(const QString& host, quint16 port, const QString& username, const QString& password)
 {
-    if (currentHost != host) {
-        currentHost = host;
+    if (currentHost_ != host) {
+        currentHost_ = host;
         emit hostChanged(host);
     }
-    if (currentPort != port) {
-        currentPort = port;
+    if (currentPort_ != port) {
+        currentPort_ = port;
         emit portChanged(port);
     }
-    endedCleanly = false;
+    endedCleanly_ = false;
     releaseAttempt();
-    const quint64 attempt = ++generation;
+    const quint64 attempt = ++generation_;
 
     ClientAuthDelegate auth(username, password, SSHKeyStore::loadLoginKey());
     HostKeyCheckDelegate hostCheck(host, port);
-    const int columnsAtConnect = width;
-    const int rowsAtConnect = height;
+    const int columnsAtConnect = width_;
+    const int rowsAtConnect = height_;
     Log::debug([&] {
         return "[SSHClient] connect() starting: " + host.toStdString() + ":" + std::to_string(port)
             + " user=" + username.toStdString();
     });
 
     SSHSessionWorker::Events events;
-    auto toClient = link;
+    auto toClient = link_;
     events.channelOpened = [toClient, attempt] {
         toClient->post([attempt](SSHClient* client) { client->channelOpened(attempt); });
     };
@@ -99,43 +99,43 @@ void SSHClient::connect(const QString& host, quint16 port, const QString& userna
         toClient->post([attempt, cleanly](SSHClient* client) { client->handleClose(attempt, cleanly); });
     };
 
-    worker = std::make_shared<SSHSessionWorker>(SSHSessionWorker::Target{host, port, columnsAtConnect, rowsAtConnect},
+    worker_ = std::make_shared<SSHSessionWorker>(SSHSessionWorker::Target{host, port, columnsAtConnect, rowsAtConnect},
                                                 std::move(auth), std::move(hostCheck), std::move(events));
     // The thread keeps its worker alive and deletes itself when done, so neither outlives the other and
     // nothing here has to wait for it.
-    QThread* thread = QThread::create([running = worker] { running->run(); });
+    QThread* thread = QThread::create([running = worker_] { running->run(); });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }
 
 void SSHClient::send(const QByteArray& bytes)
 {
-    if (sessionChannelOpen && worker)
-        worker->send(bytes);
+    if (sessionChannelOpen_ && worker_)
+        worker_->send(bytes);
 }
 
 void SSHClient::resize(int columns, int rows)
 {
-    width = columns;
-    height = rows;
-    if (sessionChannelOpen && connected && worker)
-        worker->resize(columns, rows);
+    width_ = columns;
+    height_ = rows;
+    if (sessionChannelOpen_ && connected_ && worker_)
+        worker_->resize(columns, rows);
 }
 
 void SSHClient::disconnect()
 {
-    endedCleanly = true;
-    ++generation;
+    endedCleanly_ = true;
+    ++generation_;
     releaseAttempt();
     setConnected(false);
 }
 
 void SSHClient::releaseAttempt()
 {
-    sessionChannelOpen = false;
-    if (worker)
-        worker->stop();
-    worker.reset();
+    sessionChannelOpen_ = false;
+    if (worker_)
+        worker_->stop();
+    worker_.reset();
 }
 
 QByteArray SSHClient::noticeBytes(const QString& text, int color)
@@ -185,31 +185,31 @@ QList<SSHClient::Notice> SSHClient::failureNotices(const HostKeyCheckDelegate& h
 
 void SSHClient::channelOpened(quint64 attempt)
 {
-    if (attempt == generation)
-        sessionChannelOpen = true;
+    if (attempt == generation_)
+        sessionChannelOpen_ = true;
 }
 
 void SSHClient::connectedStep(quint64 attempt, const std::optional<QString>& firstTrusted, int columnsAtConnect,
                               int rowsAtConnect)
 {
-    if (attempt != generation)
+    if (attempt != generation_)
         return;
     setConnected(true);
-    Log::debug([&] { return "[SSHClient] Connected to " + currentHost.toStdString() + ":" + std::to_string(currentPort); });
+    Log::debug([&] { return "[SSHClient] Connected to " + currentHost_.toStdString() + ":" + std::to_string(currentPort_); });
     if (firstTrusted) {
-        writeNotice(u"Trusted "_s + currentHost + u"'s "_s + SSHKeyStore::keyTypeLabel(*firstTrusted) + u" host key, "_s
+        writeNotice(u"Trusted "_s + currentHost_ + u"'s "_s + SSHKeyStore::keyTypeLabel(*firstTrusted) + u" host key, "_s
                         + SSHKeyStore::fingerprint(*firstTrusted) + u'.',
                     90);
     }
-    if ((width != columnsAtConnect || height != rowsAtConnect) && sessionChannelOpen && worker)
-        worker->resize(width, height);
+    if ((width_ != columnsAtConnect || height_ != rowsAtConnect) && sessionChannelOpen_ && worker_)
+        worker_->resize(width_, height_);
 }
 
 void SSHClient::dataArrived(quint64 attempt, const QByteArray& bytes)
 {
-    if (attempt != generation)
+    if (attempt != generation_)
         return;
-    std::shared_ptr<SSHSessionWorker> current = worker;
+    std::shared_ptr<SSHSessionWorker> current = worker_;
     if (onDataReceived)
         onDataReceived(bytes);
     if (current)
@@ -219,9 +219,9 @@ void SSHClient::dataArrived(quint64 attempt, const QByteArray& bytes)
 void SSHClient::attemptFailed(quint64 attempt, const HostKeyCheckDelegate& hostCheck, const ClientAuthDelegate& auth,
                               bool authenticated)
 {
-    if (attempt != generation)
+    if (attempt != generation_)
         return;
-    ++generation;
+    ++generation_;
     setConnected(false);
     releaseAttempt();
     for (const Notice& notice : failureNotices(hostCheck, auth, authenticated))
@@ -232,11 +232,11 @@ void SSHClient::attemptFailed(quint64 attempt, const HostKeyCheckDelegate& hostC
 
 void SSHClient::handleClose(quint64 attempt, bool cleanly)
 {
-    if (attempt != generation || !connected)
+    if (attempt != generation_ || !connected_)
         return;
-    ++generation;
+    ++generation_;
     setConnected(false);
-    endedCleanly = cleanly;
+    endedCleanly_ = cleanly;
     releaseAttempt();
     if (!cleanly && onConnectionLost)
         onConnectionLost();

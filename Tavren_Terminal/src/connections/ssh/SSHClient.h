@@ -35,12 +35,12 @@ public:
     explicit SSHClient(QObject* parent = nullptr);
     ~SSHClient() override;
 
-    bool isConnected() const { return connected; }
-    QString host() const { return currentHost; }
-    quint16 port() const { return currentPort; }
-    bool sessionEndedCleanly() const { return endedCleanly; }
-    int terminalWidth() const { return width; }
-    int terminalHeight() const { return height; }
+    bool isConnected() const { return connected_; }
+    QString host() const { return currentHost_; }
+    quint16 port() const { return currentPort_; }
+    bool sessionEndedCleanly() const { return endedCleanly_; }
+    int terminalWidth() const { return width_; }
+    int terminalHeight() const { return height_; }
 
     std::function<void(const QByteArray&)> onDataReceived;
     std::function<void()> onConnectionLost;
@@ -76,17 +76,17 @@ private:
                        bool authenticated);
     void handleClose(quint64 attempt, bool cleanly);
 
-    bool connected = false;
-    QString currentHost;
-    quint16 currentPort = 22;
-    bool endedCleanly = false;
-    int width = 80;
-    int height = 24;
+    bool connected_ = false;
+    QString currentHost_;
+    quint16 currentPort_ = 22;
+    bool endedCleanly_ = false;
+    int width_ = 80;
+    int height_ = 24;
     // Raised by every connect and disconnect; results of an older attempt are dropped.
-    quint64 generation = 0;
-    bool sessionChannelOpen = false;
-    std::shared_ptr<SSHSessionWorker> worker;
-    std::shared_ptr<struct SSHClientLink> link;
+    quint64 generation_ = 0;
+    bool sessionChannelOpen_ = false;
+    std::shared_ptr<SSHSessionWorker> worker_;
+    std::shared_ptr<struct SSHClientLink> link_;
 };
 
 } // namespace tavren

@@ -190,9 +190,9 @@ std::optional<SSHPrivateKey> readPEMKey(const QString& text)
 
 QString ImportError::errorDescription() const
 {
-    switch (errorKind) {
+    switch (errorKind_) {
     case Kind::unsupported:
-        return u"Tavren Terminal can't read this key ("_s + unsupportedDetail
+        return u"Tavren Terminal can't read this key ("_s + unsupportedDetail_
             + u"). Ed25519 and ECDSA keys from ssh-keygen work."_s;
     case Kind::notAKey:
         return u"That isn't an SSH private key. Choose the file without .pub (such as id_ed25519), or paste the "

@@ -34,31 +34,31 @@ public:
     static ImportError wrongPassphrase() { return ImportError(Kind::wrongPassphrase); }
     static ImportError rsa() { return ImportError(Kind::rsa); }
 
-    Kind kind() const { return errorKind; }
-    const QString& detail() const { return unsupportedDetail; }
+    Kind kind() const { return errorKind_; }
+    const QString& detail() const { return unsupportedDetail_; }
     // The sentence to show the user.
     QString errorDescription() const;
 
     bool operator==(const ImportError&) const = default;
 
 private:
-    explicit ImportError(Kind kind, QString detail = {}) : errorKind(kind), unsupportedDetail(std::move(detail)) { }
-    Kind errorKind;
-    QString unsupportedDetail;
+    explicit ImportError(Kind kind, QString detail = {}) : errorKind_(kind), unsupportedDetail_(std::move(detail)) { }
+    Kind errorKind_;
+    QString unsupportedDetail_;
 };
 
 // Either the imported key or the reason it could not be read.
 class ImportResult {
 public:
-    ImportResult(Imported imported) : outcome(std::move(imported)) { }
-    ImportResult(ImportError error) : outcome(std::move(error)) { }
+    ImportResult(Imported imported) : outcome_(std::move(imported)) { }
+    ImportResult(ImportError error) : outcome_(std::move(error)) { }
 
-    bool ok() const { return std::holds_alternative<Imported>(outcome); }
-    const Imported& value() const { return std::get<Imported>(outcome); }
-    const ImportError& error() const { return std::get<ImportError>(outcome); }
+    bool ok() const { return std::holds_alternative<Imported>(outcome_); }
+    const Imported& value() const { return std::get<Imported>(outcome_); }
+    const ImportError& error() const { return std::get<ImportError>(outcome_); }
 
 private:
-    std::variant<Imported, ImportError> outcome;
+    std::variant<Imported, ImportError> outcome_;
 };
 
 // Passphrase-protected keys with more rounds than this are refused: a file may name up to four billion

@@ -211,16 +211,16 @@ std::optional<SSHPrivateKey> SSHPrivateKey::fromOpenSSL(EVP_PKEY* key)
 
 QByteArray SSHPrivateKey::rawRepresentation() const
 {
-    QByteArray raw(rawSize(keyKind), '\0');
-    if (keyKind == Kind::ed25519) {
+    QByteArray raw(rawSize(keyKind_), '\0');
+    if (keyKind_ == Kind::ed25519) {
         size_t length = size_t(raw.size());
-        if (EVP_PKEY_get_raw_private_key(key.get(), reinterpret_cast<unsigned char*>(raw.data()), &length) != 1
+        if (EVP_PKEY_get_raw_private_key(key_.get(), reinterpret_cast<unsigned char*>(raw.data()), &length) != 1
             || length != size_t(raw.size()))
             return {};
         return raw;
     }
     BIGNUM* scalar = nullptr;
-    if (EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_PRIV_KEY, &scalar) != 1)
+    if (EVP_PKEY_get_bn_param(key_.get(), OSSL_PKEY_PARAM_PRIV_KEY, &scalar) != 1)
         return {};
     BignumPtr owned(scalar);
     if (BN_bn2binpad(scalar, reinterpret_cast<unsigned char*>(raw.data()), int(raw.size())) != raw.size())
@@ -230,17 +230,17 @@ QByteArray SSHPrivateKey::rawRepresentation() const
 
 QByteArray SSHPrivateKey::publicPoint() const
 {
-    if (keyKind == Kind::ed25519) {
+    if (keyKind_ == Kind::ed25519) {
         QByteArray point(32, '\0');
         size_t length = 32;
-        if (EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char*>(point.data()), &length) != 1
+        if (EVP_PKEY_get_raw_public_key(key_.get(), reinterpret_cast<unsigned char*>(point.data()), &length) != 1
             || length != 32)
             return {};
         return point;
     }
-    QByteArray point(1 + 2 * curve(keyKind).size, '\0');
+    QByteArray point(1 + 2 * curve(keyKind_).size, '\0');
     size_t length = 0;
-    if (EVP_PKEY_get_octet_string_param(key.get(), OSSL_PKEY_PARAM_PUB_KEY,
+    if (EVP_PKEY_get_octet_string_param(key_.get(), OSSL_PKEY_PARAM_PUB_KEY,
                                         reinterpret_cast<unsigned char*>(point.data()), size_t(point.size()), &length) != 1
         || length != size_t(point.size()))
         return {};
@@ -250,27 +250,27 @@ QByteArray SSHPrivateKey::publicPoint() const
 QByteArray SSHPrivateKey::publicKeyBlob() const
 {
     QByteArray blob;
-    SSHWire::appendString(blob, algorithmName(keyKind));
-    if (keyKind != Kind::ed25519)
-        SSHWire::appendString(blob, curve(keyKind).sshCurve);
+    SSHWire::appendString(blob, algorithmName(keyKind_));
+    if (keyKind_ != Kind::ed25519)
+        SSHWire::appendString(blob, curve(keyKind_).sshCurve);
     SSHWire::appendString(blob, publicPoint());
     return blob;
 }
 
 QString SSHPrivateKey::publicKeyText() const
 {
-    return QString::fromLatin1(algorithmName(keyKind)) + u' ' + QString::fromLatin1(publicKeyBlob().toBase64());
+    return QString::fromLatin1(algorithmName(keyKind_)) + u' ' + QString::fromLatin1(publicKeyBlob().toBase64());
 }
 
 void SSHPrivateKey::appendPrivateFields(QByteArray& out) const
 {
     QByteArray point = publicPoint();
     QByteArray raw = rawRepresentation();
-    if (keyKind == Kind::ed25519) {
+    if (keyKind_ == Kind::ed25519) {
         SSHWire::appendString(out, point);
         SSHWire::appendString(out, raw + point);
     } else {
-        SSHWire::appendString(out, curve(keyKind).sshCurve);
+        SSHWire::appendString(out, curve(keyKind_).sshCurve);
         SSHWire::appendString(out, point);
         SSHWire::appendMpint(out, raw);
     }
@@ -284,7 +284,7 @@ QByteArray SSHPrivateKey::openSSHPrivateKeyText(QByteArrayView comment) const
     QByteArray section;
     SSHWire::appendUint32(section, check);
     SSHWire::appendUint32(section, check);
-    SSHWire::appendString(section, algorithmName(keyKind));
+    SSHWire::appendString(section, algorithmName(keyKind_));
     appendPrivateFields(section);
     SSHWire::appendString(section, comment);
     for (char pad = 1; section.size() % 8 != 0; ++pad)

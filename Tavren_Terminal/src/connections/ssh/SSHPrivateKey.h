@@ -25,8 +25,8 @@ public:
     // An OpenSSL key of one of the four kinds (an EC key on another curve, RSA and the rest give none).
     static std::optional<SSHPrivateKey> fromOpenSSL(evp_pkey_st* key);
 
-    Kind kind() const { return keyKind; }
-    evp_pkey_st* openSSLKey() const { return key.get(); }
+    Kind kind() const { return keyKind_; }
+    evp_pkey_st* openSSLKey() const { return key_.get(); }
 
     QByteArray rawRepresentation() const;
     // The public key in SSH wire encoding, and its text form "<algorithm> <base64>".
@@ -41,12 +41,12 @@ public:
     static qsizetype rawSize(Kind kind);
 
 private:
-    SSHPrivateKey(Kind kind, std::shared_ptr<evp_pkey_st> key) : keyKind(kind), key(std::move(key)) { }
+    SSHPrivateKey(Kind kind, std::shared_ptr<evp_pkey_st> key) : keyKind_(kind), key_(std::move(key)) { }
     QByteArray publicPoint() const;
     void appendPrivateFields(QByteArray& out) const;
 
-    Kind keyKind;
-    std::shared_ptr<evp_pkey_st> key;
+    Kind keyKind_;
+    std::shared_ptr<evp_pkey_st> key_;
 };
 
 } // namespace tavren

@@ -77,18 +77,18 @@ class SSHSessionWorker::Session {
 public:
     Session() : session(ssh_new())
     {
-        ssh_callbacks_init(&callbacks);
-        callbacks.userdata = this;
-        callbacks.channel_eof_function = [](ssh_session, ssh_channel, void* self) {
+        ssh_callbacks_init(&callbacks_);
+        callbacks_.userdata = this;
+        callbacks_.channel_eof_function = [](ssh_session, ssh_channel, void* self) {
             static_cast<Session*>(self)->remoteEnded = true;
         };
-        callbacks.channel_close_function = [](ssh_session, ssh_channel, void* self) {
+        callbacks_.channel_close_function = [](ssh_session, ssh_channel, void* self) {
             static_cast<Session*>(self)->remoteEnded = true;
         };
-        callbacks.channel_exit_status_function = [](ssh_session, ssh_channel, int, void* self) {
+        callbacks_.channel_exit_status_function = [](ssh_session, ssh_channel, int, void* self) {
             static_cast<Session*>(self)->remoteEnded = true;
         };
-        callbacks.channel_exit_signal_function = [](ssh_session, ssh_channel, const char*, int, const char*,
+        callbacks_.channel_exit_signal_function = [](ssh_session, ssh_channel, const char*, int, const char*,
                                                     const char*, void* self) {
             static_cast<Session*>(self)->remoteEnded = true;
         };
@@ -112,7 +112,7 @@ public:
         channel = ssh_channel_new(session);
         if (!channel || ssh_channel_open_session(channel) != SSH_OK)
             return false;
-        ssh_set_channel_callbacks(channel, &callbacks);
+        ssh_set_channel_callbacks(channel, &callbacks_);
         return true;
     }
 
@@ -123,28 +123,28 @@ public:
     bool remoteEnded = false;
 
 private:
-    ssh_channel_callbacks_struct callbacks{};
+    ssh_channel_callbacks_struct callbacks_{};
 };
 
 SSHSessionWorker::SSHSessionWorker(Target target, ClientAuthDelegate auth, HostKeyCheckDelegate hostCheck,
                                    Events events)
-    : target(std::move(target)), auth(std::move(auth)), hostCheck(std::move(hostCheck)), events(std::move(events)),
-      wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    : target_(std::move(target)), auth_(std::move(auth)), hostCheck_(std::move(hostCheck)), events_(std::move(events)),
+      wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
 SSHSessionWorker::~SSHSessionWorker()
 {
     releaseSocket();
-    if (wakeFd >= 0)
-        ::close(wakeFd);
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
 }
 
 void SSHSessionWorker::send(QByteArray bytes)
 {
     {
-        std::lock_guard lock(mutex);
-        commands.emplace_back(std::move(bytes));
+        std::lock_guard lock(mutex_);
+        commands_.emplace_back(std::move(bytes));
     }
     wake();
 }
@@ -152,8 +152,8 @@ void SSHSessionWorker::send(QByteArray bytes)
 void SSHSessionWorker::resize(int columns, int rows)
 {
     {
-        std::lock_guard lock(mutex);
-        commands.emplace_back(Size{columns, rows});
+        std::lock_guard lock(mutex_);
+        commands_.emplace_back(Size{columns, rows});
     }
     wake();
 }
@@ -161,53 +161,53 @@ void SSHSessionWorker::resize(int columns, int rows)
 void SSHSessionWorker::stop()
 {
     {
-        std::lock_guard lock(mutex);
-        stopping = true;
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
         // A blocking libssh step (key exchange, a login offer, a channel request) only returns when the
         // socket does something; an established session is woken instead and says goodbye.
-        if (phase == Phase::connecting && socketFd >= 0)
-            ::shutdown(socketFd, SHUT_RDWR);
+        if (phase_ == Phase::connecting && socketFd_ >= 0)
+            ::shutdown(socketFd_, SHUT_RDWR);
     }
     wake();
 }
 
 void SSHSessionWorker::delivered(qint64 bytes)
 {
-    if (undelivered.fetch_sub(bytes) >= maximumUndelivered)
+    if (undelivered_.fetch_sub(bytes) >= maximumUndelivered)
         wake();
 }
 
 bool SSHSessionWorker::stopRequested()
 {
-    std::lock_guard lock(mutex);
-    return stopping;
+    std::lock_guard lock(mutex_);
+    return stopping_;
 }
 
 void SSHSessionWorker::wake()
 {
     std::uint64_t one = 1;
-    [[maybe_unused]] auto written = ::write(wakeFd, &one, sizeof one);
+    [[maybe_unused]] auto written = ::write(wakeFd_, &one, sizeof one);
 }
 
 void SSHSessionWorker::drainWake()
 {
     std::uint64_t count = 0;
-    [[maybe_unused]] auto got = ::read(wakeFd, &count, sizeof count);
+    [[maybe_unused]] auto got = ::read(wakeFd_, &count, sizeof count);
 }
 
 void SSHSessionWorker::setPhase(Phase next)
 {
-    std::lock_guard lock(mutex);
-    phase = next;
+    std::lock_guard lock(mutex_);
+    phase_ = next;
 }
 
 void SSHSessionWorker::releaseSocket()
 {
-    std::lock_guard lock(mutex);
-    if (socketFd >= 0)
-        ::close(socketFd);
-    socketFd = -1;
-    phase = Phase::done;
+    std::lock_guard lock(mutex_);
+    if (socketFd_ >= 0)
+        ::close(socketFd_);
+    socketFd_ = -1;
+    phase_ = Phase::done;
 }
 
 // A non-blocking connect to each address in turn, waiting on the socket and on the wake-up descriptor,
@@ -218,7 +218,7 @@ int SSHSessionWorker::connectSocket(QString& error)
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* addresses = nullptr;
-    int resolved = ::getaddrinfo(target.host.toUtf8().constData(), std::to_string(target.port).c_str(), &hints,
+    int resolved = ::getaddrinfo(target_.host.toUtf8().constData(), std::to_string(target_.port).c_str(), &hints,
                                  &addresses);
     if (resolved != 0) {
         error = QString::fromUtf8(::gai_strerror(resolved));
@@ -236,7 +236,7 @@ int SSHSessionWorker::connectSocket(QString& error)
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0 || stopRequested())
                 break;
-            pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+            pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
             if (::poll(fds, 2, int(left.count())) > 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
                 socklen_t length = sizeof status;
                 ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &status, &length);
@@ -262,7 +262,7 @@ void SSHSessionWorker::fail(const QString& error, bool authenticated)
 {
     Log::debug([&] { return "[SSHClient] Connection failed: " + error.toStdString(); });
     if (!stopRequested())
-        events.failed(Failure{error, auth, hostCheck, authenticated});
+        events_.failed(Failure{error, auth_, hostCheck_, authenticated});
 }
 
 bool SSHSessionWorker::authenticate(Session& session, QString& error)
@@ -275,19 +275,19 @@ bool SSHSessionWorker::authenticate(Session& session, QString& error)
             error = libsshError(session.session);
             return false;
         }
-        auto offer = auth.nextOffer(methodsOf(ssh_userauth_list(session.session, nullptr)));
+        auto offer = auth_.nextOffer(methodsOf(ssh_userauth_list(session.session, nullptr)));
         if (!offer) {
             error = u"no more login methods to offer"_s;
             return false;
         }
         if (*offer == ClientAuthDelegate::Offer::key) {
-            QByteArray text = auth.key()->openSSHPrivateKeyText();
+            QByteArray text = auth_.key()->openSSHPrivateKeyText();
             bool imported = ssh_pki_import_privkey_base64(text.constData(), nullptr, nullptr, nullptr, &session.loginKey)
                 == SSH_OK;
             OPENSSL_cleanse(text.data(), size_t(text.size()));
             result = imported ? ssh_userauth_publickey(session.session, nullptr, session.loginKey) : SSH_AUTH_DENIED;
         } else {
-            QByteArray password = auth.password().toUtf8();
+            QByteArray password = auth_.password().toUtf8();
             result = ssh_userauth_password(session.session, nullptr, password.constData());
             OPENSSL_cleanse(password.data(), size_t(password.size()));
         }
@@ -305,9 +305,9 @@ std::optional<QString> SSHSessionWorker::establish(Session& session, bool& authe
     if (fd < 0)
         return error;
     {
-        std::lock_guard lock(mutex);
-        socketFd = fd;
-        if (stopping)
+        std::lock_guard lock(mutex_);
+        socketFd_ = fd;
+        if (stopping_)
             return u"stopped"_s;
     }
     if (!session.session)
@@ -318,9 +318,9 @@ std::optional<QString> SSHSessionWorker::establish(Session& session, bool& authe
     socket_t libsshFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     long timeout = 20;
     bool no = false;
-    int port = target.port;
-    QByteArray host = target.host.toUtf8();
-    QByteArray user = auth.username().toUtf8();
+    int port = target_.port;
+    QByteArray host = target_.host.toUtf8();
+    QByteArray user = auth_.username().toUtf8();
     ssh_options_set(session.session, SSH_OPTIONS_PROCESS_CONFIG, &no); // never the user's ~/.ssh/config
     ssh_options_set(session.session, SSH_OPTIONS_HOST, host.constData());
     ssh_options_set(session.session, SSH_OPTIONS_PORT, &port);
@@ -336,7 +336,7 @@ std::optional<QString> SSHSessionWorker::establish(Session& session, bool& authe
     auto presented = hostKeyText(session.session);
     if (!presented)
         return u"the server presented no usable host key"_s;
-    if (!hostCheck.validate(*presented)) {
+    if (!hostCheck_.validate(*presented)) {
         Log::debug("[SSHClient] Connection error: host key changed");
         return u"host key changed"_s;
     }
@@ -346,8 +346,8 @@ std::optional<QString> SSHSessionWorker::establish(Session& session, bool& authe
 
     if (!session.openChannel())
         return libsshError(session.session);
-    events.channelOpened();
-    if (ssh_channel_request_pty_size(session.channel, "xterm-256color", target.columns, target.rows) != SSH_OK)
+    events_.channelOpened();
+    if (ssh_channel_request_pty_size(session.channel, "xterm-256color", target_.columns, target_.rows) != SSH_OK)
         return u"pty-req failed: "_s + libsshError(session.session);
     if (ssh_channel_request_shell(session.channel) != SSH_OK)
         return u"shell failed: "_s + libsshError(session.session);
@@ -358,8 +358,8 @@ bool SSHSessionWorker::runCommands(Session& session)
 {
     std::deque<Command> pending;
     {
-        std::lock_guard lock(mutex);
-        pending.swap(commands);
+        std::lock_guard lock(mutex_);
+        pending.swap(commands_);
     }
     for (const Command& command : pending) {
         if (const auto* bytes = std::get_if<QByteArray>(&command)) {
@@ -387,13 +387,13 @@ SSHSessionWorker::End SSHSessionWorker::pump(Session& session)
             Log::debug([&] { return "[SSHClientChannel] Error: " + libsshError(session.session).toStdString(); });
             return session.remoteEnded ? End::clean : End::lost;
         }
-        bool throttled = undelivered.load() >= maximumUndelivered;
+        bool throttled = undelivered_.load() >= maximumUndelivered;
         while (!throttled) {
             int got = ssh_channel_read_nonblocking(session.channel, buffer.data(), chunkSize, 0);
             if (got > 0) {
-                undelivered += got;
-                events.data(QByteArray(buffer.constData(), got));
-                throttled = undelivered.load() >= maximumUndelivered;
+                undelivered_ += got;
+                events_.data(QByteArray(buffer.constData(), got));
+                throttled = undelivered_.load() >= maximumUndelivered;
                 continue;
             }
             // The server's error stream is not terminal output: read and dropped.
@@ -407,7 +407,7 @@ SSHSessionWorker::End SSHSessionWorker::pump(Session& session)
             }
             break;
         }
-        pollfd fds[2] = {{wakeFd, POLLIN, 0}, {socket, short(throttled ? 0 : POLLIN), 0}};
+        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {socket, short(throttled ? 0 : POLLIN), 0}};
         if (::poll(fds, 2, -1) < 0 && errno != EINTR)
             return End::lost;
         if (fds[0].revents & POLLIN)
@@ -424,12 +424,12 @@ void SSHSessionWorker::run()
         if (auto error = establish(session, authenticated)) {
             fail(*error, authenticated);
         } else if (!stopRequested()) {
-            events.connected(hostCheck.firstTrusted);
+            events_.connected(hostCheck_.firstTrusted);
             End end = pump(session);
             if (end == End::stopped) {
                 ssh_channel_close(session.channel);
             } else if (!stopRequested()) {
-                events.closed(end == End::clean);
+                events_.closed(end == End::clean);
             }
         }
     }

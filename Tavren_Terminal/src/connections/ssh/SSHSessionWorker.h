@@ -84,19 +84,19 @@ private:
     End pump(Session& session);
     bool runCommands(Session& session);
 
-    Target target;
-    ClientAuthDelegate auth;
-    HostKeyCheckDelegate hostCheck;
-    Events events;
+    Target target_;
+    ClientAuthDelegate auth_;
+    HostKeyCheckDelegate hostCheck_;
+    Events events_;
 
-    std::mutex mutex; // guards the four fields below
-    std::deque<Command> commands;
-    bool stopping = false;
-    int socketFd = -1;
-    Phase phase = Phase::connecting;
+    std::mutex mutex_; // guards the four fields below
+    std::deque<Command> commands_;
+    bool stopping_ = false;
+    int socketFd_ = -1;
+    Phase phase_ = Phase::connecting;
 
-    int wakeFd = -1;
-    std::atomic<qint64> undelivered{0};
+    int wakeFd_ = -1;
+    std::atomic<qint64> undelivered_{0};
 };
 
 } // namespace tavren

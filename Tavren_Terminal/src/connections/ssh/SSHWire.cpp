@@ -8,9 +8,9 @@ std::optional<std::uint32_t> Reader::readUint32()
 {
     if (remaining() < 4)
         return std::nullopt;
-    auto byte = [&](qsizetype i) { return std::uint32_t(std::uint8_t(data[offset + i])); };
+    auto byte = [&](qsizetype i) { return std::uint32_t(std::uint8_t(data_[offset_ + i])); };
     std::uint32_t value = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
-    offset += 4;
+    offset_ += 4;
     return value;
 }
 
@@ -18,20 +18,20 @@ std::optional<QByteArrayView> Reader::readBytes(qsizetype count)
 {
     if (count < 0 || count > remaining())
         return std::nullopt;
-    QByteArrayView bytes = data.sliced(offset, count);
-    offset += count;
+    QByteArrayView bytes = data_.sliced(offset_, count);
+    offset_ += count;
     return bytes;
 }
 
 std::optional<QByteArrayView> Reader::readString()
 {
-    qsizetype start = offset;
+    qsizetype start = offset_;
     auto length = readUint32();
     if (!length)
         return std::nullopt;
     auto bytes = readBytes(qsizetype(*length));
     if (!bytes)
-        offset = start;
+        offset_ = start;
     return bytes;
 }
 

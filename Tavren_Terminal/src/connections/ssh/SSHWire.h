@@ -17,16 +17,16 @@ namespace SSHWire {
 // lying length field fails the read instead of reading past the end.
 class Reader {
 public:
-    explicit Reader(QByteArrayView bytes) : data(bytes) { }
+    explicit Reader(QByteArrayView bytes) : data_(bytes) { }
 
     std::optional<std::uint32_t> readUint32();
     std::optional<QByteArrayView> readString();
     std::optional<QByteArrayView> readBytes(qsizetype count);
-    qsizetype remaining() const { return data.size() - offset; }
+    qsizetype remaining() const { return data_.size() - offset_; }
 
 private:
-    QByteArrayView data;
-    qsizetype offset = 0;
+    QByteArrayView data_;
+    qsizetype offset_ = 0;
 };
 
 void appendUint32(QByteArray& out, std::uint32_t value);
