@@ -15,11 +15,6 @@ namespace tavren {
 
 namespace {
 
-FavoritesStore::Services standardServices()
-{
-    return { &Defaults::standard(), &ShareBoard::sharedDefaults(), &PushForgetting::standard() };
-}
-
 void logDecodeFailure(const QString& description)
 {
     Log::debug([&] { return "[FavoritesStore] failed to decode favorites: " + description.toStdString(); });
@@ -68,6 +63,11 @@ QByteArray encodeList(const QList<Favorite>& favorites)
 }
 
 } // namespace
+
+FavoritesStore::Services FavoritesStore::standardServices()
+{
+    return { &Defaults::standard(), &ShareBoard::sharedDefaults(), &PushForgetting::standard() };
+}
 
 FavoritesStore::FavoritesStore(const QString& storageKey, QObject* parent)
     : FavoritesStore(storageKey, standardServices(), parent)
