@@ -143,12 +143,13 @@ bool FavoritesStore::update(const Favorite& favorite)
 
 void FavoritesStore::remove(const Favorite& favorite)
 {
+    // The argument may be an element of the list itself.
+    const Favorite deleted = favorite;
     // A port the keyring never saw cannot name a login, and would be narrowed on the way there.
-    if (favorite.username && favorite.hasConnectablePort() && !sharesLogin(favorite))
-        KeychainHelper::deleteCredential(
-            favorite.host, int(favorite.port), favorite.usesTLS, *favorite.username);
-    services_.push->forgetBoard(favorite);
-    favorites_.removeIf([&](const Favorite& each) { return each.id == favorite.id; });
+    if (deleted.username && deleted.hasConnectablePort() && !sharesLogin(deleted))
+        KeychainHelper::deleteCredential(deleted.host, int(deleted.port), deleted.usesTLS, *deleted.username);
+    services_.push->forgetBoard(deleted);
+    favorites_.removeIf([&](const Favorite& each) { return each.id == deleted.id; });
     emit favoritesChanged();
     save();
 }
