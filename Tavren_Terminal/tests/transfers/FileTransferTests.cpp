@@ -161,6 +161,27 @@ TEST_F(TransfersFolder, CreatingNeverOpensAnExistingFileAndMovingNeverReplacesOn
     EXPECT_EQ(first.readAll(), "first");
 }
 
+// /dev/shm is a file system of its own here: the rename can't cross, so the file is copied into an
+// exclusively made file and the source removed.
+TEST_F(TransfersFolder, AMoveAcrossFileSystemsCopiesWithoutReplacing)
+{
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/tavren-test-XXXXXX"));
+    if (!elsewhere.isValid() || QFileInfo(elsewhere.path()).canonicalPath().isEmpty())
+        GTEST_SKIP() << "no /dev/shm";
+    const QString folder = FileTransferManager::downloadsDirectory();
+    ASSERT_TRUE(writeFile(folder + "/big.bin", "taken"));
+    const QByteArray body = randomBytes(600'000, 8);
+    const QString source = elsewhere.filePath("fetched");
+    ASSERT_TRUE(writeFile(source, body));
+    DownloadFolder::Error error;
+    const auto moved = DownloadFolder::moveInto(source, folder, "big.bin", &error);
+    ASSERT_TRUE(moved) << error.message.toStdString();
+    EXPECT_EQ(*moved, folder + "/big (1).bin");
+    EXPECT_EQ(fileSha256Hex(*moved), sha256Hex(body));
+    EXPECT_EQ(modeOf(*moved), 0644);
+    EXPECT_FALSE(QFileInfo::exists(source));
+}
+
 TEST(TransfersManager, ResolvesBoardURLs)
 {
     struct Case {
