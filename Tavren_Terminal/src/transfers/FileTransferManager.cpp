@@ -340,6 +340,9 @@ void FileTransferManager::startDownload(const QJsonObject& json)
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, id, filename, file, writeFailed] {
         finishDownload(reply, id, filename, file, *writeFailed);
+        // Now, not when the reply and its handlers are gone: a failed download leaves nothing behind.
+        if (file->autoRemove())
+            file->remove();
         reply->deleteLater();
     });
 }
@@ -386,6 +389,7 @@ void FileTransferManager::finishDownload(QNetworkReply* reply, const QUuid& id, 
         return;
     }
     file->setAutoRemove(false);
+    file->close();
     log(QStringLiteral("Download saved to: ") + *saved);
     list_->update(id, [&](FileTransfer& record) {
         if (record.totalBytes)
