@@ -80,6 +80,16 @@ bool isTransportError(const QNetworkReply* reply)
     return status < 0 || status == 200 || error < QNetworkReply::ProxyConnectionRefusedError;
 }
 
+// Qt's error texts can quote the whole URL; the log gets it without its query.
+QString errorText(const QNetworkReply* reply)
+{
+    QString text = reply->errorString();
+    const QString loggable = FileTransferManager::loggable(reply->url());
+    for (const QUrl::ComponentFormattingOptions format : { QUrl::PrettyDecoded, QUrl::FullyEncoded })
+        text.replace(reply->url().toString(format), loggable);
+    return text;
+}
+
 // A header value cannot carry line breaks or other control characters.
 QByteArray headerValue(const QString& text)
 {
@@ -362,7 +372,7 @@ void FileTransferManager::finishDownload(QNetworkReply* reply, const QUuid& id, 
         return;
     }
     if (isTransportError(reply)) {
-        log(QStringLiteral("Download error: ") + reply->errorString());
+        log(QStringLiteral("Download error: ") + errorText(reply));
         markFailed(id, reply->url());
         refreshActivity();
         return;
@@ -531,7 +541,7 @@ void FileTransferManager::finishUpload(
     if (transport) {
         log((kind == UploadKind::board ? QStringLiteral("Upload error: ")
                                        : QStringLiteral("Chat upload error: "))
-            + reply->errorString());
+            + errorText(reply));
         markFailed(id, reply->url());
     } else if (status == 200) {
         list_->update(id, [&](FileTransfer& record) {

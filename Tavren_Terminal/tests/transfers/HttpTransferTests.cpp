@@ -208,6 +208,27 @@ TEST_F(TransfersUpload, TheBodyGoesOutRawWithItsTypeAndNameAndOnly200Succeeds)
     EXPECT_EQ(board_.events("DELETE").size(), 0);
 }
 
+// With the clock standing still, the record hears of the upload's progress once at the start and once
+// at the end, however many chunks go out.
+TEST_F(TransfersUpload, ProgressReachesTheRecordAtMostFourTimesASecond)
+{
+    ManualClock clock;
+    manager_.setClock(clock.clock());
+    const QString picked = served_.filePath("big.bin");
+    writeFile(picked, randomBytes(8 * 1024 * 1024, 12));
+    chooser_.answer = picked;
+    QList<qint64> seen;
+    QObject::connect(manager_.model(), &QAbstractItemModel::dataChanged, [&] {
+        const qint64 bytes = manager_.transfers().constLast().bytesTransferred;
+        if (seen.isEmpty() || seen.constLast() != bytes)
+            seen.append(bytes);
+    });
+    upload("/upload");
+    ASSERT_EQ(last().state, State::completed);
+    EXPECT_LE(seen.size(), 3) << "first count, last count, and the completion";
+    EXPECT_EQ(seen.constLast(), 8 * 1024 * 1024);
+}
+
 TEST_F(TransfersUpload, ADeclinedOrUnreadableFileSendsExactlyOneDelete)
 {
     chooser_.answer = std::nullopt;

@@ -9,6 +9,8 @@
 
 #include <csignal>
 
+#include <sys/resource.h>
+
 namespace tavren::test {
 namespace {
 
@@ -52,7 +54,10 @@ TEST_F(TransfersZmodemLrzsz, SeveralFilesFromSzLandByteExactWithARecordEach)
     boardFile("bytes.dat", everyByte);
     boardFile("empty", {});
 
-    ZmodemPeer peer;
+    ManualClock clock; // standing still: progress reaches each record only at its file's start and end
+    ZmodemPeer peer(clock.clock());
+    int updates = 0;
+    QObject::connect(peer.manager().model(), &QAbstractItemModel::dataChanged, [&] { ++updates; });
     ASSERT_TRUE(peer.start({ "/usr/bin/sz", "-q", "big.bin", "bytes.dat", "empty" }, board_.path()));
     ASSERT_TRUE(peer.waitForEnd()) << peer.screen().toStdString();
     EXPECT_EQ(peer.detected(), Kind::download);
@@ -78,6 +83,7 @@ TEST_F(TransfersZmodemLrzsz, SeveralFilesFromSzLandByteExactWithARecordEach)
         EXPECT_EQ(r.savedURL->toLocalFile(), downloaded(r.filename));
     }
     EXPECT_EQ(records[2].bytesTransferred, big.size());
+    EXPECT_LE(updates, 3 * 3);
     EXPECT_FALSE(peer.manager().hasActiveTransfers());
 }
 
@@ -122,6 +128,31 @@ TEST_F(TransfersZmodemLrzsz, AnUploadThroughRzSendsThePickedFileAndRemovesItsCop
     EXPECT_EQ(record.bytesTransferred, body.size());
     EXPECT_EQ(record.savedURL, std::nullopt);
     EXPECT_EQ(ourTemporaryFiles(), QStringList());
+}
+
+// A file that can't be written is removed, its record says why, and the board's sender is cancelled.  The
+// write fails because this process may write no file beyond 1 MiB for the moment.
+TEST_F(TransfersZmodemLrzsz, AFileThatCantBeWrittenFailsWithItsSentenceAndCancelsTheSender)
+{
+    boardFile("big.bin", randomBytes(4 * 1024 * 1024, 13));
+    ZmodemPeer peer;
+    ASSERT_TRUE(peer.start({ "/usr/bin/sz", "-q", "big.bin" }, board_.path()));
+    rlimit before {};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 1024 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool ended = peer.waitForEnd();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(ended) << peer.screen().toStdString();
+    EXPECT_NE(peer.exitStatus(), 0);
+    ASSERT_EQ(peer.manager().transfers().size(), 1);
+    EXPECT_EQ(peer.manager().transfers()[0].state, State::failed);
+    EXPECT_EQ(peer.manager().transfers()[0].failureReason,
+        "Couldn't save to Downloads. Check that the folder exists and that you can write to it.");
+    EXPECT_EQ(filesIn(privateHome().downloads()), QStringList());
 }
 
 // Our cancel (8 CAN, 8 BS) mid-file stops lrzsz with a failure, and nothing half-received is kept.
