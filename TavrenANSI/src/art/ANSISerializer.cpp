@@ -2,7 +2,7 @@
 
 #include "TavrenANSI/art/CP437.h"
 
-#include "support/UTF8.h"
+#include "TavrenANSI/UTF8.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "TavrenANSI/art/CP437.h"
 
-#include "support/UTF8.h"
+#include "TavrenANSI/UTF8.h"
 
 #include <unicode/uchar.h>
 

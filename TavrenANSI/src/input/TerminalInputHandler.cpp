@@ -1,5 +1,6 @@
 #include "TavrenANSI/input/TerminalInputHandler.h"
 
+#include "TavrenANSI/UTF8.h"
 #include "TavrenANSI/input/TerminalKeyEncoding.h"
 
 namespace tavren {
@@ -24,25 +25,6 @@ constexpr std::optional<ArrowDirection> arrowDirection(SpecialKey key)
     }
 }
 
-// Decodes one UTF-8 scalar at `at`; malformed input yields U+FFFD and moves on by one byte.
-char32_t scalarAt(std::string_view text, size_t at, size_t& length)
-{
-    const auto lead = static_cast<unsigned char>(text[at]);
-    int count = lead < 0x80   ? 1
-        : (lead >> 5) == 0x6  ? 2
-        : (lead >> 4) == 0xE  ? 3
-        : (lead >> 3) == 0x1E ? 4
-                              : 0;
-    if (count == 0 || at + count > text.size()) {
-        length = 1;
-        return 0xFFFD;
-    }
-    char32_t value = count == 1 ? lead : lead & (0x7F >> count);
-    for (int i = 1; i < count; ++i)
-        value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-    length = static_cast<size_t>(count);
-    return value;
-}
 
 // Scalars that join the one before them into a single user-perceived character: combining marks,
 // variation selectors, the zero-width joiner and the keycap mark.
@@ -142,8 +124,8 @@ std::optional<std::string> TerminalInputHandler::bytesForCharacter(std::string_v
         return std::string(1, '\n');
     const auto first = static_cast<unsigned char>(text[0]);
     if (first < 0x80) {
-        size_t nextLength = 0;
-        if (text.size() == 1 || !extendsCharacter(scalarAt(text, 1, nextLength)))
+        size_t second = 1;
+        if (text.size() == 1 || !extendsCharacter(utf8::next(text, second)))
             return std::string(1, text[0]);
     }
     return std::string(text);

@@ -2,6 +2,8 @@
 
 #include "parser/ANSIParserTable.h"
 
+#include "TavrenANSI/UTF8.h"
+
 #include <limits>
 
 namespace tavren {
@@ -68,7 +70,7 @@ void ANSIParser::step(std::uint8_t byte, std::vector<ANSIAction>& out)
     // An unfinished character takes continuation bytes whatever else is going on; any other byte
     // drops it and is read afresh.
     if (utf8Remaining_ > 0) {
-        if (isContinuation(byte)) {
+        if (utf8::isContinuation(byte)) {
             continueUtf8(byte, out);
             return;
         }
@@ -153,10 +155,10 @@ void ANSIParser::step(std::uint8_t byte, std::vector<ANSIAction>& out)
 
 void ANSIParser::startUtf8(std::uint8_t lead)
 {
-    int continuations = utf8Continuations(lead);
+    int continuations = utf8::continuations(lead);
     utf8Length_ = static_cast<std::uint8_t>(continuations + 1);
     utf8Remaining_ = static_cast<std::uint8_t>(continuations);
-    utf8CodePoint_ = utf8LeadBits(lead, continuations);
+    utf8CodePoint_ = utf8::leadBits(lead, continuations);
 }
 
 void ANSIParser::continueUtf8(std::uint8_t byte, std::vector<ANSIAction>& out)
@@ -164,7 +166,7 @@ void ANSIParser::continueUtf8(std::uint8_t byte, std::vector<ANSIAction>& out)
     utf8CodePoint_ = (utf8CodePoint_ << 6) | (byte & 0x3F);
     if (--utf8Remaining_ > 0)
         return;
-    if (isValidScalar(utf8CodePoint_, utf8Length_ - 1))
+    if (utf8::isShortestScalar(utf8CodePoint_, utf8Length_ - 1))
         out.emplace_back(ANSIAction::Print { utf8CodePoint_ });
 }
 
@@ -248,11 +250,11 @@ std::size_t ANSIParser::scanGroundRun(
         } else if (byte >= 0xC2) {
             // Only complete, valid characters; everything else is the reference path's to judge.
             char32_t codePoint = 0;
-            int length = decodeUtf8(data + at, size - at, codePoint);
+            std::size_t length = utf8::decode(bytes.subspan(at), codePoint);
             if (length == 0)
                 break;
             out.emplace_back(ANSIAction::Print { codePoint });
-            at += static_cast<std::size_t>(length);
+            at += length;
         } else if (byte < 0x20 && byte != ESC) {
             out.emplace_back(ANSIAction::Execute { byte });
             ++at;

@@ -2,6 +2,8 @@
 
 #include "parser/ANSIParserTable.h"
 
+#include "TavrenANSI/UTF8.h"
+
 #include <array>
 
 namespace tavren {
@@ -51,7 +53,7 @@ void ANSIParser::dispatchOsc(std::vector<ANSIAction>& out)
 {
     const std::string_view text = oscBuffer_;
     const bool usable
-        = !oscOverflow_ && isValidUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        = !oscOverflow_ && utf8::isValid(text);
     std::array<std::string_view, 4> pieces;
     if (usable && splitOsc(text, pieces) == 4 && pieces[0] == "777" && pieces[1] == "tavren")
         out.emplace_back(ANSIAction::TavrenCommand { std::string(pieces[2]), std::string(pieces[3]) });

@@ -1,5 +1,6 @@
 #include "TavrenANSI/screen/ANSIScreen.h"
 
+#include "TavrenANSI/Saturate.h"
 #include "TavrenANSI/screen/HostResponse.h"
 
 #include <algorithm>
@@ -11,11 +12,7 @@ namespace {
 
 // Counts and positions arrive as 64-bit values from the host.  Every operation they feed is settled
 // well before the largest int (a count that large already does all it can), so saturating is exact.
-int saturate(std::int64_t value)
-{
-    return static_cast<int>(
-        std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
+int saturate(std::int64_t value) { return saturateCast<int>(value); }
 
 // A 1-based position as the 0-based one the screen operations take.
 int zeroBased(std::int64_t oneBased)

@@ -1,7 +1,9 @@
 #include "TavrenANSI/screen/ANSIScreen.h"
 
+#include "TavrenANSI/Saturate.h"
+#include "TavrenANSI/UTF8.h"
+
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <limits>
@@ -9,22 +11,6 @@
 namespace tavren {
 
 namespace {
-
-int saturatedInt(long long value)
-{
-    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    auto cp = static_cast<UChar32>(c);
-    if (cp < 0 || cp > 0x10FFFF || U_IS_SURROGATE(cp))
-        cp = 0xFFFD;
-    char bytes[U8_MAX_LENGTH];
-    int length = 0;
-    U8_APPEND_UNSAFE(bytes, length, cp);
-    out.append(bytes, static_cast<std::size_t>(length));
-}
 
 // Blanks for word selection: White_Space (which includes the space) and NUL.
 bool isWhiteSpace(char32_t c) { return c == U' ' || u_isUWhiteSpace(static_cast<UChar32>(c)); }
@@ -36,13 +22,13 @@ void ANSIScreen::userScrollUp(int lines)
 {
     long long offset = std::min<long long>(static_cast<long long>(scrollbackCount()),
                                            static_cast<long long>(scrollOffset_) + lines);
-    setScrollOffset(saturatedInt(offset));
+    setScrollOffset(saturateCast<int>(offset));
 }
 
 void ANSIScreen::userScrollDown(int lines)
 {
     long long offset = std::max<long long>(0, static_cast<long long>(scrollOffset_) - lines);
-    setScrollOffset(saturatedInt(offset));
+    setScrollOffset(saturateCast<int>(offset));
     if (scrollOffset_ == 0)
         setHasNewOutputBelow(false);
 }
@@ -70,7 +56,7 @@ ANSIScreen::Rows ANSIScreen::displayRows() const
 
 int ANSIScreen::displayRowToBufferRow(int displayRow) const
 {
-    return saturatedInt(static_cast<long long>(scrollbackCount()) - scrollOffset_ + displayRow);
+    return saturateCast<int>(static_cast<long long>(scrollbackCount()) - scrollOffset_ + displayRow);
 }
 
 std::optional<int> ANSIScreen::bufferRowToDisplayRow(int bufferRow) const
@@ -81,7 +67,7 @@ std::optional<int> ANSIScreen::bufferRowToDisplayRow(int bufferRow) const
     return static_cast<int>(d);
 }
 
-int ANSIScreen::totalBufferRows() const { return saturatedInt(static_cast<long long>(rows_.size())); }
+int ANSIScreen::totalBufferRows() const { return saturateCast<int>(static_cast<long long>(rows_.size())); }
 
 const ScreenRow* ANSIScreen::bufferRow(int index) const
 {
@@ -109,7 +95,7 @@ std::string ANSIScreen::selectedText() const
         firstLine = false;
         const std::size_t lineStart = text.size();
         for (int col = std::max(first, 0); col <= last && col < row->size(); ++col)
-            appendUtf8(text, (*row)[col].character);
+            utf8::append(text, (*row)[col].character);
         // Only U+0020 counts as trailing space here.
         std::size_t end = text.find_last_not_of(' ');
         end = end == std::string::npos || end < lineStart ? lineStart : end + 1;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 
 namespace tavren {
@@ -19,6 +21,9 @@ struct ReplyCase {
     const char* query;
     Replies expected;
 };
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
 
 void none(ANSIScreen&) { }
 

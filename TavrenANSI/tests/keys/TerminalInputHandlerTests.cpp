@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace tavren;
 using tavren::test::hex;
 using tavren::test::keyEvent;
@@ -25,6 +27,9 @@ struct KeyCase {
     TerminalProfile profile;
     std::optional<std::string> bytes;
 };
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 
 constexpr auto classic = TerminalProfile::bbsClassic;
 constexpr auto modern = TerminalProfile::modern;

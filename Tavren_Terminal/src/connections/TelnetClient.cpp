@@ -2,6 +2,7 @@
 
 #include "TavrenANSI/KernelVersion.h"
 #include "TavrenANSI/Log.h"
+#include "TavrenANSI/Saturate.h"
 #include "connections/CertificateTrust.h"
 #include "connections/PacketClient.h"
 #include "register/CommunityGuidelines.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include <sys/utsname.h>
 
 namespace tavren {
 
@@ -551,8 +551,8 @@ void TelnetClient::sendNewEnvironCredentials()
 QByteArray TelnetClient::windowSizeFrame(int width, int height)
 {
     // The fields are 16 bits; the view never produces more, so a larger value is clamped.
-    const int w = std::clamp(width, 0, 0xFFFF);
-    const int h = std::clamp(height, 0, 0xFFFF);
+    const int w = saturateCast<std::uint16_t>(width);
+    const int h = saturateCast<std::uint16_t>(height);
     const char size[] = {char(w >> 8), char(w & 0xFF), char(h >> 8), char(h & 0xFF)};
     QByteArray out;
     out.append(char(IAC)).append(char(SB)).append(char(NAWS));
@@ -579,10 +579,7 @@ QString TelnetClient::clientDescription(std::string_view build, std::string_view
 
 const QString& TelnetClient::clientDescription()
 {
-    static const QString description = [] {
-        struct utsname name {};
-        return clientDescription(TAVREN_BUILD_STRING, ::uname(&name) == 0 ? name.release : "");
-    }();
+    static const QString description = clientDescription(TAVREN_BUILD_STRING, KernelVersion::currentRelease());
     return description;
 }
 

@@ -235,8 +235,9 @@ void SSHClient::handleClose(quint64 attempt, bool cleanly)
     if (attempt != generation_ || !connected_)
         return;
     ++generation_;
-    setConnected(false);
+    // Set before the change is announced, so that whoever hears of it can tell an end from a loss.
     endedCleanly_ = cleanly;
+    setConnected(false);
     releaseAttempt();
     if (!cleanly && onConnectionLost)
         onConnectionLost();
