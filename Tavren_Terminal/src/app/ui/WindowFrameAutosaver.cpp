@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 namespace tavren {
 namespace {
@@ -83,16 +84,16 @@ void WindowFrameAutosaver::save()
 void WindowFrameAutosaver::keepOnScreen()
 {
     const ScreenFrames screens = screenFrames();
-    const QRectF frame(window_->frameGeometry());
+    const QMargins furniture = furnitureOf(window_);
+    const QRectF frame(window_->geometry().marginsAdded(furniture));
     const std::optional<qsizetype> best = FrameGeometry::bestScreen(frame, screens.visible, screens.main);
     if (!best)
         return;
-    const QRectF visible = screens.visible[*best];
-    QRectF wanted = FrameGeometry::keepOnScreen(frame, visible);
+    QRectF wanted = FrameGeometry::keepOnScreen(frame, screens.visible[*best]);
     if (compositorPlacesWindows())
         wanted.moveTopLeft(frame.topLeft());
     if (wanted != frame)
-        setFrame(wanted.toRect());
+        window_->setGeometry(wanted.toRect().marginsRemoved(furniture));
 }
 
 void WindowFrameAutosaver::applyClubDefault()
@@ -101,24 +102,27 @@ void WindowFrameAutosaver::applyClubDefault()
     if (screens.visible.isEmpty())
         return;
     const QRectF visible = screens.visible[screens.main.value_or(0)];
-    // Before the window is shown its furniture is not known; the style's title bar stands for it.
-    qreal chrome = window_->frameGeometry().height() - window_->geometry().height();
-    if (chrome <= 0)
-        chrome = window_->style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    const QRectF frame = FrameGeometry::clubDefaultFrame(visible, chrome);
-    // The content takes what the furniture leaves: 5 : 3 whether or not the furniture is known yet.
-    window_->resize(qRound(frame.width()), qRound(frame.height() - chrome));
-    if (!compositorPlacesWindows())
-        window_->move(frame.topLeft().toPoint());
+    const QMargins furniture = furnitureOf(window_);
+    const qreal chrome = furniture.top() + furniture.bottom();
+    const QRect frame = FrameGeometry::clubDefaultFrame(visible, chrome).toRect();
+    window_->setGeometry(frame.marginsRemoved(furniture));
 }
 
-// `frame` includes the furniture: the window's own size is what is left of it.
-void WindowFrameAutosaver::setFrame(const QRect& frame)
+// The window furniture is known once a window has been shown; before that, another window of ours that is
+// showing has the same, and otherwise the style's title bar stands for it.
+QMargins WindowFrameAutosaver::furnitureOf(QWidget* window)
 {
-    const QSize furniture = window_->frameGeometry().size() - window_->geometry().size();
-    window_->resize(frame.size() - furniture);
-    if (!compositorPlacesWindows())
-        window_->move(frame.topLeft());
+    window->winId();
+    const auto marginsOf = [](QWidget* each) {
+        return each->windowHandle() ? each->windowHandle()->frameMargins() : QMargins();
+    };
+    if (const QMargins own = marginsOf(window); !own.isNull())
+        return own;
+    for (QWidget* each : QApplication::topLevelWidgets()) {
+        if (each != window && each->isVisible() && each->isWindow() && !marginsOf(each).isNull())
+            return marginsOf(each);
+    }
+    return { 0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0 };
 }
 
 } // namespace tavren

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -40,7 +41,7 @@ private:
     void save();
     void keepOnScreen();
     void applyClubDefault();
-    void setFrame(const QRect& frame);
+    static QMargins furnitureOf(QWidget* window);
 
     QPointer<QWidget> window_;
     const QString name_;
