@@ -265,6 +265,31 @@ TEST_F(AppShell, SettingsAboutCloseAndQuit)
     EXPECT_EQ(state->terminations, 1);
 }
 
+TEST_F(AppShell, TheWindowMenuListsTheOpenWindowsAfterFavoritesAndItsDivider)
+{
+    app->start({});
+    AppWindow* favorites = app->windows().favoritesWindow();
+    trigger(favorites, "New Local Shell");
+    QMenu* windowMenu = nullptr;
+    for (QAction* top : favorites->menuBar()->actions()) {
+        if (top->text() == "&Window")
+            windowMenu = top->menu();
+    }
+    ASSERT_NE(windowMenu, nullptr);
+    for (int pass = 0; pass < 2; ++pass) {
+        emit windowMenu->aboutToShow();
+        const QList<QAction*> items = windowMenu->actions();
+        ASSERT_EQ(items.size(), 4);
+        EXPECT_EQ(items[0]->text(), "Favorites");
+        EXPECT_TRUE(items[1]->isSeparator());
+        EXPECT_EQ(items[2]->text(), "Favorites");
+        EXPECT_EQ(items[3]->text(), "Terminal");
+    }
+    QApplication::setActiveWindow(windowsOf(Scene::terminal).front());
+    windowMenu->actions()[2]->trigger();
+    EXPECT_EQ(windowsOf(Scene::favorites).size(), 1);
+}
+
 // Windows of sessions
 
 TEST_F(AppShell, OneWindowPerSessionNamedAfterItsBoard)
@@ -278,6 +303,9 @@ TEST_F(AppShell, OneWindowPerSessionNamedAfterItsBoard)
     EXPECT_EQ(first->windowTitle(), "Chat");
     EXPECT_EQ(first->centralWidget()->minimumSize(), QSize(500, 400));
     EXPECT_EQ(first->findChild<WindowFrameAutosaver*>()->name(), WindowFrameNames::chat(board));
+    // Chat, mail and forums windows open at the trailing edge of the screen.
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_NEAR(first->frameGeometry().right(), visible.right(), 4);
 
     const QUuid club = addSession(Scene::terminal, board, true);
     const QUuid shell = addSession(Scene::terminal, std::nullopt);

@@ -32,6 +32,8 @@ protected:
         ASSERT_TRUE(process.waitForStarted(10000));
     }
 
+    static void expectQuitOnSignal(int signal);
+
     static void expectCleanExit(QProcess& process)
     {
         ASSERT_TRUE(process.waitForFinished(30000));
@@ -59,7 +61,15 @@ TEST_F(SecondLaunch, HandsItsArgumentsToTheRunningInstanceAndLeaves)
     }
 }
 
-TEST_F(SecondLaunch, TheFirstLaunchKeepsTheNameAndQuitsCleanlyOnSigterm)
+TEST_F(SecondLaunch, TheFirstLaunchKeepsTheNameAndQuitsCleanlyOnSigtermAndSigint)
+{
+    for (int signal : { SIGTERM, SIGINT }) {
+        SCOPED_TRACE(signal);
+        expectQuitOnSignal(signal);
+    }
+}
+
+void SecondLaunch::expectQuitOnSignal(int signal)
 {
     QProcess first;
     startProgram(first, {});
@@ -72,9 +82,11 @@ TEST_F(SecondLaunch, TheFirstLaunchKeepsTheNameAndQuitsCleanlyOnSigterm)
     EXPECT_TRUE(later.handOverToRunningInstance({}));
     EXPECT_FALSE(later.isRegistered());
 
-    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ::kill(static_cast<pid_t>(first.processId()), signal);
     expectCleanExit(first);
-    EXPECT_FALSE(bus->isServiceRegistered(SingleInstance::serviceName).value());
+    // The bus lets the name go once it sees the connection close.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !bus->isServiceRegistered(SingleInstance::serviceName).value(); }, 30000));
 }
 
 } // namespace
