@@ -5,7 +5,6 @@
 #include "app/ui/LinkRouting.h"
 #include "app/ui/MenuCommands.h"
 #include "app/ui/Scene.h"
-#include "app/ui/StandInAppState.h"
 #include "app/ui/TextSizes.h"
 #include "app/ui/WindowFrameNames.h"
 #include "app/ui/WindowIdentity.h"
@@ -330,22 +329,6 @@ TEST(MenuCommands, ShortcutsUseCtrlAndCtrlShiftInTerminalWindowsWithoutTakingThe
         EXPECT_EQ(text(linuxShortcuts(row.command, WindowContext::ordinary)), row.ordinary);
         EXPECT_EQ(text(linuxShortcuts(row.command, WindowContext::terminal)), row.terminal);
     }
-}
-
-// The stand-in state reads the stored favourites and survives anything in their place.
-
-TEST(StandInAppState, ReadsFavouriteNamesAndSkipsWhatItCannotRead)
-{
-    const QList<FavoriteSummary> favorites = StandInAppState::parseFavorites(
-        R"([{"id":"5B1E4F0A-1111-4C3B-9D7E-000000000001","name":"Pellary BBS","host":"h","isTavren":true},
-            {"name":"no id"}, 7,
-            {"id":"5B1E4F0A-1111-4C3B-9D7E-000000000002","name":"Retro","host":"r"}])");
-    ASSERT_EQ(favorites.size(), 2);
-    EXPECT_EQ(favorites[0].name, "Pellary BBS");
-    EXPECT_TRUE(favorites[0].isTavren);
-    EXPECT_EQ(favorites[1].name, "Retro");
-    for (const char* broken : { "", "{", "{\"a\":1}", "null" })
-        EXPECT_TRUE(StandInAppState::parseFavorites(broken).isEmpty());
 }
 
 } // namespace

@@ -1,41 +1,43 @@
 #include "app/ui/StandInAppState.h"
 
+#include "favorites/FavoritesStore.h"
+#include "favorites/PushForgetting.h"
 #include "platform/Defaults.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace tavren {
 
-StandInAppState::StandInAppState(Defaults& defaults, QObject* parent)
-    : AppShellState(parent)
-    , defaults_(defaults)
+namespace {
+
+std::unique_ptr<FavoritesStore> storeOver(Defaults& defaults)
 {
-    connect(&defaults_, &Defaults::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(favoritesKey))
-            emit favoritesChanged();
-    });
+    if (&defaults == &Defaults::standard())
+        return std::make_unique<FavoritesStore>(FavoritesStore::standardStorageKey);
+    return std::make_unique<FavoritesStore>(FavoritesStore::standardStorageKey,
+        FavoritesStore::Services { &defaults, &defaults, &PushForgetting::standard() });
 }
 
-QList<FavoriteSummary> StandInAppState::parseFavorites(const QByteArray& json)
+} // namespace
+
+StandInAppState::StandInAppState(Defaults& defaults, QObject* parent)
+    : StandInAppState(storeOver(defaults), parent)
 {
-    QList<FavoriteSummary> favorites;
-    const QJsonDocument document = QJsonDocument::fromJson(json);
-    for (const QJsonValue& value : document.array()) {
-        const QJsonObject record = value.toObject();
-        const QUuid id = QUuid::fromString(record.value("id").toString());
-        if (id.isNull())
-            continue;
-        favorites.append({ id, record.value("name").toString(), record.value("host").toString(),
-            record.value("isTavren").toBool() });
-    }
-    return favorites;
 }
+
+StandInAppState::StandInAppState(std::unique_ptr<FavoritesStore> store, QObject* parent)
+    : AppShellState(parent)
+    , store_(std::move(store))
+{
+    connect(store_.get(), &FavoritesStore::favoritesChanged, this, &AppShellState::favoritesChanged);
+}
+
+StandInAppState::~StandInAppState() = default;
 
 QList<FavoriteSummary> StandInAppState::favorites() const
 {
-    return parseFavorites(defaults_.value(favoritesKey).toByteArray());
+    QList<FavoriteSummary> summaries;
+    for (const Favorite& each : store_->favorites())
+        summaries.append({ each.id, each.name, each.host, each.isTavren });
+    return summaries;
 }
 
 std::optional<SessionFacts> StandInAppState::session(Scene scene, const QUuid& id) const

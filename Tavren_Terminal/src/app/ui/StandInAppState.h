@@ -5,21 +5,24 @@
 #include <QHash>
 
 #include <map>
+#include <memory>
 
 namespace tavren {
 
 class Defaults;
+class FavoritesStore;
 
-// The application state until the session tables exist: it lists the stored favourites (read only), keeps
+// The application state until the session tables exist: it lists the stored favourites, keeps
 // local shells as bare entries so that their windows open and close, and has no chat, mail or forums sessions
 // to offer, so links end at the favourites window.  Restore has nothing to bring back.
 class StandInAppState : public AppShellState {
     Q_OBJECT
 
 public:
-    static constexpr const char* favoritesKey = "com.tavren.client.favorites";
-
+    // The favourites store over `defaults` (with the standard settings, the store's standard services).
     explicit StandInAppState(Defaults& defaults, QObject* parent = nullptr);
+    explicit StandInAppState(std::unique_ptr<FavoritesStore> store, QObject* parent = nullptr);
+    ~StandInAppState() override;
 
     QList<FavoriteSummary> favorites() const override;
     std::optional<SessionFacts> session(Scene scene, const QUuid& id) const override;
@@ -32,11 +35,10 @@ public:
     bool hasSessionRestoreRun() const override;
     int runSessionRestore(const OpenWindow& openWindow) override;
 
-    // The favourites as stored: a JSON array of records; anything unreadable gives an empty list.
-    static QList<FavoriteSummary> parseFavorites(const QByteArray& json);
+    FavoritesStore& favoritesStore() { return *store_; }
 
 private:
-    Defaults& defaults_;
+    std::unique_ptr<FavoritesStore> store_;
     std::map<Scene, QHash<QUuid, SessionFacts>> sessions_;
     bool terminating_ = false;
     bool restoreRan_ = false;
