@@ -1,17 +1,16 @@
 #include "FakeAppState.h"
 
+#include "app/ApplicationTermination.h"
 #include "app/ui/AppCommands.h"
 #include "app/ui/AppEvents.h"
 #include "app/ui/AppServices.h"
 #include "app/ui/AppWindow.h"
-#include "app/ui/StandInAppState.h"
 #include "app/ui/TavrenClientApp.h"
 #include "app/ui/TerminalAppDelegate.h"
 #include "app/ui/TextSizes.h"
 #include "app/ui/WindowFrameAutosaver.h"
 #include "app/ui/WindowFrameNames.h"
 #include "app/ui/WindowManager.h"
-#include "favorites/FavoritesStore.h"
 #include "platform/Defaults.h"
 
 #include "TavrenANSI/view/TerminalFont.h"
@@ -40,12 +39,17 @@ struct PrivateConfigHome {
 // A whole application over a fake state and a settings file of its own.
 class AppShell : public testing::Test {
 protected:
-    void SetUp() override { makeApp(); }
+    void SetUp() override
+    {
+        ApplicationTermination::resetForTesting();
+        makeApp();
+    }
 
     void TearDown() override
     {
         app.reset();
         flushDeletions();
+        ApplicationTermination::resetForTesting();
     }
 
     void makeApp()
@@ -267,7 +271,7 @@ TEST_F(AppShell, SettingsAboutCloseAndQuit)
     EXPECT_TRUE(windowsOf(Scene::settings).isEmpty());
 
     trigger(favorites, "Quit");
-    EXPECT_TRUE(app->services().isTerminating);
+    EXPECT_TRUE(ApplicationTermination::isRequested());
     app->terminate();
     app->terminate();
     EXPECT_EQ(state->terminations, 1);
@@ -476,41 +480,6 @@ TEST_F(AppShell, StoredFramesComeBackOnScreenAndClubWindowsGetTheirDefault)
     EXPECT_NEAR(club->frameGeometry().center().y(), visible.center().y(), 1);
     EXPECT_LE(club->frameGeometry().width(), visible.width() * 0.8 + 1);
     EXPECT_NEAR(double(club->geometry().height()) / club->geometry().width(), 0.6, 0.01);
-}
-
-// The state that stands in until the session tables exist
-
-TEST(StandInAppState, ListsTheStoredFavouritesAndFollowsTheStore)
-{
-    QTemporaryDir dir;
-    Defaults defaults(dir.path() + "/tavren-terminal.conf");
-    StandInAppState state(defaults);
-    EXPECT_TRUE(state.favorites().isEmpty());
-    QSignalSpy changed(&state, &AppShellState::favoritesChanged);
-
-    Favorite board;
-    board.id = QUuid::createUuid();
-    board.name = "Pellary BBS";
-    board.host = "bbs.example.org";
-    board.port = 2301;
-    board.isTavren = true;
-    board.createdAt = QDateTime::currentDateTimeUtc();
-    board.username = "sysop"; // nothing to look up in a keyring
-    ASSERT_TRUE(state.favoritesStore().add(board));
-    EXPECT_FALSE(changed.isEmpty());
-    ASSERT_EQ(state.favorites().size(), 1);
-    EXPECT_EQ(state.favorites()[0].name, "Pellary BBS");
-    EXPECT_TRUE(state.favorites()[0].isTavren);
-
-    // A second state reads what the first stored; links find no forums session to open yet.
-    StandInAppState later(defaults);
-    ASSERT_EQ(later.favorites().size(), 1);
-    EXPECT_EQ(later.createForumsSession(board.id), std::nullopt);
-
-    const QUuid shell = later.createLocalTerminalSession();
-    EXPECT_TRUE(later.session(Scene::terminal, shell).has_value());
-    later.closeSession(Scene::terminal, shell);
-    EXPECT_FALSE(later.session(Scene::terminal, shell).has_value());
 }
 
 } // namespace

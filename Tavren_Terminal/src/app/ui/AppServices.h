@@ -18,8 +18,6 @@ struct AppServices {
     QList<QUrl> pendingLinks;
     // The window whose actions the opener and handler hold.
     QPointer<QWidget> registeredBy;
-    // Set once when termination is requested, never cleared; while set no window closes its session.
-    bool isTerminating = false;
 
     // Hands the link to the handler, or queues it while there is none.
     void deliverOrQueue(const QUrl& url);

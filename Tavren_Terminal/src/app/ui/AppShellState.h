@@ -22,8 +22,7 @@ struct SessionFacts {
 };
 
 // The application state as the windows, menus and links use it: the favourites, the four session tables and
-// the session restore.  One implementation stands in until the full state exists; the windows never see
-// which.
+// the session restore.  The application's implementation is `AppStateAdapter`; tests give a fake.
 class AppShellState : public QObject {
     Q_OBJECT
 

@@ -1,11 +1,12 @@
 #include "app/ui/TavrenClientApp.h"
 
+#include "app/ApplicationTermination.h"
 #include "app/ui/AppCommands.h"
 #include "app/ui/AppServices.h"
+#include "app/ui/AppStateAdapter.h"
 #include "app/ui/AppWindow.h"
 #include "app/ui/LinkRouting.h"
 #include "app/ui/Scene.h"
-#include "app/ui/StandInAppState.h"
 #include "app/ui/TerminalAppDelegate.h"
 #include "app/ui/TextSizes.h"
 #include "app/ui/TrayMenu.h"
@@ -24,7 +25,7 @@ namespace tavren {
 TavrenClientApp::TavrenClientApp(Defaults& defaults, std::unique_ptr<AppShellState> state, QObject* parent)
     : QObject(parent)
     , defaults_(defaults)
-    , state_(state ? std::move(state) : std::make_unique<StandInAppState>(defaults))
+    , state_(state ? std::move(state) : AppStateAdapter::makeStandard(defaults))
     , services_(std::make_unique<AppServices>())
     , windows_(std::make_unique<WindowManager>(*state_, *services_, defaults))
 {
@@ -89,7 +90,7 @@ void TavrenClientApp::terminate()
     if (terminated_)
         return;
     terminated_ = true;
-    if (!services_->isTerminating)
+    if (!ApplicationTermination::isRequested())
         delegate_->applicationShouldTerminate();
     state_->handleTermination();
     delegate_->applicationWillTerminate();

@@ -26,8 +26,8 @@ class TavrenClientApp : public QObject {
 public:
     static constexpr const char* logFilePath = "/tmp/tavren-client.log";
 
-    // Runs the start-up steps: the log, the launch line, the defaults.  Without a state of its own it uses
-    // the stand-in state over `defaults`.
+    // Runs the start-up steps: the log, the launch line, the defaults.  Without a state of its own it makes
+    // the application state over `defaults`.
     explicit TavrenClientApp(
         Defaults& defaults, std::unique_ptr<AppShellState> state = nullptr, QObject* parent = nullptr);
     ~TavrenClientApp() override;

@@ -1,5 +1,6 @@
 #include "app/ui/TerminalAppDelegate.h"
 
+#include "app/ApplicationTermination.h"
 #include "app/ui/AppServices.h"
 #include "app/ui/AppWindow.h"
 #include "app/ui/LinkRouting.h"
@@ -82,7 +83,7 @@ void TerminalAppDelegate::showBoardsFromDock()
 
 void TerminalAppDelegate::applicationShouldTerminate()
 {
-    services_.isTerminating = true;
+    ApplicationTermination::request();
 }
 
 void TerminalAppDelegate::applicationWillTerminate()

@@ -1,5 +1,6 @@
 #include "app/ui/WindowManager.h"
 
+#include "app/ApplicationTermination.h"
 #include "app/ui/AppServices.h"
 #include "app/ui/AppWindow.h"
 #include "app/ui/PlaceholderContent.h"
@@ -229,7 +230,7 @@ void WindowManager::windowClosed(AppWindow* window)
     // Closed windows no longer count in the favourites search, even before they are deleted.
     window->setObjectName(QString());
     std::erase_if(windows_, [window](const QPointer<AppWindow>& each) { return !each || each == window; });
-    if (!request.sessionID || state_.isTerminating() || services_.isTerminating)
+    if (!request.sessionID || state_.isTerminating() || ApplicationTermination::isRequested())
         return;
     state_.closeSession(request.scene, *request.sessionID);
 }
