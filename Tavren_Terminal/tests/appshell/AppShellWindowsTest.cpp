@@ -13,12 +13,14 @@
 #include "app/ui/WindowManager.h"
 #include "platform/Defaults.h"
 
+#include "TavrenANSI/Log.h"
 #include "TavrenANSI/view/TerminalFont.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -144,6 +146,30 @@ TEST_F(AppShell, StartOpensTheFavouritesWindowListingTheBoardsAndRunsTheRestoreO
     favorites->hide();
     favorites->show();
     EXPECT_EQ(state->restoreRuns, 1);
+}
+
+TEST_F(AppShell, LogsTheLaunchThePushFailureAndTheExit)
+{
+    app.reset();
+    const QString logFile = dir.filePath("client.log");
+    Log::resetForTesting();
+    Log::setDebugLogging(true);
+    app = std::make_unique<TavrenClientApp>(
+        defaults, std::make_unique<FakeAppState>(), logFile.toStdString());
+    app->start({});
+    app->terminate();
+    Log::setDebugLogging(false);
+    Log::resetForTesting();
+
+    QFile file(logFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const QString launch = QString::fromUtf8("TavrenClient launching \u2014 version ")
+        + QString::fromStdString(Log::appVersion() + ", " + Log::platform());
+    EXPECT_TRUE(text.contains(launch)) << text.toStdString();
+    EXPECT_TRUE(text.contains("[Push] APNs registration failed: "));
+    EXPECT_TRUE(text.contains("TavrenTerminal exiting"));
+    EXPECT_LT(text.indexOf(launch), text.indexOf("TavrenTerminal exiting"));
 }
 
 // Menu commands, each through its menu item

@@ -22,14 +22,15 @@
 
 namespace tavren {
 
-TavrenClientApp::TavrenClientApp(Defaults& defaults, std::unique_ptr<AppShellState> state, QObject* parent)
+TavrenClientApp::TavrenClientApp(
+    Defaults& defaults, std::unique_ptr<AppShellState> state, const std::string& logFilePath, QObject* parent)
     : QObject(parent)
     , defaults_(defaults)
     , state_(state ? std::move(state) : AppStateAdapter::makeStandard(defaults))
     , services_(std::make_unique<AppServices>())
     , windows_(std::make_unique<WindowManager>(*state_, *services_, defaults))
 {
-    Log::setLogFilePath(std::string(logFilePath));
+    Log::setLogFilePath(logFilePath);
     Log::debug(
         [] { return "TavrenClient launching — version " + Log::appVersion() + ", " + Log::platform(); });
     registerDefaults(defaults_);

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <string>
 
 namespace tavren {
 
@@ -24,12 +25,12 @@ class TavrenClientApp : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr const char* logFilePath = "/tmp/tavren-client.log";
+    static constexpr const char* standardLogFilePath = "/tmp/tavren-client.log";
 
     // Runs the start-up steps: the log, the launch line, the defaults.  Without a state of its own it makes
-    // the application state over `defaults`.
-    explicit TavrenClientApp(
-        Defaults& defaults, std::unique_ptr<AppShellState> state = nullptr, QObject* parent = nullptr);
+    // the application state over `defaults`.  Tests give a log file of their own.
+    explicit TavrenClientApp(Defaults& defaults, std::unique_ptr<AppShellState> state = nullptr,
+        const std::string& logFilePath = standardLogFilePath, QObject* parent = nullptr);
     ~TavrenClientApp() override;
 
     // The defaults of the text sizes, the mail settings and the notification settings.
