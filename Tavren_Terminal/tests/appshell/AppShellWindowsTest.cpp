@@ -401,6 +401,21 @@ TEST_F(AppShell, ClosingASessionWindowClosesItsSessionExceptWhileTerminating)
     EXPECT_TRUE(state->closed.isEmpty());
 }
 
+TEST_F(AppShell, AWindowWhoseSessionEndsClosesWithoutClosingAnythingElse)
+{
+    const QUuid first = addSession(Scene::mail);
+    const QUuid second = addSession(Scene::mail);
+    app->windows().open({ Scene::mail, first });
+    app->windows().open({ Scene::mail, second });
+    state->tables[Scene::mail].remove(first);
+    emit state->sessionsChanged();
+    QCoreApplication::sendPostedEvents();
+    flushDeletions();
+    ASSERT_EQ(windowsOf(Scene::mail).size(), 1);
+    EXPECT_EQ(windowsOf(Scene::mail).front()->request().sessionID, second);
+    EXPECT_TRUE(state->closed.isEmpty());
+}
+
 // Windows hand their actions to the process-wide services
 
 TEST_F(AppShell, LinksBeforeTheFirstWindowWaitAndAreHandledInOrderWhenItShows)

@@ -135,6 +135,24 @@ TEST_F(WindowsOverAppState, ALinkOpensTheBoardsForumsWindowOnlyWithAStoredLogin)
     EXPECT_NE(state_->forumsSession(second), nullptr);
 }
 
+TEST_F(WindowsOverAppState, TheWindowOfASessionTheStateReplacedGoesAway)
+{
+    const Favorite board = boardWithLogin("Pellary");
+    storeFavorites({ board });
+    launch();
+    startApp();
+    const QUuid stale = *state_->createMailSession(board);
+    app->windows().open({ Scene::mail, stale });
+    // Not connected: the next request drops it and makes a fresh one.
+    const QUuid fresh = *state_->createMailSession(board);
+    app->windows().open({ Scene::mail, fresh });
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(windowsOf(Scene::mail).size(), 1);
+    EXPECT_EQ(windowsOf(Scene::mail).front()->request().sessionID, fresh);
+    EXPECT_NE(state_->mailSession(fresh), nullptr);
+}
+
 // The application's own sessions until the real ones exist: a link aims the forums session at its thread.
 TEST_F(WindowsOverAppState, PlaceholderForumsSessionsAreAimedAtTheLinkedThread)
 {

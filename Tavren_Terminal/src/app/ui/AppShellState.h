@@ -51,6 +51,8 @@ public:
 
 signals:
     void favoritesChanged();
+    // One of the four session tables changed.
+    void sessionsChanged();
 };
 
 } // namespace tavren

@@ -50,6 +50,9 @@ AppStateAdapter::AppStateAdapter(AppState& state, QObject* parent)
 {
     connect(
         &state_.favoritesStore(), &FavoritesStore::favoritesChanged, this, &AppShellState::favoritesChanged);
+    for (auto tableChanged : { &AppState::terminalSessionsChanged, &AppState::chatSessionsChanged,
+             &AppState::mailSessionsChanged, &AppState::forumsSessionsChanged })
+        connect(&state_, tableChanged, this, &AppShellState::sessionsChanged);
 }
 
 AppStateAdapter::AppStateAdapter(std::unique_ptr<Owned> owned, AppState& state)

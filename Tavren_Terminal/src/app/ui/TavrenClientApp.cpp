@@ -28,7 +28,7 @@ TavrenClientApp::TavrenClientApp(
     , defaults_(defaults)
     , state_(state ? std::move(state) : AppStateAdapter::makeStandard(defaults))
     , services_(std::make_unique<AppServices>())
-    , windows_(std::make_unique<WindowManager>(*state_, *services_, defaults))
+    , windows_(std::make_unique<WindowManager>(*state_, defaults))
 {
     Log::setLogFilePath(logFilePath);
     Log::debug(

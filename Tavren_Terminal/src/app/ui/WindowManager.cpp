@@ -1,7 +1,6 @@
 #include "app/ui/WindowManager.h"
 
 #include "app/ApplicationTermination.h"
-#include "app/ui/AppServices.h"
 #include "app/ui/AppWindow.h"
 #include "app/ui/PlaceholderContent.h"
 #include "app/ui/WindowFrameAutosaver.h"
@@ -14,10 +13,9 @@
 
 namespace tavren {
 
-WindowManager::WindowManager(AppShellState& state, AppServices& services, Defaults& defaults, QObject* parent)
+WindowManager::WindowManager(AppShellState& state, Defaults& defaults, QObject* parent)
     : QObject(parent)
     , state_(state)
-    , services_(services)
     , defaults_(defaults)
 {
     contentFactory_ = [this](const WindowRequest& request, const std::optional<SessionFacts>& facts) {
@@ -27,6 +25,9 @@ WindowManager::WindowManager(AppShellState& state, AppServices& services, Defaul
             });
         return PlaceholderContent::make(request, facts, state_);
     };
+    // Tables change in the middle of the state's own operations: look once they are done.
+    connect(&state_, &AppShellState::sessionsChanged, this, &WindowManager::dismissWindowsOfEndedSessions,
+        Qt::QueuedConnection);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (auto* window = now ? qobject_cast<AppWindow*>(now->window()) : nullptr)
             lastActive_ = window;
@@ -224,13 +225,23 @@ void WindowManager::place(AppWindow& window, const SceneDescription& scene)
         window.move(visible.left() + visible.width() - size.width(), top);
 }
 
+void WindowManager::dismissWindowsOfEndedSessions()
+{
+    for (AppWindow* window : windows()) {
+        const WindowRequest& request = window->request();
+        if (request.sessionID && !state_.session(request.scene, *request.sessionID))
+            window->close();
+    }
+}
+
 void WindowManager::windowClosed(AppWindow* window)
 {
     const WindowRequest request = window->request();
     // Closed windows no longer count in the favourites search, even before they are deleted.
     window->setObjectName(QString());
     std::erase_if(windows_, [window](const QPointer<AppWindow>& each) { return !each || each == window; });
-    if (!request.sessionID || state_.isTerminating() || ApplicationTermination::isRequested())
+    if (!request.sessionID || state_.isTerminating() || ApplicationTermination::isRequested()
+        || !state_.session(request.scene, *request.sessionID))
         return;
     state_.closeSession(request.scene, *request.sessionID);
 }

@@ -16,7 +16,6 @@
 
 namespace tavren {
 
-class AppServices;
 class AppWindow;
 class Defaults;
 class WindowFrameAutosaver;
@@ -25,7 +24,7 @@ class WindowFrameAutosaver;
 // request for a session that the state does not hold opens nothing (the stale-window path: the restore runs
 // if it has not, and the favourites window is shown when nothing else would be).  Every window gets its size
 // and placement from its scene, the menus, and a frame autosaver; closing a session window closes its session
-// unless the application is terminating.
+// unless the application is terminating, and a window whose session has ended closes by itself.
 class WindowManager : public QObject {
     Q_OBJECT
 
@@ -34,7 +33,7 @@ public:
         = std::function<QWidget*(const WindowRequest& request, const std::optional<SessionFacts>& facts)>;
     using MenuInstaller = std::function<void(AppWindow& window)>;
 
-    WindowManager(AppShellState& state, AppServices& services, Defaults& defaults, QObject* parent = nullptr);
+    WindowManager(AppShellState& state, Defaults& defaults, QObject* parent = nullptr);
     ~WindowManager() override;
 
     void setContentFactory(ContentFactory factory);
@@ -71,9 +70,10 @@ private:
     // Where the scene opens a window that has no stored frame.
     void place(AppWindow& window, const SceneDescription& scene);
     void windowClosed(AppWindow* window);
+    // Closes the windows whose sessions have left their tables.
+    void dismissWindowsOfEndedSessions();
 
     AppShellState& state_;
-    AppServices& services_;
     Defaults& defaults_;
     ContentFactory contentFactory_;
     MenuInstaller menuInstaller_;
