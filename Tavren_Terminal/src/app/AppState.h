@@ -9,10 +9,13 @@
 #include "connections/KeychainHelper.h"
 #include "favorites/FavoritesStore.h"
 
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 

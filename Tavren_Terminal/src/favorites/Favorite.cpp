@@ -2,6 +2,7 @@
 
 #include "favorites/InternetDateTime.h"
 
+#include <QHashFunctions>
 #include <QJsonArray>
 #include <QJsonValue>
 
@@ -142,6 +143,15 @@ std::optional<QStringList> asTextList(const QJsonValue& value)
 }
 
 } // namespace
+
+size_t qHash(const Favorite& favorite, size_t seed)
+{
+    const auto optional = [](const auto& value) { return value ? ::qHash(*value, 1) : size_t(0); };
+    return qHashMulti(seed, favorite.id, favorite.name, favorite.host, favorite.port, favorite.usesTLS,
+        favorite.isTavren, favorite.createdAt, int(favorite.connectionProtocol), favorite.sendDELForBackspace,
+        favorite.keepAliveInterval, optional(favorite.username), optional(favorite.shellPath),
+        optional(favorite.shellArguments), optional(favorite.workingDirectory));
+}
 
 bool Favorite::hasStorablePort() const
 {

@@ -57,4 +57,7 @@ struct Favorite {
     static QString idText(const QUuid& id);
 };
 
+// Covers all fourteen fields, as equality does.
+size_t qHash(const Favorite& favorite, size_t seed = 0);
+
 } // namespace tavren

@@ -15,11 +15,6 @@ namespace tavren {
 
 namespace {
 
-FavoritesStore::Services standardServices()
-{
-    return { &Defaults::standard(), &ShareBoard::sharedDefaults(), &PushForgetting::standard() };
-}
-
 void logDecodeFailure(const QString& description)
 {
     Log::debug([&] { return "[FavoritesStore] failed to decode favorites: " + description.toStdString(); });
@@ -68,6 +63,11 @@ QByteArray encodeList(const QList<Favorite>& favorites)
 }
 
 } // namespace
+
+FavoritesStore::Services FavoritesStore::standardServices()
+{
+    return { &Defaults::standard(), &ShareBoard::sharedDefaults(), &PushForgetting::standard() };
+}
 
 FavoritesStore::FavoritesStore(const QString& storageKey, QObject* parent)
     : FavoritesStore(storageKey, standardServices(), parent)
@@ -143,12 +143,13 @@ bool FavoritesStore::update(const Favorite& favorite)
 
 void FavoritesStore::remove(const Favorite& favorite)
 {
+    // The argument may be an element of the list itself.
+    const Favorite deleted = favorite;
     // A port the keyring never saw cannot name a login, and would be narrowed on the way there.
-    if (favorite.username && favorite.hasConnectablePort() && !sharesLogin(favorite))
-        KeychainHelper::deleteCredential(
-            favorite.host, int(favorite.port), favorite.usesTLS, *favorite.username);
-    services_.push->forgetBoard(favorite);
-    favorites_.removeIf([&](const Favorite& each) { return each.id == favorite.id; });
+    if (deleted.username && deleted.hasConnectablePort() && !sharesLogin(deleted))
+        KeychainHelper::deleteCredential(deleted.host, int(deleted.port), deleted.usesTLS, *deleted.username);
+    services_.push->forgetBoard(deleted);
+    favorites_.removeIf([&](const Favorite& each) { return each.id == deleted.id; });
     emit favoritesChanged();
     save();
 }

@@ -35,6 +35,8 @@ public:
     };
 
     // The standard user settings, the shared suite and the standard push clean-up.
+    static Services standardServices();
+
     explicit FavoritesStore(const QString& storageKey, QObject* parent = nullptr);
     FavoritesStore(const QString& storageKey, const Services& services, QObject* parent = nullptr);
 

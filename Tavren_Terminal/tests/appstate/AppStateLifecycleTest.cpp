@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace tavren {
 namespace {
@@ -100,6 +101,27 @@ TEST_F(AppStateLifecycle, EveryBoardIsCheckedAtOnceAndThenEveryMinute)
         << "each pass reads the favourites afresh";
     scheduler_->advance(AppState::statusCheckInterval * 3);
     EXPECT_EQ(monitor_->refreshes.size(), 5u);
+}
+
+TEST(AppTimerScheduler, RepeatedWorkRunsOnceTheEventLoopRunsThenOnATimer)
+{
+    int runs = 0;
+    auto context = std::make_unique<QObject>();
+    AppScheduler::standard().runRepeatedly(AppState::statusCheckInterval, context.get(), [&] { ++runs; });
+    EXPECT_EQ(runs, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 60'000));
+    const QList<QTimer*> timers = context->findChildren<QTimer*>();
+    ASSERT_EQ(timers.size(), 1);
+    EXPECT_EQ(timers[0]->intervalAsDuration(), std::chrono::milliseconds(60'000));
+    EXPECT_TRUE(timers[0]->isActive());
+    EXPECT_FALSE(timers[0]->isSingleShot());
+
+    // Gone with its context: nothing runs afterwards.
+    AppScheduler::standard().runLater(0ms, context.get(), [&] { ++runs; });
+    context.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(AppStateLifecycle, FavouriteAndStatusChangesAreForwarded)

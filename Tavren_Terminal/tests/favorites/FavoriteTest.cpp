@@ -58,6 +58,10 @@ TEST(FavoriteRecord, EncodesFourteenKeysAndRoundTrips)
     EXPECT_EQ(encoded.value("connectionProtocol").toString(), "ssh");
     EXPECT_EQ(encoded.value("shellArguments").toArray(), QJsonArray({ "-l", "-i" }));
     EXPECT_EQ(Favorite::fromJson(encoded), favorite);
+    Favorite edited = favorite;
+    edited.workingDirectory.reset();
+    EXPECT_NE(edited, favorite) << "equality covers every field, optionals too";
+    EXPECT_EQ(qHash(*Favorite::fromJson(encoded)), qHash(favorite));
 
     // Absent optionals are left out, never written as null, and read back absent.
     Favorite bare = test::telnetBoard("Bare", "bbs.example.com");

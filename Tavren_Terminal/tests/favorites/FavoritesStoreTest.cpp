@@ -85,7 +85,12 @@ TEST_F(FavoritesStoreTest, TheListSurvivesARestartInOrder)
     ASSERT_TRUE(document.isArray());
     EXPECT_EQ(document.array().size(), 3);
     EXPECT_FALSE(stored().contains('\n')) << "written compactly";
-    EXPECT_EQ(makeStore()->favorites(), list);
+    const auto reloaded = makeStore();
+    EXPECT_EQ(reloaded->favorites(), list);
+
+    // Handed an element of its own list.
+    reloaded->remove(reloaded->favorites()[1]);
+    EXPECT_EQ(reloaded->favorites(), (QList<Favorite> { list[0], list[2] }));
 }
 
 TEST_F(FavoritesStoreTest, OneDamagedElementCostsOnlyThatElementAndIsSetAsideBeforeTheNextSave)
