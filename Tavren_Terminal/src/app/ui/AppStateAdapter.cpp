@@ -7,8 +7,6 @@
 #include "app/ui/PlaceholderSessionFactory.h"
 #include "app/ui/PlaceholderStatusMonitor.h"
 #include "connections/TelnetClient.h"
-#include "favorites/PushForgetting.h"
-#include "favorites/ShareBoard.h"
 #include "platform/Defaults.h"
 
 namespace tavren {
@@ -66,9 +64,11 @@ AppStateAdapter::~AppStateAdapter() = default;
 std::unique_ptr<AppStateAdapter> AppStateAdapter::makeStandard(Defaults& defaults)
 {
     auto owned = std::make_unique<Owned>();
+    FavoritesStore::Services favorites = FavoritesStore::standardServices();
+    favorites.defaults = &defaults;
     owned->state = std::make_unique<AppState>(AppState::Services {
         &defaults,
-        { &defaults, &ShareBoard::sharedDefaults(), &PushForgetting::standard() },
+        favorites,
         std::make_unique<PlaceholderStatusMonitor>(),
         &owned->sessions,
         &AppScheduler::standard(),
