@@ -19,6 +19,12 @@
 namespace tavren {
 namespace {
 
+// Whatever reaches for the standard settings finds a folder of this test program's own.
+struct PrivateConfigHome {
+    PrivateConfigHome() { qputenv("XDG_CONFIG_HOME", dir.path().toUtf8()); }
+    QTemporaryDir dir;
+} privateConfigHome;
+
 class WindowsOverAppState : public test::AppStateFixture {
 protected:
     void SetUp() override
