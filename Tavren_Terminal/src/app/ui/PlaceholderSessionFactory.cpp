@@ -3,7 +3,7 @@
 #include "app/ui/ForumsThreadOpener.h"
 #include "connections/TelnetClient.h"
 
-#include "TavrenANSI/SyncTermAPC.h"
+#include "TavrenANSI/syncterm/SyncTermAPC.h"
 
 #include <optional>
 #include <utility>
