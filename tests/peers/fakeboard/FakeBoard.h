@@ -26,10 +26,12 @@
 #include <QSslKey>
 #include <QString>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAbstractSocket;
@@ -180,6 +182,44 @@ private:
     QList<QPointer<FakeBoardSession>> m_sessions;
     int m_connectionCount = 0;
     int m_failedHandshakes = 0;
+};
+
+} // namespace tavren
+
+class QProcess;
+
+namespace tavren {
+
+// The board's HTTPS side for logos: Python's http.server behind `ssl` on 127.0.0.1 (a free port), serving
+// the files of a folder of its own, so that "/logo/<id>/<shape>.png" is answered by putLogo and anything
+// missing by a real 404.  The certificate can be swapped while it runs, for the next handshakes.  The
+// server ends when this object goes, or by itself when its standard input closes.
+class FakeLogoServer {
+public:
+    FakeLogoServer();
+    ~FakeLogoServer();
+    FakeLogoServer(const FakeLogoServer&) = delete;
+    FakeLogoServer& operator=(const FakeLogoServer&) = delete;
+
+    bool start(const QString& certificatePath, const QString& keyPath);
+    // Presents another certificate from the next connection on; true once the server has taken it.
+    bool swapCertificate(const QString& certificatePath, const QString& keyPath);
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    quint16 port() const { return m_port; }
+    QString folder() const;
+
+    // Serves `bytes` at "/logo/" + id + "/" + shape + ".png" (the id as one path segment).
+    void putLogo(const QString& id, const QString& shape, const QByteArray& bytes);
+    // The paths asked for so far, as the server logged them (percent-encoded as sent), in order.
+    QStringList requests();
+
+private:
+    void readOutput();
+
+    std::unique_ptr<QProcess> m_process;
+    QTemporaryDir m_folder;
+    QByteArray m_output;
+    quint16 m_port = 0;
 };
 
 } // namespace tavren
