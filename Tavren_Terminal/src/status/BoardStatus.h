@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -11,8 +10,9 @@
 class QDateTime;
 
 // The summary of one Tavren board that the home window shows, with its nested records.  The monitor names
-// them `FavoriteStatusMonitor::Status`, `FavoriteStatusMonitor::Game` and so on; they live in a namespace of
-// their own because "Game", "Board" and "Room" mean other things elsewhere in the program.
+// them `FavoriteStatusMonitor::Status`, `FavoriteStatusMonitor::Game` and so on (its `View` is the one of
+// StatusMonitoring); they live in a namespace of their own because "Game", "Board" and "Room" mean other
+// things elsewhere in the program.
 //
 // Dates are seconds since 2001-01-01 00:00:00 UTC, the number the stored form keeps, so that a stored record
 // reads back bit for bit equal.
@@ -112,13 +112,5 @@ struct Status {
     QJsonObject toJson() const;
     static std::optional<Status> fromJson(const QJsonObject& object);
 };
-
-// The kinds of native board window whose counts the home window hides while one is open.
-enum class View { messages, mail, chat };
-
-inline size_t qHash(View view, size_t seed = 0) noexcept
-{
-    return ::qHash(static_cast<int>(view), seed);
-}
 
 } // namespace tavren::boardstatus

@@ -107,6 +107,37 @@ void FakeBoardSession::sendFrame(std::uint8_t type, const QByteArray& payload)
     send(frame);
 }
 
+void FakeBoardSession::sendStatusReady() { send("TAVREN-STATUS-READY\r\n"); }
+
+void FakeBoardSession::sendStatusReply(const QByteArray& json) { send("TAVREN-STATUS " + json + "\r\n"); }
+
+std::optional<QByteArray> FakeBoardSession::statusRequest() const
+{
+    const qsizetype end = m_data.indexOf('\n');
+    if (end < 0)
+        return std::nullopt;
+    return m_data.left(end);
+}
+
+void FakeBoardSession::answerStatusExchange(const QByteArray& replyJson)
+{
+    sendDo(TTYPE);
+    connect(this, &FakeBoardSession::telnetEventReceived, this, [this](const TelnetEvent& event) {
+        if (event.kind == TelnetEvent::Kind::Will && event.option == TTYPE && !m_respondsLikeTavrenBoard)
+            requestTerminalType();
+        if (event.kind == TelnetEvent::Kind::Subnegotiation && event.option == TTYPE
+            && event.payload == QByteArray(1, char(IS)) + "TAVREN-STATUS")
+            sendStatusReady();
+    });
+    auto answered = std::make_shared<bool>(false);
+    connect(this, &FakeBoardSession::dataReceived, this, [this, replyJson, answered] {
+        if (!*answered && statusRequest()) {
+            *answered = true;
+            sendStatusReply(replyJson);
+        }
+    });
+}
+
 void FakeBoardSession::close()
 {
     if (m_open)
@@ -358,6 +389,8 @@ void FakeBoard::startSession(QAbstractSocket* socket)
     m_sessions.append(session);
     if (!greeting.isEmpty())
         session->send(greeting);
+    if (statusReply)
+        session->answerStatusExchange(*statusReply);
     if (onSession)
         onSession(session);
 }

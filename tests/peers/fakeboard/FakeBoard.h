@@ -79,6 +79,15 @@ public:
     void enterPacketMode() { m_packetMode = true; }
     void sendFrame(std::uint8_t type, const QByteArray& payload);
     void sendJson(const QByteArray& json) { sendFrame(1, json); }
+    // The status exchange of a Tavren board: "TAVREN-STATUS-READY" CR LF, and the reply line
+    // "TAVREN-STATUS " + JSON + CR LF.
+    void sendStatusReady();
+    void sendStatusReply(const QByteArray& json);
+    // The request line the client sent after the ready marker, without its LF; none before a whole line came.
+    std::optional<QByteArray> statusRequest() const;
+    // Plays a board that offers the exchange: asks DO TTYPE, says the ready marker once the client names the
+    // terminal type "TAVREN-STATUS", and sends `replyJson` once the request line is in.
+    void answerStatusExchange(const QByteArray& replyJson);
     // Closes after what was written has gone out.
     void close();
     // Ends the connection with a TCP reset.
@@ -146,6 +155,8 @@ public:
     QByteArray greeting;
     // Answer WILL TTYPE and WILL NEW-ENVIRON with the SEND request.
     bool respondsLikeTavrenBoard = false;
+    // When set, every session answers the status exchange with this reply JSON (see answerStatusExchange).
+    std::optional<QByteArray> statusReply;
     // Called for each new session, after the greeting went out.
     std::function<void(FakeBoardSession*)> onSession;
 
