@@ -55,7 +55,7 @@ public:
     struct Setup {
         Defaults* defaults = nullptr; // where the records are stored; the standard settings when none
         FavoritesStore* favorites = nullptr; // records of favourites not in it are dropped; none: kept
-        StatusServices services = StatusServices::inactive();
+        StatusServices services = StatusServices::standard();
         // The login lookup of `refresh(favorites)` and of the checks that follow a read report.  When none:
         // the favourite's current record in the store, then its keyring login.
         LoginLookup logins;

@@ -48,7 +48,7 @@ public:
     static constexpr qsizetype maxBufferBytes = 1024 * 1024;
 
     StatusProbe(Favorite favorite, QString username, QString password, Completion completion,
-        StatusServices services = StatusServices::inactive(), QObject* parent = nullptr);
+        StatusServices services = StatusServices::standard(), QObject* parent = nullptr);
     ~StatusProbe() override;
 
     void setScheduler(Scheduler scheduler);

@@ -1,5 +1,7 @@
 #include "status/StatusServices.h"
 
+#include "platform/Defaults.h"
+
 namespace tavren {
 
 namespace {
@@ -21,12 +23,31 @@ public:
     void adoptBoardAvatarIfUnset(const QString&) override { }
 };
 
+class UserDefaultsSettings final : public StatusSettings {
+public:
+    std::optional<QString> myAvatar() override
+    {
+        const QVariant value = Defaults::standard().value(QStringLiteral("myAvatar"));
+        if (value.typeId() != QMetaType::QString)
+            return std::nullopt;
+        return value.toString();
+    }
+    void adoptBoardAvatarIfUnset(const QString&) override { }
+};
+
 class InactiveChat final : public StatusChat {
 public:
     void markDMClosed(const QString&, const std::optional<QDateTime>&, const QString&) override { }
 };
 
 } // namespace
+
+StatusServices StatusServices::standard()
+{
+    StatusServices services = inactive();
+    services.settings = std::make_shared<UserDefaultsSettings>();
+    return services;
+}
 
 StatusServices StatusServices::inactive()
 {

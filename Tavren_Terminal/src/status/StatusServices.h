@@ -13,8 +13,7 @@ namespace tavren {
 struct Favorite;
 
 // What the status exchange and the monitor need of the notifications, settings and chat subsystems, and no
-// more.  The application gives the real services; until they exist, `StatusServices::inactive()` stands in:
-// it shows nothing, stores no notification cursor and adopts no avatar.
+// more.  The application gives the real services; until they exist, `StatusServices::standard()` stands in.
 class StatusNotifications {
 public:
     struct PushRegistration {
@@ -59,8 +58,12 @@ struct StatusServices {
     std::shared_ptr<StatusSettings> settings;
     std::shared_ptr<StatusChat> chat;
 
-    // Services that do nothing: the stand-ins until the application passes its own.
+    // Services that do nothing: no notification shown, no cursor kept, no avatar, no conversation closed.
     static StatusServices inactive();
+    // The stand-ins until the real services exist: inactive, except that the user's avatar is read from
+    // "myAvatar" in the user settings.  No board avatar is adopted: only a name of one of the pixel sprites
+    // may be, and that list belongs to the settings.
+    static StatusServices standard();
 };
 
 } // namespace tavren
