@@ -91,6 +91,9 @@ void FavoriteStatusMonitor::load()
         return;
     const QByteArray text
         = stored.typeId() == QMetaType::QByteArray ? stored.toByteArray() : stored.toString().toUtf8();
+    // Data that is no JSON object at all stays as it is until the next change replaces it.
+    if (!QJsonDocument::fromJson(text).isObject())
+        return;
     statuses_ = decode(text);
     if (setup_.favorites) {
         // Records of favourites deleted before this run (by an older version, or while it did not run).

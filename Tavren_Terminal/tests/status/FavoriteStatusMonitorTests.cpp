@@ -358,7 +358,11 @@ TEST_F(StatusMonitorTest, LoadingKeepsEveryGoodRecordAndDropsTheRest)
 
     // Damaged data is an empty start, not a crash.
     user.setValue(Monitor::storageKey, QStringLiteral("{not json"));
-    EXPECT_TRUE(makeMonitor()->statuses().isEmpty());
+    auto damaged = makeMonitor();
+    EXPECT_TRUE(damaged->statuses().isEmpty());
+    EXPECT_EQ(user.stringValue(Monitor::storageKey), "{not json");
+    damaged->persist();
+    EXPECT_EQ(user.stringValue(Monitor::storageKey), "{}");
 }
 
 TEST_F(StatusMonitorTest, ADeletedFavouriteTakesItsRecordAlong)
