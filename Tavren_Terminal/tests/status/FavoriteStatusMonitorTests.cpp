@@ -3,6 +3,8 @@
 #include "favorites/FavoritesStore.h"
 #include "favorites/PushForgetting.h"
 #include "platform/Defaults.h"
+#include "platform/InMemorySecretStore.h"
+#include "platform/SecretStore.h"
 #include "status/FavoriteStatusMonitor.h"
 
 #include "FakeBoard.h"
@@ -374,6 +376,33 @@ TEST_F(StatusMonitorTest, ADeletedFavouriteTakesItsRecordAlong)
     store.remove(favorite);
     EXPECT_EQ(monitor().statuses().keys(), QList<QUuid> { second.id });
     EXPECT_EQ(stored().keys(), QStringList { Favorite::idText(second.id) });
+}
+
+TEST_F(StatusMonitorTest, WithoutALookupTheStoredFavouriteAndItsKeyringLoginAreUsed)
+{
+    InMemorySecretStore preferred, legacy;
+    SecretStore::replaceForTesting(&preferred, &legacy);
+    KeychainHelper::resetForTesting();
+    ASSERT_TRUE(KeychainHelper::saveCredential(favorite.host, int(favorite.port), false, "ann", "s3cret"));
+    Favorite current = favorite;
+    current.username = QStringLiteral("ann");
+    ASSERT_TRUE(store.update(current));
+    board.statusReply = R"({"ok":true})";
+
+    Monitor::Setup setup;
+    setup.defaults = &user;
+    setup.favorites = &store;
+    setup.services = recorder->services(recorder);
+    Monitor monitor(std::move(setup));
+    Favorite stale = favorite;
+    stale.username = QStringLiteral("somebody else");
+    monitor.refresh({ stale });
+    ASSERT_TRUE(FakeBoard::waitUntil([&] { return monitor.status(favorite).has_value(); }));
+    const QJsonObject request
+        = QJsonDocument::fromJson(board.lastSession()->statusRequest().value_or("")).object();
+    EXPECT_EQ(request.value("username"), "ann");
+    EXPECT_EQ(request.value("password"), "s3cret");
+    SecretStore::replaceForTesting(nullptr, nullptr);
 }
 
 } // namespace
