@@ -360,6 +360,12 @@ void FavoriteStatusMonitor::closeDM(const QString& with, const Favorite& favorit
     storeRecord(favorite.id, std::move(status));
 }
 
+void FavoriteStatusMonitor::closeDM(const QString& with, const QUuid& favoriteID)
+{
+    if (std::optional<Favorite> favorite = favoriteOf(favoriteID))
+        closeDM(with, *favorite);
+}
+
 void FavoriteStatusMonitor::setMailState(qint64 id, const QUuid& favoriteID, MailState state)
 {
     const auto stored = statuses_.constFind(favoriteID);

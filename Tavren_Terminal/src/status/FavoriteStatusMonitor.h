@@ -90,6 +90,8 @@ public:
         const std::optional<QString>& partner) override;
     // The user closed the conversation with `with` (exact name) from the home window.
     void closeDM(const QString& with, const Favorite& favorite);
+    // The same for a favourite of the store, by id; nothing happens for one the store does not hold.
+    void closeDM(const QString& with, const QUuid& favoriteID);
     // The user marked or deleted a recent mail from the home window.
     void setMailState(qint64 id, const QUuid& favoriteID, MailState state);
 

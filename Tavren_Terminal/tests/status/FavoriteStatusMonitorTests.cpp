@@ -327,7 +327,7 @@ TEST_F(StatusMonitorTest, ClosingAConversationRecordsItAndRemovesEveryEntryOfTha
     EXPECT_TRUE(recorder->closed.empty()) << "names differing in case are not the same conversation";
     EXPECT_EQ(monitor().statuses().value(favorite.id), busyRecord());
 
-    monitor().closeDM("Carol", favorite);
+    monitor().closeDM("Carol", favorite.id);
     ASSERT_EQ(recorder->closed.size(), 1u);
     EXPECT_EQ(recorder->closed[0].user, "Carol");
     EXPECT_EQ(recorder->closed[0].at, boardstatus::toDateTime(40.0));
