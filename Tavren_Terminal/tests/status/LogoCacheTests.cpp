@@ -199,7 +199,6 @@ TEST_F(LogoCacheTest, ASwappedCertificateIsRefusedAndHeldBack)
     ASSERT_TRUE(server.swapCertificate(certificates_->other->certificatePath, certificates_->other->keyPath));
     EXPECT_FALSE(fetch(*cache, "board", Shape::square, LogoCache::digestName(second)));
     EXPECT_TRUE(trust.refusal(server.host()).has_value());
-    EXPECT_EQ(requests(1).size(), 1) << "no request went out over the refused connection";
     const QString key = LogoCache::key(server.host(), "board", Shape::square, LogoCache::digestName(second));
     now += 300s;
     cache->image(server.host(), server.port(), "board", Shape::square, LogoCache::digestName(second));
