@@ -2,6 +2,7 @@
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
+#include <unicode/uenum.h>
 #include <unicode/ustring.h>
 
 #include <atomic>
@@ -120,6 +121,47 @@ std::size_t sequenceLength(const unsigned char* s, std::size_t size, std::size_t
     return need + 1;
 }
 
+// Equal in any letter case, an underscore counting as a hyphen (the registry writes "ISO_8859-1" where
+// ICU lists "ISO-8859-1").
+bool equalAsCharsetNames(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x == '_')
+            x = '-';
+        if (y == '_')
+            y = '-';
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool isRegisteredName(const std::string& name, const char* converter)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    UEnumeration* names = ucnv_openStandardNames(converter, "IANA", &error);
+    if (U_FAILURE(error) || !names)
+        return false;
+    bool found = false;
+    while (const char* alias = uenum_next(names, nullptr, &error)) {
+        if (U_FAILURE(error))
+            break;
+        if (equalAsCharsetNames(alias, name)) {
+            found = true;
+            break;
+        }
+    }
+    uenum_close(names);
+    return found;
+}
+
 } // namespace
 
 void CharsetConverter::setFastPathsEnabled(bool enabled)
@@ -207,6 +249,10 @@ std::optional<TextEncoding> CharsetConverter::ianaEncoding(std::string_view char
     UErrorCode error = U_ZERO_ERROR;
     const char* canonical = ucnv_getCanonicalName(name.c_str(), "IANA", &error);
     if (U_FAILURE(error) || !canonical || !*canonical)
+        return std::nullopt;
+    // ICU matches names loosely ("utf 8" finds UTF-8); the registry knows each name as written, in any
+    // letter case.
+    if (!isRegisteredName(name, canonical))
         return std::nullopt;
     // The table's sets keep the names the fast paths know.
     const char* standard = ucnv_getStandardName(name.c_str(), "IANA", &error);

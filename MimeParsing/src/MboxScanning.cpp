@@ -34,6 +34,21 @@ bool isSeparatorCandidate(std::string_view line)
     return line.size() >= 6 && line.starts_with("From ");
 }
 
+// Both passes cut the file at the same lines and read header lines the same way, so that the pre-scan
+// counts each message in the folder the split files it under.  Separators are ASCII to the rule, so the
+// raw bytes serve as their text.
+bool isSeparator(std::string_view rawLine)
+{
+    return isSeparatorCandidate(rawLine) && MboxParser::isFromLine(droppingTrailingCR(rawLine));
+}
+
+// A header line as text: UTF-8 where it is valid (as mail written today is), else ISO 8859-1, which takes
+// every byte.
+std::string headerLineText(std::string_view bytes)
+{
+    return CharsetConverter::isValidUTF8(bytes) ? std::string(bytes) : CharsetConverter::decodeLatin1(bytes);
+}
+
 void logOversized()
 {
     Log::debug([] { return std::string("[Import] Skipped a message larger than 64 MiB"); });
@@ -61,12 +76,12 @@ public:
     // `line` is at most the head of a long line; `length` is the whole line's.
     void handleLine(std::string_view line, std::size_t length)
     {
-        if (isSeparatorCandidate(line) && CharsetConverter::isValidUTF8(line)
-            && MboxParser::isFromLine(line)) {
+        if (isSeparator(line)) {
             closeMessage();
             isOpen_ = true;
             inHeader_ = true;
-            labels_.reset();
+            labelsValue_.reset();
+            isInLabels_ = false;
             messageId_.reset();
             size_ = 0;
             return;
@@ -76,17 +91,25 @@ public:
         size_ += length + 1;
         if (!inHeader_)
             return;
-        if (line.empty() || line == "\r") {
+        std::string_view bytes = droppingTrailingCR(line);
+        if (bytes.empty()) {
             inHeader_ = false;
             return;
         }
-        if (!CharsetConverter::isValidUTF8(line))
+        std::string text = headerLineText(bytes);
+        if (isBlank(text.front())) {
+            // A folded labels header goes on here, joined as the split joins it.
+            if (isInLabels_) {
+                *labelsValue_ += ' ';
+                *labelsValue_ += trimBlanks(text);
+            }
             return;
-        std::string_view text = droppingTrailingCR(line);
-        if (startsWithIgnoringCase(text, "x-gmail-labels:"))
-            labels_ = MboxParser::gmailLabels(trimBlanks(text.substr(15)));
+        }
+        isInLabels_ = startsWithIgnoringCase(text, "x-gmail-labels:");
+        if (isInLabels_)
+            labelsValue_ = std::string(trimBlanks(std::string_view(text).substr(15)));
         else if (startsWithIgnoringCase(text, "message-id:"))
-            messageId_ = std::string(trimBlanks(text.substr(11)));
+            messageId_ = std::string(trimBlanks(std::string_view(text).substr(11)));
     }
 
     void closeMessage()
@@ -102,14 +125,18 @@ public:
         ++result_.totalCount;
         if (messageId_)
             result_.messageIds.insert(*messageId_);
-        ++result_.folders[MboxParser::folder(labels_)];
+        std::optional<std::vector<std::string>> labels;
+        if (labelsValue_)
+            labels = MboxParser::gmailLabels(*labelsValue_);
+        ++result_.folders[MboxParser::folder(labels)];
     }
 
 private:
     MboxScanResult& result_;
     bool isOpen_ = false;
     bool inHeader_ = false;
-    std::optional<std::vector<std::string>> labels_;
+    std::optional<std::string> labelsValue_;
+    bool isInLabels_ = false;
     std::optional<std::string> messageId_;
     std::size_t size_ = 0;
 };
@@ -187,7 +214,7 @@ private:
     void handleLine()
     {
         std::string_view line = currentLine();
-        if (isSeparatorCandidate(line) && MboxParser::isFromLine(droppingTrailingCR(line))) {
+        if (isSeparator(line)) {
             raw_.resize(lineStart_);
             if (isOpen_)
                 closeMessage();
@@ -215,7 +242,7 @@ private:
             inHeader_ = false;
             return;
         }
-        std::string text = CharsetConverter::decodeLatin1(bytes);
+        std::string text = headerLineText(bytes);
         if (isBlank(text.front())) {
             if (!headers_.empty()) {
                 headers_.back().second += ' ';

@@ -134,7 +134,7 @@ struct CharsetRow {
 
 // The two readers' tables, written the way mail writes them (case and blanks vary).  They differ on
 // purpose: only the mbox table has the Latin-2 and Windows-1250 rows of its own, and it reads ISO 8859-15
-// as ISO 8859-1; the MIME table sends those names to the IANA lookup.
+// as ISO 8859-1; the MIME table sends those names to the IANA lookup, which knows only registered names.
 TEST(CharsetTables, MapNamesAsEachReaderPrescribes)
 {
     const std::vector<CharsetRow> rows = {
@@ -147,7 +147,7 @@ TEST(CharsetTables, MapNamesAsEachReaderPrescribes)
         { "cp1250", "UTF-8", "windows-1250" }, // not an IANA name
         { "latin2", "ISO-8859-2", "ISO-8859-2" }, { "us-ascii", "US-ASCII", "US-ASCII" },
         { "ASCII", "US-ASCII", "US-ASCII" }, { "iso-8859-15", "ibm-923_P100-1998", "ISO-8859-1" },
-        { "latin9", "ibm-923_P100-1998", "ISO-8859-1" },
+        { "latin9", "UTF-8", "ISO-8859-1" }, // the registry says "Latin-9"
         { "koi8-r", "ibm-878_P100-1996", "ibm-878_P100-1996" }, { "x-no-such-set", "UTF-8", "UTF-8" },
         { "\"utf-8", "UTF-8", "UTF-8" }, // an unterminated quote matches no row and no IANA name
     };
@@ -159,7 +159,8 @@ TEST(CharsetTables, MapNamesAsEachReaderPrescribes)
     EXPECT_EQ(MboxParser::encoding(std::nullopt), TextEncoding::utf8());
 
     // What the ISO 8859-15 row means for a euro sign (byte A4).
-    EXPECT_EQ(CharsetConverter::decode("\xA4", MimeParser::encoding("latin9")), "\u20AC");
+    EXPECT_EQ(CharsetConverter::decode("\xA4", MimeParser::encoding("iso-8859-15")), "\u20AC");
+    EXPECT_EQ(CharsetConverter::decode("\xA4", MboxParser::encoding("iso-8859-15")), "\u00A4");
     EXPECT_EQ(CharsetConverter::decode("\xA4", MboxParser::encoding("latin9")), "\u00A4");
 }
 
@@ -168,7 +169,10 @@ TEST(CharsetConverter, IANALookupKnowsRegisteredNamesOnly)
     EXPECT_TRUE(CharsetConverter::ianaEncoding("ISO-2022-JP"));
     EXPECT_TRUE(CharsetConverter::ianaEncoding("windows-1252"));
     EXPECT_TRUE(CharsetConverter::ianaEncoding("Shift_JIS"));
+    EXPECT_TRUE(CharsetConverter::ianaEncoding("LATIN1"));
     EXPECT_FALSE(CharsetConverter::ianaEncoding("cp1252"));
+    EXPECT_FALSE(CharsetConverter::ianaEncoding("utf 8")); // ICU alone would match it loosely
+    EXPECT_FALSE(CharsetConverter::ianaEncoding("utf8"));
     EXPECT_FALSE(CharsetConverter::ianaEncoding("x-unknown"));
     EXPECT_FALSE(CharsetConverter::ianaEncoding(""));
     EXPECT_FALSE(CharsetConverter::ianaEncoding(std::string_view("utf-8\0x", 7)));

@@ -64,6 +64,18 @@ inline std::string text(const std::vector<std::uint8_t>& data)
     return std::string(data.begin(), data.end());
 }
 
+// CRC-32 as zlib computes it (Python's zlib.crc32), to compare bytes without writing them out.
+inline std::uint32_t crc32(std::string_view data)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : data) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 inline std::string shellQuoted(const std::string& text)
 {
     std::string quoted = "'";
