@@ -132,7 +132,7 @@ std::string MboxParser::decodeTransfer(
     if (transferEncoding == "quoted-printable")
         return decodeQuotedPrintable(text, textEncoding);
     if (transferEncoding == "base64") {
-        auto bytes = decodeBase64Strict(removingLineBreaks(text));
+        auto bytes = decodeBase64SkippingLineBreaks(text);
         if (!bytes)
             return std::string(text);
         if (auto decoded = CharsetConverter::decode(*bytes, textEncoding))

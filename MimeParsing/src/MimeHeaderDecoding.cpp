@@ -147,7 +147,7 @@ std::string MimeParser::decodeBody(
     if (transferEncoding == "quoted-printable")
         return decodeQuotedPrintable(body, encoding(charsetName));
     if (transferEncoding == "base64") {
-        auto bytes = decodeBase64Strict(removingLineBreaks(body));
+        auto bytes = decodeBase64SkippingLineBreaks(body);
         if (!bytes)
             return std::string(body);
         return textInEncodingOrUTF8(*bytes, encoding(charsetName)).value_or(std::string(body));

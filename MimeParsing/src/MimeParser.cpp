@@ -24,7 +24,7 @@ std::vector<std::uint8_t> toBytes(const std::string& data)
 // does not decode or is empty.
 std::optional<std::vector<std::uint8_t>> base64Content(std::string_view body)
 {
-    auto data = decodeBase64Strict(removingLineBreaks(body));
+    auto data = decodeBase64SkippingLineBreaks(body);
     if (!data || data->empty())
         return std::nullopt;
     return toBytes(*data);

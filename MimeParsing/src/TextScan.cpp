@@ -8,6 +8,7 @@ namespace tavren::mailtext {
 namespace {
 
 constexpr std::uint8_t notBase64 = 255;
+constexpr std::uint8_t lineBreak = 254;
 constexpr std::uint8_t padValue = 64;
 
 constexpr std::array<std::uint8_t, 256> makeBase64Values()
@@ -21,6 +22,15 @@ constexpr std::array<std::uint8_t, 256> makeBase64Values()
     return values;
 }
 constexpr std::array<std::uint8_t, 256> base64Values = makeBase64Values();
+
+constexpr std::array<std::uint8_t, 256> makeValuesWithLineBreaks()
+{
+    std::array<std::uint8_t, 256> values = makeBase64Values();
+    values['\r'] = lineBreak;
+    values['\n'] = lineBreak;
+    return values;
+}
+constexpr std::array<std::uint8_t, 256> valuesWithLineBreaks = makeValuesWithLineBreaks();
 
 // Code point of the UTF-8 sequence of `length` bytes at `at` (assumed well formed).
 char32_t codePointAt(std::string_view text, std::size_t at, std::size_t length)
@@ -216,6 +226,70 @@ std::optional<std::string> decodeBase64Strict(std::string_view text)
             return std::nullopt;
         }
     }
+    out.resize(static_cast<std::size_t>(write - out.data()));
+    return out;
+}
+
+std::optional<std::string> decodeBase64SkippingLineBreaks(std::string_view text)
+{
+    std::string out;
+    out.resize(text.size() / 4 * 3 + 3);
+    char* write = out.data();
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::uint8_t quad[4];
+    int filled = 0;
+    bool padded = false; // a group with "=" was read: only line breaks may follow
+    for (std::size_t i = 0; i < size;) {
+        // Whole groups between line breaks take the short way.
+        if (filled == 0 && i + 4 <= size) {
+            std::uint8_t a = valuesWithLineBreaks[in[i]], b = valuesWithLineBreaks[in[i + 1]],
+                         c = valuesWithLineBreaks[in[i + 2]], d = valuesWithLineBreaks[in[i + 3]];
+            if ((a | b | c | d) < 64) {
+                if (padded)
+                    return std::nullopt;
+                std::uint32_t whole
+                    = (std::uint32_t(a) << 18) | (std::uint32_t(b) << 12) | (std::uint32_t(c) << 6) | d;
+                write[0] = static_cast<char>(whole >> 16);
+                write[1] = static_cast<char>(whole >> 8);
+                write[2] = static_cast<char>(whole);
+                write += 3;
+                i += 4;
+                continue;
+            }
+        }
+        std::uint8_t value = valuesWithLineBreaks[in[i++]];
+        if (value == lineBreak)
+            continue;
+        if (value == notBase64 || padded)
+            return std::nullopt;
+        quad[filled++] = value;
+        if (filled < 4)
+            continue;
+        filled = 0;
+        std::uint8_t a = quad[0], b = quad[1], c = quad[2], d = quad[3];
+        if ((a | b | c | d) < 64) {
+            std::uint32_t whole
+                = (std::uint32_t(a) << 18) | (std::uint32_t(b) << 12) | (std::uint32_t(c) << 6) | d;
+            write[0] = static_cast<char>(whole >> 16);
+            write[1] = static_cast<char>(whole >> 8);
+            write[2] = static_cast<char>(whole);
+            write += 3;
+        } else if (a < 64 && b < 64 && c == padValue && d == padValue) {
+            *write++ = static_cast<char>((a << 2) | (b >> 4));
+            padded = true;
+        } else if (a < 64 && b < 64 && c < 64 && d == padValue) {
+            std::uint32_t whole
+                = (std::uint32_t(a) << 18) | (std::uint32_t(b) << 12) | (std::uint32_t(c) << 6);
+            *write++ = static_cast<char>(whole >> 16);
+            *write++ = static_cast<char>(whole >> 8);
+            padded = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (filled != 0)
+        return std::nullopt;
     out.resize(static_cast<std::size_t>(write - out.data()));
     return out;
 }

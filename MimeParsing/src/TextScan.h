@@ -59,6 +59,8 @@ std::optional<unsigned char> hexByte(char high, char low);
 std::optional<std::string> decodeBase64Strict(std::string_view text);
 // The text without any carriage return or line feed.
 std::string removingLineBreaks(std::string_view text);
+// decodeBase64Strict(removingLineBreaks(text)) in one pass, without the copy.
+std::optional<std::string> decodeBase64SkippingLineBreaks(std::string_view text);
 
 // Text in which `& < > "` can stand inside a double-quoted HTML attribute.
 std::string htmlAttributeEscaped(std::string_view text);
