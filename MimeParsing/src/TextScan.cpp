@@ -110,14 +110,29 @@ std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std
         return from <= text.size() ? from : std::string_view::npos;
     const char first = asciiLower(needle[0]);
     const char firstUpper = (first >= 'a' && first <= 'z') ? static_cast<char>(first - 'a' + 'A') : first;
+    auto matchesAt = [&](std::size_t at) {
+        for (std::size_t i = 1; i < needle.size(); ++i)
+            if (asciiLower(text[at + i]) != asciiLower(needle[i]))
+                return false;
+        return true;
+    };
+    if (first == firstUpper) {
+        // A first character without case ("<" of a tag): let memchr find the candidates.
+        std::size_t at = from;
+        while (at + needle.size() <= text.size()) {
+            const void* found = std::memchr(text.data() + at, first, text.size() - needle.size() + 1 - at);
+            if (!found)
+                break;
+            at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+            if (matchesAt(at))
+                return at;
+            ++at;
+        }
+        return std::string_view::npos;
+    }
     for (std::size_t at = from; at + needle.size() <= text.size(); ++at) {
         char c = text[at];
-        if (c != first && c != firstUpper)
-            continue;
-        std::size_t i = 1;
-        while (i < needle.size() && asciiLower(text[at + i]) == asciiLower(needle[i]))
-            ++i;
-        if (i == needle.size())
+        if ((c == first || c == firstUpper) && matchesAt(at))
             return at;
     }
     return std::string_view::npos;
