@@ -201,9 +201,10 @@ struct ChildRun {
     std::size_t messages = 0;
 };
 
-// Runs `work` in a child process; its wall time, peak resident memory and the number of messages that
-// `work` returned come back.
-template <typename Work> ChildRun inChild(Work&& work)
+// Runs a program of its own in a child process (so that its peak resident memory is its own, not this
+// program's corpus); the child prints the number of messages it read.  Its wall time and peak memory
+// come back.
+ChildRun runChild(const std::vector<std::string>& command)
 {
     int channel[2];
     if (pipe(channel) != 0)
@@ -212,22 +213,56 @@ template <typename Work> ChildRun inChild(Work&& work)
     pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
-        std::size_t messages = work();
-        ssize_t ignored = ::write(channel[1], &messages, sizeof messages);
-        (void)ignored;
-        std::_Exit(0);
+        dup2(channel[1], STDOUT_FILENO);
+        std::vector<char*> arguments;
+        for (const auto& argument : command)
+            arguments.push_back(const_cast<char*>(argument.c_str()));
+        arguments.push_back(nullptr);
+        execvp(arguments[0], arguments.data());
+        std::_Exit(127);
     }
     close(channel[1]);
-    ChildRun run;
-    if (::read(channel[0], &run.messages, sizeof run.messages) != sizeof run.messages)
-        run.messages = 0;
+    std::string output;
+    char chunk[256];
+    ssize_t got;
+    while ((got = ::read(channel[0], chunk, sizeof chunk)) > 0)
+        output.append(chunk, static_cast<std::size_t>(got));
     close(channel[0]);
     int status = 0;
     struct rusage usage { };
     wait4(child, &status, 0, &usage);
+    ChildRun run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.messages = static_cast<std::size_t>(std::strtoull(output.c_str(), nullptr, 10));
     return run;
+}
+
+std::vector<std::string> selfCommand(const char* engine, const fs::path& path)
+{
+    return { "/proc/self/exe", "--mbox-child", engine, path.string() };
+}
+
+// The child's side: one engine over the archive.
+std::size_t readArchive(const std::string& engine, const fs::path& path)
+{
+    if (engine == "gmime") {
+        gmime_driver::initialise();
+        std::size_t decoded = 0;
+        std::size_t messages = gmime_driver::splitArchive(path, decoded);
+        benchmark::DoNotOptimize(decoded);
+        return messages;
+    }
+    auto scanned = MboxParser::scan(path);
+    const auto& scan = std::get<MboxScanResult>(scanned);
+    std::set<std::string> folders;
+    for (const auto& [folder, count] : scan.folders)
+        folders.insert(folder);
+    std::size_t bodyBytes = 0;
+    auto split = MboxParser::parseStreaming(
+        path, folders, {}, [&](MboxParser::RawMessage&& message) { bodyBytes += message.body.size(); });
+    benchmark::DoNotOptimize(bodyBytes);
+    return static_cast<std::size_t>(std::get<MboxParser::SplitResult>(split).handedCount);
 }
 
 double pythonSeconds(const std::string& kind, const fs::path& path)
@@ -237,7 +272,8 @@ double pythonSeconds(const std::string& kind, const fs::path& path)
     if (!pipe)
         return -1;
     double seconds = -1;
-    if (std::fscanf(pipe, "%lf", &seconds) != 1)
+    unsigned long messages = 0;
+    if (std::fscanf(pipe, "%lu %lf", &messages, &seconds) != 2)
         seconds = -1;
     pclose(pipe);
     return seconds;
@@ -279,59 +315,34 @@ void report(benchmark::State& state, const fs::path& path, const ChildRun& run)
     state.counters["messages"] = static_cast<double>(run.messages);
 }
 
-void MboxArchiveTavren(benchmark::State& state)
+void MboxArchive(benchmark::State& state, std::vector<std::string> (*command)(const fs::path&))
 {
     fs::path path = archive(static_cast<int>(state.range(0)));
     ChildRun run;
     for (auto _ : state) {
-        run = inChild([&] {
-            auto scanned = MboxParser::scan(path);
-            const auto& scan = std::get<MboxScanResult>(scanned);
-            std::set<std::string> folders;
-            for (const auto& [folder, count] : scan.folders)
-                folders.insert(folder);
-            std::size_t bodyBytes = 0;
-            auto split = MboxParser::parseStreaming(path, folders, {},
-                [&](MboxParser::RawMessage&& message) { bodyBytes += message.body.size(); });
-            benchmark::DoNotOptimize(bodyBytes);
-            return static_cast<std::size_t>(std::get<MboxParser::SplitResult>(split).handedCount);
-        });
+        run = runChild(command(path));
         state.SetIterationTime(run.seconds);
     }
     report(state, path, run);
+}
+
+void MboxArchiveTavren(benchmark::State& state)
+{
+    MboxArchive(state, [](const fs::path& path) { return selfCommand("tavren", path); });
 }
 
 void MboxArchiveGMime(benchmark::State& state)
 {
-    fs::path path = archive(static_cast<int>(state.range(0)));
-    ChildRun run;
-    for (auto _ : state) {
-        run = inChild([&] {
-            gmime_driver::initialise();
-            std::size_t decoded = 0;
-            std::size_t messages = gmime_driver::splitArchive(path, decoded);
-            benchmark::DoNotOptimize(decoded);
-            return messages;
-        });
-        state.SetIterationTime(run.seconds);
-    }
-    report(state, path, run);
+    MboxArchive(state, [](const fs::path& path) { return selfCommand("gmime", path); });
 }
 
+// Python's peak memory is Python's own: the child is the interpreter.
 void MboxArchivePython(benchmark::State& state)
 {
-    fs::path path = archive(static_cast<int>(state.range(0)));
-    ChildRun run;
-    for (auto _ : state) {
-        // The child execs Python, so the peak memory is Python's.
-        run = inChild([&]() -> std::size_t {
-            std::string script = benchScript("python_mail_bench.py");
-            execlp("python3", "python3", script.c_str(), "mbox", path.c_str(), static_cast<char*>(nullptr));
-            std::_Exit(127);
-        });
-        state.SetIterationTime(run.seconds);
-    }
-    report(state, path, run);
+    MboxArchive(state, [](const fs::path& path) {
+        return std::vector<std::string> { "python3", benchScript("python_mail_bench.py"), "mbox",
+            path.string() };
+    });
 }
 
 } // namespace
@@ -358,4 +369,14 @@ BENCHMARK(MboxArchivePython)
     ->UseManualTime()
     ->Iterations(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::string(argv[1]) == "--mbox-child") {
+        std::printf("%zu\n", readArchive(argv[2], argv[3]));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Python's side of the mail benchmark; prints the seconds the work took.
+"""Python's side of the mail benchmark; prints the number of messages and the seconds the work took.
 
     python_mail_bench.py mime FOLDER    parse every .eml (policy default), decode every header and leaf part
     python_mail_bench.py mbox FILE      split the archive with mailbox.mbox and read each message's
@@ -32,7 +32,7 @@ def mime(folder):
                 total += len(str(value))
             content = part.get_content()
             total += len(content)
-    return time.perf_counter() - start
+    return time.perf_counter() - start, len(raws)
 
 
 def mbox(path):
@@ -47,10 +47,10 @@ def mbox(path):
         body = message.get_body(("plain", "html"))
         if body is not None:
             total += len(body.get_content())
-    print("messages %d" % count, file=sys.stderr)
-    return time.perf_counter() - start
+    return time.perf_counter() - start, count
 
 
 if __name__ == "__main__":
-    seconds = mime(sys.argv[2]) if sys.argv[1] == "mime" else mbox(sys.argv[2])
-    print("%.6f" % seconds)
+    seconds, count = mime(sys.argv[2]) if sys.argv[1] == "mime" else mbox(sys.argv[2])
+    # The message count first, for the benchmark's child runner; then the seconds of work alone.
+    print("%d %.6f" % (count, seconds))
