@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 using namespace tavren;
 using namespace tavren::test;
 
@@ -182,4 +185,56 @@ TEST(MimeParser, PiecesWithoutAPartAreSkipped)
           "--b--\nepilogue\n";
     auto parsed = parse(message);
     EXPECT_EQ(parsed.plain, "kept\n\nsplit mid-line");
+}
+
+// Damaged messages (bytes changed, cut short, delimiters doubled) always parse, and what comes out keeps
+// the result's promises: pictures and files are never empty, and every img element names a picture.
+TEST(MimeParser, DamagedMessagesKeepTheResultsPromises)
+{
+    const std::string original = multipart("mixed", "m",
+        { multipart("alternative", "a",
+              { plainPart("plain =C3=A9"),
+                  multipart("related", "r", { htmlPart("<p>x</p>"), picture("\nContent-ID: <c1>") }) }),
+            picture("\nContent-Disposition: inline"),
+            part("Content-Type: application/pdf; name=\"f.pdf\"\nContent-Transfer-Encoding: base64",
+                "JVBERg==") });
+    std::mt19937 random(27);
+    for (int round = 0; round < 3000; ++round) {
+        std::string damaged = original;
+        int changes = 1 + static_cast<int>(random() % 6);
+        for (int i = 0; i < changes && !damaged.empty(); ++i) {
+            std::size_t at = random() % damaged.size();
+            switch (random() % 4) {
+            case 0:
+                damaged[at] = static_cast<char>(random() % 256);
+                break;
+            case 1:
+                damaged.erase(at, random() % 40);
+                break;
+            case 2:
+                damaged.insert(at, random() % 2 ? "\n--m\n" : "\n\n");
+                break;
+            default:
+                damaged.resize(at);
+                break;
+            }
+        }
+        MimeParsedMessage message = parse(damaged);
+        for (const auto& image : message.inlineImages) {
+            EXPECT_FALSE(image.data.empty());
+            EXPECT_FALSE(image.cid.empty());
+        }
+        for (const auto& attachment : message.attachments)
+            EXPECT_FALSE(attachment.data.empty());
+        std::set<std::string> cids;
+        for (const auto& image : message.inlineImages)
+            cids.insert(MimeParser::htmlAttributeEscaped(image.cid));
+        const std::string open = "<img src=\"cid:", close = "\" alt=\"\" />";
+        const std::string html = message.html.value_or("");
+        for (std::size_t at = html.find(open); at != std::string::npos; at = html.find(open, at + 1)) {
+            std::size_t end = html.find(close, at);
+            ASSERT_NE(end, std::string::npos);
+            EXPECT_TRUE(cids.count(html.substr(at + open.size(), end - at - open.size()))) << html;
+        }
+    }
 }
