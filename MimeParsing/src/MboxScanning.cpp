@@ -65,6 +65,15 @@ void report(const MboxParser::Callbacks& callbacks, int count)
         callbacks.onProgress(count);
 }
 
+// A folded line continues a header value with one space; a value that was empty takes the line alone,
+// so that "Message-ID:" with the identifier on the next line reads as the identifier.
+void appendFolded(std::string& value, std::string_view line)
+{
+    if (!value.empty())
+        value += ' ';
+    value += trimBlanks(line);
+}
+
 // The pre-scan's reading state.
 class HeaderScanner {
 public:
@@ -79,37 +88,40 @@ public:
         if (isSeparator(line)) {
             closeMessage();
             isOpen_ = true;
-            inHeader_ = true;
+            isInHeader_ = true;
             labelsValue_.reset();
-            isInLabels_ = false;
             messageId_.reset();
+            current_ = nullptr;
             size_ = 0;
             return;
         }
         if (!isOpen_)
             return;
         size_ += length + 1;
-        if (!inHeader_)
+        if (!isInHeader_)
             return;
         std::string_view bytes = droppingTrailingCR(line);
         if (bytes.empty()) {
-            inHeader_ = false;
+            isInHeader_ = false;
             return;
         }
         std::string text = headerLineText(bytes);
         if (isBlank(text.front())) {
-            // A folded labels header goes on here, joined as the split joins it.
-            if (isInLabels_) {
-                *labelsValue_ += ' ';
-                *labelsValue_ += trimBlanks(text);
-            }
+            // A folded header goes on here, joined as the split joins it.
+            if (current_)
+                appendFolded(*current_, text);
             return;
         }
-        isInLabels_ = startsWithIgnoringCase(text, "x-gmail-labels:");
-        if (isInLabels_)
-            labelsValue_ = std::string(trimBlanks(std::string_view(text).substr(15)));
-        else if (startsWithIgnoringCase(text, "message-id:"))
-            messageId_ = std::string(trimBlanks(std::string_view(text).substr(11)));
+        std::size_t colon = text.find(':');
+        if (colon == std::string::npos)
+            return; // not a field: the split ignores it too, and the field before goes on
+        current_ = nullptr;
+        std::string_view value = trimBlanks(std::string_view(text).substr(colon + 1));
+        std::string name = lowercased(std::string_view(text).substr(0, colon));
+        if (name == "x-gmail-labels")
+            current_ = &labelsValue_.emplace(value);
+        else if (name == "message-id")
+            current_ = &messageId_.emplace(value);
     }
 
     void closeMessage()
@@ -134,10 +146,10 @@ public:
 private:
     MboxScanResult& result_;
     bool isOpen_ = false;
-    bool inHeader_ = false;
+    bool isInHeader_ = false;
     std::optional<std::string> labelsValue_;
-    bool isInLabels_ = false;
     std::optional<std::string> messageId_;
+    std::string* current_ = nullptr; // the value that a folded line continues, when the pre-scan keeps it
     std::size_t size_ = 0;
 };
 
@@ -226,7 +238,7 @@ private:
             lineStart_ = 0;
             return;
         }
-        if (inHeader_)
+        if (isInHeader_)
             handleHeaderLine(droppingTrailingCR(line));
         raw_.push_back('\n');
         lineStart_ = raw_.size();
@@ -239,15 +251,13 @@ private:
     void handleHeaderLine(std::string_view bytes)
     {
         if (bytes.empty()) {
-            inHeader_ = false;
+            isInHeader_ = false;
             return;
         }
         std::string text = headerLineText(bytes);
         if (isBlank(text.front())) {
-            if (!headers_.empty()) {
-                headers_.back().second += ' ';
-                headers_.back().second += trimBlanks(text);
-            }
+            if (!headers_.empty())
+                appendFolded(headers_.back().second, text);
             return;
         }
         std::size_t colon = text.find(':');
@@ -262,7 +272,7 @@ private:
         raw_.clear();
         lineStart_ = 0;
         headers_.clear();
-        inHeader_ = true;
+        isInHeader_ = true;
         isOpen_ = true;
         isOversized_ = false;
     }
@@ -300,7 +310,7 @@ private:
     std::size_t lineStart_ = 0;
     std::vector<MboxParser::Header> headers_;
     bool isOpen_ = false;
-    bool inHeader_ = false;
+    bool isInHeader_ = false;
     bool isOversized_ = false;
     MboxParser::SplitResult result_;
     int lastReported_ = 0;

@@ -130,20 +130,22 @@ TEST_F(MboxFiles, CRLFArchivesReadLikeLFArchives)
     EXPECT_EQ(fromLF[1].body, "line one\n\nline two");
 }
 
-// The pre-scan counts every message in the folder the split files it under: with two labels headers, a
-// folded one, labels in UTF-8 and in ISO 8859-1, and an empty label.
+// The pre-scan counts every message in the folder the split files it under, and collects the Message-IDs
+// the split reads: with two labels headers, folded ones (also across a line that is no field), labels in
+// UTF-8 and in ISO 8859-1, an empty label, and an identifier on the line after its field name.
 TEST_F(MboxFiles, BothPassesChooseTheSameFolder)
 {
     std::string content = messageText(1, "X-Gmail-Labels: Sent\nX-Gmail-Labels: Inbox\n")
         + messageText(2, "X-Gmail-Labels: Inbox,\n Work\n")
         + messageText(3, "X-Gmail-Labels: Caf\u00E9,Inbox\n")
         + messageText(4, "X-Gmail-Labels: Caf\xE9,Inbox\n") + messageText(5, "X-Gmail-Labels: ,Trips,\n")
-        + messageText(6);
+        + messageText(6)
+        + messageText(7, "X-Gmail-Labels: Sent,\nnot a field\n Work\nMessage-ID:\n <seven@x>\n");
     auto path = write("labels.mbox", content);
     auto scan = scanOf(path);
     auto messages
         = splitOf(path, { "Imported", "Inbox", "Sent", "Work", "Trips", "Caf\u00E9", "Caf\u00C3\u00A9" });
-    ASSERT_EQ(messages.size(), 6u);
+    ASSERT_EQ(messages.size(), 7u);
     std::map<std::string, int> splitFolders;
     for (const auto& m : messages)
         ++splitFolders[m.folder];
@@ -154,8 +156,10 @@ TEST_F(MboxFiles, BothPassesChooseTheSameFolder)
     EXPECT_EQ(messages[3].folder, "Caf\u00E9"); // the ISO 8859-1 byte read as its letter
     EXPECT_EQ(messages[4].folder, "Trips");
     EXPECT_EQ(messages[5].folder, "Imported");
-    EXPECT_EQ(
-        scan.messageIds, (std::set<std::string> { "<1@x>", "<2@x>", "<3@x>", "<4@x>", "<5@x>", "<6@x>" }));
+    EXPECT_EQ(messages[6].folder, "Work");
+    EXPECT_EQ(messages[6].messageId, "<seven@x>");
+    EXPECT_EQ(scan.messageIds,
+        (std::set<std::string> { "<1@x>", "<2@x>", "<3@x>", "<4@x>", "<5@x>", "<6@x>", "<seven@x>" }));
 
     // Only the selected folders are handed on.
     auto inboxOnly = splitOf(path, { "Inbox" });
