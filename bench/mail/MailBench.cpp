@@ -1,8 +1,9 @@
 // Mail decoding against GMime 3 and Python on the same files:
 //   MimeParse/*      every message of a corpus that Python's email package writes (make_bench_corpus.py)
-//   MboxArchive/*    the import's pre-scan and split of an archive of 256 MiB and of 1 GiB that this program
-//                    writes itself; each run is a child process of its own, whose peak resident memory is
-//                    reported as peak_rss_MiB (flat in the archive size for a streaming reader)
+//   MboxArchive*/*   the import's pre-scan and split (and the split alone) of an archive of 256 MiB and of 1
+//   GiB that this program
+//                    writes itself; each run is a child process of its own, whose peak resident memory
+//                    (VmHWM) is reported as peak_rss_MiB (flat in the archive size for a streaming reader)
 // Files are made on the first run under $TMPDIR/tavren-mail-bench (or /tmp) and reused afterwards.
 // Python's figures come from python_mail_bench.py, which times its own work; they are slow, so
 // --benchmark_filter=-Python leaves them out.
@@ -14,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,9 +201,9 @@ struct ChildRun {
     std::size_t messages = 0;
 };
 
-// Runs a program of its own in a child process (so that its peak resident memory is its own, not this
-// program's corpus); the child prints the number of messages it read.  Its wall time and peak memory
-// come back.
+// Runs a program in a child process; the child prints the number of messages it read first and its peak
+// resident memory in KiB (VmHWM, which starts afresh at exec, unlike the rusage figure) last.  Its wall
+// time, peak memory and message count come back.
 ChildRun runChild(const std::vector<std::string>& command)
 {
     int channel[2];
@@ -229,13 +229,24 @@ ChildRun runChild(const std::vector<std::string>& command)
         output.append(chunk, static_cast<std::size_t>(got));
     close(channel[0]);
     int status = 0;
-    struct rusage usage { };
-    wait4(child, &status, 0, &usage);
+    waitpid(child, &status, 0);
     ChildRun run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     run.messages = static_cast<std::size_t>(std::strtoull(output.c_str(), nullptr, 10));
+    std::size_t last = output.find_last_of(' ');
+    if (last != std::string::npos)
+        run.peakMiB = std::strtod(output.c_str() + last + 1, nullptr) / 1024.0;
     return run;
+}
+
+long peakKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
 }
 
 std::vector<std::string> selfCommand(const char* engine, const fs::path& path)
@@ -253,11 +264,14 @@ std::size_t readArchive(const std::string& engine, const fs::path& path)
         benchmark::DoNotOptimize(decoded);
         return messages;
     }
-    auto scanned = MboxParser::scan(path);
-    const auto& scan = std::get<MboxScanResult>(scanned);
-    std::set<std::string> folders;
-    for (const auto& [folder, count] : scan.folders)
-        folders.insert(folder);
+    // The split alone takes the folders that the archive's labels lead to; the whole import scans first.
+    std::set<std::string> folders = { "Inbox", "Sent", "Work", "Imported", "Trips", "Spam" };
+    if (engine == "tavren") {
+        auto scanned = MboxParser::scan(path);
+        folders.clear();
+        for (const auto& [folder, count] : std::get<MboxScanResult>(scanned).folders)
+            folders.insert(folder);
+    }
     std::size_t bodyBytes = 0;
     auto split = MboxParser::parseStreaming(
         path, folders, {}, [&](MboxParser::RawMessage&& message) { bodyBytes += message.body.size(); });
@@ -273,7 +287,8 @@ double pythonSeconds(const std::string& kind, const fs::path& path)
         return -1;
     double seconds = -1;
     unsigned long messages = 0;
-    if (std::fscanf(pipe, "%lu %lf", &messages, &seconds) != 2)
+    long peak = 0;
+    if (std::fscanf(pipe, "%lu %lf %ld", &messages, &seconds, &peak) != 3)
         seconds = -1;
     pclose(pipe);
     return seconds;
@@ -331,6 +346,12 @@ void MboxArchiveTavren(benchmark::State& state)
     MboxArchive(state, [](const fs::path& path) { return selfCommand("tavren", path); });
 }
 
+// Without the pre-scan, whose set of Message-IDs is the one thing that grows with the archive.
+void MboxArchiveTavrenSplitOnly(benchmark::State& state)
+{
+    MboxArchive(state, [](const fs::path& path) { return selfCommand("tavren-split", path); });
+}
+
 void MboxArchiveGMime(benchmark::State& state)
 {
     MboxArchive(state, [](const fs::path& path) { return selfCommand("gmime", path); });
@@ -356,6 +377,12 @@ BENCHMARK(MboxArchiveTavren)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(2);
+BENCHMARK(MboxArchiveTavrenSplitOnly)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
 BENCHMARK(MboxArchiveGMime)
     ->Arg(256)
     ->Arg(1024)
@@ -372,7 +399,8 @@ BENCHMARK(MboxArchivePython)
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "--mbox-child") {
-        std::printf("%zu\n", readArchive(argv[2], argv[3]));
+        std::size_t messages = readArchive(argv[2], argv[3]);
+        std::printf("%zu %ld\n", messages, peakKiB());
         return 0;
     }
     benchmark::Initialize(&argc, argv);

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Python's side of the mail benchmark; prints the number of messages and the seconds the work took.
+"""Python's side of the mail benchmark; prints the number of messages, the seconds the work took and the
+peak resident memory in KiB.
 
     python_mail_bench.py mime FOLDER    parse every .eml (policy default), decode every header and leaf part
     python_mail_bench.py mbox FILE      split the archive with mailbox.mbox and read each message's
@@ -50,7 +51,15 @@ def mbox(path):
     return time.perf_counter() - start, count
 
 
+def peak_kib():
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
 if __name__ == "__main__":
     seconds, count = mime(sys.argv[2]) if sys.argv[1] == "mime" else mbox(sys.argv[2])
-    # The message count first, for the benchmark's child runner; then the seconds of work alone.
-    print("%d %.6f" % (count, seconds))
+    # The message count, the seconds of the work alone and the peak resident memory in KiB.
+    print("%d %.6f %d" % (count, seconds, peak_kib()))
