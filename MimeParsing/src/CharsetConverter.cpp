@@ -47,11 +47,18 @@ UConverter* converterFor(const std::string& name, bool substituting)
 
 std::optional<std::string> convertWithICU(std::string_view bytes, const std::string& name, bool substituting)
 {
+    // ICU counts in int32; texts this long are no mail the readers take.
+    if (bytes.size() > 512u * 1024 * 1024)
+        return std::nullopt;
     UConverter* converter = converterFor(name, substituting);
     if (!converter)
         return std::nullopt;
-    thread_local std::vector<UChar> units;
-    // No single byte of any set yields more than two UTF-16 units; stateful sets yield fewer.
+    // No single byte of any set yields more than two UTF-16 units; stateful sets yield fewer.  Short texts
+    // (header values, lines) reuse the thread's buffer; a long one gets its own, so that no thread keeps
+    // the memory of the largest message it ever read.
+    thread_local std::vector<UChar> shortUnits;
+    std::vector<UChar> longUnits;
+    std::vector<UChar>& units = bytes.size() <= 64 * 1024 ? shortUnits : longUnits;
     units.resize(bytes.size() * 2 + 2);
     UErrorCode error = U_ZERO_ERROR;
     int32_t unitCount = ucnv_toUChars(converter, units.data(), static_cast<int32_t>(units.size()),
@@ -225,7 +232,15 @@ std::string CharsetConverter::decodeUTF8Replacing(std::string_view bytes)
 
 std::string CharsetConverter::decodeLatin1(std::string_view bytes)
 {
-    return decode(bytes, TextEncoding::latin1()).value_or(std::string());
+    // One byte is one character, so pieces convert alone; they keep ICU's int32 sizes in range.
+    constexpr std::size_t piece = 16 * 1024 * 1024;
+    if (bytes.size() <= piece)
+        return decode(bytes, TextEncoding::latin1()).value_or(std::string());
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 4);
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+        text += decode(bytes.substr(at, piece), TextEncoding::latin1()).value_or(std::string());
+    return text;
 }
 
 std::optional<std::string> CharsetConverter::decode(std::string_view bytes, const TextEncoding& encoding)

@@ -274,3 +274,24 @@ TEST(CharsetConverter, ReplacesIllFormedUTF8AsPythonDoes)
         EXPECT_EQ(ours, line);
     }
 }
+
+// ISO 8859-1 text longer than one conversion piece comes out whole.
+TEST(CharsetConverter, LongLatin1TextConvertsWhole)
+{
+    std::string bytes;
+    for (int i = 0; i < 40 * 1024 * 1024 / 256 + 3; ++i)
+        for (int byte = 0; byte < 256; ++byte)
+            bytes.push_back(static_cast<char>(byte));
+    std::string text = CharsetConverter::decodeLatin1(bytes);
+    std::string expected;
+    expected.reserve(bytes.size() * 2);
+    for (unsigned char byte : bytes) {
+        if (byte < 0x80) {
+            expected.push_back(static_cast<char>(byte));
+        } else {
+            expected.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            expected.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    EXPECT_TRUE(text == expected);
+}
