@@ -166,3 +166,68 @@ TEST_F(PythonMailbox, FormailSplitsTheSameMessages)
         EXPECT_EQ(ours[i], expected) << i;
     }
 }
+
+namespace {
+
+std::string fromHex(const std::string& field)
+{
+    std::string out;
+    if (field == "=")
+        return out;
+    for (std::size_t i = 0; i + 1 < field.size(); i += 2)
+        out.push_back(static_cast<char>(std::stoi(field.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+std::string trimmedText(const std::string& text)
+{
+    std::size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(" \t\r\n") + 1 - begin);
+}
+
+} // namespace
+
+// The decoded fields of each message against the email package: sender, recipient, subject with its
+// encoded words, date and plain body (which the import trims at both ends).
+TEST_F(PythonMailbox, DecodedFieldsMatchTheEmailPackage)
+{
+    for (const char* kind : { "labels", "crlf" }) {
+        auto path = make(kind);
+        auto output
+            = runProgram("python3 " + testScript("mbox", "make_mbox.py") + " fields " + path.string());
+        ASSERT_TRUE(output);
+        std::istringstream lines(*output);
+        std::vector<MboxParser::RawMessage> ours;
+        MboxParser::parseStreaming(path,
+            { "Imported", "Inbox", "Sent", "Work", "Starred", "Family/Kids", "Trips", "Spam", "Drafts",
+                "Chat", "Trash" },
+            {}, [&](MboxParser::RawMessage&& message) { ours.push_back(std::move(message)); });
+        std::size_t index = 0;
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            std::string tag, name, address, to, subject, body;
+            long long date = 0;
+            words >> tag >> name >> address >> to >> subject >> date >> body;
+            ASSERT_LT(index, ours.size());
+            const auto& message = ours[index++];
+            EXPECT_EQ(message.fromName, fromHex(name)) << kind << " " << index;
+            EXPECT_EQ(message.fromAddress, fromHex(address)) << kind << " " << index;
+            EXPECT_EQ(message.toAddress, fromHex(to)) << kind << " " << index;
+            EXPECT_EQ(message.subject, fromHex(subject)) << kind << " " << index;
+            EXPECT_EQ(
+                std::chrono::duration_cast<std::chrono::seconds>(message.date.time_since_epoch()).count(),
+                date)
+                << kind << " " << index;
+            std::string plain = fromHex(body);
+            std::string bare;
+            for (std::size_t i = 0; i < plain.size(); ++i)
+                if (!(plain[i] == '\r' && i + 1 < plain.size() && plain[i + 1] == '\n'))
+                    bare.push_back(plain[i]);
+            EXPECT_EQ(message.body, trimmedText(bare)) << kind << " " << index;
+        }
+        EXPECT_EQ(index, ours.size()) << kind;
+    }
+}

@@ -9,6 +9,9 @@
                                 "message MESSAGE-ID CRC32 LENGTH FOLDER" ("-" when the message has no
                                 Message-ID); FOLDER is the X-Test-Folder header, where the test says which
                                 folder the message's labels must choose
+    make_mbox.py fields IN      the email package's (policy default) decoding of each message of IN:
+                                "fields FROM-NAME FROM-ADDRESS TO-ADDRESS SUBJECT DATE PLAIN-BODY", the
+                                date in seconds since 1970 and the texts in hexadecimal UTF-8 ("=" empty)
 
 Every message carries X-Test-Folder, the folder that its X-Gmail-Labels must lead to.
 """
@@ -19,6 +22,8 @@ import sys
 import zlib
 from email import policy
 from email.message import EmailMessage
+from email.parser import BytesParser
+from email.utils import parseaddr, parsedate_to_datetime
 
 # (X-Gmail-Labels value or None, folder the import must choose)
 LABEL_CASES = [
@@ -135,6 +140,24 @@ def read(path):
     sys.stdout.write("\n".join(lines) + "\n")
 
 
+def hexed(text):
+    return text.encode("utf-8").hex() or "="
+
+
+def fields(path):
+    box = mailbox.mbox(path, factory=lambda f: BytesParser(policy=policy.default).parse(f), create=False)
+    lines = []
+    for message in box:
+        name, address = parseaddr(str(message["From"]))
+        _, to_address = parseaddr(str(message["To"]))
+        date = int(parsedate_to_datetime(str(message["Date"])).timestamp())
+        body = message.get_body(("plain",))
+        lines.append("fields %s %s %s %s %d %s" % (
+            hexed(name), hexed(address), hexed(to_address), hexed(str(message["Subject"])), date,
+            hexed(body.get_content() if body is not None else "")))
+    sys.stdout.write("\n".join(lines) + "\n")
+
+
 def main():
     command = sys.argv[1]
     if command == "labels":
@@ -145,6 +168,8 @@ def main():
         write_big(sys.argv[2], int(sys.argv[3]))
     elif command == "read":
         read(sys.argv[2])
+    elif command == "fields":
+        fields(sys.argv[2])
 
 
 if __name__ == "__main__":
