@@ -82,6 +82,16 @@ TEST(MimeParser, TopLevel)
     auto picture = parse("Content-Type: image/png\nContent-Transfer-Encoding: BASE64\n\n" + pngBase64);
     EXPECT_EQ(picture.plain, pngBase64);
     EXPECT_TRUE(picture.attachments.empty());
+    // The parts of a multipart body are read in their own charset, unlike a single part.
+    auto latin1 = parse(multipart("mixed", "m",
+        { part("Content-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: quoted-printable",
+            "d=E9j=E0") }));
+    EXPECT_EQ(latin1.plain, "d\u00E9j\u00E0");
+    EXPECT_EQ(
+        parse("Content-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: quoted-printable\n\n"
+              "d=E9j=E0")
+            .plain,
+        "d\uFFFDj\uFFFD");
     // Multipart without a boundary: nothing at all.
     auto noBoundary
         = parse("Content-Type: multipart/mixed\n\n--x\nContent-Type: text/plain\n\ntext\n--x--\n");
