@@ -1,0 +1,67 @@
+#include "chat/TelnetBoardTransport.h"
+
+namespace tavren {
+
+TelnetBoardTransport::TelnetBoardTransport(QObject* parent)
+    : QObject(parent)
+{
+    // The client calls back on this (the main) thread.  Each forwarder reads the callback at call time,
+    // so that clearing it takes effect for a report already on its way.
+    client_.onDataReceived = [this](const QByteArray& bytes) {
+        if (onDataReceived)
+            onDataReceived(bytes);
+    };
+    client_.onConnectionLost = [this] {
+        if (onConnectionLost)
+            onConnectionLost();
+    };
+    client_.onConnectionFailed = [this] {
+        if (onConnectionFailed)
+            onConnectionFailed();
+    };
+    QObject::connect(&client_, &TelnetClient::isConnectedChanged, this, [this](bool connected) {
+        if (connected && onReady)
+            onReady();
+    });
+}
+
+void TelnetBoardTransport::configure(FrontEnd frontEnd, const QString& username, const QString& password)
+{
+    client_.autoLoginUsername = username;
+    client_.autoLoginPassword = password;
+    client_.isChatOnly = frontEnd == FrontEnd::Chat;
+    client_.isMailOnly = frontEnd == FrontEnd::Mail;
+    client_.isForumsOnly = frontEnd == FrontEnd::Forums;
+}
+
+void TelnetBoardTransport::connect(const QString& host, quint16 port, bool usesTLS)
+{
+    client_.connect(host, port, usesTLS, true);
+}
+
+void TelnetBoardTransport::disconnect()
+{
+    client_.disconnect();
+}
+void TelnetBoardTransport::closeAsLost(std::string_view reason)
+{
+    client_.closeAsLost(reason);
+}
+void TelnetBoardTransport::send(const QByteArray& bytes)
+{
+    client_.send(bytes);
+}
+bool TelnetBoardTransport::isConnected() const
+{
+    return client_.isConnected();
+}
+void TelnetBoardTransport::setBinaryMode(bool on)
+{
+    client_.isBinaryMode = on;
+}
+void TelnetBoardTransport::setSessionEndedCleanly()
+{
+    client_.sessionEndedCleanly = true;
+}
+
+} // namespace tavren
