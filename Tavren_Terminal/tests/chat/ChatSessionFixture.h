@@ -2,12 +2,14 @@
 
 #include "ScriptedTransport.h"
 
+#include "chat/ChatJson.h"
 #include "chat/ChatSession.h"
 #include "chat/Scheduler.h"
 #include "platform/Defaults.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
