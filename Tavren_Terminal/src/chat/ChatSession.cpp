@@ -2,6 +2,7 @@
 
 #include "TavrenANSI/Log.h"
 #include "chat/ChatJson.h"
+#include "chat/HttpAttachmentUploader.h"
 #include "chat/TelnetBoardTransport.h"
 #include "connections/PacketClient.h"
 #include "platform/Defaults.h"
@@ -44,6 +45,8 @@ ChatSession::ChatSession(
     else
         transport_ = std::make_shared<TelnetBoardTransport>();
     roomOpenedAt_ = scheduler_->now();
+    if (!uploader_)
+        uploader_ = new HttpAttachmentUploader(this);
     if (notifier_)
         notifier_->registerSession(this);
 }

@@ -244,3 +244,33 @@ TEST(ChatProbe, LogsIntoTheScriptedBoardAndPrintsWhatArrives)
     EXPECT_EQ(probe.exitCode(), 0);
     EXPECT_EQ(board.frames().last(), "{quit}");
 }
+
+TEST_F(ChatBoardPeerTest, BurstsHistoryAndUnknownEventsFromTheBoard)
+{
+    ScriptedBoardProcess board;
+    const QString extra = R"([{"type": "poll", "user": "bob", "body": "vote now"},
+                              {"type": "typing", "user": "bob"}, {"type": "reportFiled"}])";
+    ASSERT_TRUE(
+        board.start({ "--burst", "150", "--first-id", "10001", "--history", "5000", "--after-join", extra }));
+    makeSession(board.port());
+    session->joinRoomOnConnect = "lobby";
+    int inserts = 0;
+    QObject::connect(&session->chatMessages(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+    session->connect();
+    // The first hundred end the opening at once, in one insert; the rest, the unknown "poll" with them, are
+    // live lines.
+    ASSERT_TRUE(waitUntil([&] { return session->typingUser() == QString("bob"); }));
+    ASSERT_EQ(session->chatMessages().size(), 151);
+    EXPECT_FALSE(session->isOpening());
+    EXPECT_EQ(session->chatMessages().last().type, "poll");
+    EXPECT_EQ(session->chatMessages().at(99).dbMessageId, 10100);
+    EXPECT_EQ(inserts, 1 + 51);
+
+    // A 5000-line history fills the list to its limit from the front; the newest are cut.
+    session->loadOlderHistory();
+    ASSERT_TRUE(waitUntil([&] { return !session->isLoadingHistory(); }));
+    EXPECT_EQ(session->chatMessages().size(), ChatSession::messageLimit);
+    EXPECT_EQ(session->chatMessages().first().dbMessageId, 5001);
+    EXPECT_TRUE(session->hasOlderHistory());
+    EXPECT_TRUE(session->newerMessagesDropped());
+}

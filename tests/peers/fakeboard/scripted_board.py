@@ -212,20 +212,22 @@ class ChatScenario:
             await c.send_event({"type": "channel", "name": room, "topic": "Room " + room, "lastRead": 10})
             await c.send_event({"type": "userList", "users": [{"name": "alice"}, {"name": "bob", "away": True}],
                                 "avatars": {"bob": "cat"}})
+            first = self.args.first_id
             burst = b"".join(frame({"type": "message", "user": "bob", "body": "message %d" % n, "channel": room,
                                     "messageId": n, "timestamp": "2026-01-02T03:04:%02dZ" % (n % 60)})
-                             for n in range(1, self.args.burst + 1))
-            await c.send(burst)
+                             for n in range(first, first + self.args.burst))
+            await c.send(burst + b"".join(frame(e) for e in self.args.after_join))
         elif kind == "message" and body.startswith("/dm "):
             user = body[len("/dm "):]
             await c.send_event({"type": "dmView", "user": user, "channelName": "dm-alice-" + user.lower()})
         elif kind == "message" and body.startswith("/history "):
             before = int(body.split()[1])
             older = range(max(1, before - self.args.history), before)
-            await c.send_event({"type": "historyBegin", "hasMore": before - self.args.history > 1})
-            await c.send(b"".join(frame({"type": "message", "user": "carol", "body": "old %d" % n,
-                                         "messageId": n, "history": True}) for n in older))
-            await c.send_event({"type": "historyEnd"})
+            # "historyBegin", the older lines and "historyEnd" in one write, as a board sends them.
+            await c.send(frame({"type": "historyBegin", "hasMore": before - self.args.history > 1})
+                         + b"".join(frame({"type": "message", "user": "carol", "body": "old %d" % n,
+                                           "messageId": n, "history": True}) for n in older)
+                         + frame({"type": "historyEnd"}))
         elif kind == "message" and body == "/share":
             await c.send_event({"type": "uploadReady", "url": self.args.upload_url})
         elif kind == "message":
@@ -273,7 +275,10 @@ def main():
     parser.add_argument("--user", default="alice")
     parser.add_argument("--password", default="secret")
     parser.add_argument("--burst", type=int, default=3, help="messages sent after a /join")
+    parser.add_argument("--first-id", type=int, default=1, help="number of the burst's first message")
     parser.add_argument("--history", type=int, default=50, help="messages sent for a /history")
+    parser.add_argument("--after-join", type=json.loads, default=[],
+                        help="a JSON list of events sent after the burst of a /join")
     parser.add_argument("--upload-url", default="http://localhost:1/upload?token=T")
     parser.add_argument("--record")
     parser.add_argument("--cert")
