@@ -1,7 +1,6 @@
 #include "chat/ChatJson.h"
 
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <limits>
@@ -95,34 +94,66 @@ std::optional<QJsonObject> parseObject(const QByteArray& payload)
     return document.object();
 }
 
+namespace {
+
+// Reads `count` decimal digits at `at`; -1 when any of them is not a digit.
+int digits(QStringView text, qsizetype at, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
 std::optional<QDateTime> internetDateTime(const QString& text, bool fractionalSeconds)
 {
-    static const QRegularExpression plain(
-        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})()(Z|[+-]\d{2}:\d{2})$)"));
-    static const QRegularExpression fractional(
-        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})\.(\d+)(Z|[+-]\d{2}:\d{2})$)"));
-    const QRegularExpressionMatch match = (fractionalSeconds ? fractional : plain).match(text);
-    if (!match.hasMatch())
+    // yyyy-MM-ddTHH:mm:ss[.f+](Z|±hh:mm), read by position: every chat line carries one, so no regex.
+    const QStringView view(text);
+    if (view.size() < 20 || view[4] != u'-' || view[7] != u'-' || view[10] != u'T' || view[13] != u':'
+        || view[16] != u':')
         return std::nullopt;
-    auto number = [&](int group) { return match.capturedView(group).toInt(); };
-    const QDate date(number(1), number(2), number(3));
+    const int year = digits(view, 0, 4), month = digits(view, 5, 2), day = digits(view, 8, 2);
+    const int hour = digits(view, 11, 2), minute = digits(view, 14, 2), second = digits(view, 17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
+        return std::nullopt;
+    qsizetype at = 19;
     int milliseconds = 0;
     if (fractionalSeconds) {
-        const QString digits = (match.captured(7) + QStringLiteral("00")).left(3);
-        milliseconds = digits.toInt();
+        if (at >= view.size() || view[at] != u'.')
+            return std::nullopt;
+        const qsizetype first = ++at;
+        while (at < view.size() && view[at] >= u'0' && view[at] <= u'9') {
+            if (at - first < 3)
+                milliseconds = milliseconds * 10 + (view[at].unicode() - u'0');
+            ++at;
+        }
+        if (at == first)
+            return std::nullopt;
+        for (qsizetype scale = at - first; scale < 3; ++scale)
+            milliseconds *= 10;
     }
-    const QTime time(number(4), number(5), number(6), milliseconds);
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    const QStringView zone = match.capturedView(8);
     int offsetSeconds = 0;
+    const QStringView zone = view.sliced(at);
     if (zone != u"Z") {
-        const int hours = zone.sliced(1, 2).toInt();
-        const int minutes = zone.sliced(4, 2).toInt();
-        if (hours > 23 || minutes > 59)
+        if (zone.size() != 6 || (zone[0] != u'+' && zone[0] != u'-') || zone[3] != u':')
+            return std::nullopt;
+        const int hours = digits(zone, 1, 2), minutes = digits(zone, 4, 2);
+        if (hours < 0 || minutes < 0 || hours > 23 || minutes > 59)
             return std::nullopt;
         offsetSeconds = (hours * 3600 + minutes * 60) * (zone[0] == u'-' ? -1 : 1);
     }
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, milliseconds);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    if (offsetSeconds == 0)
+        return QDateTime(date, time, QTimeZone::utc());
     return QDateTime(date, time, QTimeZone(offsetSeconds)).toUTC();
 }
 

@@ -340,7 +340,7 @@ void ChatSession::handlePacket(quint8 type, const QByteArray& payload)
     std::optional<QJsonObject> event = json::parseObject(payload);
     if (!event)
         return;
-    const QString eventType = json::text(*event, "type"_L1).value_or(QString());
+    const std::optional<QString> eventType = json::text(*event, "type"_L1);
     emit eventReceived(*event);
     if (eventType == u"sessionEnd") {
         Log::debug([] { return std::string("[ChatSession] sessionEnd received"); });
@@ -355,7 +355,7 @@ void ChatSession::handlePacket(quint8 type, const QByteArray& payload)
         });
         return;
     }
-    handleChatEvent(*event);
+    dispatchEvent(eventType.value_or(u"message"_s), *event);
 }
 
 // MARK: ending

@@ -224,10 +224,11 @@ private:
     void setReconnectState(bool reconnecting, int attempt);
     void watchOpen(const QString& target);
     // events
+    void dispatchEvent(const QString& type, const QJsonObject& event);
     void handleMessagePath(const QString& type, const QJsonObject& event);
     void placeLine(ClientChatMessage line, bool isHistory);
     void appendCapped(ClientChatMessage line);
-    ClientChatMessage buildLine(const QString& type, const QJsonObject& event) const;
+    ClientChatMessage buildLine(const QString& type, const QString& user, const QJsonObject& event) const;
     void handleChannel(const QJsonObject& event);
     void handleDMView(const QJsonObject& event);
     void openingTail();

@@ -34,7 +34,11 @@ bool equalsIgnoringCase(const std::optional<QString>& pending, const std::option
 
 void ChatSession::handleChatEvent(const QJsonObject& event)
 {
-    const QString type = json::text(event, "type"_L1).value_or(u"message"_s);
+    dispatchEvent(json::text(event, "type"_L1).value_or(u"message"_s), event);
+}
+
+void ChatSession::dispatchEvent(const QString& type, const QJsonObject& event)
+{
     if (openingBuffer_ && isInFlushSet(type))
         flushOpeningBuffer();
 

@@ -4,8 +4,7 @@
 #include "chat/BoardUrl.h"
 #include "chat/ChatJson.h"
 
-#include <unordered_map>
-#include <unordered_set>
+#include <QHash>
 
 namespace tavren {
 
@@ -19,7 +18,8 @@ constexpr qsizetype openingBurstLimit = 100;
 
 // MARK: lines
 
-ClientChatMessage ChatSession::buildLine(const QString& type, const QJsonObject& event) const
+ClientChatMessage ChatSession::buildLine(
+    const QString& type, const QString& user, const QJsonObject& event) const
 {
     ClientChatMessage line;
     line.id = QUuid::createUuid();
@@ -27,7 +27,7 @@ ClientChatMessage ChatSession::buildLine(const QString& type, const QJsonObject&
     const std::optional<QDateTime> parsed = stamp ? json::internetDateTime(*stamp) : std::nullopt;
     line.timestamp = parsed.value_or(scheduler_->now());
     line.type = type;
-    line.username = json::text(event, "user"_L1).value_or(QString());
+    line.username = user;
     line.body = json::text(event, "body"_L1).value_or(QString());
     line.channel = json::text(event, "channel"_L1).value_or(QString());
     line.dbMessageId = chatEventMessageId(event);
@@ -55,7 +55,7 @@ void ChatSession::handleMessagePath(const QString& type, const QJsonObject& even
         if (removePerson(chatUsers_, user))
             emit usersChanged();
     }
-    if (type == u"dm" && json::text(event, "user"_L1)) {
+    if (type == u"dm" && event.value("user"_L1).isString()) {
         const std::optional<QString> channelName = json::text(event, "channelName"_L1);
         const QString conversation = channelName && !channelName->isEmpty()
             ? *channelName
@@ -70,7 +70,7 @@ void ChatSession::handleMessagePath(const QString& type, const QJsonObject& even
             return;
         }
     }
-    placeLine(buildLine(type, event), json::flag(event, "history"_L1).value_or(false));
+    placeLine(buildLine(type, user, event), json::flag(event, "history"_L1).value_or(false));
 }
 
 void ChatSession::placeLine(ClientChatMessage line, bool isHistory)
@@ -309,12 +309,14 @@ void ChatSession::flushOpeningBuffer()
         floor = std::min(floor, *line.dbMessageId);
 
     // The first occurrence of a number wins.
-    std::unordered_map<qint64, qsizetype> shownAt;
+    QHash<qint64, qsizetype> shownAt;
+    shownAt.reserve(chatMessages_.numberedCount());
     for (qsizetype i = 0; i < chatMessages_.size(); ++i)
         if (const auto& number = chatMessages_.at(i).dbMessageId)
-            shownAt.try_emplace(*number, i);
+            if (!shownAt.contains(*number))
+                shownAt.insert(*number, i);
     const bool overlaps = std::any_of(numbered.begin(), numbered.end(),
-        [&](const ClientChatMessage& m) { return shownAt.count(*m.dbMessageId) > 0; });
+        [&](const ClientChatMessage& m) { return shownAt.contains(*m.dbMessageId); });
 
     QList<ClientChatMessage> merged;
     merged.reserve(chatMessages_.size() + buffer.size());
@@ -323,12 +325,12 @@ void ChatSession::flushOpeningBuffer()
             if (const auto& number = chatMessages_.at(i).dbMessageId; number && *number < floor)
                 merged.append(chatMessages_.at(i));
     for (ClientChatMessage& line : numbered) {
-        auto shown = shownAt.find(*line.dbMessageId);
-        if (shown == shownAt.end()) {
+        auto shown = shownAt.constFind(*line.dbMessageId);
+        if (shown == shownAt.constEnd()) {
             merged.append(std::move(line));
             continue;
         }
-        ClientChatMessage kept = chatMessages_.at(shown->second);
+        ClientChatMessage kept = chatMessages_.at(shown.value());
         kept.body = std::move(line.body);
         kept.edited = line.edited;
         merged.append(std::move(kept));
