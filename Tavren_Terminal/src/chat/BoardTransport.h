@@ -13,7 +13,8 @@ namespace tavren {
 // is TelnetBoardTransport; tests put a scripted one in its place.
 //
 // Callbacks are called on the main thread, never from inside `connect`, `disconnect` or `send`.  After
-// `disconnect()` or `clearCallbacks()` the current connection reports nothing more.
+// `disconnect()` or `clearCallbacks()` the current connection reports nothing more.  An owner may replace
+// or clear a callback from inside one, so implementations call a copy.
 class BoardTransport {
 public:
     enum class FrontEnd { Chat, Mail, Forums };

@@ -177,6 +177,14 @@ public:
     QList<ClientDMConversation> parseDMConversations(const QList<QJsonObject>& items);
     QList<ChatChannelInfo> parseChannels(const QList<QJsonObject>& items) const;
     void closeDM(const QString& channelName);
+    // The closed-conversation store of a board (key: host "_" port), for the status monitor and the
+    // terminal's in-terminal chat as well; in the application's settings unless others are given.
+    static QHash<QString, double> closedDMs(const QString& boardKey, Defaults* defaults = nullptr);
+    static void markDMClosed(const QString& user, const std::optional<QDateTime>& at, const QString& boardKey,
+        Defaults* defaults = nullptr);
+    static bool isDMClosed(const QString& user, const std::optional<QDateTime>& lastMessageAt,
+        const QString& boardKey, Defaults* defaults = nullptr);
+    static void reopenDM(const QString& user, const QString& boardKey, Defaults* defaults = nullptr);
     void updateDMConversation(
         const QString& channelName, const QString& user, const std::optional<QString>& body);
     void startChatUpload(const QUrl& fileURL, const QUrl& uploadURL);

@@ -256,6 +256,29 @@ void ChatSession::closeDM(const QString& channelName)
     store.save();
 }
 
+QHash<QString, double> ChatSession::closedDMs(const QString& boardKey, Defaults* defaults)
+{
+    return ClosedDMStore::closedDMs(defaults ? *defaults : Defaults::standard(), boardKey);
+}
+
+void ChatSession::markDMClosed(
+    const QString& user, const std::optional<QDateTime>& at, const QString& boardKey, Defaults* defaults)
+{
+    ClosedDMStore::markDMClosed(defaults ? *defaults : Defaults::standard(), user, at, boardKey);
+}
+
+bool ChatSession::isDMClosed(const QString& user, const std::optional<QDateTime>& lastMessageAt,
+    const QString& boardKey, Defaults* defaults)
+{
+    return ClosedDMStore::isDMClosed(
+        defaults ? *defaults : Defaults::standard(), user, lastMessageAt, boardKey);
+}
+
+void ChatSession::reopenDM(const QString& user, const QString& boardKey, Defaults* defaults)
+{
+    ClosedDMStore::reopenDM(defaults ? *defaults : Defaults::standard(), user, boardKey);
+}
+
 void ChatSession::updateDMConversation(
     const QString& channelName, const QString& user, const std::optional<QString>& body)
 {

@@ -6,22 +6,23 @@ TelnetBoardTransport::TelnetBoardTransport(QObject* parent)
     : QObject(parent)
 {
     // The client calls back on this (the main) thread.  Each forwarder reads the callback at call time,
-    // so that clearing it takes effect for a report already on its way.
+    // so that clearing it takes effect for a report already on its way, and calls a copy, because the
+    // owner may replace or clear the callbacks from inside one.
     client_.onDataReceived = [this](const QByteArray& bytes) {
-        if (onDataReceived)
-            onDataReceived(bytes);
+        if (auto callback = onDataReceived)
+            callback(bytes);
     };
     client_.onConnectionLost = [this] {
-        if (onConnectionLost)
-            onConnectionLost();
+        if (auto callback = onConnectionLost)
+            callback();
     };
     client_.onConnectionFailed = [this] {
-        if (onConnectionFailed)
-            onConnectionFailed();
+        if (auto callback = onConnectionFailed)
+            callback();
     };
     QObject::connect(&client_, &TelnetClient::isConnectedChanged, this, [this](bool connected) {
-        if (connected && onReady)
-            onReady();
+        if (auto callback = onReady; connected && callback)
+            callback();
     });
 }
 

@@ -203,7 +203,7 @@ TEST_F(ChatCacheTest, ClosedConversationsStayHiddenUntilANewerMessage)
         listed({ conversation("carol", json::internetDateTimeText(clock.now().addSecs(2))) }).size() == 1);
 
     // Other boards, and the same host on another port, are apart.
-    EXPECT_FALSE(ClosedDMStore::isDMClosed(defaults, "bob", std::nullopt, "bbs.example_23"));
+    EXPECT_FALSE(ChatSession::isDMClosed("bob", std::nullopt, "bbs.example_23", &defaults));
     EXPECT_TRUE(ClosedDMStore::isDMClosed(defaults, "Bob", std::nullopt, key));
     event({ { "type", "dmView" }, { "user", "Bob" } });
     EXPECT_FALSE(ClosedDMStore::closedDMs(defaults, key).contains("bob"));

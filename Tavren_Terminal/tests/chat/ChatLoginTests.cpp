@@ -216,11 +216,13 @@ TEST_F(ChatSessionTest, ALossAfterTheQuitStartsNoReconnectEvenWhenTheSessionIsGo
     transport->lose();
     transport->fail();
     EXPECT_FALSE(session->isReconnecting());
-    session.reset(); // the owner removes it at once
+    const std::shared_ptr<int> closes = transport->closes;
+    transport = nullptr;
+    session.reset(); // the owner removes it at once; the close still happens
     advance(ChatSession::quitCloseDelay);
-    EXPECT_EQ(transport->disconnects, 1);
+    EXPECT_EQ(*closes, 1);
     advance(60s);
-    EXPECT_EQ(transport->connects.size(), 1u);
+    EXPECT_EQ(clock.pendingCount(), 0u);
 }
 
 TEST(ChatSessionStatic, HexByteStrings)

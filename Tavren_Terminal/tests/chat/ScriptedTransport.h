@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ public:
     {
         connected = false;
         ++disconnects;
+        ++*closes;
         log.push_back("disconnect");
     }
     void closeAsLost(std::string_view reason) override
@@ -65,25 +67,25 @@ public:
     void comeUp()
     {
         connected = true;
-        if (onReady)
-            onReady();
+        if (auto callback = onReady) // a copy: the session may replace it from inside
+            callback();
     }
     void deliver(const QByteArray& bytes)
     {
-        if (onDataReceived)
-            onDataReceived(bytes);
+        if (auto callback = onDataReceived) // a copy: the session may replace it from inside
+            callback(bytes);
     }
     void lose()
     {
         connected = false;
-        if (onConnectionLost)
-            onConnectionLost();
+        if (auto callback = onConnectionLost) // a copy: the session may replace it from inside
+            callback();
     }
     void fail()
     {
         connected = false;
-        if (onConnectionFailed)
-            onConnectionFailed();
+        if (auto callback = onConnectionFailed) // a copy: the session may replace it from inside
+            callback();
     }
 
     static QByteArray frame(std::uint8_t type, const QByteArray& payload)
@@ -144,6 +146,8 @@ public:
     qsizetype sentFramesFrom = 0;
     int dropped = 0;
     int disconnects = 0;
+    // Survives the transport, for tests whose session hands it to a delayed close.
+    std::shared_ptr<int> closes = std::make_shared<int>(0);
     bool connected = false;
     bool binaryMode = false;
     bool endedCleanly = false;
