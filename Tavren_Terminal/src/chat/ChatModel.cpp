@@ -15,6 +15,41 @@ std::optional<qint64> chatEventMessageId(const QJsonObject& event)
     return json::integer(event, "messageId"_L1);
 }
 
+namespace {
+std::optional<qsizetype> firstWithNumber(const QList<ClientChatMessage>& messages, qint64 number)
+{
+    for (qsizetype i = 0; i < messages.size(); ++i)
+        if (messages[i].dbMessageId == number)
+            return i;
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<qsizetype> applyEdit(QList<ClientChatMessage>& messages, const QJsonObject& event)
+{
+    const std::optional<qint64> number = chatEventMessageId(event);
+    const std::optional<QString> body = json::text(event, "newBody"_L1);
+    if (!number || !body)
+        return std::nullopt;
+    const std::optional<qsizetype> at = firstWithNumber(messages, *number);
+    if (at) {
+        messages[*at].body = *body;
+        messages[*at].edited = true;
+    }
+    return at;
+}
+
+std::optional<qsizetype> applyReactions(QList<ClientChatMessage>& messages, const QJsonObject& event)
+{
+    const std::optional<qint64> number = chatEventMessageId(event);
+    if (!number)
+        return std::nullopt;
+    const std::optional<qsizetype> at = firstWithNumber(messages, *number);
+    if (at)
+        messages[*at].reactions = parseReactions(event);
+    return at;
+}
+
 QList<ChatUserPresence> parsePresence(const QList<QJsonObject>& items)
 {
     QList<ChatUserPresence> people;

@@ -73,6 +73,11 @@ struct ClientDMConversation {
 // "messageId" of an event: a whole JSON number; any other type gives none.
 std::optional<qint64> chatEventMessageId(const QJsonObject& event);
 
+// The appliers of edit and reaction events, for any list of messages (the in-terminal chat keeps a plain
+// list).  The first message with the event's number changes; the position changed, or none.
+std::optional<qsizetype> applyEdit(QList<ClientChatMessage>& messages, const QJsonObject& event);
+std::optional<qsizetype> applyReactions(QList<ClientChatMessage>& messages, const QJsonObject& event);
+
 // JSON readers that need no session state.  Items without their required text are skipped.
 QList<ChatUserPresence> parsePresence(const QList<QJsonObject>& items);
 QList<ChatUserPresence> parseDirectory(const QList<QJsonObject>& items);

@@ -176,3 +176,21 @@ TEST(ChatMessageListModel, ReplacingKeepsTheRowsThatStayAtEitherEnd)
     EXPECT_EQ(log.take(), QStringList({ "-0-3" }));
     EXPECT_EQ(list.numberedCount(), 0);
 }
+
+TEST(ChatAppliers, EditsAndReactionsChangeOnlyTheFirstMessageWithTheNumber)
+{
+    QList<ClientChatMessage> list { line(1, "a"), line(2, "b"), line(2, "c") };
+    const auto event = [](const char* text) { return QJsonDocument::fromJson(text).object(); };
+    EXPECT_EQ(applyEdit(list, event(R"({"messageId": 2, "newBody": "B"})")), 1);
+    EXPECT_EQ(list[1].body, "B");
+    EXPECT_TRUE(list[1].edited);
+    EXPECT_EQ(list[2].body, "c");
+    EXPECT_FALSE(applyEdit(list, event(R"({"messageId": 2, "newBody": 5})")));
+    EXPECT_FALSE(applyEdit(list, event(R"({"messageId": 9, "newBody": "x"})")));
+    EXPECT_EQ(
+        applyReactions(list, event(R"({"messageId": 2, "reactions": [{"name": "heart", "count": 1}]})")), 1);
+    EXPECT_EQ(list[1].reactions.size(), 1);
+    EXPECT_TRUE(list[2].reactions.isEmpty());
+    EXPECT_EQ(applyReactions(list, event(R"({"messageId": 2, "reactions": "none"})")), 1);
+    EXPECT_TRUE(list[1].reactions.isEmpty());
+}
