@@ -242,7 +242,7 @@ TEST(ChatProbe, LogsIntoTheScriptedBoardAndPrintsWhatArrives)
     probe.closeWriteChannel(); // end of input quits politely
     ASSERT_TRUE(probe.waitForFinished(10000));
     EXPECT_EQ(probe.exitCode(), 0);
-    EXPECT_EQ(board.frames().last(), "{quit}");
+    EXPECT_TRUE(waitUntil([&] { return board.frames().last() == "{quit}"; }));
 }
 
 TEST_F(ChatBoardPeerTest, BurstsHistoryAndUnknownEventsFromTheBoard)

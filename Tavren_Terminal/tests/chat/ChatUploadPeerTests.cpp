@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
 using namespace tavren;
@@ -19,13 +20,14 @@ namespace {
 // Answers every POST with 200 and writes its path, X-Filename, Content-Type and body to a file; prints its
 // port first; ends by itself after a minute.
 const char* uploadServer = R"(
-import http.server, json, sys, threading
+import http.server, json, os, sys, threading
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-        with open(sys.argv[1], "w") as f:
+        with open(sys.argv[1] + ".part", "w") as f:
             json.dump({"path": self.path, "filename": self.headers.get("X-Filename"),
                        "type": self.headers.get("Content-Type"), "body": body.decode()}, f)
+        os.rename(sys.argv[1] + ".part", sys.argv[1])
         self.send_response(200)
         self.end_headers()
     def log_message(self, *args):
@@ -72,7 +74,7 @@ TEST_F(ChatSessionTest, ASharedFileIsPostedToTheAddressTheBoardGave)
     EXPECT_EQ(transport->sentRequests(), QStringList({ "/share" }));
     event({ { "type", "uploadReady" },
         { "url", "http://localhost:" + QString::fromLatin1(port) + "/upload/9?token=T" } });
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(record) && QFile(record).size() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(record); })); // written whole, then renamed
     waitUntil([&] { return session->findChild<HttpAttachmentUploader*>()->activeCount() == 0; });
     QFile got(record);
     ASSERT_TRUE(got.open(QIODevice::ReadOnly));
