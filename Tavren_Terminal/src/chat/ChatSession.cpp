@@ -83,6 +83,7 @@ void ChatSession::connect()
 {
     isClosedByUser_ = false;
     abandonedAttempt_ = false;
+    setChatConnected(false);
     resetConnectionState();
     transport_->configure(BoardTransport::FrontEnd::Chat, username_, password_);
     QPointer<ChatSession> self(this);
