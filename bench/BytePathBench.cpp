@@ -8,8 +8,8 @@
 // Missing workloads are generated with ../shared/bench/gen_workloads.py.  `MB/s` is bytes / 1e6 per
 // second of feeding, the unit of compare-peers.
 
-#include "TavrenANSI/ANSIParser.h"
-#include "TavrenANSI/ANSIScreen.h"
+#include "TavrenANSI/parser/ANSIParser.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
 
 #include <benchmark/benchmark.h>
 

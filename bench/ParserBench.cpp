@@ -5,7 +5,7 @@
 // by ../shared/bench/gen_workloads.py (16 MiB each) the first time it is missing.
 // Run:  build-rel/bench/tavren_parser_bench [--benchmark_filter=feed/]
 
-#include "TavrenANSI/ANSIParser.h"
+#include "TavrenANSI/parser/ANSIParser.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // renderer alone and through the terminal view's paint (selection, highlights and cursor included).
 // Run:  build/bench/tavren_render_bench
 
-#include "TavrenANSI/ANSIScreen.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
 #include "TavrenANSI/view/ANSITerminalView.h"
 #include "TavrenANSI/view/CellColors.h"
 #include "TavrenANSI/view/CellGridRenderer.h"

@@ -5,7 +5,7 @@
 //
 // Reports the time per line (`per_line`) for each case.
 
-#include "TavrenANSI/ANSIScreen.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,20 @@
-# tavren_add_gtest(NAME SOURCES ... [LIBS ...] [QT] [LABELS ...] [ENVIRONMENT ...])
+# tavren_add_gtest(NAME SOURCES ... [LIBS ...] [QT | CORE] [LABELS ...] [ENVIRONMENT ...])
 #   One GoogleTest executable registered with ctest.  QT links the test main that creates a headless
-#   QApplication; without it the plain gtest_main is used (pure engines need no application object).
+#   QApplication (widgets and views); CORE links the one that creates a QCoreApplication, so that a core
+#   class that needs a GUI fails its tests; without either the plain gtest_main is used (pure engines need
+#   no application object).
 function(tavren_add_gtest name)
-    cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "QT;CORE" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    if(ARG_QT AND ARG_CORE)
+        message(FATAL_ERROR "tavren_add_gtest(${name}): QT and CORE exclude each other")
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     tavren_rerun_moc_on_new_files(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} tavren::warnings GTest::gtest GTest::gmock)
     if(ARG_QT)
         target_link_libraries(${name} PRIVATE tavren_qt_test_main)
+    elseif(ARG_CORE)
+        target_link_libraries(${name} PRIVATE tavren_core_test_main)
     else()
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()

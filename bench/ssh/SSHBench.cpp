@@ -1,7 +1,7 @@
 // Run by hand: build/bench/tavren_ssh_bench (as root: it starts sshd on 127.0.0.1).
-#include "connections/SSHClient.h"
-#include "connections/SSHKeyImport.h"
-#include "connections/SSHKeyStore.h"
+#include "connections/ssh/SSHClient.h"
+#include "connections/ssh/SSHKeyImport.h"
+#include "connections/ssh/SSHKeyStore.h"
 
 #include "platform/InMemorySecretStore.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tavren {
@@ -13,6 +14,8 @@ struct KernelVersion {
 
     // A release as uname gives it, "6.1.0-18-amd64" or "5.15"; missing numbers count as 0.
     static KernelVersion parse(std::string_view release);
+    // The running kernel's release as uname gives it; empty when uname fails.  The one place that asks.
+    static std::string currentRelease();
     static KernelVersion current();
 };
 

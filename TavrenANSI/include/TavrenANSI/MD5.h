@@ -21,10 +21,10 @@ public:
 private:
     void block(const uint8_t* chunk);
 
-    std::array<uint32_t, 4> m_state;
-    std::array<uint8_t, 64> m_buffer {};
-    size_t m_buffered = 0;
-    uint64_t m_length = 0; // bytes
+    std::array<uint32_t, 4> state_;
+    std::array<uint8_t, 64> buffer_ {};
+    size_t buffered_ = 0;
+    uint64_t length_ = 0; // bytes
 };
 
 } // namespace tavren

@@ -24,12 +24,14 @@ KernelVersion KernelVersion::parse(std::string_view release)
     return version;
 }
 
-KernelVersion KernelVersion::current()
+std::string KernelVersion::currentRelease()
 {
     struct utsname name {};
     if (::uname(&name) != 0)
         return {};
-    return parse(name.release);
+    return name.release;
 }
+
+KernelVersion KernelVersion::current() { return parse(currentRelease()); }
 
 } // namespace tavren

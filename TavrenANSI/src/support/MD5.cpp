@@ -32,14 +32,14 @@ uint32_t loadLittleEndian(const uint8_t* p)
 
 } // namespace
 
-MD5::MD5() : m_state{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
+MD5::MD5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
 
 void MD5::block(const uint8_t* chunk)
 {
     uint32_t words[16];
     for (int i = 0; i < 16; ++i)
         words[i] = loadLittleEndian(chunk + 4 * i);
-    uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
+    uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
     for (int i = 0; i < 64; ++i) {
         uint32_t f;
         int g;
@@ -62,47 +62,47 @@ void MD5::block(const uint8_t* chunk)
         c = b;
         b = b + rotated;
     }
-    m_state[0] += a;
-    m_state[1] += b;
-    m_state[2] += c;
-    m_state[3] += d;
+    state_[0] += a;
+    state_[1] += b;
+    state_[2] += c;
+    state_[3] += d;
 }
 
 void MD5::update(std::span<const uint8_t> data)
 {
     const uint8_t* p = data.data();
     size_t size = data.size();
-    m_length += size;
-    if (m_buffered > 0) {
-        size_t take = std::min(size, m_buffer.size() - m_buffered);
-        std::memcpy(m_buffer.data() + m_buffered, p, take);
-        m_buffered += take;
+    length_ += size;
+    if (buffered_ > 0) {
+        size_t take = std::min(size, buffer_.size() - buffered_);
+        std::memcpy(buffer_.data() + buffered_, p, take);
+        buffered_ += take;
         p += take;
         size -= take;
-        if (m_buffered < m_buffer.size())
+        if (buffered_ < buffer_.size())
             return;
-        block(m_buffer.data());
-        m_buffered = 0;
+        block(buffer_.data());
+        buffered_ = 0;
     }
     for (; size >= 64; p += 64, size -= 64)
         block(p);
     if (size > 0)
-        std::memcpy(m_buffer.data(), p, size);
-    m_buffered = size;
+        std::memcpy(buffer_.data(), p, size);
+    buffered_ = size;
 }
 
 std::array<uint8_t, 16> MD5::finish()
 {
-    uint64_t bits = m_length * 8;
+    uint64_t bits = length_ * 8;
     uint8_t tail[72] = {0x80};
-    size_t padLength = (m_buffered < 56 ? 56 : 120) - m_buffered;
+    size_t padLength = (buffered_ < 56 ? 56 : 120) - buffered_;
     for (int i = 0; i < 8; ++i)
         tail[padLength + i] = static_cast<uint8_t>(bits >> (8 * i));
     update(std::span<const uint8_t>(tail, padLength + 8));
     std::array<uint8_t, 16> digest {};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            digest[4 * i + j] = static_cast<uint8_t>(m_state[i] >> (8 * j));
+            digest[4 * i + j] = static_cast<uint8_t>(state_[i] >> (8 * j));
     return digest;
 }
 

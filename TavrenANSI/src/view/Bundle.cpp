@@ -19,7 +19,7 @@ const Bundle& Bundle::module()
 
 QString Bundle::url(const QString& resource, const QString& extension) const
 {
-    QString file = m_path + QLatin1Char('/') + resource + QLatin1Char('.') + extension;
+    QString file = path_ + QLatin1Char('/') + resource + QLatin1Char('.') + extension;
     return QFileInfo::exists(file) ? file : QString();
 }
 

@@ -1,6 +1,6 @@
 #include "TavrenANSI/view/SixelImage.h"
 
-#include "TavrenANSI/ANSIScreen.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
 
 #include <cstring>
 #include <memory>

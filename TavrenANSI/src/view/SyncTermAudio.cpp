@@ -2,7 +2,7 @@
 
 #include "SyncTermAudioDecoder.h"
 #include "TavrenANSI/Log.h"
-#include "TavrenANSI/SyncTermAudioFormat.h"
+#include "TavrenANSI/syncterm/SyncTermAudioFormat.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -24,7 +24,7 @@ namespace tavren {
 class SyncTermMixerDevice final : public QIODevice {
 public:
     SyncTermMixerDevice(SyncTermMixer& mixer, QAudioFormat::SampleFormat format)
-        : m_mixer(mixer), m_format(format)
+        : mixer_(mixer), format_(format)
     {
     }
 
@@ -39,17 +39,17 @@ protected:
     {
         const size_t frames = size_t(maxSize / bytesPerFrame());
         const size_t samples = frames * SyncTermMixer::channelCount;
-        if (m_mix.size() < samples)
-            m_mix.resize(samples);
-        std::span<float> mix(m_mix.data(), samples);
-        m_mixer.render(mix);
-        if (m_format == QAudioFormat::Float) {
+        if (mix_.size() < samples)
+            mix_.resize(samples);
+        std::span<float> mix(mix_.data(), samples);
+        mixer_.render(mix);
+        if (format_ == QAudioFormat::Float) {
             std::memcpy(data, mix.data(), samples * sizeof(float));
         } else {
-            if (m_int16.size() < samples)
-                m_int16.resize(samples);
-            SyncTermMixer::toInt16(mix, std::span<int16_t>(m_int16.data(), samples));
-            std::memcpy(data, m_int16.data(), samples * sizeof(int16_t));
+            if (int16_.size() < samples)
+                int16_.resize(samples);
+            SyncTermMixer::toInt16(mix, std::span<int16_t>(int16_.data(), samples));
+            std::memcpy(data, int16_.data(), samples * sizeof(int16_t));
         }
         return qint64(frames) * bytesPerFrame();
     }
@@ -58,13 +58,13 @@ protected:
 private:
     qint64 bytesPerFrame() const
     {
-        return SyncTermMixer::channelCount * (m_format == QAudioFormat::Float ? 4 : 2);
+        return SyncTermMixer::channelCount * (format_ == QAudioFormat::Float ? 4 : 2);
     }
 
-    SyncTermMixer& m_mixer;
-    QAudioFormat::SampleFormat m_format;
-    std::vector<float> m_mix;      // grown once, reused for every pull
-    std::vector<int16_t> m_int16;
+    SyncTermMixer& mixer_;
+    QAudioFormat::SampleFormat format_;
+    std::vector<float> mix_;      // grown once, reused for every pull
+    std::vector<int16_t> int16_;
 };
 
 namespace {
@@ -91,7 +91,7 @@ void logDecodeFailure(std::string_view name, const QString& error)
 } // namespace
 
 SyncTermAudio::SyncTermAudio()
-    : m_mixer([this](std::span<const uint8_t> data, std::string_view name) { return decode(data, name); },
+    : mixer_([this](std::span<const uint8_t> data, std::string_view name) { return decode(data, name); },
               [this] { return startEngine(); })
 {
 }
@@ -108,14 +108,14 @@ SyncTermAPC::PlayerFactory SyncTermAudio::factory()
 
 bool SyncTermAudio::ensureTemporaryFolder()
 {
-    if (!m_tempDir) // QTemporaryDir makes the folder readable by its owner only
-        m_tempDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/TavrenSyncTermAudio-XXXXXX");
-    return m_tempDir->isValid();
+    if (!tempDir_) // QTemporaryDir makes the folder readable by its owner only
+        tempDir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/TavrenSyncTermAudio-XXXXXX");
+    return tempDir_->isValid();
 }
 
 QString SyncTermAudio::temporaryFolder() const
 {
-    return m_tempDir && m_tempDir->isValid() ? m_tempDir->path() : QString();
+    return tempDir_ && tempDir_->isValid() ? tempDir_->path() : QString();
 }
 
 std::optional<SyncTermSound> SyncTermAudio::decode(std::span<const uint8_t> data, std::string_view name)
@@ -125,10 +125,10 @@ std::optional<SyncTermSound> SyncTermAudio::decode(std::span<const uint8_t> data
         return std::nullopt;
     }
     if (!ensureTemporaryFolder()) {
-        logDecodeFailure(name, QStringLiteral("no temporary folder: ") + m_tempDir->errorString());
+        logDecodeFailure(name, QStringLiteral("no temporary folder: ") + tempDir_->errorString());
         return std::nullopt;
     }
-    const QString path = m_tempDir->path() + "/slot." + QString::fromStdString(syncTermDecodingExtension(name));
+    const QString path = tempDir_->path() + "/slot." + QString::fromStdString(syncTermDecodingExtension(name));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || file.write(reinterpret_cast<const char*>(data.data()), qint64(data.size())) != qint64(data.size())) {
@@ -152,10 +152,10 @@ std::optional<SyncTermSound> SyncTermAudio::decode(std::span<const uint8_t> data
 
 bool SyncTermAudio::startEngine()
 {
-    if (m_started && m_sink && m_sink->state() != QAudio::StoppedState)
+    if (started_ && sink_ && sink_->state() != QAudio::StoppedState)
         return true;
-    m_started = false;
-    m_sink.reset();
+    started_ = false;
+    sink_.reset();
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) {
         Log::debug([] { return std::string("[SyncTermAudio] engine start failed: no audio output device"); });
@@ -167,59 +167,59 @@ bool SyncTermAudio::startEngine()
     format.setSampleFormat(QAudioFormat::Float);
     if (!device.isFormatSupported(format))
         format.setSampleFormat(QAudioFormat::Int16);
-    m_device = std::make_unique<SyncTermMixerDevice>(m_mixer, format.sampleFormat());
-    m_device->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    m_sink = std::make_unique<QAudioSink>(device, format);
-    m_sink->start(m_device.get());
-    if (m_sink->error() != QAudio::NoError || m_sink->state() == QAudio::StoppedState) {
-        const std::string reason = sinkErrorText(m_sink->error());
+    device_ = std::make_unique<SyncTermMixerDevice>(mixer_, format.sampleFormat());
+    device_->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    sink_ = std::make_unique<QAudioSink>(device, format);
+    sink_->start(device_.get());
+    if (sink_->error() != QAudio::NoError || sink_->state() == QAudio::StoppedState) {
+        const std::string reason = sinkErrorText(sink_->error());
         Log::debug([&] { return "[SyncTermAudio] engine start failed: " + reason; });
-        m_sink.reset();
+        sink_.reset();
         return false;
     }
-    m_started = true;
+    started_ = true;
     return true;
 }
 
 void SyncTermAudio::load(int slot, std::span<const uint8_t> fileBytes, std::string_view name)
 {
-    m_mixer.load(slot, fileBytes, name);
+    mixer_.load(slot, fileBytes, name);
 }
 
 void SyncTermAudio::copy(int sourceSlot, int destinationSlot)
 {
-    m_mixer.copy(sourceSlot, destinationSlot);
+    mixer_.copy(sourceSlot, destinationSlot);
 }
 
 void SyncTermAudio::queue(int channel, int slot, float gain, bool loop)
 {
-    m_mixer.queue(channel, slot, gain, loop);
+    mixer_.queue(channel, slot, gain, loop);
 }
 
 void SyncTermAudio::flush(int channel)
 {
-    m_mixer.flush(channel);
+    mixer_.flush(channel);
 }
 
 void SyncTermAudio::setVolume(int channel, float volume)
 {
-    m_mixer.setVolume(channel, volume);
+    mixer_.setVolume(channel, volume);
 }
 
 void SyncTermAudio::stopAllPlayers()
 {
-    m_mixer.stopAllPlayers();
+    mixer_.stopAllPlayers();
 }
 
 void SyncTermAudio::shutdown()
 {
-    m_mixer.shutdown();
-    if (m_sink)
-        m_sink->stop();
-    m_sink.reset();
-    m_device.reset();
-    m_started = false;
-    m_tempDir.reset(); // removes the folder with anything left in it
+    mixer_.shutdown();
+    if (sink_)
+        sink_->stop();
+    sink_.reset();
+    device_.reset();
+    started_ = false;
+    tempDir_.reset(); // removes the folder with anything left in it
 }
 
 } // namespace tavren

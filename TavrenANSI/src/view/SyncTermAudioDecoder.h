@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavrenANSI/SyncTermMixer.h"
+#include "TavrenANSI/syncterm/SyncTermMixer.h"
 
 #include <QString>
 

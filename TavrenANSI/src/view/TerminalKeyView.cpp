@@ -1,8 +1,8 @@
 #include "TavrenANSI/view/TerminalKeyView.h"
 
-#include "TavrenANSI/PhysicalKeys.h"
-#include "TavrenANSI/TerminalInputHandler.h"
-#include "TavrenANSI/TerminalKeyEncoding.h"
+#include "TavrenANSI/input/PhysicalKeys.h"
+#include "TavrenANSI/input/TerminalInputHandler.h"
+#include "TavrenANSI/input/TerminalKeyEncoding.h"
 #include "TavrenANSI/view/ANSITerminalView.h"
 #include "TavrenANSI/view/FindBarView.h"
 #include "TavrenANSI/view/QtKeyTranslation.h"

@@ -1,6 +1,7 @@
 #include "TavrenANSI/view/TerminalKeyViewLayout.h"
 
-#include "TavrenANSI/ANSIScreen.h"
+#include "TavrenANSI/UTF8.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,29 +37,6 @@ QSizeF fontChangeDelta(QSizeF oldCell, QSizeF newCell, int columns, int rows)
         (newCell.height() - oldCell.height()) * std::max(rows, 24));
 }
 
-namespace {
-
-void appendUTF8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x110000) {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-} // namespace
-
 std::string visibleText(const ANSIScreen& screen)
 {
     const ANSIScreen::Rows rows = screen.scrollOffset() >= 1 ? screen.displayRows() : screen.cells();
@@ -73,7 +51,7 @@ std::string visibleText(const ANSIScreen& screen)
             --end;
         std::string line;
         for (int c = 0; c < end; ++c)
-            appendUTF8(line, row[c].character);
+            utf8::append(line, row[c].character);
         lines.push_back(std::move(line));
     }
     while (!lines.empty() && lines.back().empty())

@@ -1,6 +1,6 @@
 #include "TavrenANSI/view/TerminalKeyView.h"
 
-#include "TavrenANSI/MouseReport.h"
+#include "TavrenANSI/input/MouseReport.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "TavrenANSI/view/TerminalViewFrame.h"
 
-#include "TavrenANSI/ANSIScreen.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
 
 #include <algorithm>
 

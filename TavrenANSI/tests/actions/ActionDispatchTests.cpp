@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 
 namespace tavren {
@@ -27,6 +29,9 @@ struct CursorCase {
     const char* bytes;
     Position expected;
 };
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const CursorCase& c, std::ostream* out) { *out << c.name; }
 
 // On an 80 x 24 screen; every stream starts at the home position.
 const CursorCase cursorCases[] = {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TavrenANSI/ANSIParser.h"
-#include "TavrenANSI/ANSIScreen.h"
+#include "TavrenANSI/parser/ANSIParser.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
 
 #include "ScreenTestSupport.h"
 

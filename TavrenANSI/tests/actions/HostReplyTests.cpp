@@ -1,8 +1,10 @@
 #include "ActionsTestSupport.h"
 
-#include "TavrenANSI/HostResponse.h"
+#include "TavrenANSI/screen/HostResponse.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <functional>
 
@@ -19,6 +21,9 @@ struct ReplyCase {
     const char* query;
     Replies expected;
 };
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
 
 void none(ANSIScreen&) { }
 

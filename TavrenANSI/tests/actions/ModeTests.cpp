@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace tavren {
 namespace {
 
@@ -16,6 +18,9 @@ struct ModeCase {
     bool defaultOn;
     int reportedWhenSet; // DECRQM value with the mode set: 1, or 0 for modes that are not reported
 };
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << "mode " << c.mode; }
 
 // Every private mode that sets flags: h sets them, l resets them, and DECRQM reports them.
 const ModeCase modeCases[] = {

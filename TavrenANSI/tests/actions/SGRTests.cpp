@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace tavren {
 namespace {
 
@@ -19,6 +21,9 @@ struct SGRCase {
     const char* bytes; // fed after a reset to the default attributes
     TextAttributes expected;
 };
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const SGRCase& c, std::ostream* out) { *out << c.name; }
 
 // Each sequence starts from the default attributes; the expectations name every field that changes.
 const SGRCase sgrCases[] = {

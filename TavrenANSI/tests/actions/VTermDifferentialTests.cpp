@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vterm.h>
 
 #include <memory>
@@ -71,6 +73,9 @@ struct Stream {
     const char* differsBecause = nullptr;
     Lines ourText = {};
 };
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const Stream& c, std::ostream* out) { *out << c.name << " (" << c.width << " x " << c.height << ", " << c.bytes.size() << " bytes)"; }
 
 const std::string fourLines = "aaaa\r\nbbbb\r\ncccc\r\ndddd";
 

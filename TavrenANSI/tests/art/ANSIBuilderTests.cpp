@@ -1,8 +1,8 @@
-#include "TavrenANSI/ANSIArtCleaner.h"
-#include "TavrenANSI/ANSIOutputBuffer.h"
-#include "TavrenANSI/ANSIRenderer.h"
-#include "TavrenANSI/ColorSlotConfig.h"
-#include "TavrenANSI/SAUCE.h"
+#include "TavrenANSI/art/ANSIArtCleaner.h"
+#include "TavrenANSI/art/ANSIOutputBuffer.h"
+#include "TavrenANSI/art/ANSIRenderer.h"
+#include "TavrenANSI/art/ColorSlotConfig.h"
+#include "TavrenANSI/art/SAUCE.h"
 
 #include "ArtTestSupport.h"
 

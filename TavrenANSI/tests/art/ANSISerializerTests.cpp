@@ -1,4 +1,4 @@
-#include "TavrenANSI/ANSISerializer.h"
+#include "TavrenANSI/art/ANSISerializer.h"
 
 #include "ArtTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "TavrenANSI/CP437.h"
+#include "TavrenANSI/art/CP437.h"
 
 #include "ArtTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "TavrenANSI/SAUCE.h"
+#include "TavrenANSI/art/SAUCE.h"
 
 #include "ArtTestSupport.h"
 

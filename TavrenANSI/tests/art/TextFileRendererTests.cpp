@@ -1,7 +1,7 @@
-#include "TavrenANSI/ANSIScreen.h"
-#include "TavrenANSI/CP437.h"
-#include "TavrenANSI/SAUCE.h"
-#include "TavrenANSI/TextFileRenderer.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
+#include "TavrenANSI/art/CP437.h"
+#include "TavrenANSI/art/SAUCE.h"
+#include "TavrenANSI/art/TextFileRenderer.h"
 
 #include "ArtTestSupport.h"
 

@@ -1,10 +1,9 @@
-#include "TavrenANSI/ANSIScreen.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
 
 #include "BuffersTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 
 using namespace tavren;
@@ -230,12 +229,12 @@ TEST(ANSIScreenSearchTest, FastPathsFindWhatTheNormalizerAloneFinds)
     }
 }
 
-TEST(ANSIScreenSearchTest, AFullScrollbackIsSearchedInLinearTime)
+// Every row of a full scrollback is searched, with every path of the folding (accents, box drawing,
+// wide-looking characters); how long it takes is measured by bench/SearchBench.cpp.
+TEST(ANSIScreenSearchTest, AFullScrollbackIsSearchedToTheEnd)
 {
     constexpr int width = 160;
     ANSIScreen screen(width, 50, 10000);
-    // Text with accents, box drawing and wide-looking characters, so that every path of the folding
-    // runs; the query is long enough to make a rescan per character costly.
     const std::u32string pattern = U"Straße café ─│┌ ΣΟΦΊΑ naïve 中 ";
     std::u32string line;
     while (line.size() < static_cast<std::size_t>(width))
@@ -248,17 +247,6 @@ TEST(ANSIScreenSearchTest, AFullScrollbackIsSearchedInLinearTime)
     }
     ASSERT_EQ(screen.scrollbackCount(), 10000u);
     screen.setSearchQuery("NAÏVE 中");
-    auto best = std::chrono::steady_clock::duration::max();
-    for (int run = 0; run < 3; ++run) {
-        auto start = std::chrono::steady_clock::now();
-        screen.performSearch();
-        best = std::min(best, std::chrono::steady_clock::now() - start);
-    }
+    screen.performSearch();
     EXPECT_EQ(screen.searchMatches().size(), 10049u * 5u); // five per row, the last row is blank
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(best).count();
-    RecordProperty("search_ms", static_cast<int>(ms));
-    std::printf("search over %zu rows: %lld ms\n", screen.scrollbackCount() + 50, static_cast<long long>(ms));
-#if !defined(__SANITIZE_ADDRESS__)
-    EXPECT_LT(ms, 100) << "searching 10,000 rows of 160 columns";
-#endif
 }

@@ -1,4 +1,4 @@
-#include "TavrenANSI/CellGrid.h"
+#include "TavrenANSI/screen/CellGrid.h"
 
 #include "BuffersTestSupport.h"
 

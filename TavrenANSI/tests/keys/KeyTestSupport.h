@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavrenANSI/KeyEvent.h"
+#include "TavrenANSI/input/KeyEvent.h"
 
 #include <cstdio>
 #include <optional>

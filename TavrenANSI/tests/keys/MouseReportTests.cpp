@@ -1,4 +1,4 @@
-#include "TavrenANSI/MouseReport.h"
+#include "TavrenANSI/input/MouseReport.h"
 
 #include "KeyTestSupport.h"
 

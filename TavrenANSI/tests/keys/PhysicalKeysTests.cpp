@@ -1,4 +1,4 @@
-#include "TavrenANSI/PhysicalKeys.h"
+#include "TavrenANSI/input/PhysicalKeys.h"
 
 #include "KeyTestSupport.h"
 

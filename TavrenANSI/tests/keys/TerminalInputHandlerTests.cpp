@@ -1,8 +1,10 @@
-#include "TavrenANSI/TerminalInputHandler.h"
+#include "TavrenANSI/input/TerminalInputHandler.h"
 
 #include "KeyTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 using namespace tavren;
 using tavren::test::hex;
@@ -25,6 +27,9 @@ struct KeyCase {
     TerminalProfile profile;
     std::optional<std::string> bytes;
 };
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 
 constexpr auto classic = TerminalProfile::bbsClassic;
 constexpr auto modern = TerminalProfile::modern;

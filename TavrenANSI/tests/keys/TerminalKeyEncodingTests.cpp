@@ -1,4 +1,4 @@
-#include "TavrenANSI/TerminalKeyEncoding.h"
+#include "TavrenANSI/input/TerminalKeyEncoding.h"
 
 #include "KeyTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "TavrenANSI/view/QtKeyTranslation.h"
 
-#include "TavrenANSI/PhysicalKeys.h"
-#include "TavrenANSI/TerminalInputHandler.h"
+#include "TavrenANSI/input/PhysicalKeys.h"
+#include "TavrenANSI/input/TerminalInputHandler.h"
 
 #include <gtest/gtest.h>
 

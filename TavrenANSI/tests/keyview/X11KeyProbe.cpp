@@ -1,8 +1,8 @@
 // A window that prints, for every key pressed in it, what the terminal makes of the key: one line
 // "<key> <evdev> <bytes>" on standard output, after a line "focused" once it has the keyboard.  The X11 key
 // test drives it with xdotool on an Xvfb display.
-#include "TavrenANSI/PhysicalKeys.h"
-#include "TavrenANSI/TerminalInputHandler.h"
+#include "TavrenANSI/input/PhysicalKeys.h"
+#include "TavrenANSI/input/TerminalInputHandler.h"
 #include "TavrenANSI/view/QtKeyTranslation.h"
 
 #include <QApplication>
@@ -19,8 +19,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override
     {
         QWidget::focusInEvent(event);
-        if (!announcedFocus) {
-            announcedFocus = true;
+        if (!announcedFocus_) {
+            announcedFocus_ = true;
             std::printf("focused\n");
             std::fflush(stdout);
         }
@@ -43,7 +43,7 @@ protected:
     }
 
 private:
-    bool announcedFocus = false;
+    bool announcedFocus_ = false;
 };
 
 } // namespace

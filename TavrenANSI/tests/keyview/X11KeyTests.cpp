@@ -1,6 +1,6 @@
 // Real key events from an X server: xdotool types into a probe window on a private Xvfb display, so that
 // the scan codes, texts and Qt keys are the ones X11 and Qt really produce.
-#include "TavrenANSI/KeyEvent.h"
+#include "TavrenANSI/input/KeyEvent.h"
 
 #include "XvfbProbe.h"
 

@@ -1,5 +1,5 @@
-#include "TavrenANSI/ANSIPalette.h"
-#include "TavrenANSI/ColorSlotConfig.h"
+#include "TavrenANSI/screen/ANSIPalette.h"
+#include "TavrenANSI/art/ColorSlotConfig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TavrenANSI/ANSIAction.h"
+#include "TavrenANSI/parser/ANSIAction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavrenANSI/ANSIParser.h"
+#include "TavrenANSI/parser/ANSIParser.h"
 
 #include <cstdint>
 #include <span>

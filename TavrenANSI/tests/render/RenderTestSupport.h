@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavrenANSI/ScreenRow.h"
+#include "TavrenANSI/screen/ScreenRow.h"
 #include "TavrenANSI/view/CellColors.h"
 #include "TavrenANSI/view/CellGridRenderer.h"
 #include "TavrenANSI/view/RendererFont.h"

@@ -1,4 +1,4 @@
-#include "TavrenANSI/ANSIScreen.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
 
 #include "AllocationCounter.h"
 #include "ScreenTestSupport.h"

@@ -1,4 +1,4 @@
-#include "TavrenANSI/DisplayCellWidth.h"
+#include "TavrenANSI/screen/DisplayCellWidth.h"
 
 #include <gtest/gtest.h>
 

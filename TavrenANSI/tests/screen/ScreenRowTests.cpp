@@ -1,5 +1,5 @@
-#include "TavrenANSI/RowRing.h"
-#include "TavrenANSI/ScreenRow.h"
+#include "TavrenANSI/screen/RowRing.h"
+#include "TavrenANSI/screen/ScreenRow.h"
 
 #include "ScreenTestSupport.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavrenANSI/ANSIScreen.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "TavrenANSI/ANSIScreen.h"
-#include "TavrenANSI/CellImage.h"
-#include "TavrenANSI/CursorStyle.h"
-#include "TavrenANSI/ScreenBuffer.h"
-#include "TavrenANSI/SixelDecoder.h"
-#include "TavrenANSI/SixelPicture.h"
-#include "TavrenANSI/TerminalModes.h"
-#include "TavrenANSI/TextAttributes.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
+#include "TavrenANSI/screen/CellImage.h"
+#include "TavrenANSI/screen/CursorStyle.h"
+#include "TavrenANSI/screen/ScreenBuffer.h"
+#include "TavrenANSI/sixel/SixelDecoder.h"
+#include "TavrenANSI/sixel/SixelPicture.h"
+#include "TavrenANSI/screen/TerminalModes.h"
+#include "TavrenANSI/screen/TextAttributes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "SixelTestSupport.h"
 
-#include "TavrenANSI/ANSIScreen.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
 #include "TavrenANSI/view/SixelImage.h"
 
 #include <QColor>

@@ -2,7 +2,7 @@
 // (sixel2png) gives.  The test draws its own PNGs, so nothing outside it decides the input.
 #include "SixelTestSupport.h"
 
-#include "TavrenANSI/ANSIParser.h"
+#include "TavrenANSI/parser/ANSIParser.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

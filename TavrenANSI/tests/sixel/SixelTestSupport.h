@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TavrenANSI/ANSIAction.h"
-#include "TavrenANSI/SixelDecoder.h"
+#include "TavrenANSI/parser/ANSIAction.h"
+#include "TavrenANSI/sixel/SixelDecoder.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "SyncTermTestSupport.h"
 
 #include "TavrenANSI/Base64.h"
-#include "TavrenANSI/SyncTermAPC.h"
+#include "TavrenANSI/syncterm/SyncTermAPC.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TavrenANSI/SyncTermAudioFormat.h"
+#include "TavrenANSI/syncterm/SyncTermAudioFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "SyncTermTestSupport.h"
 
 #include "TavrenANSI/Base64.h"
-#include "TavrenANSI/SyncTermAPC.h"
+#include "TavrenANSI/syncterm/SyncTermAPC.h"
 #include "TavrenANSI/view/SyncTermAudio.h"
 
 #include <QAudioDevice>
@@ -49,15 +49,15 @@ public:
     {
         if (!hasProgram("pulseaudio"))
             return false;
-        m_socket = m_folder.file("native").string();
+        socket_ = folder_.file("native").string();
         std::string script = "load-module module-null-sink sink_name=silent\n"
                              "load-module module-native-protocol-unix auth-anonymous=1 socket="
-            + m_socket + "\nset-default-sink silent\n";
-        m_folder.write("default.pa", std::vector<uint8_t>(script.begin(), script.end()));
-        std::string config = m_folder.file("default.pa").string();
-        std::string home = m_folder.file("").string();
-        m_pid = ::fork();
-        if (m_pid == 0) {
+            + socket_ + "\nset-default-sink silent\n";
+        folder_.write("default.pa", std::vector<uint8_t>(script.begin(), script.end()));
+        std::string config = folder_.file("default.pa").string();
+        std::string home = folder_.file("").string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
             int null = ::open("/dev/null", O_RDWR);
             ::dup2(null, 1);
             ::dup2(null, 2);
@@ -67,9 +67,9 @@ public:
                      "--exit-idle-time=30", "--use-pid-file=no", "--system=no", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        for (int attempt = 0; attempt < 100 && m_pid > 0; ++attempt) {
-            if (canConnect(m_socket)) {
-                ::setenv("PULSE_SERVER", ("unix:" + m_socket).c_str(), 1);
+        for (int attempt = 0; attempt < 100 && pid_ > 0; ++attempt) {
+            if (canConnect(socket_)) {
+                ::setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -79,16 +79,16 @@ public:
 
     ~PrivateSoundServer()
     {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
         }
     }
 
 private:
-    ScratchFolder m_folder;
-    std::string m_socket;
-    pid_t m_pid = -1;
+    ScratchFolder folder_;
+    std::string socket_;
+    pid_t pid_ = -1;
 };
 
 std::vector<uint8_t> silentWav(int frames)

@@ -1,6 +1,6 @@
 #include "TavrenANSI/Base64.h"
-#include "TavrenANSI/SyncTermAPC.h"
-#include "TavrenANSI/SyncTermMixer.h"
+#include "TavrenANSI/syncterm/SyncTermAPC.h"
+#include "TavrenANSI/syncterm/SyncTermMixer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TavrenANSI/SyncTermSoundCommand.h"
+#include "TavrenANSI/syncterm/SyncTermSoundCommand.h"
 
 #include <gtest/gtest.h>
 

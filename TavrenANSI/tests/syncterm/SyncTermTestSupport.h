@@ -39,17 +39,17 @@ public:
     ScratchFolder()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "tavren-syncterm-test-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();
+        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
     }
     ~ScratchFolder()
     {
         std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
+        std::filesystem::remove_all(path_, ignored);
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    std::filesystem::path file(const std::string& name) const { return m_path / name; }
+    std::filesystem::path file(const std::string& name) const { return path_ / name; }
 
     std::filesystem::path write(const std::string& name, const std::vector<uint8_t>& bytes) const
     {
@@ -66,7 +66,7 @@ public:
     }
 
 private:
-    std::filesystem::path m_path;
+    std::filesystem::path path_;
 };
 
 // Deterministic bytes of every value, different for each seed.

@@ -2,7 +2,7 @@
 
 #include "RenderTestSupport.h"
 
-#include "TavrenANSI/ANSIScreen.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
 
 #include <QApplication>
 #include <QTest>

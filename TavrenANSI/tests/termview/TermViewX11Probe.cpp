@@ -1,7 +1,7 @@
 // A terminal key view on a real X server that prints every byte string it would send to the host, one
 // line of hex per string, after "ready <window>" and, once it has the keyboard, "focused".  The host
 // modes ask for physical key reports and SGR mouse reports with drags.
-#include "TavrenANSI/ANSIScreen.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
 #include "TavrenANSI/view/TavrenANSIFonts.h"
 #include "TavrenANSI/view/TerminalFont.h"
 #include "TavrenANSI/view/TerminalKeyView.h"

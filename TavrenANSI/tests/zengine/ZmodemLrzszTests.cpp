@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <csignal>
 
 using namespace tavren;
@@ -92,6 +94,9 @@ struct ReceiveRun {
     size_t maxSubpacket; // the largest data subpacket sz may send
     bool escapes = false;
 };
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const ReceiveRun& c, std::ostream* out) { *out << c.name; }
 
 class ReceiveFromSz : public ::testing::TestWithParam<ReceiveRun> { };
 
@@ -352,6 +357,9 @@ struct NoiseLevel {
     uint32_t firstSeed;
     uint32_t runs;
 };
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const NoiseLevel& c, std::ostream* out) { *out << c.name; }
 
 class NoisyLine : public ::testing::TestWithParam<NoiseLevel> { };
 

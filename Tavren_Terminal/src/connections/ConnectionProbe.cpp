@@ -16,13 +16,13 @@ bool ConnectionProbe::SignatureMatcher::feed(QByteArrayView bytes)
     // Only the first signature byte repeats inside it (255 255 253 39 still matches), so a mismatch
     // restarts at the current byte.
     for (char c : bytes) {
-        if (c == kSignature[m_matched]) {
-            if (++m_matched == int(sizeof kSignature)) {
-                m_matched = 0;
+        if (c == kSignature[matched_]) {
+            if (++matched_ == int(sizeof kSignature)) {
+                matched_ = 0;
                 return true;
             }
         } else {
-            m_matched = c == kSignature[0] ? 1 : 0;
+            matched_ = c == kSignature[0] ? 1 : 0;
         }
     }
     return false;
@@ -40,76 +40,76 @@ void ConnectionProbe::check(const QString& host, quint16 port, bool usesTLS, QOb
 }
 
 ConnectionProbe::ConnectionProbe(QObject* context, std::function<void(bool)> done)
-    : m_context(context)
-    , m_hasContext(context != nullptr)
-    , m_done(std::move(done))
+    : context_(context)
+    , hasContext_(context != nullptr)
+    , done_(std::move(done))
 {
-    m_timer.setSingleShot(true);
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { finish(false); });
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { finish(false); });
 }
 
 void ConnectionProbe::start(const QString& host, quint16 port, bool usesTLS, std::chrono::milliseconds limit)
 {
     // The handshake counts against the same limit.
-    m_timer.start(limit);
+    timer_.start(limit);
     if (usesTLS) {
         auto* ssl = new QSslSocket(this);
         ssl->setPeerVerifyMode(QSslSocket::VerifyNone);
         QObject::connect(ssl, &QSslSocket::encrypted, this, [this] {
-            m_ready = true;
+            ready_ = true;
             readAvailable();
         });
         QObject::connect(ssl, &QSslSocket::sslErrors, ssl, [ssl] { ssl->ignoreSslErrors(); });
-        m_socket = ssl;
+        socket_ = ssl;
     } else {
-        m_socket = new QTcpSocket(this);
-        QObject::connect(m_socket, &QAbstractSocket::connected, this, [this] {
-            m_ready = true;
+        socket_ = new QTcpSocket(this);
+        QObject::connect(socket_, &QAbstractSocket::connected, this, [this] {
+            ready_ = true;
             readAvailable();
         });
     }
-    QObject::connect(m_socket, &QIODevice::readyRead, this, [this] { readAvailable(); });
-    QObject::connect(m_socket, &QAbstractSocket::errorOccurred, this, [this] {
+    QObject::connect(socket_, &QIODevice::readyRead, this, [this] { readAvailable(); });
+    QObject::connect(socket_, &QAbstractSocket::errorOccurred, this, [this] {
         readAvailable();
         finish(false);
     });
-    QObject::connect(m_socket, &QAbstractSocket::disconnected, this, [this] {
+    QObject::connect(socket_, &QAbstractSocket::disconnected, this, [this] {
         readAvailable();
         finish(false);
     });
     if (usesTLS)
-        static_cast<QSslSocket*>(m_socket)->connectToHostEncrypted(host, port);
+        static_cast<QSslSocket*>(socket_)->connectToHostEncrypted(host, port);
     else
-        m_socket->connectToHost(host, port);
+        socket_->connectToHost(host, port);
 }
 
 void ConnectionProbe::readAvailable()
 {
-    while (m_ready && !m_finished && m_socket->bytesAvailable() > 0) {
-        QByteArray chunk = m_socket->read(maxReadSize);
+    while (ready_ && !finished_ && socket_->bytesAvailable() > 0) {
+        QByteArray chunk = socket_->read(maxReadSize);
         if (chunk.isEmpty())
             return;
-        if (m_matcher.feed(chunk))
+        if (matcher_.feed(chunk))
             finish(true);
     }
 }
 
 void ConnectionProbe::finish(bool answer)
 {
-    if (m_finished)
+    if (finished_)
         return;
-    m_finished = true;
-    m_timer.stop();
-    if (m_socket) {
-        QObject::disconnect(m_socket, nullptr, this, nullptr);
-        m_socket->abort();
+    finished_ = true;
+    timer_.stop();
+    if (socket_) {
+        QObject::disconnect(socket_, nullptr, this, nullptr);
+        socket_->abort();
     }
     // Posted, so that the answer never arrives inside check() or inside a socket's signal.
     QMetaObject::invokeMethod(
         this,
         [this, answer] {
-            if (m_done && (!m_hasContext || m_context))
-                m_done(answer);
+            if (done_ && (!hasContext_ || context_))
+                done_(answer);
             deleteLater();
         },
         Qt::QueuedConnection);

@@ -35,7 +35,7 @@ public:
         bool feed(QByteArrayView bytes);
 
     private:
-        int m_matched = 0;
+        int matched_ = 0;
     };
 
 private:
@@ -44,14 +44,14 @@ private:
     void readAvailable();
     void finish(bool answer);
 
-    QPointer<QObject> m_context;
-    bool m_hasContext = false;
-    std::function<void(bool)> m_done;
-    QAbstractSocket* m_socket = nullptr;
-    QTimer m_timer;
-    SignatureMatcher m_matcher;
-    bool m_ready = false;
-    bool m_finished = false;
+    QPointer<QObject> context_;
+    bool hasContext_ = false;
+    std::function<void(bool)> done_;
+    QAbstractSocket* socket_ = nullptr;
+    QTimer timer_;
+    SignatureMatcher matcher_;
+    bool ready_ = false;
+    bool finished_ = false;
 };
 
 } // namespace tavren

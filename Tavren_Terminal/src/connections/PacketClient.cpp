@@ -68,7 +68,7 @@ std::optional<QByteArray> PacketClient::encodeFrame(PacketType type, QByteArrayV
 
 PacketClient::PacketClient(TelnetClient* telnetClient, QObject* parent)
     : QObject(parent)
-    , m_telnetClient(telnetClient)
+    , telnetClient_(telnetClient)
 {
 }
 
@@ -79,15 +79,15 @@ void PacketClient::send(PacketType type, QByteArrayView payload)
         Log::debug([&] { return "[PacketClient] Payload too large to send: " + std::to_string(payload.size()); });
         return;
     }
-    if (m_telnetClient)
-        m_telnetClient->send(*frame);
+    if (telnetClient_)
+        telnetClient_->send(*frame);
 }
 
 void PacketClient::appendToBuffer(QByteArrayView bytes)
 {
-    if (m_broken)
+    if (broken_)
         return;
-    m_buffer.append(bytes);
+    buffer_.append(bytes);
 }
 
 void PacketClient::receive(QByteArrayView bytes)
@@ -99,12 +99,12 @@ void PacketClient::receive(QByteArrayView bytes)
 void PacketClient::drainBuffer()
 {
     // A handler that drains again is already inside this loop, which picks up what it appended.
-    if (m_draining || m_broken)
+    if (draining_ || broken_)
         return;
-    m_draining = true;
+    draining_ = true;
     QPointer<PacketClient> self(this);
     while (true) {
-        FrameDecode frame = decodeFrame(QByteArrayView(m_buffer).sliced(m_readOffset));
+        FrameDecode frame = decodeFrame(QByteArrayView(buffer_).sliced(readOffset_));
         if (frame.status == FrameDecode::Status::InvalidType) {
             char hex[3];
             std::snprintf(hex, sizeof hex, "%02X", frame.typeByte);
@@ -121,25 +121,25 @@ void PacketClient::drainBuffer()
             if (frame.hasHeader) {
                 // A large frame arrives in many chunks: make room for all of it once.
                 compact();
-                m_buffer.reserve(frame.frameSize());
+                buffer_.reserve(frame.frameSize());
             }
             break;
         }
-        QByteArray payload = m_buffer.sliced(m_readOffset + headerSize, frame.length);
-        m_readOffset += frame.frameSize();
+        QByteArray payload = buffer_.sliced(readOffset_ + headerSize, frame.length);
+        readOffset_ += frame.frameSize();
         if (onPacket) {
             onPacket(*packetType(frame.typeByte), payload);
             if (!self)
                 return;
-            if (m_broken)
+            if (broken_)
                 break;
         }
     }
-    m_draining = false;
-    if (m_readOffset == m_buffer.size()) {
-        m_buffer.clear();
-        m_readOffset = 0;
-    } else if (m_readOffset >= m_buffer.size() - m_readOffset) {
+    draining_ = false;
+    if (readOffset_ == buffer_.size()) {
+        buffer_.clear();
+        readOffset_ = 0;
+    } else if (readOffset_ >= buffer_.size() - readOffset_) {
         // The rest is no longer than what was consumed, so the copies add up to the bytes received.
         compact();
     }
@@ -147,19 +147,19 @@ void PacketClient::drainBuffer()
 
 void PacketClient::compact()
 {
-    if (m_readOffset == 0)
+    if (readOffset_ == 0)
         return;
-    m_buffer.remove(0, m_readOffset);
-    m_readOffset = 0;
+    buffer_.remove(0, readOffset_);
+    readOffset_ = 0;
 }
 
 void PacketClient::breakStream()
 {
-    m_broken = true;
-    m_buffer.clear();
-    m_readOffset = 0;
-    if (m_telnetClient)
-        m_telnetClient->closeAsLost("the packet stream broke");
+    broken_ = true;
+    buffer_.clear();
+    readOffset_ = 0;
+    if (telnetClient_)
+        telnetClient_->closeAsLost("the packet stream broke");
 }
 
 } // namespace tavren

@@ -73,20 +73,20 @@ public:
     void receive(QByteArrayView bytes);
 
     // The received bytes that do not form a complete frame yet.
-    QByteArrayView buffer() const { return QByteArrayView(m_buffer).sliced(m_readOffset); }
+    QByteArrayView buffer() const { return QByteArrayView(buffer_).sliced(readOffset_); }
     // True once the framing broke; the framer then takes in nothing more.
-    bool isBroken() const { return m_broken; }
-    TelnetClient* telnetClient() const { return m_telnetClient; }
+    bool isBroken() const { return broken_; }
+    TelnetClient* telnetClient() const { return telnetClient_; }
 
 private:
     void breakStream();
     void compact();
 
-    QPointer<TelnetClient> m_telnetClient;
-    QByteArray m_buffer;
-    qsizetype m_readOffset = 0;
-    bool m_broken = false;
-    bool m_draining = false;
+    QPointer<TelnetClient> telnetClient_;
+    QByteArray buffer_;
+    qsizetype readOffset_ = 0;
+    bool broken_ = false;
+    bool draining_ = false;
 };
 
 } // namespace tavren

@@ -2,6 +2,7 @@
 
 #include "TavrenANSI/KernelVersion.h"
 #include "TavrenANSI/Log.h"
+#include "TavrenANSI/Saturate.h"
 #include "connections/CertificateTrust.h"
 #include "connections/PacketClient.h"
 #include "register/CommunityGuidelines.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include <sys/utsname.h>
 
 namespace tavren {
 
@@ -79,29 +79,29 @@ std::string describeState(QAbstractSocket::SocketState state)
 
 TelnetClient::TelnetClient(QObject* parent)
     : QObject(parent)
-    , m_scheduler([](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
+    , scheduler_([](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
         QTimer::singleShot(delay, context, std::move(work));
     })
-    , m_guidelinesLookup(&CommunityGuidelines::isAccepted)
+    , guidelinesLookup_(&CommunityGuidelines::isAccepted)
 {
 }
 
 TelnetClient::~TelnetClient()
 {
-    if (m_socket) {
-        QObject::disconnect(m_socket, nullptr, this, nullptr);
-        m_socket->abort();
+    if (socket_) {
+        QObject::disconnect(socket_, nullptr, this, nullptr);
+        socket_->abort();
     }
 }
 
-void TelnetClient::setScheduler(Scheduler scheduler) { m_scheduler = std::move(scheduler); }
-void TelnetClient::setCertificateTrust(CertificateTrust* trust) { m_certificateTrust = trust; }
+void TelnetClient::setScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
+void TelnetClient::setCertificateTrust(CertificateTrust* trust) { certificateTrust_ = trust; }
 
 CertificateTrust& TelnetClient::certificateTrust() const
 {
-    return m_certificateTrust ? *m_certificateTrust : CertificateTrust::shared();
+    return certificateTrust_ ? *certificateTrust_ : CertificateTrust::shared();
 }
-void TelnetClient::setGuidelinesLookup(std::function<bool()> lookup) { m_guidelinesLookup = std::move(lookup); }
+void TelnetClient::setGuidelinesLookup(std::function<bool()> lookup) { guidelinesLookup_ = std::move(lookup); }
 
 // MARK: connecting
 
@@ -109,26 +109,26 @@ void TelnetClient::connect(const QString& host, quint16 port, bool usesTLS, bool
 {
     disconnect();
 
-    if (m_host != host) {
-        m_host = host;
-        emit hostChanged(m_host);
+    if (host_ != host) {
+        host_ = host;
+        emit hostChanged(host_);
     }
-    if (m_port != port) {
-        m_port = port;
-        emit portChanged(m_port);
+    if (port_ != port) {
+        port_ = port;
+        emit portChanged(port_);
     }
     (void)checkCertificate; // every TLS connection is checked, see the header
-    m_usesTLS = usesTLS;
-    m_wasConnected = false;
-    m_ready = false;
+    usesTLS_ = usesTLS;
+    wasConnected_ = false;
+    ready_ = false;
     sessionEndedCleanly = false;
-    m_nawsEnabled = false;
+    nawsEnabled_ = false;
     isBinaryMode = false;
-    m_parser.reset();
-    m_markerMatched = 0;
-    m_bytesQueued = 0;
-    m_bytesWritten = 0;
-    const quint64 generation = ++m_generation;
+    parser_.reset();
+    markerMatched_ = 0;
+    bytesQueued_ = 0;
+    bytesWritten_ = 0;
+    const quint64 generation = ++generation_;
 
     Log::debug([&] {
         return "[TelnetClient] Connecting to " + host.toStdString() + ":" + std::to_string(port) + " ("
@@ -147,14 +147,14 @@ void TelnetClient::connect(const QString& host, quint16 port, bool usesTLS, bool
         socket = new QTcpSocket(this);
         QObject::connect(socket, &QAbstractSocket::connected, this, [this, generation] { socketConnected(generation); });
     }
-    m_socket = socket;
+    socket_ = socket;
     QObject::connect(socket, &QIODevice::readyRead, this, [this, generation] { socketReadyRead(generation); });
     QObject::connect(socket, &QAbstractSocket::errorOccurred, this, [this, generation] { socketError(generation); });
     QObject::connect(socket, &QAbstractSocket::disconnected, this, [this, generation] { socketDisconnected(generation); });
     QObject::connect(socket, &QIODevice::bytesWritten, this,
                      [this, generation](qint64 count) { socketBytesWritten(generation, count); });
     QObject::connect(socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
-        Log::debug([&] { return "[TelnetClient] " + m_host.toStdString() + " state " + describeState(state); });
+        Log::debug([&] { return "[TelnetClient] " + host_.toStdString() + " state " + describeState(state); });
     });
 
     if (usesTLS)
@@ -165,7 +165,7 @@ void TelnetClient::connect(const QString& host, quint16 port, bool usesTLS, bool
 
 void TelnetClient::disconnect()
 {
-    if (m_socket)
+    if (socket_)
         dropSocket();
     setConnected(false);
 }
@@ -173,7 +173,7 @@ void TelnetClient::disconnect()
 void TelnetClient::closeAsLost(std::string_view reason)
 {
     Log::debug([&] { return "[TelnetClient] closing: " + std::string(reason); });
-    const bool report = m_wasConnected && !sessionEndedCleanly && m_socket;
+    const bool report = wasConnected_ && !sessionEndedCleanly && socket_;
     disconnect();
     if (report)
         postConnectionLost();
@@ -181,10 +181,10 @@ void TelnetClient::closeAsLost(std::string_view reason)
 
 void TelnetClient::dropSocket()
 {
-    QAbstractSocket* socket = m_socket;
-    m_socket = nullptr;
-    const bool wasReady = m_ready;
-    m_ready = false;
+    QAbstractSocket* socket = socket_;
+    socket_ = nullptr;
+    const bool wasReady = ready_;
+    ready_ = false;
     QObject::disconnect(socket, nullptr, this, nullptr);
     if (wasReady && socket->state() == QAbstractSocket::ConnectedState) {
         // Let what was already written go out before the close.
@@ -200,9 +200,9 @@ void TelnetClient::dropSocket()
 
 void TelnetClient::setConnected(bool connected)
 {
-    if (m_isConnected == connected)
+    if (isConnected_ == connected)
         return;
-    m_isConnected = connected;
+    isConnected_ = connected;
     emit isConnectedChanged(connected);
 }
 
@@ -216,9 +216,9 @@ void TelnetClient::socketEncrypted(quint64 generation)
 {
     if (!isCurrent(generation))
         return;
-    auto* ssl = static_cast<QSslSocket*>(m_socket);
+    auto* ssl = static_cast<QSslSocket*>(socket_);
     // First use is allowed: this is the board's own host.
-    if (!certificateTrust().verify(m_host, m_port, ssl->peerCertificateChain())) {
+    if (!certificateTrust().verify(host_, port_, ssl->peerCertificateChain())) {
         failBeforeReady("certificate refused");
         return;
     }
@@ -227,31 +227,31 @@ void TelnetClient::socketEncrypted(quint64 generation)
 
 void TelnetClient::becomeReady()
 {
-    Log::debug([&] { return "[TelnetClient] Connected to " + m_host.toStdString() + ":" + std::to_string(m_port); });
-    m_ready = true;
-    m_wasConnected = true;
-    const quint64 generation = m_generation;
+    Log::debug([&] { return "[TelnetClient] Connected to " + host_.toStdString() + ":" + std::to_string(port_); });
+    ready_ = true;
+    wasConnected_ = true;
+    const quint64 generation = generation_;
     setConnected(true);
     if (!isCurrent(generation))
         return;
     if (isMarkerMode())
-        m_scheduler(markerGiveUpDelay, this, [this, generation] { giveUpCheck(generation); });
+        scheduler_(markerGiveUpDelay, this, [this, generation] { giveUpCheck(generation); });
     readAvailable();
 }
 
 void TelnetClient::socketReadyRead(quint64 generation)
 {
     // Before ready (a TLS chain not judged yet) the bytes wait in the socket.
-    if (isCurrent(generation) && m_ready)
+    if (isCurrent(generation) && ready_)
         readAvailable();
 }
 
 void TelnetClient::readAvailable()
 {
     QPointer<TelnetClient> self(this);
-    const quint64 generation = m_generation;
-    while (self && isCurrent(generation) && m_socket->bytesAvailable() > 0) {
-        QByteArray chunk = m_socket->read(maxReadSize);
+    const quint64 generation = generation_;
+    while (self && isCurrent(generation) && socket_->bytesAvailable() > 0) {
+        QByteArray chunk = socket_->read(maxReadSize);
         Log::debug([&] {
             return "[TelnetClient] receive: " + std::to_string(chunk.size()) + " bytes, isComplete=false, error=nil";
         });
@@ -265,9 +265,9 @@ void TelnetClient::socketError(quint64 generation)
 {
     if (!isCurrent(generation))
         return;
-    const QAbstractSocket::SocketError error = m_socket->error();
-    const QString text = m_socket->errorString();
-    if (!m_ready) {
+    const QAbstractSocket::SocketError error = socket_->error();
+    const QString text = socket_->errorString();
+    if (!ready_) {
         failBeforeReady(text);
         return;
     }
@@ -278,7 +278,7 @@ void TelnetClient::socketError(quint64 generation)
     // A receive error ends the session as surely as an end of stream, and the owner must hear of it
     // so that its reconnect can run.
     Log::debug([&] { return "[TelnetClient] receive error: " + text.toStdString(); });
-    const bool report = m_wasConnected && !sessionEndedCleanly;
+    const bool report = wasConnected_ && !sessionEndedCleanly;
     disconnect();
     if (report && onConnectionLost)
         onConnectionLost();
@@ -288,7 +288,7 @@ void TelnetClient::socketDisconnected(quint64 generation)
 {
     if (!isCurrent(generation))
         return;
-    if (m_ready)
+    if (ready_)
         endOfStream();
     else
         failBeforeReady("closed before ready");
@@ -296,16 +296,16 @@ void TelnetClient::socketDisconnected(quint64 generation)
 
 void TelnetClient::endOfStream()
 {
-    const quint64 generation = m_generation;
+    const quint64 generation = generation_;
     QPointer<TelnetClient> self(this);
     readAvailable(); // what arrived before the end is still delivered
     if (!self || !isCurrent(generation))
         return;
     Log::debug([&] {
-        return std::string("[TelnetClient] receive: connection complete (wasUp=") + (m_wasConnected ? "true" : "false")
+        return std::string("[TelnetClient] receive: connection complete (wasUp=") + (wasConnected_ ? "true" : "false")
             + ", cleanEnd=" + (sessionEndedCleanly ? "true" : "false") + ")";
     });
-    const bool report = m_wasConnected && !sessionEndedCleanly;
+    const bool report = wasConnected_ && !sessionEndedCleanly;
     disconnect();
     if (report && onConnectionLost)
         onConnectionLost();
@@ -315,11 +315,11 @@ void TelnetClient::failBeforeReady(const QString& error)
 {
     Log::debug([&] { return "[TelnetClient] Connection failed: " + error.toStdString(); });
     QPointer<TelnetClient> self(this);
-    const quint64 generation = m_generation;
+    const quint64 generation = generation_;
     deliverRefusalNotice();
-    if (!self || generation != m_generation)
+    if (!self || generation != generation_)
         return;
-    const bool lost = m_wasConnected && !sessionEndedCleanly;
+    const bool lost = wasConnected_ && !sessionEndedCleanly;
     disconnect();
     if (lost) {
         if (onConnectionLost)
@@ -331,9 +331,9 @@ void TelnetClient::failBeforeReady(const QString& error)
 
 void TelnetClient::deliverRefusalNotice()
 {
-    if (!m_usesTLS || m_wasConnected || !onDataReceived)
+    if (!usesTLS_ || wasConnected_ || !onDataReceived)
         return;
-    std::optional<QString> message = certificateTrust().refusal(m_host);
+    std::optional<QString> message = certificateTrust().refusal(host_);
     if (!message)
         return;
     QByteArray notice("\r\n\x1b[91m");
@@ -344,11 +344,11 @@ void TelnetClient::deliverRefusalNotice()
 
 void TelnetClient::postConnectionLost()
 {
-    const quint64 generation = m_generation;
+    const quint64 generation = generation_;
     QMetaObject::invokeMethod(
         this,
         [this, generation] {
-            if (generation == m_generation && onConnectionLost)
+            if (generation == generation_ && onConnectionLost)
                 onConnectionLost();
         },
         Qt::QueuedConnection);
@@ -356,7 +356,7 @@ void TelnetClient::postConnectionLost()
 
 void TelnetClient::giveUpCheck(quint64 generation)
 {
-    if (generation != m_generation || !m_isConnected || isBinaryMode)
+    if (generation != generation_ || !isConnected_ || isBinaryMode)
         return;
     Log::debug([] { return std::string("[TelnetClient] no TVP magic after 20.0s — giving up"); });
     disconnect();
@@ -369,7 +369,7 @@ void TelnetClient::giveUpCheck(quint64 generation)
 void TelnetClient::processIncoming(const QByteArray& chunk)
 {
     if (isBinaryMode) {
-        m_parser.reset();
+        parser_.reset();
         deliver(chunk);
         return;
     }
@@ -379,12 +379,12 @@ void TelnetClient::processIncoming(const QByteArray& chunk)
 
     QByteArray output;
     output.reserve(bytes.size());
-    m_parser.feed(telnetPart, output, *this);
+    parser_.feed(telnetPart, output, *this);
     if (markerEnd) {
         // From the marker on the stream is packets: no Telnet processing, even of bytes 255.
         isBinaryMode = true;
-        m_markerMatched = 0;
-        m_parser.reset();
+        markerMatched_ = 0;
+        parser_.reset();
         output.append(bytes.sliced(*markerEnd));
     }
     if (!output.isEmpty())
@@ -396,19 +396,19 @@ std::optional<qsizetype> TelnetClient::scanForMarker(QByteArrayView bytes)
     // The marker has no proper prefix that is also its suffix, so a mismatch restarts the match at the
     // current byte.  The state carries over between chunks, which finds a marker split anywhere.
     const QByteArrayView marker = PacketClient::magic();
-    int matched = m_markerMatched;
+    int matched = markerMatched_;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
         if (c == marker[matched]) {
             if (++matched == marker.size()) {
-                m_markerMatched = 0;
+                markerMatched_ = 0;
                 return i + 1;
             }
         } else {
             matched = c == marker[0] ? 1 : 0;
         }
     }
-    m_markerMatched = matched;
+    markerMatched_ = matched;
     return std::nullopt;
 }
 
@@ -452,7 +452,7 @@ void TelnetClient::handleDo(std::uint8_t option)
         send(command(WILL, option));
         return;
     case NAWS:
-        m_nawsEnabled = true;
+        nawsEnabled_ = true;
         send(command(WILL, NAWS));
         sendWindowSize(terminalWidth, terminalHeight);
         return;
@@ -485,7 +485,7 @@ void TelnetClient::handleSubnegotiation(std::uint8_t option, QByteArrayView payl
 
 bool TelnetClient::guidelinesAccepted() const
 {
-    return m_guidelinesLookup && m_guidelinesLookup();
+    return guidelinesLookup_ && guidelinesLookup_();
 }
 
 // MARK: answers
@@ -551,8 +551,8 @@ void TelnetClient::sendNewEnvironCredentials()
 QByteArray TelnetClient::windowSizeFrame(int width, int height)
 {
     // The fields are 16 bits; the view never produces more, so a larger value is clamped.
-    const int w = std::clamp(width, 0, 0xFFFF);
-    const int h = std::clamp(height, 0, 0xFFFF);
+    const int w = saturateCast<std::uint16_t>(width);
+    const int h = saturateCast<std::uint16_t>(height);
     const char size[] = {char(w >> 8), char(w & 0xFF), char(h >> 8), char(h & 0xFF)};
     QByteArray out;
     out.append(char(IAC)).append(char(SB)).append(char(NAWS));
@@ -579,10 +579,7 @@ QString TelnetClient::clientDescription(std::string_view build, std::string_view
 
 const QString& TelnetClient::clientDescription()
 {
-    static const QString description = [] {
-        struct utsname name {};
-        return clientDescription(TAVREN_BUILD_STRING, ::uname(&name) == 0 ? name.release : "");
-    }();
+    static const QString description = clientDescription(TAVREN_BUILD_STRING, KernelVersion::currentRelease());
     return description;
 }
 
@@ -590,50 +587,50 @@ const QString& TelnetClient::clientDescription()
 
 void TelnetClient::send(const QByteArray& bytes)
 {
-    if (m_socket && m_isConnected) {
-        if (m_socket->write(bytes) < 0)
-            Log::debug([&] { return "[TelnetClient] send error: " + m_socket->errorString().toStdString(); });
+    if (socket_ && isConnected_) {
+        if (socket_->write(bytes) < 0)
+            Log::debug([&] { return "[TelnetClient] send error: " + socket_->errorString().toStdString(); });
         else
-            m_bytesQueued += static_cast<quint64>(bytes.size());
+            bytesQueued_ += static_cast<quint64>(bytes.size());
         return;
     }
     Log::debug([&] {
         return "[TelnetClient] send DROPPED " + std::to_string(bytes.size()) + " bytes — connected="
-            + (m_isConnected ? "true" : "false");
+            + (isConnected_ ? "true" : "false");
     });
 }
 
 void TelnetClient::sendAndWait(const QByteArray& bytes, std::function<void()> done)
 {
-    if (!(m_socket && m_isConnected)) {
+    if (!(socket_ && isConnected_)) {
         Log::debug([&] {
             return "[TelnetClient] sendAndWait DROPPED " + std::to_string(bytes.size()) + " bytes — connected="
-                + (m_isConnected ? "true" : "false");
+                + (isConnected_ ? "true" : "false");
         });
         if (done)
             done();
         return;
     }
-    if (m_socket->write(bytes) < 0) {
-        Log::debug([&] { return "[TelnetClient] send error: " + m_socket->errorString().toStdString(); });
+    if (socket_->write(bytes) < 0) {
+        Log::debug([&] { return "[TelnetClient] send error: " + socket_->errorString().toStdString(); });
         if (done)
             done();
         return;
     }
-    m_bytesQueued += static_cast<quint64>(bytes.size());
+    bytesQueued_ += static_cast<quint64>(bytes.size());
     if (done)
-        m_pendingWrites.push_back({m_bytesQueued, std::move(done)});
+        pendingWrites_.push_back({bytesQueued_, std::move(done)});
 }
 
 void TelnetClient::socketBytesWritten(quint64 generation, qint64 count)
 {
     if (!isCurrent(generation))
         return;
-    m_bytesWritten += static_cast<quint64>(count);
+    bytesWritten_ += static_cast<quint64>(count);
     QPointer<TelnetClient> self(this);
-    while (self && !m_pendingWrites.empty() && m_pendingWrites.front().endOffset <= m_bytesWritten) {
-        std::function<void()> done = std::move(m_pendingWrites.front().done);
-        m_pendingWrites.pop_front();
+    while (self && !pendingWrites_.empty() && pendingWrites_.front().endOffset <= bytesWritten_) {
+        std::function<void()> done = std::move(pendingWrites_.front().done);
+        pendingWrites_.pop_front();
         done();
     }
 }
@@ -641,9 +638,9 @@ void TelnetClient::socketBytesWritten(quint64 generation, qint64 count)
 void TelnetClient::finishPendingWrites()
 {
     // Waiters of a closed connection are released, but never from inside disconnect().
-    for (PendingWrite& pending : m_pendingWrites)
+    for (PendingWrite& pending : pendingWrites_)
         QMetaObject::invokeMethod(this, std::move(pending.done), Qt::QueuedConnection);
-    m_pendingWrites.clear();
+    pendingWrites_.clear();
 }
 
 QByteArray TelnetClient::escapeIAC(const QByteArray& data)

@@ -75,13 +75,13 @@ public:
     int terminalWidth = 80;
     int terminalHeight = 24;
 
-    bool isConnected() const { return m_isConnected; }
-    QString host() const { return m_host; }
-    quint16 port() const { return m_port; }
-    bool usesTLS() const { return m_usesTLS; }
-    bool nawsEnabled() const { return m_nawsEnabled; }
-    bool wasConnected() const { return m_wasConnected; }
-    quint64 connectionGeneration() const { return m_generation; }
+    bool isConnected() const { return isConnected_; }
+    QString host() const { return host_; }
+    quint16 port() const { return port_; }
+    bool usesTLS() const { return usesTLS_; }
+    bool nawsEnabled() const { return nawsEnabled_; }
+    bool wasConnected() const { return wasConnected_; }
+    quint64 connectionGeneration() const { return generation_; }
     // The chat, mail, forums and registration modes: only in them is the marker looked for.
     bool isMarkerMode() const { return isChatOnly || isMailOnly || isForumsOnly || isRegisterOnly; }
 
@@ -146,7 +146,7 @@ private:
     void socketError(quint64 generation);
     void socketDisconnected(quint64 generation);
     void socketBytesWritten(quint64 generation, qint64 count);
-    bool isCurrent(quint64 generation) const { return m_socket && generation == m_generation; }
+    bool isCurrent(quint64 generation) const { return socket_ && generation == generation_; }
     void becomeReady();
     void readAvailable();
     void endOfStream();
@@ -166,23 +166,23 @@ private:
         std::function<void()> done;
     };
 
-    bool m_isConnected = false;
-    QString m_host;
-    quint16 m_port = 23;
-    bool m_usesTLS = false;
-    bool m_wasConnected = false;
-    bool m_ready = false;
-    bool m_nawsEnabled = false;
-    quint64 m_generation = 0;
-    QAbstractSocket* m_socket = nullptr;
-    TelnetParser m_parser;
-    int m_markerMatched = 0; // bytes of the marker matched at the end of the raw stream so far
-    quint64 m_bytesQueued = 0;
-    quint64 m_bytesWritten = 0;
-    std::deque<PendingWrite> m_pendingWrites;
-    Scheduler m_scheduler;
-    QPointer<CertificateTrust> m_certificateTrust;
-    std::function<bool()> m_guidelinesLookup;
+    bool isConnected_ = false;
+    QString host_;
+    quint16 port_ = 23;
+    bool usesTLS_ = false;
+    bool wasConnected_ = false;
+    bool ready_ = false;
+    bool nawsEnabled_ = false;
+    quint64 generation_ = 0;
+    QAbstractSocket* socket_ = nullptr;
+    TelnetParser parser_;
+    int markerMatched_ = 0; // bytes of the marker matched at the end of the raw stream so far
+    quint64 bytesQueued_ = 0;
+    quint64 bytesWritten_ = 0;
+    std::deque<PendingWrite> pendingWrites_;
+    Scheduler scheduler_;
+    QPointer<CertificateTrust> certificateTrust_;
+    std::function<bool()> guidelinesLookup_;
 };
 
 } // namespace tavren

@@ -12,7 +12,7 @@ void TelnetParser::feed(QByteArrayView bytes, QByteArray& output, Listener& list
     const qsizetype size = bytes.size();
     qsizetype i = 0;
     while (i < size) {
-        if (m_state == State::Data) {
+        if (state_ == State::Data) {
             // Text is the common case: copy whole runs up to the next IAC.
             const void* found = std::memchr(data + i, IAC, static_cast<size_t>(size - i));
             qsizetype end = found ? static_cast<const std::uint8_t*>(found) - data : size;
@@ -20,16 +20,16 @@ void TelnetParser::feed(QByteArrayView bytes, QByteArray& output, Listener& list
                 output.append(reinterpret_cast<const char*>(data + i), end - i);
             if (end == size)
                 return;
-            m_state = State::Iac;
+            state_ = State::Iac;
             i = end + 1;
             continue;
         }
         std::uint8_t byte = data[i++];
-        switch (m_state) {
+        switch (state_) {
         case State::Iac:
             if (byte == IAC) {
                 output.append(char(IAC)); // an escaped 255 in text
-                m_state = State::Data;
+                state_ = State::Data;
             } else {
                 handleCommandByte(byte, listener);
             }
@@ -46,79 +46,79 @@ void TelnetParser::feed(QByteArrayView bytes, QByteArray& output, Listener& list
 
 void TelnetParser::handleCommandByte(std::uint8_t byte, Listener& listener)
 {
-    if (m_state == State::Option) {
-        TelnetCommand::Kind kind = m_verb == WILL ? TelnetCommand::Kind::Will
-            : m_verb == WONT                      ? TelnetCommand::Kind::Wont
-            : m_verb == DO                        ? TelnetCommand::Kind::Do
+    if (state_ == State::Option) {
+        TelnetCommand::Kind kind = verb_ == WILL ? TelnetCommand::Kind::Will
+            : verb_ == WONT                      ? TelnetCommand::Kind::Wont
+            : verb_ == DO                        ? TelnetCommand::Kind::Do
                                                   : TelnetCommand::Kind::Dont;
-        m_state = State::Data;
-        m_verb = 0;
+        state_ = State::Data;
+        verb_ = 0;
         listener.telnetCommand(TelnetCommand{kind, byte, {}});
         return;
     }
     // After IAC.
-    m_verb = byte;
+    verb_ = byte;
     switch (byte) {
     case WILL:
     case WONT:
     case DO:
     case DONT:
-        m_state = State::Option;
+        state_ = State::Option;
         return;
     case SB:
-        m_state = State::SubOption;
-        m_subnegotiation.clear();
+        state_ = State::SubOption;
+        subnegotiation_.clear();
         return;
     default:
         // NOP, GA, a stray SE and the other two-byte commands carry nothing for us.
-        m_state = State::Data;
-        m_verb = 0;
+        state_ = State::Data;
+        verb_ = 0;
         return;
     }
 }
 
 void TelnetParser::handleSubnegotiationByte(std::uint8_t byte, Listener& listener)
 {
-    switch (m_state) {
+    switch (state_) {
     case State::SubOption:
-        m_subOption = byte;
-        m_state = State::SubData;
+        subOption_ = byte;
+        state_ = State::SubData;
         return;
     case State::SubData:
         if (byte == IAC) {
-            m_state = State::SubIac;
-        } else if (m_subnegotiation.size() < maxSubnegotiation) {
-            m_subnegotiation.append(char(byte));
+            state_ = State::SubIac;
+        } else if (subnegotiation_.size() < maxSubnegotiation) {
+            subnegotiation_.append(char(byte));
         } else {
-            m_subnegotiation.clear();
-            m_state = State::Discard;
+            subnegotiation_.clear();
+            state_ = State::Discard;
         }
         return;
     case State::SubIac:
         if (byte == SE) {
-            m_state = State::Data;
+            state_ = State::Data;
             listener.telnetCommand(
-                TelnetCommand{TelnetCommand::Kind::Subnegotiation, m_subOption, QByteArrayView(m_subnegotiation)});
-            m_subnegotiation.clear();
+                TelnetCommand{TelnetCommand::Kind::Subnegotiation, subOption_, QByteArrayView(subnegotiation_)});
+            subnegotiation_.clear();
         } else if (byte == IAC) {
-            if (m_subnegotiation.size() < maxSubnegotiation) {
-                m_subnegotiation.append(char(IAC));
-                m_state = State::SubData;
+            if (subnegotiation_.size() < maxSubnegotiation) {
+                subnegotiation_.append(char(IAC));
+                state_ = State::SubData;
             } else {
-                m_subnegotiation.clear();
-                m_state = State::Discard;
+                subnegotiation_.clear();
+                state_ = State::Discard;
             }
         } else {
             // IAC followed by anything else does not end the subnegotiation; both bytes are dropped.
-            m_state = State::SubData;
+            state_ = State::SubData;
         }
         return;
     case State::Discard:
         if (byte == IAC)
-            m_state = State::DiscardIac;
+            state_ = State::DiscardIac;
         return;
     case State::DiscardIac:
-        m_state = byte == SE ? State::Data : State::Discard;
+        state_ = byte == SE ? State::Data : State::Discard;
         return;
     default:
         return;
@@ -127,10 +127,10 @@ void TelnetParser::handleSubnegotiationByte(std::uint8_t byte, Listener& listene
 
 void TelnetParser::reset()
 {
-    m_state = State::Data;
-    m_verb = 0;
-    m_subOption = 0;
-    m_subnegotiation.clear();
+    state_ = State::Data;
+    verb_ = 0;
+    subOption_ = 0;
+    subnegotiation_.clear();
 }
 
 } // namespace tavren

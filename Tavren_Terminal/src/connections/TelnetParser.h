@@ -67,9 +67,9 @@ public:
     void reset();
 
     // True when no part of a command is held back.
-    bool isIdle() const { return m_state == State::Data; }
+    bool isIdle() const { return state_ == State::Data; }
     // Bytes of an unfinished subnegotiation held back; never above maxSubnegotiation.
-    qsizetype heldBytes() const { return m_subnegotiation.size(); }
+    qsizetype heldBytes() const { return subnegotiation_.size(); }
 
 private:
     enum class State : std::uint8_t {
@@ -86,10 +86,10 @@ private:
     void handleCommandByte(std::uint8_t byte, Listener& listener);
     void handleSubnegotiationByte(std::uint8_t byte, Listener& listener);
 
-    State m_state = State::Data;
-    std::uint8_t m_verb = 0;
-    std::uint8_t m_subOption = 0;
-    QByteArray m_subnegotiation;
+    State state_ = State::Data;
+    std::uint8_t verb_ = 0;
+    std::uint8_t subOption_ = 0;
+    QByteArray subnegotiation_;
 };
 
 } // namespace tavren

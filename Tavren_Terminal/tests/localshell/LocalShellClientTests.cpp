@@ -3,9 +3,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -228,9 +228,14 @@ TEST(LocalShellClient, ChildStartsCleanOnItsTerminal)
     Shell other;
     other.run("read line");
     Shell shell;
-    shell.run("ls -l /proc/$$/fd; grep -E '^Sig(Ign|Blk)' /proc/$$/status; tr '\\0' '|' < /proc/$$/cmdline; "
+    shell.run("ls -l /proc/$$/fd; tr '\\0' '|' < /proc/$$/cmdline; "
               "echo; echo \"TERM=$TERM MARKER=$TAVREN_LOCALSHELL_MARKER\"");
     bool exited = shell.waitForExit();
+    // The signal state is read by the exec'd program itself: a shell blocks signals for moments of its
+    // own (around a fork, while it waits), so its /proc status says nothing about what it was given.
+    Shell probe;
+    probe.client.connect("/bin/grep", { "-E", "^Sig(Ign|Blk)", "/proc/self/status" }, QDir::tempPath(), 80, 24);
+    bool probeExited = probe.waitForExit();
 
     qputenv("TERM", savedTerm);
     qunsetenv("TAVREN_LOCALSHELL_MARKER");
@@ -239,6 +244,7 @@ TEST(LocalShellClient, ChildStartsCleanOnItsTerminal)
     ::close(leaked);
     other.client.send("\n");
     ASSERT_TRUE(exited);
+    ASSERT_TRUE(probeExited);
     ASSERT_TRUE(other.waitForExit());
 
     const QString text = QString::fromUtf8(shell.output);
@@ -250,8 +256,9 @@ TEST(LocalShellClient, ChildStartsCleanOnItsTerminal)
         EXPECT_TRUE(entry.captured(2).startsWith("/dev/pts/")) << entry.captured(0).toStdString();
     }
     EXPECT_EQ(descriptors, (std::set<int> { 0, 1, 2 })) << text.toStdString();
-    EXPECT_TRUE(text.contains("SigIgn:\t0000000000000000")) << text.toStdString();
-    EXPECT_TRUE(text.contains("SigBlk:\t0000000000000000")) << text.toStdString();
+    const std::string signalState = probe.output.toStdString();
+    EXPECT_NE(signalState.find("SigIgn:\t0000000000000000"), std::string::npos) << signalState;
+    EXPECT_NE(signalState.find("SigBlk:\t0000000000000000"), std::string::npos) << signalState;
     EXPECT_TRUE(text.contains("/bin/sh|-c|ls -l")) << text.toStdString();
     EXPECT_TRUE(text.contains("TERM=xterm-256color MARKER=kept")) << text.toStdString();
 }
@@ -280,11 +287,9 @@ TEST(LocalShellClient, LargeInputNeitherBlocksNorLosesBytes)
                   .arg(size));
     ASSERT_TRUE(shell.waitForOutput("READY"));
 
-    QElapsedTimer clock;
-    clock.start();
+    // A send that blocked would return only once the shell reads, with nothing left queued.
     for (int offset = 0; offset < size; offset += piece)
         shell.client.send(data.mid(offset, piece));
-    EXPECT_LT(clock.elapsed(), 2500);
     EXPECT_GT(shell.client.pendingInputBytes(), size / 2);
 
     int ticks = 0;

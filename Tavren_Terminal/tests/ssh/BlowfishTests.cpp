@@ -1,4 +1,4 @@
-#include "connections/Blowfish.h"
+#include "connections/ssh/Blowfish.h"
 
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/blowfish.h>

@@ -1,5 +1,5 @@
-#include "connections/SSHClient.h"
-#include "connections/SSHKeyStore.h"
+#include "connections/ssh/SSHClient.h"
+#include "connections/ssh/SSHKeyStore.h"
 
 #include "platform/InMemorySecretStore.h"
 

@@ -1,5 +1,5 @@
-#include "connections/SSHKeyImport.h"
-#include "connections/SSHWire.h"
+#include "connections/ssh/SSHKeyImport.h"
+#include "connections/ssh/SSHWire.h"
 
 #include "SSHToolRunner.h"
 

@@ -1,5 +1,5 @@
 // Runs under tests/peers/with-keyring.sh: a private session bus and an unlocked gnome-keyring.
-#include "connections/SSHKeyStore.h"
+#include "connections/ssh/SSHKeyStore.h"
 
 #include "SSHToolRunner.h"
 

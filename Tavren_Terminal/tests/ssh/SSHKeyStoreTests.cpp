@@ -1,5 +1,5 @@
-#include "connections/SSHKeyStore.h"
-#include "connections/SSHWire.h"
+#include "connections/ssh/SSHKeyStore.h"
+#include "connections/ssh/SSHWire.h"
 
 #include "platform/InMemorySecretStore.h"
 

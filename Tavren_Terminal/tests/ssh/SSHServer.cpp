@@ -48,24 +48,24 @@ SSHServer::~SSHServer()
 bool SSHServer::start(const QStringList& extraConfig)
 {
     stop();
-    QFile::remove(dir.filePath(u"sshd.log"_s));
-    if (listenPort == 0)
-        listenPort = freeLoopbackPort();
-    process = std::make_unique<QProcess>();
+    QFile::remove(dir_.filePath(u"sshd.log"_s));
+    if (listenPort_ == 0)
+        listenPort_ = freeLoopbackPort();
+    process_ = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"TAVREN_SSHD_ROOT_PASSWORD"_s, QString::fromLatin1(rootPassword));
-    process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->start(QStringLiteral(TAVREN_SOURCE_DIR "/tests/peers/sshd/start-sshd.sh"),
-                   QStringList{dir.path(), QString::number(listenPort)} + extraConfig);
-    if (!process->waitForStarted(5000))
+    process_->setProcessEnvironment(environment);
+    process_->setProcessChannelMode(QProcess::ForwardedChannels);
+    process_->start(QStringLiteral(TAVREN_SOURCE_DIR "/tests/peers/sshd/start-sshd.sh"),
+                   QStringList{dir_.path(), QString::number(listenPort_)} + extraConfig);
+    if (!process_->waitForStarted(5000))
         return false;
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 10000) {
-        if (log().contains(u"Server listening on 127.0.0.1 port %1."_s.arg(listenPort)))
+        if (log().contains(u"Server listening on 127.0.0.1 port %1."_s.arg(listenPort_)))
             return true;
-        if (process->state() == QProcess::NotRunning)
+        if (process_->state() == QProcess::NotRunning)
             return false;
         QThread::msleep(20);
     }
@@ -74,22 +74,22 @@ bool SSHServer::start(const QStringList& extraConfig)
 
 void SSHServer::stop()
 {
-    if (!process)
+    if (!process_)
         return;
     killConnections();
-    process->terminate();
-    if (!process->waitForFinished(5000)) {
-        process->kill();
-        process->waitForFinished(5000);
+    process_->terminate();
+    if (!process_->waitForFinished(5000)) {
+        process_->kill();
+        process_->waitForFinished(5000);
     }
-    process.reset();
+    process_.reset();
 }
 
 QList<qint64> SSHServer::connectionProcesses() const
 {
-    if (!process || process->processId() <= 0)
+    if (!process_ || process_->processId() <= 0)
         return {};
-    return childrenOf(process->processId());
+    return childrenOf(process_->processId());
 }
 
 void SSHServer::killConnections()
@@ -100,25 +100,25 @@ void SSHServer::killConnections()
 
 void SSHServer::authorize(const QString& publicKeyLine)
 {
-    QFile file(dir.filePath(u"authorized_keys"_s));
+    QFile file(dir_.filePath(u"authorized_keys"_s));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(publicKeyLine.toUtf8() + '\n');
 }
 
 void SSHServer::regenerateHostKey()
 {
-    QFile::remove(dir.filePath(u"host_ed25519_key"_s));
-    QFile::remove(dir.filePath(u"host_ed25519_key.pub"_s));
+    QFile::remove(dir_.filePath(u"host_ed25519_key"_s));
+    QFile::remove(dir_.filePath(u"host_ed25519_key.pub"_s));
     runTool(u"ssh-keygen"_s, {u"-q"_s, u"-t"_s, u"ed25519"_s, u"-N"_s, QString(), u"-C"_s, QString(), u"-f"_s,
-                              dir.filePath(u"host_ed25519_key"_s)});
+                              dir_.filePath(u"host_ed25519_key"_s)});
 }
 
 QString SSHServer::hostPublicKey() const
 {
-    return withoutComment(QString::fromUtf8(readFileBytes(dir.filePath(u"host_ed25519_key.pub"_s))));
+    return withoutComment(QString::fromUtf8(readFileBytes(dir_.filePath(u"host_ed25519_key.pub"_s))));
 }
 
 QString SSHServer::log() const
 {
-    return QString::fromUtf8(readFileBytes(dir.filePath(u"sshd.log"_s)));
+    return QString::fromUtf8(readFileBytes(dir_.filePath(u"sshd.log"_s)));
 }

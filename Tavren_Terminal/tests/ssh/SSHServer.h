@@ -18,7 +18,7 @@ public:
 
     bool start(const QStringList& extraConfig = {});
     void stop();
-    quint16 port() const { return listenPort; }
+    quint16 port() const { return listenPort_; }
 
     void authorize(const QString& publicKeyLine);
     void regenerateHostKey();
@@ -29,7 +29,7 @@ public:
     QList<qint64> connectionProcesses() const;
 
 private:
-    QTemporaryDir dir;
-    std::unique_ptr<QProcess> process;
-    quint16 listenPort = 0;
+    QTemporaryDir dir_;
+    std::unique_ptr<QProcess> process_;
+    quint16 listenPort_ = 0;
 };

@@ -44,7 +44,7 @@ public:
     LogCapture()
     {
         Log::resetForTesting();
-        Log::setLogFilePath(m_dir.filePath("client.log").toStdString());
+        Log::setLogFilePath(dir_.filePath("client.log").toStdString());
         Log::setDebugLogging(true);
     }
     ~LogCapture()
@@ -54,12 +54,12 @@ public:
     }
     QByteArray text() const
     {
-        QFile file(m_dir.filePath("client.log"));
+        QFile file(dir_.filePath("client.log"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
 private:
-    QTemporaryDir m_dir;
+    QTemporaryDir dir_;
 };
 
 } // namespace tavren::test

@@ -33,7 +33,7 @@ quint16 freeLoopbackPort()
 } // namespace
 
 TelnetdPeer::TelnetdPeer(QString scriptBody)
-    : m_scriptBody(std::move(scriptBody))
+    : scriptBody_(std::move(scriptBody))
 {
 }
 
@@ -49,34 +49,34 @@ bool TelnetdPeer::available()
 
 bool TelnetdPeer::start()
 {
-    if (!m_dir.isValid())
+    if (!dir_.isValid())
         return false;
-    const QString session = m_dir.filePath("session.sh");
-    const QString launcher = m_dir.filePath("telnetd.sh");
+    const QString session = dir_.filePath("session.sh");
+    const QString launcher = dir_.filePath("telnetd.sh");
     // -h: no host banner; USER is taken from NEW-ENVIRON only when accepted explicitly.
-    if (!writeScript(session, "#!/bin/sh\n" + m_scriptBody.toUtf8() + "\n")
+    if (!writeScript(session, "#!/bin/sh\n" + scriptBody_.toUtf8() + "\n")
         || !writeScript(launcher, QByteArray("#!/bin/sh\nexec ") + kTelnetd + " -h --accept-env=USER -E " + session.toUtf8()
                                       + "\n"))
         return false;
 
     // A port that was free a moment ago; another test taking it in between shows as a failed start.
-    m_port = freeLoopbackPort();
-    if (m_port == 0)
+    port_ = freeLoopbackPort();
+    if (port_ == 0)
         return false;
-    m_socat.setProcessChannelMode(QProcess::SeparateChannels);
-    m_socat.start("socat", {"-d", "-d",
-                            QString("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(m_port),
+    socat_.setProcessChannelMode(QProcess::SeparateChannels);
+    socat_.start("socat", {"-d", "-d",
+                            QString("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(port_),
                             "SYSTEM:exec " + launcher + ",nofork"});
-    if (!m_socat.waitForStarted(5000))
+    if (!socat_.waitForStarted(5000))
         return false;
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 5000) {
-        m_socat.waitForReadyRead(100);
-        m_log += m_socat.readAllStandardError();
-        if (m_log.contains("listening on"))
+        socat_.waitForReadyRead(100);
+        log_ += socat_.readAllStandardError();
+        if (log_.contains("listening on"))
             return true;
-        if (m_socat.state() == QProcess::NotRunning)
+        if (socat_.state() == QProcess::NotRunning)
             return false;
     }
     return false;
@@ -84,18 +84,18 @@ bool TelnetdPeer::start()
 
 void TelnetdPeer::stop()
 {
-    if (m_socat.state() == QProcess::NotRunning)
+    if (socat_.state() == QProcess::NotRunning)
         return;
-    m_socat.terminate();
-    if (!m_socat.waitForFinished(3000)) {
-        m_socat.kill();
-        m_socat.waitForFinished(3000);
+    socat_.terminate();
+    if (!socat_.waitForFinished(3000)) {
+        socat_.kill();
+        socat_.waitForFinished(3000);
     }
 }
 
 QString TelnetdPeer::log() const
 {
-    return QString::fromUtf8(m_log);
+    return QString::fromUtf8(log_);
 }
 
 } // namespace tavren

@@ -31,16 +31,16 @@ public:
     // Starts listening; false when socat did not come up within a few seconds.
     bool start();
     void stop();
-    quint16 port() const { return m_port; }
+    quint16 port() const { return port_; }
     // What socat reported, for failure messages.
     QString log() const;
 
 private:
-    QString m_scriptBody;
-    QTemporaryDir m_dir;
-    QProcess m_socat;
-    quint16 m_port = 0;
-    QByteArray m_log;
+    QString scriptBody_;
+    QTemporaryDir dir_;
+    QProcess socat_;
+    quint16 port_ = 0;
+    QByteArray log_;
 };
 
 } // namespace tavren

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TavrenANSI/ANSIScreen.h"
-#include "TavrenANSI/TerminalProfile.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
+#include "TavrenANSI/screen/TerminalProfile.h"
 #include "TavrenANSI/view/CellColors.h"
 #include "TavrenANSI/view/CellGridRenderer.h"
 #include "TavrenANSI/view/RendererFont.h"

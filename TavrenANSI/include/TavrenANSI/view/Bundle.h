@@ -14,13 +14,13 @@ public:
     // terminal and stops with "unable to find bundle named TavrenANSI_TavrenANSI".
     static const Bundle& module();
 
-    const QString& path() const { return m_path; }
+    const QString& path() const { return path_; }
     // The resource's path, or an empty string when the bundle has no such file.
     QString url(const QString& resource, const QString& extension) const;
 
 private:
-    explicit Bundle(QString path) : m_path(std::move(path)) {}
-    QString m_path;
+    explicit Bundle(QString path) : path_(std::move(path)) {}
+    QString path_;
 };
 
 } // namespace tavren

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TavrenANSI/ANSIPalette.h"
-#include "TavrenANSI/TerminalProfile.h"
-#include "TavrenANSI/TextAttributes.h"
+#include "TavrenANSI/screen/ANSIPalette.h"
+#include "TavrenANSI/screen/TerminalProfile.h"
+#include "TavrenANSI/screen/TextAttributes.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TavrenANSI/ScreenCell.h"
-#include "TavrenANSI/ScreenRow.h"
+#include "TavrenANSI/screen/ScreenCell.h"
+#include "TavrenANSI/screen/ScreenRow.h"
 #include "TavrenANSI/view/CellColors.h"
 #include "TavrenANSI/view/RendererFont.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TavrenANSI/SyncTermAPC.h"
-#include "TavrenANSI/SyncTermMixer.h"
+#include "TavrenANSI/syncterm/SyncTermAPC.h"
+#include "TavrenANSI/syncterm/SyncTermMixer.h"
 
 #include <QString>
 
@@ -41,7 +41,7 @@ public:
     // True while the output runs; starts it when needed (a failure is logged).
     bool startEngine();
 
-    const SyncTermMixer& mixer() const { return m_mixer; }
+    const SyncTermMixer& mixer() const { return mixer_; }
     // The decoding folder, or an empty string before the first decode.
     QString temporaryFolder() const;
 
@@ -57,11 +57,11 @@ public:
 private:
     bool ensureTemporaryFolder();
 
-    SyncTermMixer m_mixer;
-    std::unique_ptr<QTemporaryDir> m_tempDir;
-    std::unique_ptr<SyncTermMixerDevice> m_device;
-    std::unique_ptr<QAudioSink> m_sink;
-    bool m_started = false;
+    SyncTermMixer mixer_;
+    std::unique_ptr<QTemporaryDir> tempDir_;
+    std::unique_ptr<SyncTermMixerDevice> device_;
+    std::unique_ptr<QAudioSink> sink_;
+    bool started_ = false;
 };
 
 } // namespace tavren

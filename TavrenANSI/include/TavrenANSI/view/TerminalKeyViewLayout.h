@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TavrenANSI/ScreenSelection.h"
-#include "TavrenANSI/TerminalProfile.h"
+#include "TavrenANSI/screen/ScreenSelection.h"
+#include "TavrenANSI/screen/TerminalProfile.h"
 
 #include <QPointF>
 #include <QSizeF>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TavrenANSI/CursorStyle.h"
-#include "TavrenANSI/RowDamage.h"
-#include "TavrenANSI/ScreenSelection.h"
+#include "TavrenANSI/screen/CursorStyle.h"
+#include "TavrenANSI/screen/RowDamage.h"
+#include "TavrenANSI/screen/ScreenSelection.h"
 
 #include <QColor>
 #include <QRectF>

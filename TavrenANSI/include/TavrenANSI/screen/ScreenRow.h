@@ -1,0 +1,76 @@
+#pragma once
+
+#include "TavrenANSI/screen/CellImage.h"
+#include "TavrenANSI/screen/ScreenCell.h"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace tavren {
+
+// One row of cells, a value with shared storage: copying a row shares its cells, and the first change
+// through a copy that is still shared copies them (the grid, the scrollback, a saved buffer and a
+// snapshot can all hold the same row).  Moving a row moves one pointer, which is how the screen scrolls.
+//
+// Picture tiles are rare, so they live in a small list beside the cells, and a cell refers to its tile
+// by slot (ScreenCell::imageSlot).  `set` and `fill` place cells without pictures; `setImage` adds one.
+class ScreenRow {
+public:
+    ScreenRow() = default;
+    ScreenRow(int width, const ScreenCell& fill);
+    explicit ScreenRow(std::vector<ScreenCell> cells);
+
+    int size() const { return storage_ ? static_cast<int>(storage_->cells.size()) : 0; }
+    bool empty() const { return size() == 0; }
+    const ScreenCell& operator[](int col) const { return storage_->cells[static_cast<std::size_t>(col)]; }
+    std::span<const ScreenCell> cells() const;
+    const ScreenCell* begin() const { return cells().data(); }
+    const ScreenCell* end() const { return cells().data() + size(); }
+
+    std::optional<CellImage> image(int col) const;
+    bool hasImages() const;
+
+    // Hints that the row is about to be reused, so that its memory is in the cache by then: first the
+    // row's bookkeeping, then (one step later) its cells.  They change nothing.
+    void prefetchStorage() const;
+    void prefetchCells() const;
+
+    // Changes; each copies the cells first when they are shared.  Column ranges are [from, to).
+    void set(int col, const ScreenCell& cell);
+    // The cells for writers that place many cells without pictures, as `set` does one at a time; valid
+    // until the row next changes.
+    ScreenCell* cellsForWriting();
+    void fill(int from, int to, const ScreenCell& cell);
+    // Cells from `col` on move `count` columns right; those pushed past the end are lost.
+    void insertCells(int col, int count, const ScreenCell& blank);
+    // Cells after `col + count` move `count` columns left; the last `count` cells become `blank`.
+    void deleteCells(int col, int count, const ScreenCell& blank);
+    void setImage(int col, std::optional<CellImage> tile);
+    // `width` copies of `blank`; reuses the row's own storage when nobody else holds it.
+    void assignBlank(int width, const ScreenCell& blank);
+    // Cut at the right or padded with `pad`, keeping the pictures of the cells that stay.
+    void fitToWidth(int width, const ScreenCell& pad);
+
+    // The storage's identity, for telling whether two rows share their cells.
+    const void* storageIdentity() const { return storage_.get(); }
+    bool isShared() const { return storage_ && storage_.use_count() > 1; }
+
+    // Cell by cell, pictures compared by their tiles rather than by slot numbers.
+    bool operator==(const ScreenRow& other) const;
+
+private:
+    struct Storage {
+        std::vector<ScreenCell> cells;
+        std::vector<CellImage> tiles;
+    };
+
+    Storage& writable();
+    std::uint16_t addTile(Storage& storage, const CellImage& tile);
+    void compactTiles(Storage& storage);
+
+    std::shared_ptr<Storage> storage_;
+};
+
+} // namespace tavren

@@ -1,0 +1,379 @@
+#include "TavrenANSI/parser/ANSIParser.h"
+
+#include "parser/ANSIParserTable.h"
+
+#include "TavrenANSI/UTF8.h"
+
+#include <limits>
+
+namespace tavren {
+
+using namespace parser;
+
+namespace {
+
+// A byte yields at most one action, so room for one per byte means no reallocation inside the loop.
+// Growth stays geometric for callers that append many small chunks without clearing.
+void reserveFor(std::vector<ANSIAction>& out, std::size_t bytes)
+{
+    if (out.capacity() - out.size() < bytes)
+        out.reserve(std::max(out.size() + bytes, 2 * out.capacity()));
+}
+
+} // namespace
+
+std::vector<ANSIAction> ANSIParser::feed(std::uint8_t byte)
+{
+    std::vector<ANSIAction> out;
+    feed(std::span<const std::uint8_t>(&byte, 1), out);
+    return out;
+}
+
+std::vector<ANSIAction> ANSIParser::feed(std::span<const std::uint8_t> bytes)
+{
+    std::vector<ANSIAction> out;
+    feed(bytes, out);
+    return out;
+}
+
+std::vector<ANSIAction> ANSIParser::feed(std::string_view text)
+{
+    return feed(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+void ANSIParser::feed(std::span<const std::uint8_t> bytes, std::vector<ANSIAction>& out)
+{
+    reserveFor(out, bytes.size());
+    const std::size_t size = bytes.size();
+    std::size_t at = 0;
+    while (at < size) {
+        if (fastPath_ && utf8Remaining_ == 0) {
+            at = scanRun(bytes, at, out);
+            if (at == size)
+                break;
+        }
+        step(bytes[at++], out);
+    }
+}
+
+void ANSIParser::reset()
+{
+    bool fastPath = fastPath_;
+    *this = ANSIParser();
+    fastPath_ = fastPath;
+}
+
+// ---- The reference path: one byte through the table
+
+void ANSIParser::step(std::uint8_t byte, std::vector<ANSIAction>& out)
+{
+    // An unfinished character takes continuation bytes whatever else is going on; any other byte
+    // drops it and is read afresh.
+    if (utf8Remaining_ > 0) {
+        if (utf8::isContinuation(byte)) {
+            continueUtf8(byte, out);
+            return;
+        }
+        utf8Remaining_ = 0;
+    }
+
+    const Transition& t = transition(state_, byte);
+    state_ = t.next;
+    switch (t.op) {
+    case Op::none:
+        break;
+    case Op::print:
+        out.emplace_back(ANSIAction::Print { byte });
+        break;
+    case Op::execute:
+        out.emplace_back(ANSIAction::Execute { byte });
+        break;
+    case Op::utf8Lead:
+        startUtf8(byte);
+        break;
+    case Op::escDispatch:
+        dispatchEscape(byte, out);
+        break;
+    case Op::sequenceStart:
+        clearSequence();
+        break;
+    case Op::oscStart:
+        oscBuffer_.clear();
+        oscOverflow_ = false;
+        break;
+    case Op::apcStart:
+        startPayload(0);
+        break;
+    case Op::marker:
+        privateMarker_ = byte;
+        break;
+    case Op::digit:
+        addDigit(byte);
+        break;
+    case Op::separator:
+        finishParameter(byte);
+        break;
+    case Op::intermediate:
+        collectIntermediate(byte);
+        break;
+    case Op::finishIntermediate:
+        finishParameter();
+        collectIntermediate(byte);
+        break;
+    case Op::csiDispatch:
+        finishParameter();
+        dispatchCsi(byte, out);
+        break;
+    case Op::oscPut:
+        appendOsc(&byte, 1);
+        break;
+    case Op::oscEnd:
+        dispatchOsc(out);
+        break;
+    case Op::dcsFinal:
+        if (intermediateCount_ > 0) {
+            state_ = State::ignoredString;
+        } else {
+            finishParameter();
+            startPayload(sixelInitialCapacity);
+        }
+        break;
+    case Op::payloadPut:
+        appendPayload(&byte, 1);
+        break;
+    case Op::sixelEnd:
+        finishSixel(out);
+        break;
+    case Op::apcEnd:
+        finishApc(out);
+        break;
+    case Op::payloadCancel:
+        dropPayload();
+        break;
+    }
+}
+
+void ANSIParser::startUtf8(std::uint8_t lead)
+{
+    int continuations = utf8::continuations(lead);
+    utf8Length_ = static_cast<std::uint8_t>(continuations + 1);
+    utf8Remaining_ = static_cast<std::uint8_t>(continuations);
+    utf8CodePoint_ = utf8::leadBits(lead, continuations);
+}
+
+void ANSIParser::continueUtf8(std::uint8_t byte, std::vector<ANSIAction>& out)
+{
+    utf8CodePoint_ = (utf8CodePoint_ << 6) | (byte & 0x3F);
+    if (--utf8Remaining_ > 0)
+        return;
+    if (utf8::isShortestScalar(utf8CodePoint_, utf8Length_ - 1))
+        out.emplace_back(ANSIAction::Print { utf8CodePoint_ });
+}
+
+// ---- The fast path: runs the table would decide one byte at a time without looking back
+
+std::size_t ANSIParser::scanRun(
+    std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
+{
+    const std::size_t size = bytes.size();
+    for (;;) {
+        switch (state_) {
+        case State::ground:
+            at = scanGroundRun(bytes, at, out);
+            // ESC [ starts a CSI whatever came before, so the two need no trip through the table.
+            if (at + 1 < size && bytes[at] == ESC && bytes[at + 1] == '[') {
+                clearSequence();
+                state_ = State::csiEntry;
+                at += 2;
+                continue;
+            }
+            return at;
+        case State::csiEntry:
+        case State::csiParam: {
+            std::size_t next = scanCsiRun(bytes, at, out);
+            if (state_ != State::ground || next == at)
+                return next;
+            at = next;
+            continue;
+        }
+        case State::oscString:
+            return scanOscRun(bytes, at);
+        case State::sixelData:
+        case State::apcString:
+            return scanPayloadRun(bytes, at);
+        case State::ignoredString:
+            return scanIgnoredRun(bytes, at);
+        default:
+            return at;
+        }
+    }
+}
+
+// Parameters and the final byte of the common CSI forms; intermediates, controls and anything
+// malformed are left to the reference path.
+std::size_t ANSIParser::scanCsiRun(
+    std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
+{
+    const std::size_t size = bytes.size();
+    while (at < size) {
+        std::uint8_t byte = bytes[at];
+        if (byte >= '0' && byte <= '9') {
+            addDigit(byte);
+        } else if (byte == ';' || byte == ':') {
+            finishParameter(byte);
+        } else if (byte >= 0x40 && byte <= 0x7E) {
+            state_ = State::ground;
+            finishParameter();
+            dispatchCsi(byte, out);
+            return at + 1;
+        } else if (byte >= '<' && byte <= '?' && state_ == State::csiEntry) {
+            privateMarker_ = byte;
+        } else {
+            break;
+        }
+        state_ = State::csiParam;
+        ++at;
+    }
+    return at;
+}
+
+std::size_t ANSIParser::scanGroundRun(
+    std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
+{
+    const std::uint8_t* data = bytes.data();
+    const std::size_t size = bytes.size();
+    while (at < size) {
+        std::uint8_t byte = data[at];
+        if (byte >= 0x20 && byte < 0x80) {
+            out.emplace_back(ANSIAction::Print { byte });
+            ++at;
+        } else if (byte >= 0xC2) {
+            // Only complete, valid characters; everything else is the reference path's to judge.
+            char32_t codePoint = 0;
+            std::size_t length = utf8::decode(bytes.subspan(at), codePoint);
+            if (length == 0)
+                break;
+            out.emplace_back(ANSIAction::Print { codePoint });
+            at += length;
+        } else if (byte < 0x20 && byte != ESC) {
+            out.emplace_back(ANSIAction::Execute { byte });
+            ++at;
+        } else {
+            break;
+        }
+    }
+    return at;
+}
+
+std::size_t ANSIParser::scanOscRun(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    std::size_t end = at;
+    while (end < bytes.size() && bytes[end] != BEL && bytes[end] != ESC)
+        ++end;
+    appendOsc(bytes.data() + at, end - at);
+    return end;
+}
+
+std::size_t ANSIParser::scanPayloadRun(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    std::size_t end = at;
+    while (end < bytes.size()) {
+        std::uint8_t byte = bytes[end];
+        if (byte == CAN || byte == SUB || byte == ESC || byte == ST8)
+            break;
+        ++end;
+    }
+    appendPayload(bytes.data() + at, end - at);
+    return end;
+}
+
+std::size_t ANSIParser::scanIgnoredRun(std::span<const std::uint8_t> bytes, std::size_t at) const
+{
+    while (at < bytes.size()) {
+        std::uint8_t byte = bytes[at];
+        if (byte == CAN || byte == SUB || byte == ESC || byte == ST8)
+            break;
+        ++at;
+    }
+    return at;
+}
+
+// ---- Parameters
+
+void ANSIParser::clearSequence() noexcept
+{
+    params_.clear();
+    paramSeparators_.clear();
+    currentParam_ = 0;
+    firstIntermediate_ = 0;
+    intermediateCount_ = 0;
+    privateMarker_ = 0;
+}
+
+void ANSIParser::addDigit(std::uint8_t digit) noexcept
+{
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    std::int64_t value = digit - '0';
+    if (currentParam_ > (largest - value) / 10)
+        currentParam_ = largest;
+    else
+        currentParam_ = currentParam_ * 10 + value;
+}
+
+// A separator is kept only while the parameter after it can be, so that separator i always stands
+// between parameters i and i+1.
+void ANSIParser::finishParameter(std::uint8_t separator)
+{
+    if (params_.push(currentParam_) && separator != 0 && !params_.full())
+        paramSeparators_.push(separator);
+    currentParam_ = 0;
+}
+
+void ANSIParser::collectIntermediate(std::uint8_t byte) noexcept
+{
+    if (intermediateCount_ == 0)
+        firstIntermediate_ = byte;
+    if (intermediateCount_ < std::numeric_limits<std::uint8_t>::max())
+        ++intermediateCount_;
+}
+
+bool ANSIParser::intermediatesAre(std::uint8_t byte) const noexcept
+{
+    return intermediateCount_ == 1 && firstIntermediate_ == byte;
+}
+
+// ---- ESC finals
+
+void ANSIParser::dispatchEscape(std::uint8_t final, std::vector<ANSIAction>& out)
+{
+    switch (final) {
+    case '7':
+        out.emplace_back(ANSIAction::SaveCursor {});
+        break;
+    case '8':
+        out.emplace_back(ANSIAction::RestoreCursor {});
+        break;
+    case '=':
+        out.emplace_back(ANSIAction::ApplicationKeypad { true });
+        break;
+    case '>':
+        out.emplace_back(ANSIAction::ApplicationKeypad { false });
+        break;
+    case 'D':
+        out.emplace_back(ANSIAction::ScrollUp { 1 });
+        break;
+    case 'M':
+        out.emplace_back(ANSIAction::ScrollDown { 1 });
+        break;
+    case 'H':
+        out.emplace_back(ANSIAction::SetTabStop {});
+        break;
+    case 'c':
+        out.emplace_back(ANSIAction::FullReset {});
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace tavren

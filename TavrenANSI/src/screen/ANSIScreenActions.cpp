@@ -1,0 +1,202 @@
+#include "TavrenANSI/screen/ANSIScreen.h"
+
+#include "TavrenANSI/Saturate.h"
+#include "TavrenANSI/screen/HostResponse.h"
+
+#include <algorithm>
+#include <limits>
+#include <variant>
+
+namespace tavren {
+namespace {
+
+// Counts and positions arrive as 64-bit values from the host.  Every operation they feed is settled
+// well before the largest int (a count that large already does all it can), so saturating is exact.
+int saturate(std::int64_t value) { return saturateCast<int>(value); }
+
+// A 1-based position as the 0-based one the screen operations take.
+int zeroBased(std::int64_t oneBased)
+{
+    return saturate(std::max(oneBased, std::numeric_limits<std::int64_t>::min() + 1) - 1);
+}
+
+} // namespace
+
+// The dispatch: each action kind goes to the one screen operation that carries it out.
+struct ANSIScreen::ActionDispatch {
+    ANSIScreen& s;
+
+    void operator()(const ANSIAction::Print& a) const { s.writeCharacter(a.character); }
+    void operator()(const ANSIAction::Execute& a) const { s.executeControl(a.byte); }
+    void operator()(const ANSIAction::Sgr& a) const { s.applySGR(a.params, a.separators); }
+
+    // Cursor
+    void operator()(const ANSIAction::CursorPosition& a) const
+    {
+        s.setCursorPosition(zeroBased(a.row), zeroBased(a.col));
+    }
+    void operator()(const ANSIAction::CursorUp& a) const { s.moveCursorUp(saturate(a.count)); }
+    void operator()(const ANSIAction::CursorDown& a) const { s.moveCursorDown(saturate(a.count)); }
+    void operator()(const ANSIAction::CursorForward& a) const { s.moveCursorForward(saturate(a.count)); }
+    void operator()(const ANSIAction::CursorBack& a) const { s.moveCursorBack(saturate(a.count)); }
+    void operator()(const ANSIAction::CursorColumn& a) const { s.setCursorColumn(saturate(a.count)); }
+    void operator()(const ANSIAction::CursorRow& a) const { s.setCursorRow(saturate(a.count)); }
+    void operator()(const ANSIAction::CursorNextLine& a) const { s.cursorNextLine(saturate(a.count)); }
+    void operator()(const ANSIAction::CursorPrevLine& a) const { s.cursorPrevLine(saturate(a.count)); }
+    void operator()(const ANSIAction::SaveCursor&) const { s.saveCursor(); }
+    void operator()(const ANSIAction::RestoreCursor&) const { s.restoreCursor(); }
+    void operator()(const ANSIAction::ShowCursor& a) const { s.setCursorVisible(a.enabled); }
+    void operator()(const ANSIAction::SetCursorStyle& a) const { s.setCursorStyle(saturate(a.code)); }
+
+    // Erasing, editing, scrolling
+    void operator()(const ANSIAction::EraseDisplay& a) const { s.eraseDisplay(saturate(a.code)); }
+    void operator()(const ANSIAction::EraseLine& a) const { s.eraseLine(saturate(a.code)); }
+    void operator()(const ANSIAction::EraseChars& a) const { s.eraseChars(saturate(a.count)); }
+    void operator()(const ANSIAction::InsertChars& a) const { s.insertChars(saturate(a.count)); }
+    void operator()(const ANSIAction::DeleteChars& a) const { s.deleteChars(saturate(a.count)); }
+    void operator()(const ANSIAction::InsertLines& a) const { s.insertLines(saturate(a.count)); }
+    void operator()(const ANSIAction::DeleteLines& a) const { s.deleteLines(saturate(a.count)); }
+    void operator()(const ANSIAction::ScrollUp& a) const { s.scrollUp(saturate(a.count)); }
+    void operator()(const ANSIAction::ScrollDown& a) const { s.scrollDown(saturate(a.count)); }
+    void operator()(const ANSIAction::SetScrollRegion& a) const { s.setScrollRegionAndHome(a.top, a.bottom); }
+    void operator()(const ANSIAction::RepeatLastChar& a) const { s.repeatLastChar(saturate(a.count)); }
+
+    // Modes and replies
+    void operator()(const ANSIAction::SetMode& a) const { s.setMode(a.isPrivate, a.params, a.enabled); }
+    void operator()(const ANSIAction::RequestMode& a) const { s.requestMode(a.isPrivate, a.mode); }
+    void operator()(const ANSIAction::CtermMode& a) const { s.setCtermMode(a.params, a.enabled); }
+    void operator()(const ANSIAction::ApplicationKeypad& a) const
+    {
+        TerminalModes modes = s.modes_;
+        modes.applicationKeypad = a.enabled;
+        s.setModes(modes);
+    }
+    void operator()(const ANSIAction::DeviceStatusReport& a) const { s.deviceStatusReport(a.code); }
+    void operator()(const ANSIAction::WindowReport& a) const { s.windowReport(a.code); }
+    void operator()(const ANSIAction::PrimaryDeviceAttributes&) const
+    {
+        s.queueHostResponse(HostResponse::primaryDeviceAttributes());
+    }
+    void operator()(const ANSIAction::SecondaryDeviceAttributes&) const
+    {
+        s.queueHostResponse(HostResponse::secondaryDeviceAttributes());
+    }
+    void operator()(const ANSIAction::CtermDeviceAttributes&) const
+    {
+        s.queueHostResponse(HostResponse::ctermDeviceAttributes(s.supportsKeyReports_));
+    }
+
+    // Pictures and resets
+    void operator()(const ANSIAction::Sixel& a) const { s.handleSixel(a.params, a.data); }
+    void operator()(const ANSIAction::SoftReset&) const { s.softReset(); }
+    void operator()(const ANSIAction::FullReset&) const { s.fullReset(); }
+
+    // Board commands and APC payloads are the terminal session's; tab stops are fixed.
+    void operator()(const ANSIAction::TavrenCommand&) const { }
+    void operator()(const ANSIAction::Apc&) const { }
+    void operator()(const ANSIAction::TabClear&) const { }
+    void operator()(const ANSIAction::SetTabStop&) const { }
+};
+
+void ANSIScreen::processActions(const std::vector<ANSIAction>& actions)
+{
+    const std::uint32_t sixelIDBefore = nextSixelID_;
+    {
+        Batch announcement(*this);
+        const std::size_t count = actions.size();
+        for (std::size_t i = 0; i < count;) {
+            std::size_t next = printRunsEnabled_ ? writePrintRun(actions, i) : i;
+            if (next == i)
+                processAction(actions[i++]);
+            else
+                i = next;
+        }
+        clampCursor();
+    }
+    // A stored picture is drawn from an image the view builds on its own time; a second redraw on a later
+    // turn picks it up.
+    if (nextSixelID_ != sixelIDBefore)
+        requestDeferredAnnouncement();
+}
+
+// Writes the printed characters from `first` on straight into the cursor row for as long as each one
+// would land in the next cell without wrapping first, and returns the index of the first action left.
+// A pending wrap, a wide character, a selection or a cursor outside the grid end the run; the ordinary
+// path takes it from there.
+std::size_t ANSIScreen::writePrintRun(const std::vector<ANSIAction>& actions, std::size_t first)
+{
+    const std::size_t count = actions.size();
+    std::size_t i = first;
+    if (wrapPending_ || selection_ || !cursorRowInGrid())
+        return i;
+    const bool everyCharacterNarrow = profile_ == TerminalProfile::bbsClassic;
+    ScreenCell* cells = nullptr;
+    while (i < count) {
+        const auto* print = actions[i].get<ANSIAction::Print>();
+        if (print == nullptr)
+            break;
+        const char32_t c = print->character;
+        if (!everyCharacterNarrow && c >= 0x1100)
+            break; // may be wide: displayCellWidth decides on the ordinary path
+        if (cells == nullptr)
+            cells = mutableRow(cursorRow_).cellsForWriting();
+        cells[cursorCol_] = ScreenCell { c, currentAttributes_, 0 };
+        lastPrintedChar_ = c;
+        ++i;
+        if (++cursorCol_ >= width_) {
+            wrapPending_ = true;
+            cursorCol_ = width_ - 1;
+            break;
+        }
+    }
+    return i;
+}
+
+void ANSIScreen::processAction(const ANSIAction& action)
+{
+    std::visit(ActionDispatch { *this }, action.value());
+}
+
+void ANSIScreen::executeControl(std::uint8_t byte)
+{
+    switch (byte) {
+    case 0x08:
+        backspace();
+        break;
+    case 0x09:
+        tab();
+        break;
+    case 0x0A:
+    case 0x0B:
+        lineFeed();
+        break;
+    case 0x0C:
+        formFeed();
+        break;
+    case 0x0D:
+        carriageReturn();
+        break;
+    default:
+        break; // BEL, NUL, SO, SI and the rest do nothing
+    }
+}
+
+// Boards clear the screen with FF; elsewhere it is a line feed.
+void ANSIScreen::formFeed()
+{
+    if (profile_ == TerminalProfile::bbsClassic) {
+        eraseDisplay(2);
+        setCursorPosition(0, 0);
+    } else {
+        lineFeed();
+    }
+}
+
+// DECSTBM homes the cursor even when the region is refused.
+void ANSIScreen::setScrollRegionAndHome(std::int64_t top, std::int64_t bottom)
+{
+    setScrollRegion(saturate(top), bottom == 0 ? height_ : saturate(bottom));
+    setCursorPosition(0, 0);
+}
+
+} // namespace tavren

@@ -1,0 +1,138 @@
+#include "TavrenANSI/screen/ANSIScreen.h"
+
+#include <algorithm>
+
+namespace tavren {
+namespace {
+
+std::uint8_t clampByte(std::int64_t value)
+{
+    return static_cast<std::uint8_t>(std::clamp<std::int64_t>(value, 0, 255));
+}
+
+void setColor(TextAttributes& attributes, bool foreground, TerminalColor color)
+{
+    (foreground ? attributes.foreground : attributes.background) = color;
+}
+
+} // namespace
+
+void ANSIScreen::applySGR(const ANSIParams& params, const ANSISeparators& separators)
+{
+    TextAttributes& a = currentAttributes_;
+    std::size_t i = 0;
+    while (i < params.size()) {
+        const std::int64_t code = params[i];
+        switch (code) {
+        case 0:
+            a = TextAttributes::defaults();
+            break;
+        case 1:
+            a.bold = true;
+            break;
+        case 2:
+            a.dim = true;
+            break;
+        case 3:
+            a.italic = true;
+            break;
+        case 4:
+            a.underline = true;
+            break;
+        case 5:
+        case 6:
+            a.blink = true;
+            break;
+        case 7:
+            a.reverse = true;
+            break;
+        case 8:
+            a.hidden = true;
+            break;
+        case 9:
+            a.strikethrough = true;
+            break;
+        // 21 is bold-off here, as boards use it, not double underline.
+        case 21:
+        case 22:
+            a.bold = false;
+            a.dim = false;
+            break;
+        case 23:
+            a.italic = false;
+            break;
+        case 24:
+            a.underline = false;
+            break;
+        case 25:
+            a.blink = false;
+            break;
+        case 27:
+            a.reverse = false;
+            break;
+        case 28:
+            a.hidden = false;
+            break;
+        case 29:
+            a.strikethrough = false;
+            break;
+        case 38:
+        case 48:
+            i = applyExtendedColor(params, separators, i, code == 38);
+            continue;
+        case 39:
+            a.foreground = TerminalColor::defaultColor();
+            break;
+        case 49:
+            a.background = TerminalColor::defaultColor();
+            break;
+        default:
+            if (code >= 30 && code <= 37)
+                a.foreground = TerminalColor::palette(static_cast<std::uint8_t>(code - 30));
+            else if (code >= 40 && code <= 47)
+                a.background = TerminalColor::palette(static_cast<std::uint8_t>(code - 40));
+            else if (code >= 90 && code <= 97)
+                a.foreground = TerminalColor::palette(static_cast<std::uint8_t>(code - 82));
+            else if (code >= 100 && code <= 107)
+                a.background = TerminalColor::palette(static_cast<std::uint8_t>(code - 92));
+            break;
+        }
+        ++i;
+    }
+}
+
+// 38/48 at index i: `5;v` picks a palette entry, `2;r;g;b` (or `2:cs:r:g:b`) a direct colour.  Returns
+// the index of the next code; a form that is cut short changes nothing and moves on by one, so the
+// numbers after it are read as ordinary codes.
+std::size_t ANSIScreen::applyExtendedColor(
+    const ANSIParams& params, const ANSISeparators& separators, std::size_t i, bool foreground)
+{
+    const std::size_t count = params.size();
+    if (i + 1 >= count)
+        return i + 1;
+    const std::int64_t kind = params[i + 1];
+    if (kind == 5) {
+        if (i + 2 >= count)
+            return i + 1;
+        setColor(currentAttributes_, foreground, TerminalColor::palette(clampByte(params[i + 2])));
+        return i + 3;
+    }
+    if (kind != 2)
+        return i + 1;
+    // The colon form carries a colour-space number before the components.
+    std::size_t k;
+    if (i < separators.size())
+        k = separators[i] == ':' ? 3 : 2;
+    else if (count - i < 6)
+        k = 2;
+    else
+        k = params[i + 2] == 0 ? 3 : 2;
+    if (i + k + 2 >= count)
+        return i + 1;
+    setColor(currentAttributes_, foreground,
+        TerminalColor::rgb(
+            clampByte(params[i + k]), clampByte(params[i + k + 1]), clampByte(params[i + k + 2])));
+    return i + k + 3;
+}
+
+} // namespace tavren

@@ -1,0 +1,7 @@
+#include "app/SessionFactory.h"
+
+namespace tavren {
+
+SessionFactory::~SessionFactory() = default;
+
+} // namespace tavren

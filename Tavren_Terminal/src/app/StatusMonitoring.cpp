@@ -1,0 +1,7 @@
+#include "app/StatusMonitoring.h"
+
+namespace tavren {
+
+StatusMonitoring::~StatusMonitoring() = default;
+
+} // namespace tavren

@@ -1,0 +1,439 @@
+#include "connections/ssh/SSHSessionWorker.h"
+
+#include "connections/ssh/SSHWire.h"
+
+#include "TavrenANSI/Log.h"
+
+#include <libssh/callbacks.h>
+#include <libssh/libssh.h>
+
+#include <openssl/crypto.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tavren {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::once_flag libsshInitialised;
+
+QString libsshError(void* object)
+{
+    return QString::fromUtf8(ssh_get_error(object));
+}
+
+ClientAuthDelegate::Methods methodsOf(int libsshMethods)
+{
+    ClientAuthDelegate::Methods methods = 0;
+    if (libsshMethods & SSH_AUTH_METHOD_PASSWORD)
+        methods |= ClientAuthDelegate::passwordMethod;
+    if (libsshMethods & SSH_AUTH_METHOD_PUBLICKEY)
+        methods |= ClientAuthDelegate::publicKeyMethod;
+    if (libsshMethods & SSH_AUTH_METHOD_HOSTBASED)
+        methods |= ClientAuthDelegate::hostBasedMethod;
+    return methods;
+}
+
+// "<algorithm> <base64>" of the server's host key, the algorithm read from the key blob itself.
+std::optional<QString> hostKeyText(ssh_session session)
+{
+    ssh_key key = nullptr;
+    if (ssh_get_server_publickey(session, &key) != SSH_OK)
+        return std::nullopt;
+    char* base64 = nullptr;
+    int exported = ssh_pki_export_pubkey_base64(key, &base64);
+    ssh_key_free(key);
+    if (exported != SSH_OK || !base64)
+        return std::nullopt;
+    QByteArray text(base64);
+    ssh_string_free_char(base64);
+    auto blob = SSHWire::decodeStrictBase64(text);
+    if (!blob)
+        return std::nullopt;
+    SSHWire::Reader reader(*blob);
+    auto algorithm = reader.readString();
+    if (!algorithm || algorithm->isEmpty())
+        return std::nullopt;
+    return QString::fromLatin1(*algorithm) + u' ' + QString::fromLatin1(text);
+}
+
+} // namespace
+
+// The libssh objects of one attempt, freed in the right order, and what the channel callbacks saw.
+class SSHSessionWorker::Session {
+public:
+    Session() : session(ssh_new())
+    {
+        ssh_callbacks_init(&callbacks_);
+        callbacks_.userdata = this;
+        callbacks_.channel_eof_function = [](ssh_session, ssh_channel, void* self) {
+            static_cast<Session*>(self)->remoteEnded = true;
+        };
+        callbacks_.channel_close_function = [](ssh_session, ssh_channel, void* self) {
+            static_cast<Session*>(self)->remoteEnded = true;
+        };
+        callbacks_.channel_exit_status_function = [](ssh_session, ssh_channel, int, void* self) {
+            static_cast<Session*>(self)->remoteEnded = true;
+        };
+        callbacks_.channel_exit_signal_function = [](ssh_session, ssh_channel, const char*, int, const char*,
+                                                    const char*, void* self) {
+            static_cast<Session*>(self)->remoteEnded = true;
+        };
+    }
+    ~Session()
+    {
+        if (channel)
+            ssh_channel_free(channel);
+        if (loginKey)
+            ssh_key_free(loginKey);
+        if (session) {
+            ssh_disconnect(session);
+            ssh_free(session);
+        }
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool openChannel()
+    {
+        channel = ssh_channel_new(session);
+        if (!channel || ssh_channel_open_session(channel) != SSH_OK)
+            return false;
+        ssh_set_channel_callbacks(channel, &callbacks_);
+        return true;
+    }
+
+    ssh_session session;
+    ssh_channel channel = nullptr;
+    ssh_key loginKey = nullptr;
+    // The server sent EOF, an exit status, an exit signal or a close: a following close is orderly.
+    bool remoteEnded = false;
+
+private:
+    ssh_channel_callbacks_struct callbacks_{};
+};
+
+SSHSessionWorker::SSHSessionWorker(Target target, ClientAuthDelegate auth, HostKeyCheckDelegate hostCheck,
+                                   Events events)
+    : target_(std::move(target)), auth_(std::move(auth)), hostCheck_(std::move(hostCheck)), events_(std::move(events)),
+      wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
+SSHSessionWorker::~SSHSessionWorker()
+{
+    releaseSocket();
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+}
+
+void SSHSessionWorker::send(QByteArray bytes)
+{
+    {
+        std::lock_guard lock(mutex_);
+        commands_.emplace_back(std::move(bytes));
+    }
+    wake();
+}
+
+void SSHSessionWorker::resize(int columns, int rows)
+{
+    {
+        std::lock_guard lock(mutex_);
+        commands_.emplace_back(Size{columns, rows});
+    }
+    wake();
+}
+
+void SSHSessionWorker::stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        // A blocking libssh step (key exchange, a login offer, a channel request) only returns when the
+        // socket does something; an established session is woken instead and says goodbye.
+        if (phase_ == Phase::connecting && socketFd_ >= 0)
+            ::shutdown(socketFd_, SHUT_RDWR);
+    }
+    wake();
+}
+
+void SSHSessionWorker::delivered(qint64 bytes)
+{
+    if (undelivered_.fetch_sub(bytes) >= maximumUndelivered)
+        wake();
+}
+
+bool SSHSessionWorker::stopRequested()
+{
+    std::lock_guard lock(mutex_);
+    return stopping_;
+}
+
+void SSHSessionWorker::wake()
+{
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(wakeFd_, &one, sizeof one);
+}
+
+void SSHSessionWorker::drainWake()
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] auto got = ::read(wakeFd_, &count, sizeof count);
+}
+
+void SSHSessionWorker::setPhase(Phase next)
+{
+    std::lock_guard lock(mutex_);
+    phase_ = next;
+}
+
+void SSHSessionWorker::releaseSocket()
+{
+    std::lock_guard lock(mutex_);
+    if (socketFd_ >= 0)
+        ::close(socketFd_);
+    socketFd_ = -1;
+    phase_ = Phase::done;
+}
+
+// A non-blocking connect to each address in turn, waiting on the socket and on the wake-up descriptor,
+// so that stop() ends the wait at once.
+int SSHSessionWorker::connectSocket(QString& error)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* addresses = nullptr;
+    int resolved = ::getaddrinfo(target_.host.toUtf8().constData(), std::to_string(target_.port).c_str(), &hints,
+                                 &addresses);
+    if (resolved != 0) {
+        error = QString::fromUtf8(::gai_strerror(resolved));
+        return -1;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connectTimeoutMs);
+    int connected = -1;
+    error = u"Connection timed out"_s;
+    for (addrinfo* a = addresses; a && connected < 0 && !stopRequested(); a = a->ai_next) {
+        int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        int status = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
+        while (status == EINPROGRESS) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || stopRequested())
+                break;
+            pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+            if (::poll(fds, 2, int(left.count())) > 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
+                socklen_t length = sizeof status;
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &status, &length);
+            } else if (fds[1].revents & POLLIN) {
+                drainWake();
+            }
+        }
+        if (status == 0) {
+            int on = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            connected = fd;
+        } else {
+            if (status != EINPROGRESS)
+                error = QString::fromUtf8(std::strerror(status));
+            ::close(fd);
+        }
+    }
+    ::freeaddrinfo(addresses);
+    return connected;
+}
+
+void SSHSessionWorker::fail(const QString& error, bool authenticated)
+{
+    Log::debug([&] { return "[SSHClient] Connection failed: " + error.toStdString(); });
+    if (!stopRequested())
+        events_.failed(Failure{error, auth_, hostCheck_, authenticated});
+}
+
+bool SSHSessionWorker::authenticate(Session& session, QString& error)
+{
+    // A "none" request first learns the server's own list, so every row of the failure notices can be
+    // reached; a server that needs no login at all is accepted here.
+    int result = ssh_userauth_none(session.session, nullptr);
+    while (result != SSH_AUTH_SUCCESS) {
+        if (result == SSH_AUTH_ERROR) {
+            error = libsshError(session.session);
+            return false;
+        }
+        auto offer = auth_.nextOffer(methodsOf(ssh_userauth_list(session.session, nullptr)));
+        if (!offer) {
+            error = u"no more login methods to offer"_s;
+            return false;
+        }
+        if (*offer == ClientAuthDelegate::Offer::key) {
+            QByteArray text = auth_.key()->openSSHPrivateKeyText();
+            bool imported = ssh_pki_import_privkey_base64(text.constData(), nullptr, nullptr, nullptr, &session.loginKey)
+                == SSH_OK;
+            OPENSSL_cleanse(text.data(), size_t(text.size()));
+            result = imported ? ssh_userauth_publickey(session.session, nullptr, session.loginKey) : SSH_AUTH_DENIED;
+        } else {
+            QByteArray password = auth_.password().toUtf8();
+            result = ssh_userauth_password(session.session, nullptr, password.constData());
+            OPENSSL_cleanse(password.data(), size_t(password.size()));
+        }
+        if (stopRequested())
+            return false;
+    }
+    return true;
+}
+
+// Everything from the socket to the started shell.  Returns the error of a failed step, or none.
+std::optional<QString> SSHSessionWorker::establish(Session& session, bool& authenticated)
+{
+    QString error;
+    int fd = connectSocket(error);
+    if (fd < 0)
+        return error;
+    {
+        std::lock_guard lock(mutex_);
+        socketFd_ = fd;
+        if (stopping_)
+            return u"stopped"_s;
+    }
+    if (!session.session)
+        return u"libssh could not make a session"_s;
+
+    // libssh gets its own descriptor of the socket and may close it whenever it likes; ours stays open
+    // until the end, so that stop() never shuts down a descriptor number that was reused.
+    socket_t libsshFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    long timeout = 20;
+    bool no = false;
+    int port = target_.port;
+    QByteArray host = target_.host.toUtf8();
+    QByteArray user = auth_.username().toUtf8();
+    ssh_options_set(session.session, SSH_OPTIONS_PROCESS_CONFIG, &no); // never the user's ~/.ssh/config
+    ssh_options_set(session.session, SSH_OPTIONS_HOST, host.constData());
+    ssh_options_set(session.session, SSH_OPTIONS_PORT, &port);
+    if (!user.isEmpty())
+        ssh_options_set(session.session, SSH_OPTIONS_USER, user.constData());
+    ssh_options_set(session.session, SSH_OPTIONS_KNOWNHOSTS, "/dev/null"); // host keys are checked by us
+    ssh_options_set(session.session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
+    ssh_options_set(session.session, SSH_OPTIONS_TIMEOUT, &timeout);
+    ssh_options_set(session.session, SSH_OPTIONS_FD, &libsshFd);
+
+    if (ssh_connect(session.session) != SSH_OK)
+        return libsshError(session.session);
+    auto presented = hostKeyText(session.session);
+    if (!presented)
+        return u"the server presented no usable host key"_s;
+    if (!hostCheck_.validate(*presented)) {
+        Log::debug("[SSHClient] Connection error: host key changed");
+        return u"host key changed"_s;
+    }
+    if (!authenticate(session, error))
+        return error;
+    authenticated = true;
+
+    if (!session.openChannel())
+        return libsshError(session.session);
+    events_.channelOpened();
+    if (ssh_channel_request_pty_size(session.channel, "xterm-256color", target_.columns, target_.rows) != SSH_OK)
+        return u"pty-req failed: "_s + libsshError(session.session);
+    if (ssh_channel_request_shell(session.channel) != SSH_OK)
+        return u"shell failed: "_s + libsshError(session.session);
+    return std::nullopt;
+}
+
+bool SSHSessionWorker::runCommands(Session& session)
+{
+    std::deque<Command> pending;
+    {
+        std::lock_guard lock(mutex_);
+        pending.swap(commands_);
+    }
+    for (const Command& command : pending) {
+        if (const auto* bytes = std::get_if<QByteArray>(&command)) {
+            if (!bytes->isEmpty() && ssh_channel_write(session.channel, bytes->constData(), uint32_t(bytes->size())) < 0)
+                return false;
+        } else {
+            const Size& size = std::get<Size>(command);
+            ssh_channel_change_pty_size(session.channel, size.columns, size.rows);
+        }
+    }
+    return true;
+}
+
+// The established session: commands out, channel data in, until someone ends it.
+SSHSessionWorker::End SSHSessionWorker::pump(Session& session)
+{
+    constexpr int chunkSize = 64 * 1024;
+    QByteArray buffer(chunkSize, Qt::Uninitialized);
+    setPhase(Phase::session);
+    const int socket = ssh_get_fd(session.session);
+    for (;;) {
+        if (stopRequested())
+            return End::stopped;
+        if (!runCommands(session)) {
+            Log::debug([&] { return "[SSHClientChannel] Error: " + libsshError(session.session).toStdString(); });
+            return session.remoteEnded ? End::clean : End::lost;
+        }
+        bool throttled = undelivered_.load() >= maximumUndelivered;
+        while (!throttled) {
+            int got = ssh_channel_read_nonblocking(session.channel, buffer.data(), chunkSize, 0);
+            if (got > 0) {
+                undelivered_ += got;
+                events_.data(QByteArray(buffer.constData(), got));
+                throttled = undelivered_.load() >= maximumUndelivered;
+                continue;
+            }
+            // The server's error stream is not terminal output: read and dropped.
+            while (ssh_channel_read_nonblocking(session.channel, buffer.data(), chunkSize, 1) > 0) {
+            }
+            if (got == SSH_EOF || (got == 0 && ssh_channel_is_eof(session.channel)))
+                return End::clean;
+            if (got == SSH_ERROR || !ssh_is_connected(session.session) || ssh_channel_is_closed(session.channel)) {
+                Log::debug([&] { return "[SSHClientChannel] Error: " + libsshError(session.session).toStdString(); });
+                return session.remoteEnded ? End::clean : End::lost;
+            }
+            break;
+        }
+        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {socket, short(throttled ? 0 : POLLIN), 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            return End::lost;
+        if (fds[0].revents & POLLIN)
+            drainWake();
+    }
+}
+
+void SSHSessionWorker::run()
+{
+    std::call_once(libsshInitialised, [] { ssh_init(); });
+    {
+        Session session;
+        bool authenticated = false;
+        if (auto error = establish(session, authenticated)) {
+            fail(*error, authenticated);
+        } else if (!stopRequested()) {
+            events_.connected(hostCheck_.firstTrusted);
+            End end = pump(session);
+            if (end == End::stopped) {
+                ssh_channel_close(session.channel);
+            } else if (!stopRequested()) {
+                events_.closed(end == End::clean);
+            }
+        }
+    }
+    releaseSocket();
+}
+
+} // namespace tavren

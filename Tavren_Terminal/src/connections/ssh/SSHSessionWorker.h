@@ -1,0 +1,102 @@
+#pragma once
+
+#include "connections/ssh/ClientAuthDelegate.h"
+#include "connections/ssh/HostKeyCheckDelegate.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <variant>
+
+namespace tavren {
+
+// One SSH attempt and the session that follows it, run with libssh's blocking calls on a thread of its
+// own.  libssh sessions are not shared between threads, so every libssh call happens in `run()`; the
+// other threads only queue commands and wake it.  The events are called on the worker thread and must
+// do no more than post.
+class SSHSessionWorker {
+public:
+    struct Failure {
+        QString error;
+        ClientAuthDelegate auth;
+        HostKeyCheckDelegate hostCheck;
+        bool authenticated = false;
+    };
+    struct Events {
+        std::function<void()> channelOpened;
+        std::function<void(std::optional<QString> firstTrusted)> connected;
+        std::function<void(QByteArray bytes)> data;
+        std::function<void(Failure failure)> failed;
+        std::function<void(bool cleanly)> closed;
+    };
+    struct Target {
+        QString host;
+        quint16 port = 22;
+        int columns = 80;
+        int rows = 24;
+    };
+
+    // Received bytes the main thread has not taken yet; above this the worker stops reading, and the
+    // server's window fills instead of our memory.
+    static constexpr qint64 maximumUndelivered = 4 * 1024 * 1024;
+    static constexpr int connectTimeoutMs = 10000;
+
+    SSHSessionWorker(Target target, ClientAuthDelegate auth, HostKeyCheckDelegate hostCheck, Events events);
+    ~SSHSessionWorker();
+    SSHSessionWorker(const SSHSessionWorker&) = delete;
+    SSHSessionWorker& operator=(const SSHSessionWorker&) = delete;
+
+    // The thread body.
+    void run();
+
+    // From any thread.
+    void send(QByteArray bytes);
+    void resize(int columns, int rows);
+    // Ends the attempt or session without reporting anything: a blocking step is interrupted by shutting
+    // the socket down, an established session is closed in order.
+    void stop();
+    void delivered(qint64 bytes);
+
+private:
+    struct Size {
+        int columns;
+        int rows;
+    };
+    using Command = std::variant<QByteArray, Size>;
+    enum class Phase { connecting, session, done };
+    enum class End { stopped, clean, lost };
+    class Session;
+
+    bool stopRequested();
+    void wake();
+    void drainWake();
+    int connectSocket(QString& error);
+    void setPhase(Phase phase);
+    void releaseSocket();
+    void fail(const QString& error, bool authenticated);
+    std::optional<QString> establish(Session& session, bool& authenticated);
+    bool authenticate(Session& session, QString& error);
+    End pump(Session& session);
+    bool runCommands(Session& session);
+
+    Target target_;
+    ClientAuthDelegate auth_;
+    HostKeyCheckDelegate hostCheck_;
+    Events events_;
+
+    std::mutex mutex_; // guards the four fields below
+    std::deque<Command> commands_;
+    bool stopping_ = false;
+    int socketFd_ = -1;
+    Phase phase_ = Phase::connecting;
+
+    int wakeFd_ = -1;
+    std::atomic<qint64> undelivered_{0};
+};
+
+} // namespace tavren

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace tavren {
+
+struct Favorite;
+
+// What the favourites need of push registration: forgetting a deleted board.  The push registrar implements
+// it; until it exists, `standard()` removes the board's item from the local push store and nothing more.
+class PushForgetting {
+public:
+    virtual ~PushForgetting();
+
+    // Deletes the board's push registration, if it has one.  Returns at once; reports nothing.
+    virtual void forgetBoard(const Favorite& favorite) = 0;
+
+    static PushForgetting& standard();
+};
+
+// Removes the board's record ("board-" + the favourite's id) from the push store in the keyring.
+class PushStoreForgetting final : public PushForgetting {
+public:
+    static constexpr const char* pushStoreService = "com.tavren.push";
+    static constexpr const char* boardAccountPrefix = "board-";
+
+    void forgetBoard(const Favorite& favorite) override;
+};
+
+} // namespace tavren

@@ -1,0 +1,168 @@
+#include "transfers/DownloadFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavren {
+
+namespace {
+
+constexpr mode_t fileMode = 0644;
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+void setError(DownloadFolder::Error* error, const QString& message)
+{
+    if (error)
+        error->message = message;
+}
+
+QString joined(const QString& folder, const QString& name)
+{
+    return QDir(folder).filePath(name);
+}
+
+// The file at `path`, created exclusively; -1 with errno set when it could not be made.
+int createNew(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    return ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, fileMode);
+}
+
+bool copyInto(int from, int to, QString* message)
+{
+    char buffer[256 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            *message = systemError(errno);
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                *message = systemError(errno);
+                return false;
+            }
+            done += put;
+        }
+    }
+}
+
+} // namespace
+
+QString DownloadFolder::path()
+{
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty() && QDir().mkpath(downloads))
+        return downloads;
+    return QDir::tempPath();
+}
+
+QString DownloadFolder::sanitizedName(const QString& name)
+{
+    QString last = name.section(u'/', -1);
+    last.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    return last;
+}
+
+bool DownloadFolder::isUsable(const QString& sanitized)
+{
+    return !sanitized.isEmpty() && sanitized != u"." && sanitized != u"..";
+}
+
+QString DownloadFolder::numberedName(const QString& name, int counter)
+{
+    if (counter == 0)
+        return name;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString suffix = QStringLiteral(" (%1)").arg(counter);
+    if (dot <= 0 || dot == name.size() - 1)
+        return name + suffix;
+    return name.left(dot) + suffix + name.mid(dot);
+}
+
+std::unique_ptr<QFile> DownloadFolder::createExclusive(
+    const QString& folder, const QString& name, Error* error)
+{
+    constexpr QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+        | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    for (int counter = 0; counter <= maxCounter; ++counter) {
+        const QString candidate = joined(folder, numberedName(name, counter));
+        // NewOnly is O_CREAT | O_EXCL: it fails on any existing entry, a symbolic link included.
+        auto file = std::make_unique<QFile>(candidate);
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions))
+            return file;
+        const QFileInfo existing(candidate);
+        if (existing.exists() || existing.isSymLink())
+            continue;
+        setError(error, file->errorString());
+        return nullptr;
+    }
+    setError(error, QStringLiteral("No free name for %1").arg(name));
+    return nullptr;
+}
+
+std::optional<QString> DownloadFolder::moveInto(
+    const QString& source, const QString& folder, const QString& name, Error* error)
+{
+    const QByteArray from = QFile::encodeName(source);
+    for (int counter = 0; counter <= maxCounter; ++counter) {
+        const QString candidate = joined(folder, numberedName(name, counter));
+        const QByteArray to = QFile::encodeName(candidate);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+            ::chmod(to.constData(), fileMode);
+            return candidate;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EPERM) {
+            setError(error, systemError(errno));
+            return std::nullopt;
+        }
+        // Another file system, or one without no-replace renames: copy into a file made exclusively.
+        const int target = createNew(candidate);
+        if (target < 0) {
+            if (errno == EEXIST)
+                continue;
+            setError(error, systemError(errno));
+            return std::nullopt;
+        }
+        const int input = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+        QString message;
+        const bool copied
+            = input >= 0 ? copyInto(input, target, &message) : (message = systemError(errno), false);
+        if (input >= 0)
+            ::close(input);
+        const bool closed = ::close(target) == 0;
+        if (!copied || !closed) {
+            ::unlink(to.constData());
+            setError(error, copied ? systemError(errno) : message);
+            return std::nullopt;
+        }
+        ::unlink(from.constData());
+        return candidate;
+    }
+    setError(error, QStringLiteral("No free name for %1").arg(name));
+    return std::nullopt;
+}
+
+} // namespace tavren

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tavren {
+
+// The window's file chooser, for the files a board asks the user to upload.
+class FileChooser {
+public:
+    virtual ~FileChooser() = default;
+
+    // Shows a chooser for one existing file (folders can't be picked), without blocking, and calls `done`
+    // once on the main thread with the picked file's path, or with nothing when the user cancelled.
+    virtual void chooseFile(const QString& title, std::function<void(std::optional<QString> path)> done) = 0;
+};
+
+} // namespace tavren

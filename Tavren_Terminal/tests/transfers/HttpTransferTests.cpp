@@ -1,0 +1,287 @@
+// Board downloads and uploads against Python's http.server and openssl s_server -WWW on 127.0.0.1.
+#include "TransferTestSupport.h"
+
+#include "transfers/FileTransferManager.h"
+
+#include <QFile>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+namespace tavren::test {
+namespace {
+
+using State = FileTransfer::TransferState;
+
+class TransfersHttp : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(testTls(), nullptr) << "openssl req failed";
+        emptyPrivateFolders();
+        ASSERT_TRUE(served_.isValid());
+        manager_.setCertificateTrust(trust_.trust.get());
+        manager_.setConnectedHost(QStringLiteral("127.0.0.1"));
+        manager_.setFileChooser(&chooser_);
+        manager_.onRevealFile = [this](const QString& path) { revealed_ << path; };
+    }
+
+    bool settled()
+    {
+        return waitFor([&] { return !manager_.hasActiveTransfers(); });
+    }
+
+    void download(const QString& json)
+    {
+        manager_.handleCommand(QStringLiteral("download"), json);
+        ASSERT_TRUE(settled());
+    }
+
+    const FileTransfer& last() const { return manager_.transfers().constLast(); }
+    QString serve(const QString& name, const QByteArray& bytes)
+    {
+        writeFile(served_.filePath(name), bytes);
+        return name;
+    }
+
+    QTemporaryDir served_;
+    TrustFixture trust_;
+    ScriptedChooser chooser_;
+    FileTransferManager manager_;
+    QStringList revealed_;
+};
+
+QString downloadCommand(const QString& url, const QString& extra = {})
+{
+    return QStringLiteral("{\"url\": \"%1\"%2}").arg(url, extra);
+}
+
+TEST_F(TransfersHttp, DownloadsLandByteExactUnderFreeNamesWithNothingLeftInTemp)
+{
+    BoardHttpServer board;
+    ASSERT_TRUE(board.start(served_.path())) << board.output().toStdString();
+    const QByteArray body = randomBytes(3 * 1024 * 1024 + 17, 7);
+    serve("report.pdf", body);
+    // The board's URL names localhost; it is fetched from the connected host.
+    const QString url = board.url("localhost", "/file/report.pdf");
+
+    for (int i = 0; i < 3; ++i)
+        download(downloadCommand(url, ", \"size\": 12.5"));
+    ASSERT_EQ(manager_.transfers().size(), 3);
+    const QString folder = privateHome().downloads();
+    EXPECT_EQ(filesIn(folder), (QStringList { "report (1).pdf", "report (2).pdf", "report.pdf" }));
+    for (const FileTransfer& t : manager_.transfers()) {
+        EXPECT_EQ(t.state, State::completed);
+        EXPECT_EQ(t.url.host(), "127.0.0.1");
+        // A size of 12.5 counts as unknown; the response's length replaces it.
+        EXPECT_EQ(t.totalBytes, body.size());
+        EXPECT_EQ(t.bytesTransferred, body.size());
+        ASSERT_TRUE(t.savedURL);
+        EXPECT_EQ(fileSha256Hex(t.savedURL->toLocalFile()), sha256Hex(body));
+        EXPECT_EQ(modeOf(t.savedURL->toLocalFile()), 0644);
+    }
+    EXPECT_EQ(revealed_.size(), 3);
+    EXPECT_EQ(ourTemporaryFiles(), QStringList());
+    EXPECT_FALSE(manager_.showTransfers()); // downloads don't open the list
+}
+
+TEST_F(TransfersHttp, TheNameIsTheLastComponentOfFilenameOrOfTheURL)
+{
+    BoardHttpServer board;
+    ASSERT_TRUE(board.start(served_.path())) << board.output().toStdString();
+    serve("logs.tar.gz", "tarball");
+    const QString url = board.url("127.0.0.1", "/file/logs.tar.gz");
+    download(downloadCommand(url, ", \"filename\": \"../../escape/logs.tar.gz\", \"size\": \"7\""));
+    download(downloadCommand(url));
+    EXPECT_EQ(filesIn(privateHome().downloads()), (QStringList { "logs.tar (1).gz", "logs.tar.gz" }));
+    EXPECT_EQ(manager_.transfers()[0].filename, "../../escape/logs.tar.gz");
+    EXPECT_EQ(manager_.transfers()[1].filename, "logs.tar.gz");
+
+    // A name with nothing usable fails the save, and its fetched body is removed.
+    download(downloadCommand(url, ", \"filename\": \"..\""));
+    EXPECT_EQ(last().state, State::failed);
+    EXPECT_EQ(last().failureReason,
+        "Couldn't save to Downloads. Check that the folder exists and that you can write to it.");
+    EXPECT_EQ(ourTemporaryFiles(), QStringList());
+}
+
+TEST_F(TransfersHttp, FailedDownloadsSaveNothingAndRevealNothing)
+{
+    BoardHttpServer board;
+    ASSERT_TRUE(board.start(served_.path())) << board.output().toStdString();
+    download(downloadCommand(board.url("127.0.0.1", "/status/404"), ", \"filename\": \"x.bin\""));
+    EXPECT_EQ(last().state, State::failed);
+    EXPECT_EQ(last().failureReason, std::nullopt);
+    EXPECT_EQ(last().bytesTransferred, 0);
+
+    // A redirect to the user's own machine is refused when the board is elsewhere.
+    manager_.setConnectedHost(QStringLiteral("localhost"));
+    serve("secret.txt", "local service");
+    const QString loopback = board.url("127.0.0.1", "/file/secret.txt");
+    download(downloadCommand(board.url("localhost", "/redirect?to=" + QUrl::toPercentEncoding(loopback))));
+    EXPECT_EQ(last().state, State::failed);
+    EXPECT_EQ(board.events("GET").size(), 2) << "the redirect was followed";
+
+    // No record at all for commands without a usable URL.
+    for (const char* payload : { "{\"url\": \"file:///etc/passwd\"}", "{\"url\": 5}", "[1]", "not json" })
+        manager_.handleCommand(QStringLiteral("download"), QString::fromLatin1(payload));
+    manager_.handleCommand(QStringLiteral("unknown"), QStringLiteral("{}"));
+    EXPECT_EQ(manager_.transfers().size(), 2);
+    EXPECT_EQ(filesIn(privateHome().downloads()), QStringList());
+    EXPECT_EQ(ourTemporaryFiles(), QStringList());
+    EXPECT_TRUE(revealed_.isEmpty());
+}
+
+TEST_F(TransfersHttp, HttpsDownloadPinsTheBoardAndRefusesASwappedCertificate)
+{
+    const QByteArray art = randomBytes(200'000, 3);
+    ASSERT_TRUE(WwwServer::serve(served_.path(), "art.ans", art));
+    WwwServer board;
+    ASSERT_TRUE(board.start(served_.path(), testTls()->board)) << board.output().toStdString();
+    const QString url = QStringLiteral("https://127.0.0.1:%1/art.ans").arg(board.port());
+    download(downloadCommand(url));
+    ASSERT_EQ(last().state, State::completed) << board.output().toStdString();
+    EXPECT_EQ(fileSha256Hex(last().savedURL->toLocalFile()), sha256Hex(art));
+    EXPECT_TRUE(trust_.trust->board(QStringLiteral("127.0.0.1")));
+
+    const quint16 port = board.port();
+    board.stop();
+    ASSERT_TRUE(board.start(served_.path(), testTls()->reinstalled, port)) << board.output().toStdString();
+    download(downloadCommand(url));
+    EXPECT_EQ(last().state, State::failed);
+    EXPECT_EQ(last().failureReason, QStringLiteral("127.0.0.1") + pinDiffersText);
+    EXPECT_EQ(filesIn(privateHome().downloads()), QStringList { "art.ans" });
+    EXPECT_EQ(ourTemporaryFiles(), QStringList());
+}
+
+class TransfersUpload : public TransfersHttp {
+protected:
+    void SetUp() override
+    {
+        TransfersHttp::SetUp();
+        ASSERT_TRUE(board_.start(served_.path(), &testTls()->board)) << board_.output().toStdString();
+    }
+    void upload(const QString& path)
+    {
+        manager_.handleCommand(QStringLiteral("upload"),
+            QStringLiteral("{\"url\": \"%1\", \"description\": \"d\"}").arg(board_.url("localhost", path)));
+        ASSERT_TRUE(
+            waitFor([&] { return !manager_.isUploadInProgress() && !manager_.hasActiveTransfers(); }));
+    }
+    bool deletesArrive(int count)
+    {
+        return waitFor([&] { return board_.events("DELETE").size() >= count; })
+            && board_.events("DELETE").size() == count;
+    }
+    BoardHttpServer board_;
+};
+
+TEST_F(TransfersUpload, TheBodyGoesOutRawWithItsTypeAndNameAndOnly200Succeeds)
+{
+    const QByteArray body = randomBytes(2 * 1024 * 1024 + 3, 9);
+    const QString picked = served_.filePath("picture.png");
+    writeFile(picked, body);
+    chooser_.answer = picked;
+
+    upload("/upload?token=abc");
+    ASSERT_EQ(manager_.transfers().size(), 1);
+    EXPECT_EQ(chooser_.titles, QStringList { "Choose a file to upload" });
+    EXPECT_EQ(last().state, State::completed);
+    EXPECT_EQ(last().bytesTransferred, body.size());
+    EXPECT_EQ(last().totalBytes, body.size());
+    EXPECT_TRUE(manager_.showTransfers());
+    const QList<QJsonObject> posts = board_.events("POST");
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(posts[0]["length"].toInteger(), body.size());
+    EXPECT_EQ(posts[0]["sha256"].toString().toLatin1(), sha256Hex(body));
+    EXPECT_EQ(posts[0]["contentType"].toString(), "image/png");
+    EXPECT_EQ(posts[0]["filename"].toString(), "picture.png");
+    EXPECT_EQ(manager_.currentUploadURL(), std::nullopt);
+
+    const QString plain = served_.filePath("notes");
+    writeFile(plain, "hello");
+    chooser_.answer = plain;
+    upload("/fail");
+    EXPECT_EQ(last().state, State::failed);
+    EXPECT_EQ(last().failureReason, std::nullopt);
+    EXPECT_EQ(board_.events("POST").last()["contentType"].toString(), "application/octet-stream");
+    EXPECT_EQ(board_.events("DELETE").size(), 0);
+}
+
+// With the clock standing still, the record hears of the upload's progress once at the start and once
+// at the end, however many chunks go out.
+TEST_F(TransfersUpload, ProgressReachesTheRecordAtMostFourTimesASecond)
+{
+    ManualClock clock;
+    manager_.setClock(clock.clock());
+    const QString picked = served_.filePath("big.bin");
+    writeFile(picked, randomBytes(8 * 1024 * 1024, 12));
+    chooser_.answer = picked;
+    QList<qint64> seen;
+    QObject::connect(manager_.model(), &QAbstractItemModel::dataChanged, [&] {
+        const qint64 bytes = manager_.transfers().constLast().bytesTransferred;
+        if (seen.isEmpty() || seen.constLast() != bytes)
+            seen.append(bytes);
+    });
+    upload("/upload");
+    ASSERT_EQ(last().state, State::completed);
+    EXPECT_LE(seen.size(), 3) << "first count, last count, and the completion";
+    EXPECT_EQ(seen.constLast(), 8 * 1024 * 1024);
+}
+
+TEST_F(TransfersUpload, ADeclinedOrUnreadableFileSendsExactlyOneDelete)
+{
+    chooser_.answer = std::nullopt;
+    upload("/upload/1");
+    EXPECT_TRUE(manager_.transfers().isEmpty());
+    ASSERT_TRUE(deletesArrive(1));
+    EXPECT_EQ(board_.events("DELETE")[0]["path"].toString(), "/upload/1");
+
+    chooser_.answer = served_.filePath("does-not-exist.bin");
+    upload("/upload/2");
+    ASSERT_EQ(manager_.transfers().size(), 1);
+    EXPECT_EQ(last().state, State::failed);
+    EXPECT_EQ(last().failureReason,
+        "Couldn't read the file. Check that the folder exists and that you can read it.");
+    EXPECT_TRUE(manager_.showTransfers());
+    ASSERT_TRUE(deletesArrive(2));
+
+    // Without an upload URL nothing goes out; a second cancel has nothing left to tell.
+    manager_.cancelUpload();
+    manager_.cancelUpload();
+    EXPECT_TRUE(deletesArrive(2));
+    EXPECT_EQ(board_.events("POST").size(), 0);
+}
+
+TEST_F(TransfersUpload, ARedirectToTheUsersOwnMachineIsRefused)
+{
+    manager_.setConnectedHost(QStringLiteral("localhost"));
+    const QString picked = served_.filePath("a.txt");
+    writeFile(picked, "payload");
+    chooser_.answer = picked;
+    const QString loopback = board_.url("127.0.0.1", "/upload");
+    upload("/redirect?to=" + QUrl::toPercentEncoding(loopback));
+    EXPECT_EQ(last().state, State::failed);
+    const QList<QJsonObject> posts = board_.events("POST");
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(posts[0]["path"].toString().left(9), "/redirect");
+}
+
+TEST_F(TransfersUpload, ChatAttachmentsLeaveTheBoardUploadStateAlone)
+{
+    const QString picked = served_.filePath("photo.jpg");
+    writeFile(picked, randomBytes(50'000, 2));
+    manager_.uploadChatAttachment(picked, QUrl(board_.url("127.0.0.1", "/upload")));
+    EXPECT_FALSE(manager_.isUploadInProgress());
+    ASSERT_TRUE(waitFor([&] { return !manager_.hasActiveTransfers(); }));
+    EXPECT_EQ(last().state, State::completed);
+    EXPECT_EQ(board_.events("POST")[0]["contentType"].toString(), "image/jpeg");
+
+    manager_.uploadChatAttachment(served_.filePath("missing.jpg"), QUrl(board_.url("127.0.0.1", "/upload")));
+    EXPECT_EQ(manager_.transfers().size(), 1);
+    manager_.cancelUpload();
+    EXPECT_TRUE(deletesArrive(0));
+}
+
+} // namespace
+} // namespace tavren::test
