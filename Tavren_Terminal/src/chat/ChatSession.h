@@ -37,7 +37,7 @@ struct ChatSessionServices {
     Scheduler* scheduler = nullptr; // Scheduler::system() when empty
     Defaults* defaults = nullptr; // Defaults::standard() when empty
     ChatNotifierLink* notifier = nullptr; // none: notifications are dropped
-    AttachmentUploader* uploader = nullptr; // none: uploads are logged and dropped
+    AttachmentUploader* uploader = nullptr; // the session's own FileTransferManager when empty
 };
 
 // One board's native chat: a chat-only Telnet login of its own, TVP packets after the marker, JSON requests
