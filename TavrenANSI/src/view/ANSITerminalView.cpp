@@ -59,7 +59,7 @@ ANSITerminalView::ANSITerminalView(ANSIScreen& screen, RendererFont font,
     badge_->hide();
     connect(badge_, &QPushButton::clicked, this, [this] { screen_.scrollToBottom(); });
 
-    frameClock_ = FrameClock::system();
+    frameClock_ = ViewClock::system();
     blinkTimer_.setInterval(500);
     connect(&blinkTimer_, &QTimer::timeout, this, [this] { setBlinkPhase(!blinkPhase_); });
 
@@ -103,7 +103,7 @@ void ANSITerminalView::screenChanged(const ANSIScreen::Change& change)
     scheduleFrame();
 }
 
-void ANSITerminalView::setFrameClock(std::unique_ptr<FrameClock> clock)
+void ANSITerminalView::setFrameClock(std::unique_ptr<ViewClock> clock)
 {
     const bool wasPending = frameClock_->isActive();
     frameClock_->stop();

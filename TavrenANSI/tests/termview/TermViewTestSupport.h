@@ -3,7 +3,7 @@
 #include "RenderTestSupport.h"
 
 #include "TavrenANSI/screen/ANSIScreen.h"
-#include "TavrenANSI/view/FrameClock.h"
+#include "TavrenANSI/view/ViewClock.h"
 
 #include <QApplication>
 #include <QTest>
@@ -18,7 +18,7 @@ namespace tavren::testing {
 
 // A frame clock that moves only when the test says so: `advance` lets time pass and fires the frame
 // that is due by then.
-class ManualFrameClock final : public FrameClock {
+class ManualViewClock final : public ViewClock {
 public:
     std::chrono::milliseconds now() const override { return now_; }
     void start(std::chrono::milliseconds delay, std::function<void()> fire) override

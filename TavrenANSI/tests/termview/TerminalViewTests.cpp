@@ -160,8 +160,8 @@ TEST_F(TerminalViewTest, NewOutputBadgeReturnsToTheLiveScreen)
 // Frames are stepped by hand, so that a busy machine neither merges two frames nor delays one.
 TEST_F(TerminalViewTest, ManyChangesBetweenFramesMakeOnePaint)
 {
-    auto owned = std::make_unique<ManualFrameClock>();
-    ManualFrameClock& clock = *owned;
+    auto owned = std::make_unique<ManualViewClock>();
+    ManualViewClock& clock = *owned;
     view.setFrameClock(std::move(owned));
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -187,8 +187,8 @@ TEST_F(TerminalViewTest, ManyChangesBetweenFramesMakeOnePaint)
 // A change long after the last frame is shown at once, not a frame interval later.
 TEST_F(TerminalViewTest, AChangeAfterAQuietSpellIsShownAtOnce)
 {
-    auto owned = std::make_unique<ManualFrameClock>();
-    ManualFrameClock& clock = *owned;
+    auto owned = std::make_unique<ManualViewClock>();
+    ManualViewClock& clock = *owned;
     view.setFrameClock(std::move(owned));
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

@@ -4,7 +4,7 @@
 #include "TavrenANSI/screen/TerminalProfile.h"
 #include "TavrenANSI/view/CellColors.h"
 #include "TavrenANSI/view/CellGridRenderer.h"
-#include "TavrenANSI/view/FrameClock.h"
+#include "TavrenANSI/view/ViewClock.h"
 #include "TavrenANSI/view/RendererFont.h"
 #include "TavrenANSI/view/TerminalViewFrame.h"
 
@@ -52,8 +52,8 @@ public:
     long long framesPainted() const { return framesPainted_; }
     // Paints pending changes now instead of at the next frame.
     void flushPendingFrame();
-    // What paces the frames; FrameClock::system() unless a test installs its own.
-    void setFrameClock(std::unique_ptr<FrameClock> clock);
+    // What paces the frames; ViewClock::system() unless a test installs its own.
+    void setFrameClock(std::unique_ptr<ViewClock> clock);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -81,7 +81,7 @@ private:
     bool blinkPhase_ = true;
     FindBarView* findBar_;
     QPushButton* badge_;
-    std::unique_ptr<FrameClock> frameClock_;
+    std::unique_ptr<ViewClock> frameClock_;
     std::optional<std::chrono::milliseconds> lastFrame_;
     QTimer blinkTimer_;
     RepaintCoalescer coalescer_;

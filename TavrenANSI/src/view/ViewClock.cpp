@@ -1,20 +1,23 @@
-#include "TavrenANSI/view/FrameClock.h"
+#include "TavrenANSI/view/ViewClock.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <utility>
+
 namespace tavren {
 namespace {
 
-class SystemFrameClock final : public FrameClock {
+class SystemViewClock final : public ViewClock {
 public:
-    SystemFrameClock()
+    SystemViewClock()
     {
         elapsed_.start();
         timer_.setSingleShot(true);
+        // Taken out before the call: what it runs may start the clock again with a new call.
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (fire_)
-                fire_();
+            if (std::function<void()> fire = std::exchange(fire_, nullptr))
+                fire();
         });
     }
 
@@ -24,7 +27,11 @@ public:
         fire_ = std::move(fire);
         timer_.start(delay);
     }
-    void stop() override { timer_.stop(); }
+    void stop() override
+    {
+        timer_.stop();
+        fire_ = nullptr;
+    }
     bool isActive() const override { return timer_.isActive(); }
 
 private:
@@ -35,9 +42,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<FrameClock> FrameClock::system()
+std::unique_ptr<ViewClock> ViewClock::system()
 {
-    return std::make_unique<SystemFrameClock>();
+    return std::make_unique<SystemViewClock>();
 }
 
 } // namespace tavren
