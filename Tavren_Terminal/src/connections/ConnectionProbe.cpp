@@ -9,7 +9,7 @@
 namespace tavren {
 
 namespace {
-constexpr char kSignature[] = {char(telnet::IAC), char(telnet::DO), char(telnet::NEW_ENVIRON)};
+constexpr char kSignature[] = { char(telnet::IAC), char(telnet::DO), char(telnet::NEW_ENVIRON) };
 }
 
 bool ConnectionProbe::SignatureMatcher::feed(QByteArrayView bytes)
@@ -30,7 +30,7 @@ bool ConnectionProbe::SignatureMatcher::feed(QByteArrayView bytes)
 }
 
 void ConnectionProbe::check(const QString& host, quint16 port, bool usesTLS, QObject* context,
-                            std::function<void(bool)> done, Scheduler scheduler)
+    std::function<void(bool)> done, Scheduler scheduler)
 {
     auto* probe = new ConnectionProbe(context, std::move(done));
     if (port == 0) {

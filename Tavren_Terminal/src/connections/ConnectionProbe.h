@@ -20,18 +20,19 @@ class ConnectionProbe : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds timeLimit{3000};
+    static constexpr std::chrono::milliseconds timeLimit { 3000 };
     static constexpr qint64 maxReadSize = 4096;
 
     // Runs `work` once after `delay`, unless `context` is gone by then.  The default uses QTimer; tests
     // install their own, so that they say when the time limit is up instead of waiting for it.
-    using Scheduler = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)>;
+    using Scheduler
+        = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)>;
 
     // Calls `done` exactly once with the answer, from the event loop of the calling thread and never
     // before `check` returns, unless `context` is gone by then.  The time limit is `timeLimit`, run out
     // through `scheduler` when one is given.
-    static void check(const QString& host, quint16 port, bool usesTLS, QObject* context, std::function<void(bool)> done,
-                      Scheduler scheduler = {});
+    static void check(const QString& host, quint16 port, bool usesTLS, QObject* context,
+        std::function<void(bool)> done, Scheduler scheduler = {});
 
     // Finds IAC DO NEW-ENVIRON in a stream fed in pieces; the three bytes may be split across pieces.
     class SignatureMatcher {

@@ -19,8 +19,8 @@ const PrivateConfigHome configHome;
 TEST(CredentialsWithoutKeyring, SavingFailsAndNothingIsWrittenToAFile)
 {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tavren-test-bus");
-    EXPECT_EQ(LibsecretStore().find({"tavren-bbs://bbs.example.com:23", std::nullopt}).status,
-              SecretStatus::Unavailable);
+    EXPECT_EQ(LibsecretStore().find({ "tavren-bbs://bbs.example.com:23", std::nullopt }).status,
+        SecretStatus::Unavailable);
     EXPECT_FALSE(KeychainHelper::saveCredential("bbs.example.com", 23, false, "alice", "hunter2-no-keyring"));
     EXPECT_EQ(KeychainHelper::loadCredential("bbs.example.com", 23, false), std::nullopt);
     EXPECT_FALSE(CommunityGuidelines::isAccepted());

@@ -42,10 +42,13 @@ std::optional<bool> probe(const QString& host, quint16 port, bool tls, Limit lim
     QObject context;
     ManualLimit timer;
     int calls = 0;
-    ConnectionProbe::check(host, port, tls, &context, [&](bool v) {
-        ++calls;
-        answer = v;
-    }, timer.scheduler());
+    ConnectionProbe::check(
+        host, port, tls, &context,
+        [&](bool v) {
+            ++calls;
+            answer = v;
+        },
+        timer.scheduler());
     EXPECT_FALSE(answer) << "answered inside check()";
     if (limit == Limit::runsOut) {
         FakeBoard::waitUntil([] { return false; }, 100ms);
@@ -64,7 +67,8 @@ std::optional<bool> probe(const QString& host, quint16 port, bool tls, Limit lim
 
 TEST(ConnectionProbe, SignatureIsFoundAcrossPieces)
 {
-    const QByteArray streams[] = {bytes({'h', 'i', IAC, DO, NEW_ENVIRON}), bytes({IAC, IAC, DO, NEW_ENVIRON})};
+    const QByteArray streams[]
+        = { bytes({ 'h', 'i', IAC, DO, NEW_ENVIRON }), bytes({ IAC, IAC, DO, NEW_ENVIRON }) };
     for (const QByteArray& stream : streams) {
         for (qsizetype cut = 0; cut <= stream.size(); ++cut) {
             ConnectionProbe::SignatureMatcher matcher;
@@ -74,8 +78,8 @@ TEST(ConnectionProbe, SignatureIsFoundAcrossPieces)
         }
     }
     ConnectionProbe::SignatureMatcher matcher;
-    EXPECT_FALSE(matcher.feed(bytes({IAC, DO, TTYPE, IAC, WILL, NEW_ENVIRON, IAC, DO})));
-    EXPECT_FALSE(matcher.feed(bytes({'x', NEW_ENVIRON})));
+    EXPECT_FALSE(matcher.feed(bytes({ IAC, DO, TTYPE, IAC, WILL, NEW_ENVIRON, IAC, DO })));
+    EXPECT_FALSE(matcher.feed(bytes({ 'x', NEW_ENVIRON })));
 }
 
 TEST(ConnectionProbe, AnswersByWhatTheServerSends)
@@ -87,20 +91,21 @@ TEST(ConnectionProbe, AnswersByWhatTheServerSends)
         Limit limit;
     };
     const Row rows[] = {
-        {"banner, then the request split over two writes",
-         [](FakeBoardSession* s) {
-             s->sendText("Welcome to the board\r\n");
-             s->send(bytes({IAC, DO, TTYPE, IAC}));
-             QTimer::singleShot(100, s, [s] { s->send(bytes({DO, NEW_ENVIRON})); });
-         },
-         true, Limit::neverRunsOut},
-        {"only DO TTYPE, then close", [](FakeBoardSession* s) {
-             s->sendDo(TTYPE);
-             s->close();
-         },
-         false, Limit::neverRunsOut},
-        {"closed at once", [](FakeBoardSession* s) { s->close(); }, false, Limit::neverRunsOut},
-        {"silent", [](FakeBoardSession*) {}, false, Limit::runsOut},
+        { "banner, then the request split over two writes",
+            [](FakeBoardSession* s) {
+                s->sendText("Welcome to the board\r\n");
+                s->send(bytes({ IAC, DO, TTYPE, IAC }));
+                QTimer::singleShot(100, s, [s] { s->send(bytes({ DO, NEW_ENVIRON })); });
+            },
+            true, Limit::neverRunsOut },
+        { "only DO TTYPE, then close",
+            [](FakeBoardSession* s) {
+                s->sendDo(TTYPE);
+                s->close();
+            },
+            false, Limit::neverRunsOut },
+        { "closed at once", [](FakeBoardSession* s) { s->close(); }, false, Limit::neverRunsOut },
+        { "silent", [](FakeBoardSession*) {}, false, Limit::runsOut },
     };
     for (const Row& row : rows) {
         FakeBoard board;
@@ -136,7 +141,7 @@ TEST(ConnectionProbe, TlsBoardWithSelfSignedCertificateIsRecognised)
     ASSERT_TRUE(certificate);
     FakeBoard board;
     ASSERT_TRUE(board.listenTls(certificate->certificate, certificate->key));
-    board.greeting = bytes({IAC, DO, NEW_ENVIRON});
+    board.greeting = bytes({ IAC, DO, NEW_ENVIRON });
     EXPECT_EQ(probe(board.host(), board.port(), true, Limit::neverRunsOut), true);
     // Over plain TCP the same server speaks no Telnet at all: it waits for a handshake that never comes.
     EXPECT_EQ(probe(board.host(), board.port(), false, Limit::runsOut), false);

@@ -4,9 +4,9 @@
 #include "TavrenANSI/screen/TerminalProfile.h"
 #include "TavrenANSI/view/CellColors.h"
 #include "TavrenANSI/view/CellGridRenderer.h"
-#include "TavrenANSI/view/ViewClock.h"
 #include "TavrenANSI/view/RendererFont.h"
 #include "TavrenANSI/view/TerminalViewFrame.h"
+#include "TavrenANSI/view/ViewClock.h"
 
 #include <QTimer>
 #include <QWidget>

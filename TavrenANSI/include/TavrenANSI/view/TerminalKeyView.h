@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TavrenANSI/screen/ANSIScreen.h"
 #include "TavrenANSI/input/KeyEvent.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
 #include "TavrenANSI/view/CellColors.h"
 #include "TavrenANSI/view/RendererFont.h"
 #include "TavrenANSI/view/TerminalKeyViewLayout.h"
