@@ -1,22 +1,22 @@
-// The terminal byte path on the six shared workloads: each file fed in 4096-byte chunks through
-// ANSIParser::feed into one reused action list and ANSIScreen::processActions, on a 160 x 50 screen
-// with a 10000-row scrollback, as the terminal window does with received data.
+// The terminal byte path on the six workloads (bench/Workloads.h): each file fed in 4096-byte chunks
+// through ANSIParser::feed into one reused action list and ANSIScreen::processActions, on a 160 x 50
+// screen with a 10000-row scrollback, as the terminal window does with received data.
 //
-//     build/bench/tavren_bytepath_bench [WORKLOAD_DIR]      (default /tmp/tavren-workloads)
-//     ../shared/bench/compare-peers /tmp/tavren-workloads   (libvterm and libtsm on the same files)
+//     build/bench/tavren_bytepath_bench [WORKLOAD_DIR]      (default <build>/workloads)
 //
-// Missing workloads are generated with ../shared/bench/gen_workloads.py.  `MB/s` is bytes / 1e6 per
-// second of feeding, the unit of compare-peers.
+// Missing workloads are written into the folder first; build/bench/tavren_gen_workloads DIR writes the
+// same files for other terminals.  `MB/s` is bytes / 1e6 per second of feeding.
 
 #include "TavrenANSI/parser/ANSIParser.h"
 #include "TavrenANSI/screen/ANSIScreen.h"
+
+#include "Workloads.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,30 +26,7 @@ constexpr int kWidth = 160;
 constexpr int kHeight = 50;
 constexpr int kMaxScrollback = 10000;
 constexpr std::size_t kChunk = 4096;
-constexpr const char* kWorkloads[]
-    = { "ansi_art", "cursor_motion", "dense_cells", "scroll_region", "scrolling", "unicode" };
-
-std::filesystem::path workloadDir = "/tmp/tavren-workloads";
-
-bool ensureWorkloads()
-{
-    bool complete = true;
-    for (const char* name : kWorkloads)
-        complete = complete && std::filesystem::exists(workloadDir / (std::string(name) + ".bin"));
-    if (complete)
-        return true;
-    std::string command = "python3 '" TAVREN_SOURCE_DIR "/../shared/bench/gen_workloads.py' '"
-        + workloadDir.string() + "' 16777216 >/dev/null";
-    return std::system(command.c_str()) == 0;
-}
-
-std::vector<std::uint8_t> readFile(const std::filesystem::path& path)
-{
-    std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
-    std::ifstream in(path, std::ios::binary);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
+std::filesystem::path workloadDir = std::filesystem::path(TAVREN_BINARY_DIR) / "workloads";
 
 void feedWorkload(benchmark::State& state, const std::vector<std::uint8_t>& bytes, bool fastPaths)
 {
@@ -84,22 +61,29 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (argc > 1)
         workloadDir = argv[1];
-    if (!ensureWorkloads()) {
-        std::fprintf(stderr, "cannot find or generate the workloads in %s\n", workloadDir.c_str());
+    if (!tavren::bench::writeWorkloads(workloadDir)) {
+        std::fprintf(stderr, "cannot find or write the workloads in %s\n", workloadDir.c_str());
         return 1;
     }
     // Loaded once; the benchmarks refer to them for the rest of the run.
     static std::vector<std::vector<std::uint8_t>> files;
-    files.reserve(std::size(kWorkloads));
-    for (const char* name : kWorkloads) {
-        files.push_back(readFile(workloadDir / (std::string(name) + ".bin")));
-        const std::vector<std::uint8_t>& bytes = files.back();
-        benchmark::RegisterBenchmark(name, [&bytes](benchmark::State& s) { feedWorkload(s, bytes, true); })
+    files.reserve(std::size(tavren::bench::allWorkloads));
+    for (tavren::bench::Workload workload : tavren::bench::allWorkloads) {
+        const std::string name(tavren::bench::workloadName(workload));
+        auto bytes = tavren::bench::readWorkload(workloadDir, workload);
+        if (!bytes) {
+            std::fprintf(stderr, "cannot read the workload %s in %s\n", name.c_str(), workloadDir.c_str());
+            return 1;
+        }
+        files.push_back(std::move(*bytes));
+        const std::vector<std::uint8_t>& data = files.back();
+        benchmark::RegisterBenchmark(
+            name.c_str(), [&data](benchmark::State& s) { feedWorkload(s, data, true); })
             ->Unit(benchmark::kMillisecond)
             ->MinTime(1.0);
         // The step-by-step reference paths of the parser and the screen, for the fast paths' gain.
-        benchmark::RegisterBenchmark((std::string(name) + "/reference").c_str(),
-            [&bytes](benchmark::State& s) { feedWorkload(s, bytes, false); })
+        benchmark::RegisterBenchmark(
+            (name + "/reference").c_str(), [&data](benchmark::State& s) { feedWorkload(s, data, false); })
             ->Unit(benchmark::kMillisecond)
             ->MinTime(1.0);
     }

@@ -51,14 +51,26 @@ void feedLines(benchmark::State& state, bool fullScrollback, bool withText)
         state.ResumeTiming();
     }
     // Seconds per line, shown by the library with its own unit (ns, us).
-    state.counters["per_line"] = benchmark::Counter(
-        static_cast<double>(kLines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_line"] = benchmark::Counter(static_cast<double>(kLines),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_LineFeeds_EmptyScrollback(benchmark::State& state) { feedLines(state, false, false); }
-void BM_LineFeeds_FullScrollback(benchmark::State& state) { feedLines(state, true, false); }
-void BM_TextLines_EmptyScrollback(benchmark::State& state) { feedLines(state, false, true); }
-void BM_TextLines_FullScrollback(benchmark::State& state) { feedLines(state, true, true); }
+void BM_LineFeeds_EmptyScrollback(benchmark::State& state)
+{
+    feedLines(state, false, false);
+}
+void BM_LineFeeds_FullScrollback(benchmark::State& state)
+{
+    feedLines(state, true, false);
+}
+void BM_TextLines_EmptyScrollback(benchmark::State& state)
+{
+    feedLines(state, false, true);
+}
+void BM_TextLines_FullScrollback(benchmark::State& state)
+{
+    feedLines(state, true, true);
+}
 
 } // namespace
 

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t fileSize = size_t {64} << 20;
+constexpr size_t fileSize = size_t { 64 } << 20;
 
 struct Workspace {
     Workspace()
@@ -69,8 +69,12 @@ std::string describe(const HarnessResult& result)
     out.append(name(result.state.kind));
     if (result.error)
         out.append(" ").append(result.error->text());
-    out.append(", peer exit ").append(result.peerExit ? std::to_string(*result.peerExit) : std::string("none"));
-    out.append(", file of ").append(std::to_string(receivedSize())).append(" bytes; ").append(result.peerStderr);
+    out.append(", peer exit ")
+        .append(result.peerExit ? std::to_string(*result.peerExit) : std::string("none"));
+    out.append(", file of ")
+        .append(std::to_string(receivedSize()))
+        .append(" bytes; ")
+        .append(result.peerStderr);
     return out;
 }
 
@@ -79,15 +83,15 @@ void BM_SzIntoOurReceiver(benchmark::State& state)
     Workspace& w = workspace();
     for (auto _ : state) {
         w.clearReceived();
-        PeerProcess sz({"sz", "-q", "random.bin"}, w.root / "send");
+        PeerProcess sz({ "sz", "-q", "random.bin" }, w.root / "send");
         ZmodemEngine engine(ZmodemRole::receive);
         HarnessOptions options = benchOptions();
         options.saveInto = w.root / "receive";
         HarnessResult result = runAgainstPeer(engine, sz, engine.startReceive(), std::move(options));
         finish(state,
-               result.state.kind == ZmodemState::Kind::completed && result.peerExit == 0
-                   && receivedSize() == static_cast<int64_t>(fileSize),
-               describe(result));
+            result.state.kind == ZmodemState::Kind::completed && result.peerExit == 0
+                && receivedSize() == static_cast<int64_t>(fileSize),
+            describe(result));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fileSize));
 }
@@ -97,16 +101,16 @@ void BM_OurSenderIntoRz(benchmark::State& state)
     Workspace& w = workspace();
     for (auto _ : state) {
         w.clearReceived();
-        PeerProcess rz({"rz", "-q"}, w.root / "receive");
+        PeerProcess rz({ "rz", "-q" }, w.root / "receive");
         ZmodemEngine engine(ZmodemRole::send);
-        std::vector<ZmodemFileOffer> offers {
-            ZmodemFileOffer("random.bin", static_cast<int64_t>(fileSize), std::nullopt, w.source())};
-        HarnessResult result = runAgainstPeer(engine, rz, engine.start(std::move(offers), openFileReaders()),
-                                              benchOptions());
+        std::vector<ZmodemFileOffer> offers { ZmodemFileOffer(
+            "random.bin", static_cast<int64_t>(fileSize), std::nullopt, w.source()) };
+        HarnessResult result
+            = runAgainstPeer(engine, rz, engine.start(std::move(offers), openFileReaders()), benchOptions());
         finish(state,
-               result.state.kind == ZmodemState::Kind::completed && result.peerExit == 0
-                   && receivedSize() == static_cast<int64_t>(fileSize),
-               describe(result));
+            result.state.kind == ZmodemState::Kind::completed && result.peerExit == 0
+                && receivedSize() == static_cast<int64_t>(fileSize),
+            describe(result));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fileSize));
 }
@@ -116,11 +120,12 @@ void BM_SzIntoRz(benchmark::State& state)
     Workspace& w = workspace();
     for (auto _ : state) {
         w.clearReceived();
-        auto [sz, rz] = PeerProcess::joined({"sz", "-q", "random.bin"}, {"rz", "-q"}, w.root / "send",
-                                            w.root / "receive");
+        auto [sz, rz] = PeerProcess::joined(
+            { "sz", "-q", "random.bin" }, { "rz", "-q" }, w.root / "send", w.root / "receive");
         auto szExit = sz.waitForExit(std::chrono::milliseconds(120000));
         auto rzExit = rz.waitForExit(std::chrono::milliseconds(10000));
-        finish(state, szExit == 0 && rzExit == 0 && receivedSize() == static_cast<int64_t>(fileSize), "lrzsz failed");
+        finish(state, szExit == 0 && rzExit == 0 && receivedSize() == static_cast<int64_t>(fileSize),
+            "lrzsz failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fileSize));
 }

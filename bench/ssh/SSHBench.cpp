@@ -10,11 +10,11 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -108,7 +108,7 @@ void BM_SSHClientCat(benchmark::State& state)
         SSHClient client;
         qint64 received = 0;
         client.onDataReceived = [&](const QByteArray& bytes) { received += bytes.size(); };
-        rusage before{};
+        rusage before {};
         ::getrusage(RUSAGE_SELF, &before);
         auto start = std::chrono::steady_clock::now();
         client.connect(u"127.0.0.1"_s, p.server.port(), u"root"_s, {});
@@ -118,10 +118,12 @@ void BM_SSHClientCat(benchmark::State& state)
         }
         client.send(("stty raw -echo; cat " + p.file + "; exit\n").toUtf8());
         waitForConnected(client, false, 120000);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        rusage after{};
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        rusage after {};
         ::getrusage(RUSAGE_SELF, &after);
-        processCPU += seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) - seconds(before.ru_stime);
+        processCPU += seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime)
+            - seconds(before.ru_stime);
         total += received;
         if (received < fileSize)
             state.SkipWithError("short output");
@@ -142,9 +144,9 @@ void BM_OpenSSHCat(benchmark::State& state)
     }
     const bool terminal = state.range(0) != 0;
     for (auto _ : state) {
-        QStringList arguments = {u"-i"_s, p.clientKey, u"-p"_s, QString::number(p.server.port()), u"-o"_s,
-                                 u"StrictHostKeyChecking=no"_s, u"-o"_s, u"UserKnownHostsFile=/dev/null"_s, u"-o"_s,
-                                 u"LogLevel=ERROR"_s};
+        QStringList arguments = { u"-i"_s, p.clientKey, u"-p"_s, QString::number(p.server.port()), u"-o"_s,
+            u"StrictHostKeyChecking=no"_s, u"-o"_s, u"UserKnownHostsFile=/dev/null"_s, u"-o"_s,
+            u"LogLevel=ERROR"_s };
         if (terminal)
             arguments << u"-tt"_s;
         arguments << u"root@127.0.0.1"_s << (terminal ? u"stty raw -echo; cat "_s : u"cat "_s) + p.file;
@@ -153,8 +155,9 @@ void BM_OpenSSHCat(benchmark::State& state)
         for (const QString& argument : arguments)
             command += u" '"_s + argument + u"'"_s;
         auto start = std::chrono::steady_clock::now();
-        ToolResult result = runTool(u"sh"_s, {u"-c"_s, command + u" | wc -c"_s}, {}, 120000);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        ToolResult result = runTool(u"sh"_s, { u"-c"_s, command + u" | wc -c"_s }, {}, 120000);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (result.out.trimmed().toLongLong() < fileSize)
             state.SkipWithError("short output");
     }
@@ -169,8 +172,9 @@ struct EncryptedKey {
     EncryptedKey()
     {
         path = dir.filePath(u"key"_s);
-        runTool(u"ssh-keygen"_s, {u"-q"_s, u"-t"_s, u"ed25519"_s, u"-a"_s, u"64"_s, u"-Z"_s, u"aes256-ctr"_s, u"-N"_s,
-                                  u"bench passphrase"_s, u"-f"_s, path});
+        runTool(u"ssh-keygen"_s,
+            { u"-q"_s, u"-t"_s, u"ed25519"_s, u"-a"_s, u"64"_s, u"-Z"_s, u"aes256-ctr"_s, u"-N"_s,
+                u"bench passphrase"_s, u"-f"_s, path });
         text = QString::fromUtf8(readFileBytes(path));
     }
 };
@@ -197,7 +201,8 @@ void BM_SSHKeygenDecrypt(benchmark::State& state)
 {
     const QString& path = encryptedKey().path;
     for (auto _ : state) {
-        ToolResult result = runTool(u"ssh-keygen"_s, {u"-y"_s, u"-P"_s, u"bench passphrase"_s, u"-f"_s, path});
+        ToolResult result
+            = runTool(u"ssh-keygen"_s, { u"-y"_s, u"-P"_s, u"bench passphrase"_s, u"-f"_s, path });
         if (!result.ok())
             state.SkipWithError("ssh-keygen failed");
     }

@@ -17,10 +17,9 @@ using SourceLocation = std::source_location;
 // fuzzing) still know the builtins it is made of.
 struct SourceLocation {
     static constexpr SourceLocation current(const char* file = __builtin_FILE(),
-                                            const char* function = __builtin_FUNCTION(),
-                                            unsigned line = __builtin_LINE()) noexcept
+        const char* function = __builtin_FUNCTION(), unsigned line = __builtin_LINE()) noexcept
     {
-        return SourceLocation{file, function, line};
+        return SourceLocation { file, function, line };
     }
     constexpr const char* file_name() const noexcept { return file_; }
     constexpr const char* function_name() const noexcept { return function_; }
@@ -49,7 +48,7 @@ public:
         if (!debugLogging())
             return;
         debug(std::string_view(evaluate(std::forward<Message>(message))), where.file_name(),
-              functionName(where.function_name()), static_cast<long>(where.line()));
+            functionName(where.function_name()), static_cast<long>(where.line()));
     }
 
     // The explicit form, for callers that forward a location of their own.
@@ -70,7 +69,7 @@ public:
 
     // Pieces of a line, public so that their rules can be checked without a clock or a file.
     static std::string formatLine(std::string_view timestamp, std::string_view file, long line,
-                                  std::string_view function, std::string_view message);
+        std::string_view function, std::string_view message);
     static std::string_view lastPathComponent(std::string_view file);
     static std::string functionName(std::string_view prettySignature);
     static std::string platform(std::string_view kernelRelease);
@@ -80,8 +79,7 @@ public:
     static void resetForTesting();
 
 private:
-    template <typename Message>
-    static decltype(auto) evaluate(Message&& message)
+    template <typename Message> static decltype(auto) evaluate(Message&& message)
     {
         if constexpr (std::is_invocable_v<Message>)
             return std::string(std::forward<Message>(message)());

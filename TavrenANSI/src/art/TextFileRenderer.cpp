@@ -1,8 +1,8 @@
 #include "TavrenANSI/art/TextFileRenderer.h"
 
-#include "TavrenANSI/screen/ANSIScreen.h"
 #include "TavrenANSI/art/CP437.h"
 #include "TavrenANSI/art/SAUCE.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -25,7 +25,6 @@ constexpr std::optional<ArrowDirection> arrowDirection(SpecialKey key)
     }
 }
 
-
 // Scalars that join the one before them into a single user-perceived character: combining marks,
 // variation selectors, the zero-width joiner and the keycap mark.
 constexpr bool extendsCharacter(char32_t scalar)

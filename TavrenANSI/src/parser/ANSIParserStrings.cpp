@@ -52,8 +52,7 @@ std::size_t splitOsc(std::string_view text, std::array<std::string_view, 4>& pie
 void ANSIParser::dispatchOsc(std::vector<ANSIAction>& out)
 {
     const std::string_view text = oscBuffer_;
-    const bool usable
-        = !oscOverflow_ && utf8::isValid(text);
+    const bool usable = !oscOverflow_ && utf8::isValid(text);
     std::array<std::string_view, 4> pieces;
     if (usable && splitOsc(text, pieces) == 4 && pieces[0] == "777" && pieces[1] == "tavren")
         out.emplace_back(ANSIAction::TavrenCommand { std::string(pieces[2]), std::string(pieces[3]) });

@@ -6,24 +6,51 @@ namespace {
 using RGB = ANSIPalette::RGB;
 
 constexpr ANSIPalette::Named16 tavrenColors = { {
-    { 0, 0, 0 }, { 160, 0, 0 }, { 0, 160, 0 }, { 204, 204, 0 },
-    { 85, 85, 255 }, { 160, 0, 160 }, { 0, 160, 160 }, { 192, 192, 192 },
-    { 128, 128, 128 }, { 255, 0, 0 }, { 0, 238, 0 }, { 255, 255, 0 },
-    { 0, 0, 255 }, { 255, 0, 255 }, { 0, 255, 255 }, { 255, 255, 255 },
+    { 0, 0, 0 },
+    { 160, 0, 0 },
+    { 0, 160, 0 },
+    { 204, 204, 0 },
+    { 85, 85, 255 },
+    { 160, 0, 160 },
+    { 0, 160, 160 },
+    { 192, 192, 192 },
+    { 128, 128, 128 },
+    { 255, 0, 0 },
+    { 0, 238, 0 },
+    { 255, 255, 0 },
+    { 0, 0, 255 },
+    { 255, 0, 255 },
+    { 0, 255, 255 },
+    { 255, 255, 255 },
 } };
 
 constexpr ANSIPalette::Named16 xtermColors = { {
-    { 0, 0, 0 }, { 205, 0, 0 }, { 0, 205, 0 }, { 205, 205, 0 },
-    { 0, 0, 238 }, { 205, 0, 205 }, { 0, 205, 205 }, { 229, 229, 229 },
-    { 127, 127, 127 }, { 255, 0, 0 }, { 0, 255, 0 }, { 255, 255, 0 },
-    { 92, 92, 255 }, { 255, 0, 255 }, { 0, 255, 255 }, { 255, 255, 255 },
+    { 0, 0, 0 },
+    { 205, 0, 0 },
+    { 0, 205, 0 },
+    { 205, 205, 0 },
+    { 0, 0, 238 },
+    { 205, 0, 205 },
+    { 0, 205, 205 },
+    { 229, 229, 229 },
+    { 127, 127, 127 },
+    { 255, 0, 0 },
+    { 0, 255, 0 },
+    { 255, 255, 0 },
+    { 92, 92, 255 },
+    { 255, 0, 255 },
+    { 0, 255, 255 },
+    { 255, 255, 255 },
 } };
 
 constexpr std::array<std::uint8_t, 6> cubeLevels = { 0, 95, 135, 175, 215, 255 };
 
 constexpr int blue = 4;
 
-RGB direct(const TerminalColor& color) { return RGB(color.red(), color.green(), color.blue()); }
+RGB direct(const TerminalColor& color)
+{
+    return RGB(color.red(), color.green(), color.blue());
+}
 
 } // namespace
 
@@ -50,8 +77,8 @@ ANSIPalette::RGB ANSIPalette::byPaletteIndex(std::uint8_t index) const
         return named16_[index];
     if (index < 232) {
         int i = index - 16;
-        return RGB(cubeLevels[static_cast<std::size_t>(i / 36)], cubeLevels[static_cast<std::size_t>(i / 6 % 6)],
-                   cubeLevels[static_cast<std::size_t>(i % 6)]);
+        return RGB(cubeLevels[static_cast<std::size_t>(i / 36)],
+            cubeLevels[static_cast<std::size_t>(i / 6 % 6)], cubeLevels[static_cast<std::size_t>(i % 6)]);
     }
     auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
     return RGB(grey, grey, grey);

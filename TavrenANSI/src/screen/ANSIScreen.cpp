@@ -1,7 +1,7 @@
 #include "TavrenANSI/screen/ANSIScreen.h"
 
-#include "screen/ANSIScreenNotifier.h"
 #include "TavrenANSI/sixel/SixelDecoder.h"
+#include "screen/ANSIScreenNotifier.h"
 
 #include <algorithm>
 
@@ -96,7 +96,8 @@ void ANSIScreen::setNativeCellPixels(std::optional<CellPixels> pixels)
     bool changed = pixels != nativeCellPixels_;
     nativeCellPixels_ = pixels;
     if (changed && pixels && modes_.nativePictures)
-        queueHostResponse("\x1b[6;" + std::to_string(pixels->height) + ";" + std::to_string(pixels->width) + "t");
+        queueHostResponse(
+            "\x1b[6;" + std::to_string(pixels->height) + ";" + std::to_string(pixels->width) + "t");
 }
 
 void ANSIScreen::queueHostResponse(std::string reply)
@@ -128,7 +129,10 @@ void ANSIScreen::markDamaged(int firstRow, int lastRow)
         notifier_->damage.markRange(firstRow, lastRow);
 }
 
-void ANSIScreen::blankRow(int screenRow) { mutableRow(screenRow).assignBlank(width_, blankCell()); }
+void ANSIScreen::blankRow(int screenRow)
+{
+    mutableRow(screenRow).assignBlank(width_, blankCell());
+}
 
 void ANSIScreen::blankRows(int firstRow, int lastRow)
 {

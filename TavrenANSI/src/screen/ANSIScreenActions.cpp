@@ -12,7 +12,10 @@ namespace {
 
 // Counts and positions arrive as 64-bit values from the host.  Every operation they feed is settled
 // well before the largest int (a count that large already does all it can), so saturating is exact.
-int saturate(std::int64_t value) { return saturateCast<int>(value); }
+int saturate(std::int64_t value)
+{
+    return saturateCast<int>(value);
+}
 
 // A 1-based position as the 0-based one the screen operations take.
 int zeroBased(std::int64_t oneBased)

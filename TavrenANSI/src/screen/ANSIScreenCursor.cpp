@@ -6,7 +6,10 @@ namespace tavren {
 namespace {
 
 // Positions and counts come from the host unbounded; do the arithmetic wide, then clamp.
-int clampTo(long long value, int low, int high) { return static_cast<int>(std::clamp<long long>(value, low, high)); }
+int clampTo(long long value, int low, int high)
+{
+    return static_cast<int>(std::clamp<long long>(value, low, high));
+}
 
 } // namespace
 

@@ -26,7 +26,7 @@ void ANSIScreen::Notifier::announce(const Change& change)
     std::uint64_t calledUpTo = 0;
     for (;;) {
         auto next = std::upper_bound(entries.begin(), entries.end(), calledUpTo,
-                                     [](std::uint64_t id, const Entry& entry) { return id < entry.id; });
+            [](std::uint64_t id, const Entry& entry) { return id < entry.id; });
         if (next == entries.end() || next->id > lastId)
             break;
         calledUpTo = next->id;
@@ -37,12 +37,14 @@ void ANSIScreen::Notifier::announce(const Change& change)
 }
 
 ANSIScreen::Subscription::Subscription(std::weak_ptr<Notifier> notifier, std::uint64_t id)
-    : notifier_(std::move(notifier)), id_(id)
+    : notifier_(std::move(notifier))
+    , id_(id)
 {
 }
 
 ANSIScreen::Subscription::Subscription(Subscription&& other) noexcept
-    : notifier_(std::move(other.notifier_)), id_(std::exchange(other.id_, 0))
+    : notifier_(std::move(other.notifier_))
+    , id_(std::exchange(other.id_, 0))
 {
 }
 
@@ -56,7 +58,10 @@ ANSIScreen::Subscription& ANSIScreen::Subscription::operator=(Subscription&& oth
     return *this;
 }
 
-ANSIScreen::Subscription::~Subscription() { reset(); }
+ANSIScreen::Subscription::~Subscription()
+{
+    reset();
+}
 
 void ANSIScreen::Subscription::reset()
 {
@@ -66,9 +71,16 @@ void ANSIScreen::Subscription::reset()
     id_ = 0;
 }
 
-ANSIScreen::Batch::Batch(ANSIScreen& screen) : screen_(screen) { screen_.beginBatch(); }
+ANSIScreen::Batch::Batch(ANSIScreen& screen)
+    : screen_(screen)
+{
+    screen_.beginBatch();
+}
 
-ANSIScreen::Batch::~Batch() { screen_.endBatch(); }
+ANSIScreen::Batch::~Batch()
+{
+    screen_.endBatch();
+}
 
 ANSIScreen::Subscription ANSIScreen::subscribe(Observer observer)
 {
@@ -84,7 +96,10 @@ void ANSIScreen::publish(Field field)
     notifier_->announce(Change { static_cast<std::uint32_t>(field) });
 }
 
-void ANSIScreen::beginBatch() { ++batchDepth_; }
+void ANSIScreen::beginBatch()
+{
+    ++batchDepth_;
+}
 
 void ANSIScreen::endBatch()
 {
@@ -95,9 +110,15 @@ void ANSIScreen::endBatch()
     notifier_->announce(change);
 }
 
-void ANSIScreen::announceChange() { publish(Field::contents); }
+void ANSIScreen::announceChange()
+{
+    publish(Field::contents);
+}
 
-void ANSIScreen::setDeferredScheduler(DeferredScheduler scheduler) { deferredScheduler_ = std::move(scheduler); }
+void ANSIScreen::setDeferredScheduler(DeferredScheduler scheduler)
+{
+    deferredScheduler_ = std::move(scheduler);
+}
 
 void ANSIScreen::requestDeferredAnnouncement()
 {
@@ -109,6 +130,9 @@ void ANSIScreen::requestDeferredAnnouncement()
     });
 }
 
-const RowDamage& ANSIScreen::damage() const { return notifier_->damage; }
+const RowDamage& ANSIScreen::damage() const
+{
+    return notifier_->damage;
+}
 
 } // namespace tavren

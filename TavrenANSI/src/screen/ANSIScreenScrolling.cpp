@@ -20,7 +20,10 @@ ScreenRow ANSIScreen::takeBlankRow(ScreenRow recycled)
     return recycled;
 }
 
-void ANSIScreen::scrollUp() { scrollRegionUpOnce(); }
+void ANSIScreen::scrollUp()
+{
+    scrollRegionUpOnce();
+}
 
 void ANSIScreen::scrollRegionUpOnce()
 {
@@ -85,7 +88,7 @@ void ANSIScreen::followDroppedScrollbackRows(long long count)
             setSelection(std::nullopt);
         else
             setSelection(TextSelection { { static_cast<int>(startRow), selection_->start.col },
-                                         { static_cast<int>(endRow), selection_->end.col } });
+                { static_cast<int>(endRow), selection_->end.col } });
     }
     if (!searchMatches_.empty())
         shiftSearchMatches(count);

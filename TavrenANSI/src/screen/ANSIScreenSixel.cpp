@@ -9,14 +9,17 @@
 namespace tavren {
 namespace {
 
-int cellsFor(int pixels, int cellPixels) { return (pixels + cellPixels - 1) / cellPixels; }
+int cellsFor(int pixels, int cellPixels)
+{
+    return (pixels + cellPixels - 1) / cellPixels;
+}
 
 // The host chooses native cell sizes; a nonsensical one must not divide by zero or make a buffer
 // larger than a picture can be.
 ANSIScreen::CellPixels usableCellSize(ANSIScreen::CellPixels cell)
 {
     return { std::clamp(cell.width, 1, SixelDecoder::maxDimension),
-             std::clamp(cell.height, 1, SixelDecoder::maxDimension) };
+        std::clamp(cell.height, 1, SixelDecoder::maxDimension) };
 }
 
 } // namespace
@@ -56,8 +59,10 @@ void ANSIScreen::placeSixelPixels(int pixelWidth, int pixelHeight, const std::ve
     const int drawnWidth = std::min(pixelWidth, bufferWidth);
     const int drawnHeight = std::min(pixelHeight, rows * cell.height);
     for (int y = 0; y < drawnHeight; ++y) {
-        const std::uint32_t* source = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(pixelWidth);
-        std::uint32_t* target = buffer.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(bufferWidth);
+        const std::uint32_t* source
+            = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(pixelWidth);
+        std::uint32_t* target
+            = buffer.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(bufferWidth);
         for (int x = 0; x < drawnWidth; ++x) {
             if (source[x] != 0)
                 target[x] = source[x];
@@ -65,11 +70,13 @@ void ANSIScreen::placeSixelPixels(int pixelWidth, int pixelHeight, const std::ve
     }
 
     const std::uint32_t id = takeSixelID();
-    storeSixelPicture(id, std::make_shared<const SixelPicture>(cols, rows, cell.width, cell.height, std::move(buffer)));
+    storeSixelPicture(
+        id, std::make_shared<const SixelPicture>(cols, rows, cell.width, cell.height, std::move(buffer)));
     for (int i = 0; i < rows; ++i) {
         ScreenRow& row = mutableRow(r0 + i);
         for (int j = 0; j < cols; ++j)
-            row.setImage(c0 + j, CellImage { id, static_cast<std::uint16_t>(j), static_cast<std::uint16_t>(i) });
+            row.setImage(
+                c0 + j, CellImage { id, static_cast<std::uint16_t>(j), static_cast<std::uint16_t>(i) });
     }
 
     const int below = r0 + rows;
@@ -86,11 +93,12 @@ void ANSIScreen::placeSixelPixels(int pixelWidth, int pixelHeight, const std::ve
     keepSixelPixelBudget();
 }
 
-std::vector<std::uint32_t> ANSIScreen::compositeUnderPicture(int firstRow, int firstCol, int cols, int rows,
-                                                             CellPixels cell) const
+std::vector<std::uint32_t> ANSIScreen::compositeUnderPicture(
+    int firstRow, int firstCol, int cols, int rows, CellPixels cell) const
 {
     const int bufferWidth = cols * cell.width;
-    std::vector<std::uint32_t> buffer(static_cast<std::size_t>(bufferWidth) * static_cast<std::size_t>(rows * cell.height), 0);
+    std::vector<std::uint32_t> buffer(
+        static_cast<std::size_t>(bufferWidth) * static_cast<std::size_t>(rows * cell.height), 0);
     if (sixelImages_.empty())
         return buffer;
     for (int i = 0; i < rows; ++i) {
@@ -106,8 +114,8 @@ std::vector<std::uint32_t> ANSIScreen::compositeUnderPicture(int firstRow, int f
 }
 
 // Nearest-neighbour scaling from the tile's own cell size to `cell`; a straight copy when they match.
-void ANSIScreen::copyTile(const CellImage& tile, std::vector<std::uint32_t>& buffer, int bufferWidth, int x0, int y0,
-                          CellPixels cell) const
+void ANSIScreen::copyTile(const CellImage& tile, std::vector<std::uint32_t>& buffer, int bufferWidth, int x0,
+    int y0, CellPixels cell) const
 {
     auto found = sixelImages_.find(tile.id);
     if (found == sixelImages_.end())
@@ -119,11 +127,13 @@ void ANSIScreen::copyTile(const CellImage& tile, std::vector<std::uint32_t>& buf
     const int pw = picture.cellWidth();
     const int ph = picture.cellHeight();
     const std::vector<std::uint32_t>& source = picture.pixels();
-    if (source.size() < static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(picture.pixelHeight()))
+    if (source.size()
+        < static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(picture.pixelHeight()))
         return;
     for (int k = 0; k < cell.height; ++k) {
         const std::size_t sourceRow = static_cast<std::size_t>(tile.row * ph + ph * k / cell.height);
-        std::uint32_t* target = buffer.data() + static_cast<std::size_t>(y0 + k) * static_cast<std::size_t>(bufferWidth) + x0;
+        std::uint32_t* target
+            = buffer.data() + static_cast<std::size_t>(y0 + k) * static_cast<std::size_t>(bufferWidth) + x0;
         const std::uint32_t* line = source.data() + sourceRow * static_cast<std::size_t>(sourceWidth);
         for (int l = 0; l < cell.width; ++l)
             target[l] = line[tile.col * pw + pw * l / cell.width];
@@ -164,10 +174,12 @@ void ANSIScreen::setSixelPixelBudget(std::size_t pixels)
 // Pictures kept in a long scrollback could otherwise hold gigabytes.  The newest picture always stays.
 void ANSIScreen::keepSixelPixelBudget()
 {
-    while (sixelStoredPixels_ > sixelPixelBudget_ && sixelImages_.size() > 1 && sixelOrderHead_ < sixelOrder_.size())
+    while (sixelStoredPixels_ > sixelPixelBudget_ && sixelImages_.size() > 1
+        && sixelOrderHead_ < sixelOrder_.size())
         eraseSixelPicture(sixelOrder_[sixelOrderHead_++]);
     if (sixelOrderHead_ > 64 && sixelOrderHead_ * 2 > sixelOrder_.size()) {
-        sixelOrder_.erase(sixelOrder_.begin(), sixelOrder_.begin() + static_cast<std::ptrdiff_t>(sixelOrderHead_));
+        sixelOrder_.erase(
+            sixelOrder_.begin(), sixelOrder_.begin() + static_cast<std::ptrdiff_t>(sixelOrderHead_));
         sixelOrderHead_ = 0;
     }
 }

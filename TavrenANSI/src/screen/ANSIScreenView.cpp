@@ -13,15 +13,21 @@ namespace tavren {
 namespace {
 
 // Blanks for word selection: White_Space (which includes the space) and NUL.
-bool isWhiteSpace(char32_t c) { return c == U' ' || u_isUWhiteSpace(static_cast<UChar32>(c)); }
-bool isWordCharacter(char32_t c) { return c != U'\0' && !isWhiteSpace(c); }
+bool isWhiteSpace(char32_t c)
+{
+    return c == U' ' || u_isUWhiteSpace(static_cast<UChar32>(c));
+}
+bool isWordCharacter(char32_t c)
+{
+    return c != U'\0' && !isWhiteSpace(c);
+}
 
 } // namespace
 
 void ANSIScreen::userScrollUp(int lines)
 {
-    long long offset = std::min<long long>(static_cast<long long>(scrollbackCount()),
-                                           static_cast<long long>(scrollOffset_) + lines);
+    long long offset = std::min<long long>(
+        static_cast<long long>(scrollbackCount()), static_cast<long long>(scrollOffset_) + lines);
     setScrollOffset(saturateCast<int>(offset));
 }
 
@@ -61,13 +67,17 @@ int ANSIScreen::displayRowToBufferRow(int displayRow) const
 
 std::optional<int> ANSIScreen::bufferRowToDisplayRow(int bufferRow) const
 {
-    long long d = static_cast<long long>(bufferRow) - (static_cast<long long>(scrollbackCount()) - scrollOffset_);
+    long long d
+        = static_cast<long long>(bufferRow) - (static_cast<long long>(scrollbackCount()) - scrollOffset_);
     if (d < 0 || d >= height_)
         return std::nullopt;
     return static_cast<int>(d);
 }
 
-int ANSIScreen::totalBufferRows() const { return saturateCast<int>(static_cast<long long>(rows_.size())); }
+int ANSIScreen::totalBufferRows() const
+{
+    return saturateCast<int>(static_cast<long long>(rows_.size()));
+}
 
 const ScreenRow* ANSIScreen::bufferRow(int index) const
 {
@@ -133,9 +143,15 @@ void ANSIScreen::selectWord(CellPosition position)
     setSelection(TextSelection { { position.row, start }, { position.row, end } });
 }
 
-void ANSIScreen::clearSelection() { setSelection(std::nullopt); }
+void ANSIScreen::clearSelection()
+{
+    setSelection(std::nullopt);
+}
 
-CellGrid ANSIScreen::snapshotGrid() const { return CellGrid(cells().toVector()); }
+CellGrid ANSIScreen::snapshotGrid() const
+{
+    return CellGrid(cells().toVector());
+}
 
 // One announcement after the change, so that observers called at once see the loaded grid.
 void ANSIScreen::load(const CellGrid& grid)

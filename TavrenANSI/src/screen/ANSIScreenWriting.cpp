@@ -47,8 +47,9 @@ void ANSIScreen::clearSelectionIfContains(int row, int col)
 {
     if (!selection_)
         return;
-    CellPosition written { static_cast<int>(static_cast<long long>(row) + static_cast<long long>(scrollbackCount())),
-                           col };
+    CellPosition written {
+        static_cast<int>(static_cast<long long>(row) + static_cast<long long>(scrollbackCount())), col
+    };
     TextSelection ordered = selection_->normalized();
     if (written < ordered.start || ordered.end < written)
         return;
@@ -95,7 +96,8 @@ long long ANSIScreen::writeUntilRepeating(char32_t c, long long count)
                 if (scrollsPerPeriod <= 0)
                     return remaining;
                 long long settle = scrollStepsUntilRowsSettle()
-                    + std::max<long long>(static_cast<long long>(scrollbackCount()) + height_, scrollOffset_) + 1;
+                    + std::max<long long>(static_cast<long long>(scrollbackCount()) + height_, scrollOffset_)
+                    + 1;
                 long long periodsNeeded = settle / scrollsPerPeriod + 1;
                 long long periods = remaining / period;
                 if (periods > periodsNeeded)

@@ -27,11 +27,15 @@ int checkedWidth(const std::vector<ScreenRow>& rows)
 } // namespace
 
 CellGrid::CellGrid(std::vector<ScreenRow> rows)
-    : width_(checkedWidth(rows)), height_(static_cast<int>(rows.size())), rows_(std::move(rows))
+    : width_(checkedWidth(rows))
+    , height_(static_cast<int>(rows.size()))
+    , rows_(std::move(rows))
 {
 }
 
-CellGrid::CellGrid(int width, int height, const ScreenCell& fill) : width_(width), height_(height)
+CellGrid::CellGrid(int width, int height, const ScreenCell& fill)
+    : width_(width)
+    , height_(height)
 {
     require(width >= 1 && height >= 1, "a grid is at least one cell wide and high");
     // Each row gets storage of its own: the fill row would otherwise be copied on the first change anyway.

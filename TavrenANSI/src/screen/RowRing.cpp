@@ -83,7 +83,10 @@ void RowRing::rotateRight(std::size_t first, std::size_t last, std::size_t count
     rotateLeft(first, last, (last - first - count) % (last - first));
 }
 
-RowRing::View RowRing::view(std::size_t first, std::size_t count) const { return View(this, first, count); }
+RowRing::View RowRing::view(std::size_t first, std::size_t count) const
+{
+    return View(this, first, count);
+}
 
 std::vector<ScreenRow> RowRing::View::toVector() const
 {

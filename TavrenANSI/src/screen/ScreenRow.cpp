@@ -17,12 +17,13 @@ ScreenCell withoutImage(ScreenCell cell)
 } // namespace
 
 ScreenRow::ScreenRow(int width, const ScreenCell& fill)
-    : storage_(std::make_shared<Storage>(
-        Storage { std::vector<ScreenCell>(static_cast<std::size_t>(std::max(width, 0)), withoutImage(fill)), {} }))
+    : storage_(std::make_shared<Storage>(Storage {
+        std::vector<ScreenCell>(static_cast<std::size_t>(std::max(width, 0)), withoutImage(fill)), {} }))
 {
 }
 
-ScreenRow::ScreenRow(std::vector<ScreenCell> cells) : storage_(std::make_shared<Storage>())
+ScreenRow::ScreenRow(std::vector<ScreenCell> cells)
+    : storage_(std::make_shared<Storage>())
 {
     for (ScreenCell& cell : cells)
         cell.imageSlot = 0;
@@ -51,7 +52,7 @@ bool ScreenRow::hasImages() const
     if (!storage_ || storage_->tiles.empty())
         return false;
     return std::any_of(storage_->cells.begin(), storage_->cells.end(),
-                       [](const ScreenCell& cell) { return cell.hasImage(); });
+        [](const ScreenCell& cell) { return cell.hasImage(); });
 }
 
 ScreenRow::Storage& ScreenRow::writable()
@@ -75,7 +76,10 @@ void ScreenRow::set(int col, const ScreenCell& cell)
     target.imageSlot = 0;
 }
 
-ScreenCell* ScreenRow::cellsForWriting() { return writable().cells.data(); }
+ScreenCell* ScreenRow::cellsForWriting()
+{
+    return writable().cells.data();
+}
 
 void ScreenRow::fill(int from, int to, const ScreenCell& cell)
 {

@@ -13,25 +13,46 @@ struct Percentages {
 
 // The VT340's sixteen colours, as percentages.
 constexpr std::array<Percentages, 16> vt340Colors = { {
-    { 0, 0, 0 }, { 20, 20, 80 }, { 80, 13, 13 }, { 20, 80, 20 },
-    { 80, 20, 80 }, { 20, 80, 80 }, { 80, 80, 20 }, { 53, 53, 53 },
-    { 26, 26, 26 }, { 33, 33, 60 }, { 60, 26, 26 }, { 33, 60, 33 },
-    { 60, 33, 60 }, { 33, 60, 60 }, { 60, 60, 33 }, { 80, 80, 80 },
+    { 0, 0, 0 },
+    { 20, 20, 80 },
+    { 80, 13, 13 },
+    { 20, 80, 20 },
+    { 80, 20, 80 },
+    { 20, 80, 80 },
+    { 80, 80, 20 },
+    { 53, 53, 53 },
+    { 26, 26, 26 },
+    { 33, 33, 60 },
+    { 60, 26, 26 },
+    { 33, 60, 33 },
+    { 60, 33, 60 },
+    { 33, 60, 60 },
+    { 60, 60, 33 },
+    { 80, 80, 80 },
 } };
 
 constexpr std::uint32_t opaque = 0xFF000000u;
 constexpr int maxNumber = 1000000;
 
-constexpr std::uint32_t channel(int percent) { return static_cast<std::uint32_t>((percent * 255 + 50) / 100); }
+constexpr std::uint32_t channel(int percent)
+{
+    return static_cast<std::uint32_t>((percent * 255 + 50) / 100);
+}
 
 constexpr std::uint32_t registerValue(int red, int green, int blue)
 {
     return channel(red) | channel(green) << 8 | channel(blue) << 16;
 }
 
-constexpr int clampPercent(int value) { return std::clamp(value, 0, 100); }
+constexpr int clampPercent(int value)
+{
+    return std::clamp(value, 0, 100);
+}
 
-constexpr bool isSixelByte(std::uint8_t b) { return b >= '?' && b <= '~'; }
+constexpr bool isSixelByte(std::uint8_t b)
+{
+    return b >= '?' && b <= '~';
+}
 
 // A number list after "!", '"' or "#".  Only the first few numbers are ever used; the count says how many
 // there were.
@@ -40,7 +61,10 @@ struct NumberList {
     std::array<int, kept> values {};
     int count = 0;
 
-    int operator[](int i) const { return i < std::min(count, kept) ? values[static_cast<std::size_t>(i)] : 0; }
+    int operator[](int i) const
+    {
+        return i < std::min(count, kept) ? values[static_cast<std::size_t>(i)] : 0;
+    }
     void push(int value)
     {
         if (count < kept)
@@ -73,7 +97,10 @@ NumberList readNumbers(std::span<const std::uint8_t> data, std::size_t& pos)
     return list;
 }
 
-int repeatCount(const NumberList& list) { return list.count == 0 ? 1 : std::max(list[0], 1); }
+int repeatCount(const NumberList& list)
+{
+    return list.count == 0 ? 1 : std::max(list[0], 1);
+}
 
 struct Size {
     long long width = 0;
@@ -129,8 +156,11 @@ Size measure(std::span<const std::uint8_t> data)
 class Painter {
 public:
     Painter(int width, int height, std::uint32_t background, std::uint32_t color)
-        : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height, background),
-          color_(color), transparent_(background == 0)
+        : width_(width)
+        , height_(height)
+        , pixels_(static_cast<std::size_t>(width) * height, background)
+        , color_(color)
+        , transparent_(background == 0)
     {
     }
 
@@ -171,7 +201,8 @@ public:
 private:
     void paintRow(int row, int from, int to)
     {
-        std::uint32_t* line = pixels_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width_);
+        std::uint32_t* line
+            = pixels_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width_);
         for (int col = from; col < to; ++col) {
             if (transparent_ && line[col] == 0)
                 ++painted_;
@@ -261,12 +292,12 @@ std::uint32_t SixelDecoder::hlsColor(int hue, int lightness, int saturation)
     double h = ((std::max(hue, 0) + 240) % 360) / 360.0;
     double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
     double p = 2 * l - q;
-    return registerValue(componentPercent(p, q, h + 1.0 / 3), componentPercent(p, q, h),
-                         componentPercent(p, q, h - 1.0 / 3));
+    return registerValue(
+        componentPercent(p, q, h + 1.0 / 3), componentPercent(p, q, h), componentPercent(p, q, h - 1.0 / 3));
 }
 
-std::optional<SixelBitmap> SixelDecoder::decode(const ANSIParams& params, std::span<const std::uint8_t> data,
-                                                std::span<std::uint32_t> registers)
+std::optional<SixelBitmap> SixelDecoder::decode(
+    const ANSIParams& params, std::span<const std::uint8_t> data, std::span<std::uint32_t> registers)
 {
     Size size = measure(data);
     if (size.width < 1 || size.width > maxDimension || size.height < 1 || size.height > maxDimension)
@@ -275,7 +306,7 @@ std::optional<SixelBitmap> SixelDecoder::decode(const ANSIParams& params, std::s
     const std::uint32_t firstRegister = registerAt(registers, 0) | opaque;
     const bool transparentBackground = params.size() >= 2 && params[1] == 1;
     Painter painter(static_cast<int>(size.width), static_cast<int>(size.height),
-                    transparentBackground ? 0 : firstRegister, firstRegister);
+        transparentBackground ? 0 : firstRegister, firstRegister);
 
     std::size_t pos = 0;
     while (pos < data.size()) {

@@ -2,8 +2,13 @@
 
 namespace tavren {
 
-SixelPicture::SixelPicture(int cols, int rows, int cellWidth, int cellHeight, std::vector<std::uint32_t> pixels)
-    : cols_(cols), rows_(rows), cellWidth_(cellWidth), cellHeight_(cellHeight), pixels_(std::move(pixels))
+SixelPicture::SixelPicture(
+    int cols, int rows, int cellWidth, int cellHeight, std::vector<std::uint32_t> pixels)
+    : cols_(cols)
+    , rows_(rows)
+    , cellWidth_(cellWidth)
+    , cellHeight_(cellHeight)
+    , pixels_(std::move(pixels))
 {
 }
 

@@ -28,8 +28,8 @@ std::optional<std::vector<uint8_t>> Base64::decodeIgnoringUnknown(std::string_vi
     std::vector<uint8_t> out(text.size() / 4 * 3 + 3);
     uint8_t* write = out.data();
     uint32_t group = 0;
-    int filled = 0;    // sextets in the current group
-    int padCount = 0;  // "=" seen; after the first, only more "=" may follow
+    int filled = 0; // sextets in the current group
+    int padCount = 0; // "=" seen; after the first, only more "=" may follow
     const auto* in = reinterpret_cast<const uint8_t*>(text.data());
     const size_t size = text.size();
     for (size_t i = 0; i < size;) {

@@ -9,7 +9,7 @@ namespace tavren {
 KernelVersion KernelVersion::parse(std::string_view release)
 {
     KernelVersion version;
-    long* numbers[] = {&version.major, &version.minor, &version.patch};
+    long* numbers[] = { &version.major, &version.minor, &version.patch };
     const char* cursor = release.data();
     const char* end = release.data() + release.size();
     for (long* number : numbers) {
@@ -26,12 +26,15 @@ KernelVersion KernelVersion::parse(std::string_view release)
 
 std::string KernelVersion::currentRelease()
 {
-    struct utsname name {};
+    struct utsname name { };
     if (::uname(&name) != 0)
         return {};
     return name.release;
 }
 
-KernelVersion KernelVersion::current() { return parse(currentRelease()); }
+KernelVersion KernelVersion::current()
+{
+    return parse(currentRelease());
+}
 
 } // namespace tavren

@@ -30,7 +30,7 @@ LogState& state()
     return s;
 }
 
-std::atomic<bool> debugSwitch{false};
+std::atomic<bool> debugSwitch { false };
 
 // The log keeps a fixed name in a directory every local user can write, so another user could leave a
 // symbolic link or a hard link there to a file of ours.  Open without following links and without
@@ -41,7 +41,7 @@ int openLogFile(const std::string& path)
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
-    struct stat info {};
+    struct stat info { };
     bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1
         && info.st_uid == ::geteuid() && ::ftruncate(fd, 0) == 0 && ::fchmod(fd, 0600) == 0;
     if (!usable) {
@@ -150,7 +150,7 @@ void Log::setDebugLogging(bool enabled)
 }
 
 std::string Log::formatLine(std::string_view timestamp, std::string_view file, long line,
-                            std::string_view function, std::string_view message)
+    std::string_view function, std::string_view message)
 {
     std::string text;
     text.reserve(timestamp.size() + file.size() + function.size() + message.size() + 32);

@@ -38,8 +38,8 @@ std::string latin1ToUtf8(std::span<const uint8_t> bytes)
 
 size_t characterCount(std::string_view utf8)
 {
-    return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(),
-                                             [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
+    return static_cast<size_t>(std::count_if(
+        utf8.begin(), utf8.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
 }
 
 bool startsWith(std::string_view text, std::string_view head)
@@ -49,7 +49,7 @@ bool startsWith(std::string_view text, std::string_view head)
 
 std::span<const uint8_t> asBytes(std::string_view text)
 {
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+    return { reinterpret_cast<const uint8_t*>(text.data()), text.size() };
 }
 
 std::optional<int> slotOrChannel(const SyncTermSoundCommand& command, std::string_view key)
@@ -73,7 +73,10 @@ std::optional<double> level(const SyncTermSoundCommand& command, std::string_vie
 
 SyncTermAPC::SyncTermAPC() = default;
 
-SyncTermAPC::SyncTermAPC(PlayerFactory makePlayer) : makePlayer_(std::move(makePlayer)) {}
+SyncTermAPC::SyncTermAPC(PlayerFactory makePlayer)
+    : makePlayer_(std::move(makePlayer))
+{
+}
 
 SyncTermAPC::~SyncTermAPC()
 {
@@ -156,7 +159,7 @@ void SyncTermAPC::storeCache(std::string_view text)
     std::string key(name);
     auto order = cacheOrder_.insert(cacheOrder_.end(), key);
     cacheBytes_ += data->size();
-    cache_.emplace(std::move(key), Blob{std::move(*data), std::string(), order});
+    cache_.emplace(std::move(key), Blob { std::move(*data), std::string(), order });
 
     while ((cacheBytes_ > cacheLimit || cache_.size() > cacheEntryLimit) && !cacheOrder_.empty())
         evictOldest();
@@ -190,7 +193,7 @@ std::string SyncTermAPC::listCache(const std::string& pattern) const
 
 std::vector<std::string> SyncTermAPC::cacheOrder() const
 {
-    return {cacheOrder_.begin(), cacheOrder_.end()};
+    return { cacheOrder_.begin(), cacheOrder_.end() };
 }
 
 const std::vector<uint8_t>* SyncTermAPC::cachedBlob(std::string_view name) const

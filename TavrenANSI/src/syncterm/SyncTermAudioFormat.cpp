@@ -47,7 +47,10 @@ bool isOggAudio(std::span<const uint8_t> bytes)
         return false;
     size_t packet = 27 + size_t(bytes[26]);
     return startsWith(bytes, packet, "\x01vorbis") || startsWith(bytes, packet, "OpusHead")
-        || startsWith(bytes, packet, "\x7f" "FLAC") || startsWith(bytes, packet, "Speex   ");
+        || startsWith(bytes, packet,
+            "\x7f"
+            "FLAC")
+        || startsWith(bytes, packet, "Speex   ");
 }
 
 } // namespace
@@ -70,12 +73,18 @@ SyncTermAudioFormat detectSyncTermAudioFormat(std::span<const uint8_t> bytes)
 std::string_view syncTermAudioFormatName(SyncTermAudioFormat format)
 {
     switch (format) {
-    case SyncTermAudioFormat::wav: return "WAV";
-    case SyncTermAudioFormat::aiff: return "AIFF";
-    case SyncTermAudioFormat::ogg: return "Ogg";
-    case SyncTermAudioFormat::flac: return "FLAC";
-    case SyncTermAudioFormat::mp3: return "MP3";
-    case SyncTermAudioFormat::none: break;
+    case SyncTermAudioFormat::wav:
+        return "WAV";
+    case SyncTermAudioFormat::aiff:
+        return "AIFF";
+    case SyncTermAudioFormat::ogg:
+        return "Ogg";
+    case SyncTermAudioFormat::flac:
+        return "FLAC";
+    case SyncTermAudioFormat::mp3:
+        return "MP3";
+    case SyncTermAudioFormat::none:
+        break;
     }
     return "unknown";
 }

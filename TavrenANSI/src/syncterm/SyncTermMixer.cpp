@@ -6,12 +6,14 @@
 namespace tavren {
 
 SyncTermMixer::SyncTermMixer(Decoder decoder, EngineStarter startEngine)
-    : SyncTermMixer(std::move(decoder), std::move(startEngine), Limits{})
+    : SyncTermMixer(std::move(decoder), std::move(startEngine), Limits {})
 {
 }
 
 SyncTermMixer::SyncTermMixer(Decoder decoder, EngineStarter startEngine, Limits limits)
-    : decoder_(std::move(decoder)), startEngine_(std::move(startEngine)), limits_(limits)
+    : decoder_(std::move(decoder))
+    , startEngine_(std::move(startEngine))
+    , limits_(limits)
 {
 }
 
@@ -50,7 +52,7 @@ void SyncTermMixer::queue(int channel, int slot, float gain, bool loop)
     Player* target = player(channel);
     if (!target)
         return;
-    target->voices.push_back(Voice{std::move(sound), gain, loop, 0});
+    target->voices.push_back(Voice { std::move(sound), gain, loop, 0 });
     target->playing = true;
 }
 
@@ -98,7 +100,7 @@ SyncTermMixer::Player* SyncTermMixer::player(int channel)
     if (!players_[channel])
         // Assigned, not emplaced: clang decides whether Player is default-constructible while the
         // mixer's class is still incomplete, before it has seen the members' initialisers.
-        players_[channel] = Player{};
+        players_[channel] = Player {};
     if (!startEngine_ || !startEngine_())
         return nullptr;
     return &*players_[channel];

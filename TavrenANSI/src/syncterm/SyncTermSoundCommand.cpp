@@ -13,8 +13,7 @@ bool isUppercaseWord(std::string_view text)
 }
 
 // The whole text as a number, with an optional leading "+" as well as "-"; no white space.
-template <typename Number>
-std::optional<Number> readWhole(std::string_view text)
+template <typename Number> std::optional<Number> readWhole(std::string_view text)
 {
     if (text.size() > 1 && text[0] == '+' && text[1] != '-')
         text.remove_prefix(1);
@@ -55,8 +54,8 @@ SyncTermSoundCommand SyncTermSoundCommand::parse(std::string_view text)
         }
         size_t equals = token.find('=');
         if (equals != std::string_view::npos && isUppercaseWord(token.substr(0, equals))) {
-            command.options.insert_or_assign(std::string(token.substr(0, equals)),
-                                             std::string(token.substr(equals + 1)));
+            command.options.insert_or_assign(
+                std::string(token.substr(0, equals)), std::string(token.substr(equals + 1)));
         } else if (takesNameBody) {
             command.body = std::string(rest);
             break;

@@ -59,8 +59,7 @@ ANSITerminalView::ANSITerminalView(ANSIScreen& screen, RendererFont font,
     badge_->hide();
     connect(badge_, &QPushButton::clicked, this, [this] { screen_.scrollToBottom(); });
 
-    frameTimer_.setSingleShot(true);
-    connect(&frameTimer_, &QTimer::timeout, this, &ANSITerminalView::presentFrame);
+    frameClock_ = ViewClock::system();
     blinkTimer_.setInterval(500);
     connect(&blinkTimer_, &QTimer::timeout, this, [this] { setBlinkPhase(!blinkPhase_); });
 
@@ -104,24 +103,35 @@ void ANSITerminalView::screenChanged(const ANSIScreen::Change& change)
     scheduleFrame();
 }
 
+void ANSITerminalView::setFrameClock(std::unique_ptr<ViewClock> clock)
+{
+    const bool wasPending = frameClock_->isActive();
+    frameClock_->stop();
+    frameClock_ = std::move(clock);
+    lastFrame_.reset();
+    if (wasPending)
+        scheduleFrame();
+}
+
 void ANSITerminalView::scheduleFrame()
 {
-    if (frameTimer_.isActive())
+    if (frameClock_->isActive())
         return;
     // A frame follows the first change at once when the last one is old enough, else at the next tick.
-    qint64 since = sinceLastFrame_.isValid() ? sinceLastFrame_.elapsed() : frameInterval;
-    frameTimer_.start(static_cast<int>(std::max<qint64>(0, frameInterval - since)));
+    const std::chrono::milliseconds interval(frameInterval);
+    const std::chrono::milliseconds since = lastFrame_ ? frameClock_->now() - *lastFrame_ : interval;
+    frameClock_->start(std::max(std::chrono::milliseconds(0), interval - since), [this] { presentFrame(); });
 }
 
 void ANSITerminalView::flushPendingFrame()
 {
-    frameTimer_.stop();
+    frameClock_->stop();
     presentFrame();
 }
 
 void ANSITerminalView::presentFrame()
 {
-    sinceLastFrame_.restart();
+    lastFrame_ = frameClock_->now();
     updateOverlays();
     RepaintCoalescer::Plan plan = coalescer_.take();
     if (plan.all) {

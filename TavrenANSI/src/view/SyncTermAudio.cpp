@@ -24,7 +24,8 @@ namespace tavren {
 class SyncTermMixerDevice final : public QIODevice {
 public:
     SyncTermMixerDevice(SyncTermMixer& mixer, QAudioFormat::SampleFormat format)
-        : mixer_(mixer), format_(format)
+        : mixer_(mixer)
+        , format_(format)
     {
     }
 
@@ -63,7 +64,7 @@ private:
 
     SyncTermMixer& mixer_;
     QAudioFormat::SampleFormat format_;
-    std::vector<float> mix_;      // grown once, reused for every pull
+    std::vector<float> mix_; // grown once, reused for every pull
     std::vector<int16_t> int16_;
 };
 
@@ -72,27 +73,31 @@ namespace {
 std::string sinkErrorText(QAudio::Error error)
 {
     switch (error) {
-    case QAudio::NoError: return "no error";
-    case QAudio::OpenError: return "the output device could not be opened";
-    case QAudio::IOError: return "the output device failed";
-    case QAudio::UnderrunError: return "the output ran out of data";
-    case QAudio::FatalError: return "the output device is not usable";
+    case QAudio::NoError:
+        return "no error";
+    case QAudio::OpenError:
+        return "the output device could not be opened";
+    case QAudio::IOError:
+        return "the output device failed";
+    case QAudio::UnderrunError:
+        return "the output ran out of data";
+    case QAudio::FatalError:
+        return "the output device is not usable";
     }
     return "unknown error";
 }
 
 void logDecodeFailure(std::string_view name, const QString& error)
 {
-    Log::debug([&] {
-        return "[SyncTermAudio] could not decode " + std::string(name) + ": " + error.toStdString();
-    });
+    Log::debug(
+        [&] { return "[SyncTermAudio] could not decode " + std::string(name) + ": " + error.toStdString(); });
 }
 
 } // namespace
 
 SyncTermAudio::SyncTermAudio()
     : mixer_([this](std::span<const uint8_t> data, std::string_view name) { return decode(data, name); },
-              [this] { return startEngine(); })
+        [this] { return startEngine(); })
 {
 }
 
@@ -128,10 +133,12 @@ std::optional<SyncTermSound> SyncTermAudio::decode(std::span<const uint8_t> data
         logDecodeFailure(name, QStringLiteral("no temporary folder: ") + tempDir_->errorString());
         return std::nullopt;
     }
-    const QString path = tempDir_->path() + "/slot." + QString::fromStdString(syncTermDecodingExtension(name));
+    const QString path
+        = tempDir_->path() + "/slot." + QString::fromStdString(syncTermDecodingExtension(name));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(reinterpret_cast<const char*>(data.data()), qint64(data.size())) != qint64(data.size())) {
+        || file.write(reinterpret_cast<const char*>(data.data()), qint64(data.size()))
+            != qint64(data.size())) {
         logDecodeFailure(name, file.errorString());
         file.close();
         file.remove();

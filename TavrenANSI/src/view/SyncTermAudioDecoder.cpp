@@ -60,7 +60,8 @@ bool appendBuffer(const QAudioBuffer& buffer, DecodeState& state)
     for (size_t frame = 0; frame < frames; ++frame) {
         const char* first = in + frame * size_t(format.bytesPerFrame());
         out[2 * frame] = format.normalizedSampleValue(first);
-        out[2 * frame + 1] = channels > 1 ? format.normalizedSampleValue(first + sampleBytes) : out[2 * frame];
+        out[2 * frame + 1]
+            = channels > 1 ? format.normalizedSampleValue(first + sampleBytes) : out[2 * frame];
     }
     return true;
 }
@@ -90,11 +91,11 @@ void startDecoding(const QString& path, const std::shared_ptr<DecodeState>& stat
     });
     QObject::connect(decoder, &QAudioDecoder::finished, decoder, [state] { finish(*state); });
     QObject::connect(decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), decoder,
-                     [decoder, state](QAudioDecoder::Error) {
-                         if (!state->done)
-                             state->error = decoder->errorString();
-                         finish(*state);
-                     });
+        [decoder, state](QAudioDecoder::Error) {
+            if (!state->done)
+                state->error = decoder->errorString();
+            finish(*state);
+        });
     decoder->setSource(QUrl::fromLocalFile(path));
     decoder->start();
 }
@@ -114,8 +115,8 @@ bool decoderAvailable()
 
 } // namespace
 
-SyncTermAudioDecoder::Result SyncTermAudioDecoder::decodeFile(const QString& path, size_t maxFrames,
-                                                              int timeoutMilliseconds)
+SyncTermAudioDecoder::Result SyncTermAudioDecoder::decodeFile(
+    const QString& path, size_t maxFrames, int timeoutMilliseconds)
 {
     if (!decoderAvailable())
         return QStringLiteral("no audio decoder is available");
@@ -125,14 +126,18 @@ SyncTermAudioDecoder::Result SyncTermAudioDecoder::decodeFile(const QString& pat
     auto* context = new QObject;
     context->moveToThread(thread);
     thread->start();
-    QMetaObject::invokeMethod(context, [path, state] { startDecoding(path, state); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context, [path, state] { startDecoding(path, state); }, Qt::QueuedConnection);
 
     if (!thread->wait(QDeadlineTimer(timeoutMilliseconds))) {
-        QMetaObject::invokeMethod(context, [state] {
-            if (!state->done)
-                state->error = QStringLiteral("decoding took too long");
-            finish(*state);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context,
+            [state] {
+                if (!state->done)
+                    state->error = QStringLiteral("decoding took too long");
+                finish(*state);
+            },
+            Qt::QueuedConnection);
         if (!thread->wait(QDeadlineTimer(5000))) {
             // A framework stuck for good: leave its thread to end on its own rather than wait for it.
             QObject::connect(thread, &QThread::finished, context, &QObject::deleteLater);
@@ -144,7 +149,7 @@ SyncTermAudioDecoder::Result SyncTermAudioDecoder::decodeFile(const QString& pat
     delete thread;
     if (!state->error.isEmpty())
         return state->error;
-    return SyncTermSound{std::move(state->samples)};
+    return SyncTermSound { std::move(state->samples) };
 }
 
 } // namespace tavren

@@ -16,7 +16,7 @@ public:
     using Result = std::variant<SyncTermSound, QString>; // the sound, or why there is none
 
     static Result decodeFile(const QString& path, size_t maxFrames = SyncTermMixer::maxSoundFrames,
-                             int timeoutMilliseconds = 20000);
+        int timeoutMilliseconds = 20000);
 };
 
 } // namespace tavren

@@ -13,8 +13,8 @@ namespace {
 
 void registerBundledFont()
 {
-    QString file = Bundle::module().url(QLatin1String(TavrenANSIFonts::px437Resource),
-                                        QLatin1String(TavrenANSIFonts::px437Extension));
+    QString file = Bundle::module().url(
+        QLatin1String(TavrenANSIFonts::px437Resource), QLatin1String(TavrenANSIFonts::px437Extension));
     if (file.isEmpty())
         return;
     int id = QFontDatabase::addApplicationFont(file);

@@ -22,7 +22,9 @@ QFont sized(QFont font, qreal size)
 
 } // namespace
 
-TerminalFont::TerminalFont(QString fontName, qreal fontSize) : name(std::move(fontName)), size(fontSize)
+TerminalFont::TerminalFont(QString fontName, qreal fontSize)
+    : name(std::move(fontName))
+    , size(fontSize)
 {
     TavrenANSIFonts::registerIfNeeded();
 }
@@ -53,10 +55,11 @@ bool TerminalFont::isInstalled(const QString& family)
         return true;
     const QStringList substitutes = QFont::substitutes(family);
     return std::any_of(substitutes.begin(), substitutes.end(),
-                       [](const QString& substitute) { return QFontDatabase::hasFamily(substitute); });
+        [](const QString& substitute) { return QFontDatabase::hasFamily(substitute); });
 }
 
-QString TerminalFont::chooseFamily(const QString& requested, const std::function<bool(const QString&)>& installed)
+QString TerminalFont::chooseFamily(
+    const QString& requested, const std::function<bool(const QString&)>& installed)
 {
     const QString fallback = QString::fromLatin1(fallbackFamily);
     const QString wanted = requested == QLatin1String(macTerminalFamily) ? fallback : requested;

@@ -78,11 +78,8 @@ TerminalKeyView::TerminalKeyView(
         pasteAction_->setEnabled(canPaste());
     }
 
-    liveResizeTimer_.setSingleShot(true);
-    liveResizeTimer_.setInterval(liveResizeSettleMs);
-    connect(&liveResizeTimer_, &QTimer::timeout, this, &TerminalKeyView::endLiveResize);
-    autoScrollTimer_.setInterval(autoScrollIntervalMs);
-    connect(&autoScrollTimer_, &QTimer::timeout, this, [this] { autoScrollStep(autoScrollDown_); });
+    liveResizeClock_ = ViewClock::system();
+    autoScrollClock_ = ViewClock::system();
 
     subscription_ = screen_.subscribe([this](const ANSIScreen::Change& change) {
         if (change.contains(ANSIScreen::Field::isFindBarVisible)
@@ -124,9 +121,24 @@ void TerminalKeyView::recomputeGrid(QSizeF size)
         onResize(grid->columns, grid->rows);
 }
 
+void TerminalKeyView::setLiveResizeClock(std::unique_ptr<ViewClock> clock)
+{
+    liveResizeClock_->stop();
+    liveResizeClock_ = std::move(clock);
+}
+
+void TerminalKeyView::setAutoScrollClock(std::unique_ptr<ViewClock> clock)
+{
+    const bool running = autoScrollClock_->isActive();
+    autoScrollClock_->stop();
+    autoScrollClock_ = std::move(clock);
+    if (running)
+        armAutoScroll();
+}
+
 void TerminalKeyView::endLiveResize()
 {
-    liveResizeTimer_.stop();
+    liveResizeClock_->stop();
     recomputeGrid(size());
 }
 
@@ -135,7 +147,7 @@ void TerminalKeyView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     // A window being dragged to a new size sends a stream of these; the grid follows once it settles.
     if (sizedOnce_ && !isFontResize_)
-        liveResizeTimer_.start();
+        liveResizeClock_->start(std::chrono::milliseconds(liveResizeSettleMs), [this] { endLiveResize(); });
 }
 
 void TerminalKeyView::applyMinimumWindowSize()

@@ -206,15 +206,25 @@ void TerminalKeyView::wheelEvent(QWheelEvent* event)
 
 void TerminalKeyView::startAutoScroll(bool down)
 {
-    if (autoScrollTimer_.isActive())
+    if (autoScrollClock_->isActive())
         return;
     autoScrollDown_ = down;
-    autoScrollTimer_.start();
+    armAutoScroll();
 }
 
 void TerminalKeyView::stopAutoScroll()
 {
-    autoScrollTimer_.stop();
+    autoScrollClock_->stop();
+}
+
+// One step per interval for as long as the drag stays outside the grid; a step never stops the scrolling
+// itself, so the next one is armed after it.
+void TerminalKeyView::armAutoScroll()
+{
+    autoScrollClock_->start(std::chrono::milliseconds(autoScrollIntervalMs), [this] {
+        autoScrollStep(autoScrollDown_);
+        armAutoScroll();
+    });
 }
 
 void TerminalKeyView::autoScrollStep(bool down)

@@ -28,6 +28,9 @@ struct Describer {
 
 } // namespace
 
-std::string ZmodemAction::describe() const { return std::visit(Describer {}, value); }
+std::string ZmodemAction::describe() const
+{
+    return std::visit(Describer {}, value);
+}
 
 } // namespace tavren

@@ -28,24 +28,24 @@ ZmodemHeader ZmodemEngine::receiverInit(bool escapeControlChars)
     ZRInitFlags flags = ZRInitFlags::CANFDX | ZRInitFlags::CANOVIO | ZRInitFlags::CANFC32;
     if (escapeControlChars)
         flags.insert(ZRInitFlags::ESCCTL);
-    return ZmodemHeader(ZFrameType::ZRINIT, {0, 0, 0, flags.rawValue()}, ZHeaderEncoding::ZHEX);
+    return ZmodemHeader(ZFrameType::ZRINIT, { 0, 0, 0, flags.rawValue() }, ZHeaderEncoding::ZHEX);
 }
 
 std::vector<uint8_t> ZmodemEngine::cancelSequence()
 {
     constexpr uint8_t C = ZConst::CAN, B = 0x08;
-    return {C, C, C, C, C, C, C, C, B, B, B, B, B, B, B, B};
+    return { C, C, C, C, C, C, C, C, B, B, B, B, B, B, B, B };
 }
 
 ZmodemActions ZmodemEngine::start(std::vector<ZmodemFileOffer> files, ZmodemFileReaderFactory readers)
 {
     if (role_ == ZmodemRole::receive)
-        return {ZmodemAction::Failed {ZmodemError::protocolError("Cannot send in receive mode")}};
+        return { ZmodemAction::Failed { ZmodemError::protocolError("Cannot send in receive mode") } };
     // Positions are 32 bits on the wire; a larger file would be sent with wrapped positions and arrive
     // scrambled, so it is refused before the receiver hears of it.
     for (const ZmodemFileOffer& offer : files) {
         if (offer.size() > positionLimit_) {
-            ZmodemActions out {ZmodemAction::SendBytes {cancelSequence()}};
+            ZmodemActions out { ZmodemAction::SendBytes { cancelSequence() } };
             fail(ZmodemError::protocolError("File too large for ZMODEM: " + offer.name()), out);
             return out;
         }
@@ -57,19 +57,20 @@ ZmodemActions ZmodemEngine::start(std::vector<ZmodemFileOffer> files, ZmodemFile
     currentFileIndex_ = 0;
     setState(ZmodemState::Kind::initiating);
     transferStartTime_ = clock_();
-    std::vector<uint8_t> bytes {'r', 'z', '\r'};
-    ZmodemFrameEncoder::appendHexHeader(ZmodemHeader::withPosition(ZFrameType::ZRQINIT, 0, ZHeaderEncoding::ZHEX),
-                                        bytes);
-    return {ZmodemAction::SendBytes {std::move(bytes)}};
+    std::vector<uint8_t> bytes { 'r', 'z', '\r' };
+    ZmodemFrameEncoder::appendHexHeader(
+        ZmodemHeader::withPosition(ZFrameType::ZRQINIT, 0, ZHeaderEncoding::ZHEX), bytes);
+    return { ZmodemAction::SendBytes { std::move(bytes) } };
 }
 
 ZmodemActions ZmodemEngine::startReceive()
 {
     if (role_ == ZmodemRole::send)
-        return {ZmodemAction::Failed {ZmodemError::protocolError("Cannot receive in send mode")}};
+        return { ZmodemAction::Failed { ZmodemError::protocolError("Cannot receive in send mode") } };
     setState(ZmodemState::Kind::initiating);
     transferStartTime_ = clock_();
-    return {ZmodemAction::SendBytes {ZmodemFrameEncoder::encodeHexHeader(receiverInit(escapeControlChars_))}};
+    return { ZmodemAction::SendBytes {
+        ZmodemFrameEncoder::encodeHexHeader(receiverInit(escapeControlChars_)) } };
 }
 
 ZmodemActions ZmodemEngine::receive(std::span<const uint8_t> bytes)
@@ -157,7 +158,10 @@ ZmodemEngine::HeaderStep ZmodemEngine::nextHeader(ZmodemActions& out, bool& need
     return std::nullopt;
 }
 
-void ZmodemEngine::setState(ZmodemState::Kind kind) { state_ = ZmodemState::of(kind); }
+void ZmodemEngine::setState(ZmodemState::Kind kind)
+{
+    state_ = ZmodemState::of(kind);
+}
 
 void ZmodemEngine::fail(ZmodemError error, ZmodemActions& out)
 {
@@ -166,7 +170,7 @@ void ZmodemEngine::fail(ZmodemError error, ZmodemActions& out)
     sendingFileData_ = false;
     inDataSubpackets_ = false;
     reader_.reset();
-    out.push_back(ZmodemAction::Failed {std::move(error)});
+    out.push_back(ZmodemAction::Failed { std::move(error) });
 }
 
 void ZmodemEngine::complete(ZmodemActions& out)
@@ -190,7 +194,10 @@ void ZmodemEngine::enableControlEscaping()
     frameDecoder_.escapeDecoder.escapeControlChars = true;
 }
 
-bool ZmodemEngine::progressDue() const { return clock_() - lastProgressTime_ >= progressInterval; }
+bool ZmodemEngine::progressDue() const
+{
+    return clock_() - lastProgressTime_ >= progressInterval;
+}
 
 int ZmodemEngine::cpsFor(int64_t position) const
 {
@@ -202,12 +209,13 @@ int ZmodemEngine::cpsFor(int64_t position) const
 
 ZmodemAction::SendBytes ZmodemEngine::hexFrame(ZFrameType type, int64_t position) const
 {
-    return {ZmodemFrameEncoder::encodeHexHeader(ZmodemHeader::withPosition(type, position, ZHeaderEncoding::ZHEX))};
+    return { ZmodemFrameEncoder::encodeHexHeader(
+        ZmodemHeader::withPosition(type, position, ZHeaderEncoding::ZHEX)) };
 }
 
 ZmodemAction::SendBytes ZmodemEngine::hexFrame(ZFrameType type, std::array<uint8_t, 4> data) const
 {
-    return {ZmodemFrameEncoder::encodeHexHeader(ZmodemHeader(type, data, ZHeaderEncoding::ZHEX))};
+    return { ZmodemFrameEncoder::encodeHexHeader(ZmodemHeader(type, data, ZHeaderEncoding::ZHEX)) };
 }
 
 ZmodemFrameDecoder::DataResult ZmodemEngine::decodeSubpacket(bool crc32)
@@ -240,7 +248,7 @@ ZmodemActions ZmodemEngine::sendMore()
 
 ZmodemActions ZmodemEngine::cancel()
 {
-    ZmodemActions out {ZmodemAction::SendBytes {cancelSequence()}};
+    ZmodemActions out { ZmodemAction::SendBytes { cancelSequence() } };
     fail(ZmodemError::cancelled(), out);
     return out;
 }

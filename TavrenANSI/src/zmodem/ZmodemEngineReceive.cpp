@@ -77,7 +77,8 @@ bool ZmodemEngine::processInitiatingReceive(ZmodemActions& out)
     if (pendingSubpacketHeader_) {
         ZmodemHeader header = *pendingSubpacketHeader_;
         pendingSubpacketHeader_.reset();
-        return header.type == ZFrameType::ZSINIT ? receiveSessionInit(header, out) : receiveFileOffer(header, out);
+        return header.type == ZFrameType::ZSINIT ? receiveSessionInit(header, out)
+                                                 : receiveFileOffer(header, out);
     }
     bool needMore = false;
     HeaderStep header = nextHeader(out, needMore);
@@ -86,7 +87,8 @@ bool ZmodemEngine::processInitiatingReceive(ZmodemActions& out)
     retryCount_ = 0;
     switch (header->type) {
     case ZFrameType::ZRQINIT:
-        out.push_back(ZmodemAction::SendBytes {ZmodemFrameEncoder::encodeHexHeader(receiverInit(escapeControlChars_))});
+        out.push_back(ZmodemAction::SendBytes {
+            ZmodemFrameEncoder::encodeHexHeader(receiverInit(escapeControlChars_)) });
         break;
     case ZFrameType::ZSINIT:
         return receiveSessionInit(*header, out);
@@ -105,8 +107,8 @@ bool ZmodemEngine::processInitiatingReceive(ZmodemActions& out)
     return true;
 }
 
-std::optional<std::vector<uint8_t>> ZmodemEngine::negotiationSubpacket(const ZmodemHeader& header,
-                                                                       ZmodemActions& out, bool& waiting)
+std::optional<std::vector<uint8_t>> ZmodemEngine::negotiationSubpacket(
+    const ZmodemHeader& header, ZmodemActions& out, bool& waiting)
 {
     waiting = false;
     const bool crc32 = header.encoding == ZHeaderEncoding::ZBIN32;
@@ -154,7 +156,7 @@ bool ZmodemEngine::receiveFileOffer(const ZmodemHeader& header, ZmodemActions& o
     setState(ZmodemState::Kind::transferring);
     awaitingResync_ = false;
     inDataSubpackets_ = false;
-    out.push_back(ZmodemAction::FileStarted {std::move(info)});
+    out.push_back(ZmodemAction::FileStarted { std::move(info) });
     out.push_back(hexFrame(ZFrameType::ZRPOS, 0));
     return true;
 }
@@ -189,8 +191,8 @@ bool ZmodemEngine::processTransferringReceive(ZmodemActions& out)
             inDataSubpackets_ = false;
             setState(ZmodemState::Kind::initiating);
             out.push_back(ZmodemAction::FileCompleted {});
-            out.push_back(
-                ZmodemAction::SendBytes {ZmodemFrameEncoder::encodeHexHeader(receiverInit(escapeControlChars_))});
+            out.push_back(ZmodemAction::SendBytes {
+                ZmodemFrameEncoder::encodeHexHeader(receiverInit(escapeControlChars_)) });
         }
         break;
     case ZFrameType::ZFILE:
@@ -265,13 +267,13 @@ bool ZmodemEngine::receiveDataSubpackets(ZmodemActions& out)
         if (rxPosition_ + length > positionLimit_) {
             // Positions past 32 bits would wrap and file data would land at the wrong place.
             inDataSubpackets_ = false;
-            out.push_back(ZmodemAction::SendBytes {cancelSequence()});
+            out.push_back(ZmodemAction::SendBytes { cancelSequence() });
             fail(ZmodemError::protocolError("File too large for ZMODEM"), out);
             return true;
         }
         retryCount_ = 0;
         rxPosition_ += length;
-        out.push_back(ZmodemAction::FileData {std::move(result.data)});
+        out.push_back(ZmodemAction::FileData { std::move(result.data) });
         if (progressDue()) {
             lastProgressTime_ = clock_();
             ZmodemProgress progress;
@@ -281,7 +283,7 @@ bool ZmodemEngine::receiveDataSubpackets(ZmodemActions& out)
             progress.fileIndex = 0;
             progress.fileCount = 1;
             progress.cps = cpsFor(rxPosition_);
-            out.push_back(ZmodemAction::Progress {std::move(progress)});
+            out.push_back(ZmodemAction::Progress { std::move(progress) });
         }
         switch (result.end) {
         case ZSubpacketEnd::ZCRCG:
@@ -305,7 +307,8 @@ void ZmodemEngine::timeoutReceive(ZmodemActions& out)
 {
     switch (state_.kind) {
     case ZmodemState::Kind::initiating:
-        out.push_back(ZmodemAction::SendBytes {ZmodemFrameEncoder::encodeHexHeader(receiverInit(escapeControlChars_))});
+        out.push_back(ZmodemAction::SendBytes {
+            ZmodemFrameEncoder::encodeHexHeader(receiverInit(escapeControlChars_)) });
         break;
     case ZmodemState::Kind::transferring:
         inDataSubpackets_ = false;

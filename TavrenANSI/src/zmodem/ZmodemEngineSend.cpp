@@ -58,7 +58,8 @@ bool ZmodemEngine::processFileNegotiationSend(ZmodemActions& out)
     const bool answer = header->type == ZFrameType::ZRPOS || header->type == ZFrameType::ZSKIP;
     if (answer && staleAnswers_ > 0 && staleAnswerPosition_ < 0) {
         --staleAnswers_;
-        Log::debug([&] { return "[ZMODEM] Ignored " + std::string(name(header->type)) + " for a skipped file"; });
+        Log::debug(
+            [&] { return "[ZMODEM] Ignored " + std::string(name(header->type)) + " for a skipped file"; });
         return true;
     }
     staleAnswers_ = 0;
@@ -100,7 +101,8 @@ bool ZmodemEngine::processTransferringSend(ZmodemActions& out)
     HeaderStep header = nextHeader(out, needMore);
     if (!header)
         return !needMore;
-    if (staleAnswers_ > 0 && header->type == ZFrameType::ZRPOS && header->position() == staleAnswerPosition_) {
+    if (staleAnswers_ > 0 && header->type == ZFrameType::ZRPOS
+        && header->position() == staleAnswerPosition_) {
         --staleAnswers_;
         Log::debug([&] { return "[ZMODEM] Ignored a second ZRPOS for the same offer"; });
         return true;
@@ -138,7 +140,7 @@ bool ZmodemEngine::processFinishing(ZmodemActions& out)
     if (header) {
         if (header->type == ZFrameType::ZFIN) {
             if (role_ == ZmodemRole::send)
-                out.push_back(ZmodemAction::SendBytes {{'O', 'O'}});
+                out.push_back(ZmodemAction::SendBytes { { 'O', 'O' } });
             complete(out);
         }
         return true;
@@ -175,7 +177,8 @@ void ZmodemEngine::handleResendRequest(int64_t position, ZmodemActions& out)
     }
     blockSize_ = std::max(blockSize_ / 2, minBlockSize);
     Log::debug([&] {
-        return "[ZMODEM] Resending from " + std::to_string(position) + ", block " + std::to_string(blockSize_);
+        return "[ZMODEM] Resending from " + std::to_string(position) + ", block "
+            + std::to_string(blockSize_);
     });
     sendFileData(out);
 }
@@ -194,15 +197,16 @@ void ZmodemEngine::sendNextFile(ZmodemActions& out)
     txPosition_ = 0;
     setState(ZmodemState::Kind::fileNegotiation);
     unansweredOffers_ = 1;
-    out.push_back(ZmodemAction::SendBytes {fileHeaderFrame()});
-    out.push_back(ZmodemAction::FileStarted {ZmodemFileInfo(offer.name(), offer.size(), offer.modificationDate())});
+    out.push_back(ZmodemAction::SendBytes { fileHeaderFrame() });
+    out.push_back(
+        ZmodemAction::FileStarted { ZmodemFileInfo(offer.name(), offer.size(), offer.modificationDate()) });
 }
 
 void ZmodemEngine::sendFileHeader(ZmodemActions& out)
 {
     if (currentFileIndex_ < filesToSend_.size()) {
         ++unansweredOffers_;
-        out.push_back(ZmodemAction::SendBytes {fileHeaderFrame()});
+        out.push_back(ZmodemAction::SendBytes { fileHeaderFrame() });
     }
 }
 
@@ -216,10 +220,10 @@ std::vector<uint8_t> ZmodemEngine::fileHeaderFrame()
     std::vector<uint8_t> frame;
     frame.reserve(info.size() + 64);
     frameEncoder_.appendBinaryHeader(
-        ZmodemHeader(ZFrameType::ZFILE, {0, 0, 0, binaryConversion}, ZHeaderEncoding::ZBIN), frame);
+        ZmodemHeader(ZFrameType::ZFILE, { 0, 0, 0, binaryConversion }, ZHeaderEncoding::ZBIN), frame);
     frameEncoder_.appendDataSubpacket(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(info.data()), info.size()), ZSubpacketEnd::ZCRCW,
-        frame);
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(info.data()), info.size()),
+        ZSubpacketEnd::ZCRCW, frame);
     return frame;
 }
 
@@ -280,16 +284,16 @@ void ZmodemEngine::sendFileData(ZmodemActions& out)
     const bool last = txPosition_ + static_cast<int64_t>(count) >= size;
     std::vector<uint8_t> frames;
     frames.reserve(count + count / 8 + 64);
-    frameEncoder_.appendBinaryHeader(ZmodemHeader::withPosition(ZFrameType::ZDATA, txPosition_, ZHeaderEncoding::ZBIN),
-                                     frames);
+    frameEncoder_.appendBinaryHeader(
+        ZmodemHeader::withPosition(ZFrameType::ZDATA, txPosition_, ZHeaderEncoding::ZBIN), frames);
     frameEncoder_.appendDataSubpacket(std::span<const uint8_t>(block_.data(), count),
-                                      last ? ZSubpacketEnd::ZCRCE : ZSubpacketEnd::ZCRCG, frames);
+        last ? ZSubpacketEnd::ZCRCE : ZSubpacketEnd::ZCRCG, frames);
     txPosition_ += static_cast<int64_t>(count);
     if (last) {
         endStream(out, std::move(frames));
     } else {
         sendingFileData_ = true;
-        out.push_back(ZmodemAction::SendBytes {std::move(frames)});
+        out.push_back(ZmodemAction::SendBytes { std::move(frames) });
     }
     addSendProgress(last, out);
 }
@@ -314,12 +318,12 @@ void ZmodemEngine::sendNextChunk(ZmodemActions& out)
     std::vector<uint8_t> frames;
     frames.reserve(count + count / 8 + 32);
     frameEncoder_.appendDataSubpacket(std::span<const uint8_t>(block_.data(), count),
-                                      last ? ZSubpacketEnd::ZCRCE : ZSubpacketEnd::ZCRCG, frames);
+        last ? ZSubpacketEnd::ZCRCE : ZSubpacketEnd::ZCRCG, frames);
     txPosition_ += static_cast<int64_t>(count);
     if (last)
         endStream(out, std::move(frames));
     else
-        out.push_back(ZmodemAction::SendBytes {std::move(frames)});
+        out.push_back(ZmodemAction::SendBytes { std::move(frames) });
     addSendProgress(last, out);
 }
 
@@ -328,11 +332,11 @@ void ZmodemEngine::endStream(ZmodemActions& out, std::vector<uint8_t> frames)
 {
     sendingFileData_ = false;
     if (!frames.empty())
-        out.push_back(ZmodemAction::SendBytes {std::move(frames)});
+        out.push_back(ZmodemAction::SendBytes { std::move(frames) });
     std::vector<uint8_t> eof;
-    frameEncoder_.appendBinaryHeader(ZmodemHeader::withPosition(ZFrameType::ZEOF, txPosition_, ZHeaderEncoding::ZBIN),
-                                     eof);
-    out.push_back(ZmodemAction::SendBytes {std::move(eof)});
+    frameEncoder_.appendBinaryHeader(
+        ZmodemHeader::withPosition(ZFrameType::ZEOF, txPosition_, ZHeaderEncoding::ZBIN), eof);
+    out.push_back(ZmodemAction::SendBytes { std::move(eof) });
 }
 
 void ZmodemEngine::addSendProgress(bool endOfFile, ZmodemActions& out)
@@ -348,7 +352,7 @@ void ZmodemEngine::addSendProgress(bool endOfFile, ZmodemActions& out)
     progress.fileIndex = static_cast<int>(currentFileIndex_);
     progress.fileCount = static_cast<int>(filesToSend_.size());
     progress.cps = cpsFor(txPosition_);
-    out.push_back(ZmodemAction::Progress {std::move(progress)});
+    out.push_back(ZmodemAction::Progress { std::move(progress) });
 }
 
 void ZmodemEngine::timeoutSend(ZmodemActions& out)
@@ -365,7 +369,7 @@ void ZmodemEngine::timeoutSend(ZmodemActions& out)
             std::vector<uint8_t> eof;
             frameEncoder_.appendBinaryHeader(
                 ZmodemHeader::withPosition(ZFrameType::ZEOF, txPosition_, ZHeaderEncoding::ZBIN), eof);
-            out.push_back(ZmodemAction::SendBytes {std::move(eof)});
+            out.push_back(ZmodemAction::SendBytes { std::move(eof) });
         }
         break;
     case ZmodemState::Kind::finishing:

@@ -46,6 +46,9 @@ std::string lowerCased(const std::string& name)
     return out;
 }
 
-bool isValidUTF8(std::span<const unsigned char> bytes) { return utf8::isValid(bytes); }
+bool isValidUTF8(std::span<const unsigned char> bytes)
+{
+    return utf8::isValid(bytes);
+}
 
 } // namespace tavren::ZmodemText

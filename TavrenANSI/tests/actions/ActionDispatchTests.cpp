@@ -31,7 +31,10 @@ struct CursorCase {
 };
 
 // Names the case in failure messages instead of dumping its bytes.
-void PrintTo(const CursorCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const CursorCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 // On an 80 x 24 screen; every stream starts at the home position.
 const CursorCase cursorCases[] = {

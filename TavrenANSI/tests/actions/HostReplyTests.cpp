@@ -23,7 +23,10 @@ struct ReplyCase {
 };
 
 // Names the case in failure messages instead of dumping its bytes.
-void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ReplyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 void none(ANSIScreen&) { }
 

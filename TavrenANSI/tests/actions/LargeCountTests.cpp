@@ -4,7 +4,6 @@
 
 #include <ostream>
 
-
 namespace tavren {
 namespace {
 
@@ -35,7 +34,10 @@ struct CountCase {
 };
 
 // Names the case in failure messages instead of dumping its bytes.
-void PrintTo(const CountCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const CountCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const CountCase countCases[] = {
     { "scroll up", "", 'S' },

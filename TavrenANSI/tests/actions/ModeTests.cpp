@@ -20,7 +20,10 @@ struct ModeCase {
 };
 
 // Names the case in failure messages instead of dumping its bytes.
-void PrintTo(const ModeCase& c, std::ostream* out) { *out << "mode " << c.mode; }
+void PrintTo(const ModeCase& c, std::ostream* out)
+{
+    *out << "mode " << c.mode;
+}
 
 // Every private mode that sets flags: h sets them, l resets them, and DECRQM reports them.
 const ModeCase modeCases[] = {

@@ -23,7 +23,10 @@ struct SGRCase {
 };
 
 // Names the case in failure messages instead of dumping its bytes.
-void PrintTo(const SGRCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SGRCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 // Each sequence starts from the default attributes; the expectations name every field that changes.
 const SGRCase sgrCases[] = {

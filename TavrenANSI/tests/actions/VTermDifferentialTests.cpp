@@ -75,7 +75,10 @@ struct Stream {
 };
 
 // Names the case in failure messages instead of dumping its bytes.
-void PrintTo(const Stream& c, std::ostream* out) { *out << c.name << " (" << c.width << " x " << c.height << ", " << c.bytes.size() << " bytes)"; }
+void PrintTo(const Stream& c, std::ostream* out)
+{
+    *out << c.name << " (" << c.width << " x " << c.height << ", " << c.bytes.size() << " bytes)";
+}
 
 const std::string fourLines = "aaaa\r\nbbbb\r\ncccc\r\ndddd";
 

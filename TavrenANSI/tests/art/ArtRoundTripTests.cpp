@@ -1,9 +1,9 @@
 // ANSI art files made by fixtures/make_art.py render to a screen; the screen serialized and rendered
 // again gives the same cells.
-#include "TavrenANSI/screen/ANSIScreen.h"
 #include "TavrenANSI/art/ANSISerializer.h"
 #include "TavrenANSI/art/SAUCE.h"
 #include "TavrenANSI/art/TextFileRenderer.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
 
 #include "ArtTestSupport.h"
 

@@ -1,7 +1,7 @@
-#include "TavrenANSI/screen/ANSIScreen.h"
 #include "TavrenANSI/art/CP437.h"
 #include "TavrenANSI/art/SAUCE.h"
 #include "TavrenANSI/art/TextFileRenderer.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
 
 #include "ArtTestSupport.h"
 

@@ -17,7 +17,10 @@ Lines numbered(int from, int to) // "r<from>" ... "r<to - 1>"
     return lines;
 }
 
-Lines blanks(int count) { return Lines(static_cast<std::size_t>(count), ""); }
+Lines blanks(int count)
+{
+    return Lines(static_cast<std::size_t>(count), "");
+}
 
 Lines concat(Lines a, const Lines& b)
 {
@@ -142,8 +145,8 @@ TEST(ANSIScreenBuffersTest, RestoredBufferIsFittedToTheCurrentSize)
 TEST(ANSIScreenBuffersTest, FittedRowsCutsAndPadsBothWays)
 {
     std::vector<ScreenRow> rows { ScreenRow(std::vector<ScreenCell>(5, ScreenCell { U'a', {}, 0 })),
-                                  ScreenRow(std::vector<ScreenCell>(2, ScreenCell { U'b', {}, 0 })),
-                                  ScreenRow(std::vector<ScreenCell>(3, ScreenCell { U'c', {}, 0 })) };
+        ScreenRow(std::vector<ScreenCell>(2, ScreenCell { U'b', {}, 0 })),
+        ScreenRow(std::vector<ScreenCell>(3, ScreenCell { U'c', {}, 0 })) };
     auto taller = ANSIScreen::fittedRows(rows, 3, 4);
     EXPECT_EQ(rowsText(taller), (Lines { "aaa", "bb", "ccc", "" }));
     for (const ScreenRow& row : taller)
@@ -262,7 +265,7 @@ TEST(ANSIScreenBuffersTest, ResizeResetsTheRegionTheViewAndTheSelection)
     for (const auto& change : changes)
         announced |= change.fields;
     for (ANSIScreen::Field field : { ANSIScreen::Field::width, ANSIScreen::Field::height,
-                                     ANSIScreen::Field::scrollOffset, ANSIScreen::Field::selection })
+             ANSIScreen::Field::scrollOffset, ANSIScreen::Field::selection })
         EXPECT_TRUE(announced & static_cast<std::uint32_t>(field));
 }
 
@@ -387,7 +390,8 @@ TEST(ANSIScreenBuffersTest, ResetClearsTheGridAndTheUserStateButKeepsScrollbackA
         EXPECT_EQ(gridText(screen), blanks(4));
         for (const ScreenRow& row : screen.cells())
             for (const ScreenCell& cell : row)
-                ASSERT_EQ(cell, ScreenCell::blank()) << "blank in the default attributes, not the current ones";
+                ASSERT_EQ(cell, ScreenCell::blank())
+                    << "blank in the default attributes, not the current ones";
         EXPECT_EQ(screen.cursorRow(), 0);
         EXPECT_EQ(screen.cursorCol(), 0);
         EXPECT_TRUE(screen.cursorVisible());

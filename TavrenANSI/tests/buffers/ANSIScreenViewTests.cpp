@@ -74,7 +74,7 @@ TEST(ANSIScreenViewTest, DisplayRowsAndRowMappingFollowTheOffset)
     };
     const Case cases[] = {
         { 5, 24, 0, "g0", "g23", 24 },
-        { 5, 24, 3, "s2", "g20", 24 },  // scrollback rows 2 to 4, then screen rows 0 to 20
+        { 5, 24, 3, "s2", "g20", 24 }, // scrollback rows 2 to 4, then screen rows 0 to 20
         { 5, 24, 5, "s0", "g18", 24 },
         { 30, 10, 25, "s5", "s14", 10 },
         // An offset beyond the scrollback (left by a direct assignment) shows what there is above it.
@@ -82,7 +82,8 @@ TEST(ANSIScreenViewTest, DisplayRowsAndRowMappingFollowTheOffset)
         { 5, 4, 9, "g0", "g3", 4 },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.scrollback) + "/" + std::to_string(c.height) + " at " + std::to_string(c.offset));
+        SCOPED_TRACE(std::to_string(c.scrollback) + "/" + std::to_string(c.height) + " at "
+            + std::to_string(c.offset));
         ANSIScreen screen(20, c.height, 100);
         fillBuffer(screen, c.scrollback);
         screen.setScrollOffset(c.offset);
@@ -129,15 +130,15 @@ TEST(ANSIScreenViewTest, SelectedTextRunsAcrossScrollbackAndScreenInEitherDirect
     };
     const Case cases[] = {
         { { { 0, 6 }, { 1, 3 } }, "line o\nf te" },
-        { { { 1, 3 }, { 0, 6 } }, "line o\nf te" },      // made backwards: the same text
-        { { { 1, 2 }, { 2, 1 } }, "text\nab" },        // from the scrollback onto the screen
-        { { { 2, 0 }, { 2, 11 } }, "ab  cd" },          // inner spaces stay, trailing ones go
-        { { { 2, 4 }, { 4, 2 } }, "cd\n\nthi" },         // an empty row between text rows stays
-        { { { 4, 0 }, { 7, 11 } }, "third" },            // trailing blank rows give no LFs
+        { { { 1, 3 }, { 0, 6 } }, "line o\nf te" }, // made backwards: the same text
+        { { { 1, 2 }, { 2, 1 } }, "text\nab" }, // from the scrollback onto the screen
+        { { { 2, 0 }, { 2, 11 } }, "ab  cd" }, // inner spaces stay, trailing ones go
+        { { { 2, 4 }, { 4, 2 } }, "cd\n\nthi" }, // an empty row between text rows stays
+        { { { 4, 0 }, { 7, 11 } }, "third" }, // trailing blank rows give no LFs
         { { { 5, 0 }, { 7, 11 } }, "" },
         { { { 2, 1 }, { 2, 1 } }, "b" },
-        { { { 2, 2 }, { 2, 3 } }, "" },                  // only spaces
-        { { { 6, 0 }, { 40, 11 } }, "" },                // rows past the buffer give no lines
+        { { { 2, 2 }, { 2, 3 } }, "" }, // only spaces
+        { { { 6, 0 }, { 40, 11 } }, "" }, // rows past the buffer give no lines
         { { { 4, 3 }, { 40, 11 } }, "rd" },
     };
     for (const Case& c : cases) {
@@ -183,22 +184,20 @@ TEST(ANSIScreenViewTest, SelectWordTakesTheRunAroundTheClickedCell)
         int startCol, endCol;
     };
     const Case cases[] = {
-        { { 3, 4 }, 4, 16 },   // first character of the dotted name
-        { { 3, 10 }, 4, 16 },  // a bracket inside it
-        { { 3, 16 }, 4, 16 },
-        { { 3, 2 }, 2, 3 },    // the spaces between two words, and nothing else
+        { { 3, 4 }, 4, 16 }, // first character of the dotted name
+        { { 3, 10 }, 4, 16 }, // a bracket inside it
+        { { 3, 16 }, 4, 16 }, { { 3, 2 }, 2, 3 }, // the spaces between two words, and nothing else
         { { 3, 19 }, 19, 21 },
         { { 3, 26 }, 22, 26 }, // a clicked NUL is a blank and takes the spaces before it
         { { 3, 27 }, 27, 27 }, // a NUL ends a word
         { { 3, 24 }, 22, 25 }, // spaces stop at the NUL
-        { { 0, 2 }, 0, 4 },
-        { { 0, 99 }, 5, 29 },  // past the end of the row: around its last cell
+        { { 0, 2 }, 0, 4 }, { { 0, 99 }, 5, 29 }, // past the end of the row: around its last cell
     };
     for (const Case& c : cases) {
         screen.selectWord(c.click);
         ASSERT_TRUE(screen.selection()) << c.click.row << "," << c.click.col;
-        EXPECT_EQ(describeSelection(screen.selection()), describeSelection(TextSelection {
-                      { c.click.row, c.startCol }, { c.click.row, c.endCol } }))
+        EXPECT_EQ(describeSelection(screen.selection()),
+            describeSelection(TextSelection { { c.click.row, c.startCol }, { c.click.row, c.endCol } }))
             << c.click.row << "," << c.click.col;
     }
     screen.clearSelection();

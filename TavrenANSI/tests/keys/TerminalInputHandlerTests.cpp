@@ -29,7 +29,10 @@ struct KeyCase {
 };
 
 // Names the case in failure messages instead of dumping its bytes.
-void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 constexpr auto classic = TerminalProfile::bbsClassic;
 constexpr auto modern = TerminalProfile::modern;

@@ -70,7 +70,7 @@ TEST(TerminalFont, FamilyChainEndsAtTheSystemFixedFont)
     };
     for (const Case& c : cases) {
         QString chosen = TerminalFont::chooseFamily(QString::fromLatin1(c.requested),
-                                                    [&](const QString& family) { return c.installed.count(family) != 0; });
+            [&](const QString& family) { return c.installed.count(family) != 0; });
         EXPECT_EQ(chosen, c.expected) << c.requested;
     }
 }
@@ -81,7 +81,8 @@ TEST(TerminalFont, StandardSizesAreBuiltOnce)
     EXPECT_EQ(TerminalFont::standard().size, 12);
     EXPECT_EQ(TerminalFont::small().size, 9);
     EXPECT_EQ(TerminalFont::large().size, 14);
-    for (const TerminalFont* font : { &TerminalFont::standard(), &TerminalFont::small(), &TerminalFont::large() }) {
+    for (const TerminalFont* font :
+        { &TerminalFont::standard(), &TerminalFont::small(), &TerminalFont::large() }) {
         EXPECT_EQ(font->name, dejaVu);
         EXPECT_FALSE(font->cellSize);
     }

@@ -44,7 +44,10 @@ TEST(ANSIScreenChangeTest, PublishedFieldsAnnounceEachAssignmentAtOnce)
         { Field::scrollOffset, [](S& s) { s.setScrollOffset(2); } },
         { Field::hasNewOutputBelow, [](S& s) { s.setHasNewOutputBelow(true); } },
         { Field::modes, [](S& s) { s.setModes(TerminalModes {}); } },
-        { Field::backdrop, [](S& s) { s.setBackdrop(ANSIScreen::Backdrop { 1, 2 }); } },
+        { Field::backdrop,
+            [](S& s) {
+                s.setBackdrop(ANSIScreen::Backdrop { 1, 2 });
+            } },
         { Field::profile, [](S& s) { s.setProfile(TerminalProfile::modern); } },
         { Field::selection, [](S& s) { s.setSelection(TextSelection {}); } },
         { Field::isFindBarVisible, [](S& s) { s.setFindBarVisible(true); } },
@@ -89,9 +92,11 @@ TEST(ANSIScreenChangeTest, BatchAnnouncesOnceWithEveryFieldItChanged)
     }
     ASSERT_EQ(recorder.changes.size(), 1u);
     EXPECT_EQ(recorder.changes[0],
-              bits({ Field::selection, Field::cursorVisible, Field::scrollOffset, Field::contents }));
+        bits({ Field::selection, Field::cursorVisible, Field::scrollOffset, Field::contents }));
 
-    { auto empty = screen.batch(); }
+    {
+        auto empty = screen.batch();
+    }
     EXPECT_EQ(recorder.changes.size(), 2u) << "every batch announces, also one that changed nothing";
     EXPECT_EQ(recorder.changes[1], bits({ Field::contents }));
 }
@@ -128,8 +133,11 @@ TEST(ANSIScreenChangeTest, DamageNamesTheRowsChangedSinceTheLastAnnouncement)
         screen.setCursorPosition(4, 0);
         screen.lineFeed();
     }
-    { auto batch = screen.batch(); }
-    EXPECT_EQ(seen, (std::vector<std::vector<int>> { { 0, 1, 2, 3, 4 }, { 1, 3 }, { 1, 2, 3 }, { 0, 1, 2, 3, 4 }, {} }));
+    {
+        auto batch = screen.batch();
+    }
+    EXPECT_EQ(seen,
+        (std::vector<std::vector<int>> { { 0, 1, 2, 3, 4 }, { 1, 3 }, { 1, 2, 3 }, { 0, 1, 2, 3, 4 }, {} }));
     EXPECT_TRUE(screen.damage().isEmpty());
 }
 
@@ -168,7 +176,8 @@ TEST(ANSIScreenChangeTest, ObserversMaySubscribeAndUnsubscribeWhileCalled)
     });
     second = screen.subscribe([&](const ANSIScreen::Change&) { calls.push_back("second"); });
     screen.announceChange();
-    EXPECT_EQ(calls, (std::vector<std::string> { "first" })) << "removed before its turn, added after the start";
+    EXPECT_EQ(calls, (std::vector<std::string> { "first" }))
+        << "removed before its turn, added after the start";
     screen.announceChange();
     EXPECT_EQ(calls, (std::vector<std::string> { "first", "first", "late" }));
 }

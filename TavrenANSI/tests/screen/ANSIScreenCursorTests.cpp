@@ -53,27 +53,32 @@ TEST(ANSIScreenCursorTest, MovesAndClamps)
         { "LF below the region scrolls, cursor stays", 3, 6, false, 8, 2, [](S& s) { s.lineFeed(); }, 8, 2 },
         { "LF at the bottom row", 0, 0, false, 9, 2, [](S& s) { s.lineFeed(); }, 9, 2 },
         { "CUP clamps", 0, 0, false, 0, 0, [](S& s) { s.setCursorPosition(99, -4); }, 9, 0 },
-        { "CUP with huge values", 0, 0, false, 0, 0, [](S& s) { s.setCursorPosition(INT_MAX, INT_MAX); }, 9, 19 },
+        { "CUP with huge values", 0, 0, false, 0, 0, [](S& s) { s.setCursorPosition(INT_MAX, INT_MAX); }, 9,
+            19 },
         { "CUP in origin mode", 3, 6, true, 0, 0, [](S& s) { s.setCursorPosition(1, 1); }, 3, 1 },
-        { "CUP in origin mode clamps to the region", 3, 6, true, 0, 0, [](S& s) { s.setCursorPosition(INT_MAX, 0); }, 5, 0 },
-        { "CUP in origin mode, negative", 3, 6, true, 0, 0, [](S& s) { s.setCursorPosition(INT_MIN, 0); }, 2, 0 },
+        { "CUP in origin mode clamps to the region", 3, 6, true, 0, 0,
+            [](S& s) { s.setCursorPosition(INT_MAX, 0); }, 5, 0 },
+        { "CUP in origin mode, negative", 3, 6, true, 0, 0, [](S& s) { s.setCursorPosition(INT_MIN, 0); }, 2,
+            0 },
         { "CUU stops at the region top", 3, 6, false, 4, 0, [](S& s) { s.moveCursorUp(5); }, 2, 0 },
         { "CUU above a region starting at row 5", 6, 9, false, 3, 0, [](S& s) { s.moveCursorUp(5); }, 5, 0 },
         { "CUU huge", 0, 0, false, 4, 0, [](S& s) { s.moveCursorUp(INT_MAX); }, 0, 0 },
-        { "CUD stops at the region bottom", 3, 6, false, 4, 0, [](S& s) { s.moveCursorDown(INT_MAX); }, 5, 0 },
-        { "CUD below the region lands on its bottom", 3, 6, false, 8, 0, [](S& s) { s.moveCursorDown(1); }, 5, 0 },
+        { "CUD stops at the region bottom", 3, 6, false, 4, 0, [](S& s) { s.moveCursorDown(INT_MAX); }, 5,
+            0 },
+        { "CUD below the region lands on its bottom", 3, 6, false, 8, 0, [](S& s) { s.moveCursorDown(1); }, 5,
+            0 },
         { "CUF huge", 0, 0, false, 0, 5, [](S& s) { s.moveCursorForward(INT_MAX); }, 0, 19 },
         { "CUB huge", 0, 0, false, 0, 5, [](S& s) { s.moveCursorBack(INT_MAX); }, 0, 0 },
         { "counts of 0 or less move nothing", 3, 6, false, 8, 5,
-          [](S& s) {
-              s.moveCursorUp(0);
-              s.moveCursorDown(-3);
-              s.moveCursorForward(0);
-              s.moveCursorBack(INT_MIN);
-              s.cursorNextLine(0);
-              s.cursorPrevLine(-1);
-          },
-          8, 5 },
+            [](S& s) {
+                s.moveCursorUp(0);
+                s.moveCursorDown(-3);
+                s.moveCursorForward(0);
+                s.moveCursorBack(INT_MIN);
+                s.cursorNextLine(0);
+                s.cursorPrevLine(-1);
+            },
+            8, 5 },
         { "CHA is 1-based and clamps", 0, 0, false, 2, 5, [](S& s) { s.setCursorColumn(INT_MIN); }, 2, 0 },
         { "CHA", 0, 0, false, 2, 5, [](S& s) { s.setCursorColumn(3); }, 2, 2 },
         { "CHA past the end", 0, 0, false, 2, 5, [](S& s) { s.setCursorColumn(INT_MAX); }, 2, 19 },

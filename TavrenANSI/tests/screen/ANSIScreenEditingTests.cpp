@@ -45,39 +45,50 @@ TEST(ANSIScreenEditingTest, EraseInsertAndDelete)
         { "ED 1", false, 2, [](S& s) { s.eraseDisplay(1); }, { "", "", "    ef", "dddddd", "eeeeee" } },
         { "ED 2", false, 2, [](S& s) { s.eraseDisplay(2); }, { "", "", "", "", "" } },
         { "ED 3 changes no cell", false, 2, [](S& s) { s.eraseDisplay(3); },
-          { "aaaaaa", "bbbbbb", "abcdef", "dddddd", "eeeeee" } },
+            { "aaaaaa", "bbbbbb", "abcdef", "dddddd", "eeeeee" } },
         { "EL 0", false, 2, [](S& s) { s.eraseLine(0); }, { "aaaaaa", "bbbbbb", "abc", "dddddd", "eeeeee" } },
-        { "EL 1", false, 2, [](S& s) { s.eraseLine(1); }, { "aaaaaa", "bbbbbb", "    ef", "dddddd", "eeeeee" } },
+        { "EL 1", false, 2, [](S& s) { s.eraseLine(1); },
+            { "aaaaaa", "bbbbbb", "    ef", "dddddd", "eeeeee" } },
         { "EL 2", false, 2, [](S& s) { s.eraseLine(2); }, { "aaaaaa", "bbbbbb", "", "dddddd", "eeeeee" } },
-        { "EL 7", false, 2, [](S& s) { s.eraseLine(7); }, { "aaaaaa", "bbbbbb", "abcdef", "dddddd", "eeeeee" } },
-        { "ECH 2", false, 2, [](S& s) { s.eraseChars(2); }, { "aaaaaa", "bbbbbb", "abc  f", "dddddd", "eeeeee" } },
-        { "ECH huge", false, 2, [](S& s) { s.eraseChars(INT_MAX); }, { "aaaaaa", "bbbbbb", "abc", "dddddd", "eeeeee" } },
-        { "ICH 2", false, 2, [](S& s) { s.insertChars(2); }, { "aaaaaa", "bbbbbb", "abc  d", "dddddd", "eeeeee" } },
-        { "ICH huge", false, 2, [](S& s) { s.insertChars(INT_MAX); }, { "aaaaaa", "bbbbbb", "abc", "dddddd", "eeeeee" } },
-        { "DCH 1", false, 2, [](S& s) { s.deleteChars(1); }, { "aaaaaa", "bbbbbb", "abcef", "dddddd", "eeeeee" } },
-        { "DCH huge", false, 2, [](S& s) { s.deleteChars(INT_MAX); }, { "aaaaaa", "bbbbbb", "abc", "dddddd", "eeeeee" } },
+        { "EL 7", false, 2, [](S& s) { s.eraseLine(7); },
+            { "aaaaaa", "bbbbbb", "abcdef", "dddddd", "eeeeee" } },
+        { "ECH 2", false, 2, [](S& s) { s.eraseChars(2); },
+            { "aaaaaa", "bbbbbb", "abc  f", "dddddd", "eeeeee" } },
+        { "ECH huge", false, 2, [](S& s) { s.eraseChars(INT_MAX); },
+            { "aaaaaa", "bbbbbb", "abc", "dddddd", "eeeeee" } },
+        { "ICH 2", false, 2, [](S& s) { s.insertChars(2); },
+            { "aaaaaa", "bbbbbb", "abc  d", "dddddd", "eeeeee" } },
+        { "ICH huge", false, 2, [](S& s) { s.insertChars(INT_MAX); },
+            { "aaaaaa", "bbbbbb", "abc", "dddddd", "eeeeee" } },
+        { "DCH 1", false, 2, [](S& s) { s.deleteChars(1); },
+            { "aaaaaa", "bbbbbb", "abcef", "dddddd", "eeeeee" } },
+        { "DCH huge", false, 2, [](S& s) { s.deleteChars(INT_MAX); },
+            { "aaaaaa", "bbbbbb", "abc", "dddddd", "eeeeee" } },
         { "counts of 0 or less", false, 2,
-          [](S& s) {
-              s.eraseChars(0);
-              s.insertChars(-1);
-              s.deleteChars(0);
-              s.insertLines(0);
-              s.deleteLines(INT_MIN);
-          },
-          { "aaaaaa", "bbbbbb", "abcdef", "dddddd", "eeeeee" } },
-        { "IL in the region", true, 2, [](S& s) { s.insertLines(1); }, { "aaaaaa", "bbbbbb", "", "abcdef", "eeeeee" } },
-        { "IL huge", true, 2, [](S& s) { s.insertLines(INT_MAX); }, { "aaaaaa", "bbbbbb", "", "", "eeeeee" } },
-        { "DL in the region", true, 1, [](S& s) { s.deleteLines(1); }, { "aaaaaa", "abcdef", "dddddd", "", "eeeeee" } },
+            [](S& s) {
+                s.eraseChars(0);
+                s.insertChars(-1);
+                s.deleteChars(0);
+                s.insertLines(0);
+                s.deleteLines(INT_MIN);
+            },
+            { "aaaaaa", "bbbbbb", "abcdef", "dddddd", "eeeeee" } },
+        { "IL in the region", true, 2, [](S& s) { s.insertLines(1); },
+            { "aaaaaa", "bbbbbb", "", "abcdef", "eeeeee" } },
+        { "IL huge", true, 2, [](S& s) { s.insertLines(INT_MAX); },
+            { "aaaaaa", "bbbbbb", "", "", "eeeeee" } },
+        { "DL in the region", true, 1, [](S& s) { s.deleteLines(1); },
+            { "aaaaaa", "abcdef", "dddddd", "", "eeeeee" } },
         { "DL at the region's last row", true, 3, [](S& s) { s.deleteLines(1); },
-          { "aaaaaa", "bbbbbb", "abcdef", "", "eeeeee" } },
+            { "aaaaaa", "bbbbbb", "abcdef", "", "eeeeee" } },
         { "DL 5 with two rows to the margin", true, 2, [](S& s) { s.deleteLines(5); },
-          { "aaaaaa", "bbbbbb", "", "", "eeeeee" } },
+            { "aaaaaa", "bbbbbb", "", "", "eeeeee" } },
         { "IL above the region", true, 0, [](S& s) { s.insertLines(1); },
-          { "aaaaaa", "bbbbbb", "abcdef", "dddddd", "eeeeee" } },
+            { "aaaaaa", "bbbbbb", "abcdef", "dddddd", "eeeeee" } },
         { "DL below the region", true, 4, [](S& s) { s.deleteLines(1); },
-          { "aaaaaa", "bbbbbb", "abcdef", "dddddd", "eeeeee" } },
+            { "aaaaaa", "bbbbbb", "abcdef", "dddddd", "eeeeee" } },
         { "IL without a region", false, 3, [](S& s) { s.insertLines(2); },
-          { "aaaaaa", "bbbbbb", "abcdef", "", "" } },
+            { "aaaaaa", "bbbbbb", "abcdef", "", "" } },
     };
     for (const EditCase& c : cases)
         runEditCase(c);
@@ -88,10 +99,14 @@ TEST(ANSIScreenEditingTest, BlanksCarryTheCurrentAttributes)
 {
     using S = ANSIScreen;
     const std::pair<const char*, std::function<void(S&)>> edits[] = {
-        { "ED 2", [](S& s) { s.eraseDisplay(2); } },   { "EL 2", [](S& s) { s.eraseLine(2); } },
-        { "ECH", [](S& s) { s.eraseChars(3); } },       { "ICH", [](S& s) { s.insertChars(3); } },
-        { "DCH", [](S& s) { s.deleteChars(5); } },      { "IL", [](S& s) { s.insertLines(1); } },
-        { "DL", [](S& s) { s.deleteLines(3); } },       { "SU", [](S& s) { s.scrollUp(3); } },
+        { "ED 2", [](S& s) { s.eraseDisplay(2); } },
+        { "EL 2", [](S& s) { s.eraseLine(2); } },
+        { "ECH", [](S& s) { s.eraseChars(3); } },
+        { "ICH", [](S& s) { s.insertChars(3); } },
+        { "DCH", [](S& s) { s.deleteChars(5); } },
+        { "IL", [](S& s) { s.insertLines(1); } },
+        { "DL", [](S& s) { s.deleteLines(3); } },
+        { "SU", [](S& s) { s.scrollUp(3); } },
         { "SD", [](S& s) { s.scrollDown(3); } },
     };
     const ScreenCell coloured { U' ', redOnBlue(), 0 };
@@ -139,5 +154,6 @@ TEST(ANSIScreenEditingTest, ErasingKeepsThePendingWrapTheScrollbackAndRemovesThe
         EXPECT_FALSE(screen.selection().has_value()) << "ED " << mode;
     }
     EXPECT_TRUE(screen.wrapPending());
-    EXPECT_EQ(scrollbackText(screen), (Lines { "abcd" })) << "ED 2 does not push the grid into the scrollback";
+    EXPECT_EQ(scrollbackText(screen), (Lines { "abcd" }))
+        << "ED 2 does not push the grid into the scrollback";
 }

@@ -44,15 +44,15 @@ TEST(ANSIScreenScrollingTest, LineFeedAtTheRegionBottomScrollsOnlyTheRegion)
     };
     const Case cases[] = {
         { "partial region, primary", 3, 11, false, { "r2" },
-          { "r0", "r1", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "", "r11" }, false },
+            { "r0", "r1", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "", "r11" }, false },
         { "region down to the last row, primary", 3, 12, false, { "r2" },
-          { "r0", "r1", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "r11", "" }, false },
+            { "r0", "r1", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "r11", "" }, false },
         { "full screen, primary", 0, 0, false, { "r0" },
-          { "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "r11", "" }, true },
+            { "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "r11", "" }, true },
         { "partial region, alternate", 3, 11, true, {},
-          { "r0", "r1", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "", "r11" }, false },
+            { "r0", "r1", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "", "r11" }, false },
         { "full screen, alternate", 0, 0, true, {},
-          { "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "r11", "" }, false },
+            { "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "r11", "" }, false },
     };
     for (const Case& c : cases) {
         ANSIScreen screen(4, 12, 100);
@@ -153,7 +153,8 @@ TEST(ANSIScreenScrollingTest, CapIsKeptOneRowInOneRowOut)
     EXPECT_EQ(screen.scrollbackCount(), 5u);
     screen.setMaxScrollback(2);
     scrollLines(screen, 3);
-    EXPECT_EQ(screen.scrollbackCount(), 5u) << "lowering the cap does not shrink the scrollback while scrolling";
+    EXPECT_EQ(screen.scrollbackCount(), 5u)
+        << "lowering the cap does not shrink the scrollback while scrolling";
 
     ANSIScreen none(4, 3, 0);
     numberRows(none);

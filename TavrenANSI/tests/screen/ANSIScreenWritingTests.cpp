@@ -51,13 +51,16 @@ TEST(ANSIScreenWritingTest, WideCharacters)
     };
     const char32_t wide = 0x4E2D;
     const Case cases[] = {
-        { "modern, middle of the row", TerminalProfile::modern, true, 3, { "...\xE4\xB8\xAD", "" }, 0, 5, false },
-        { "modern, last column wraps first", TerminalProfile::modern, true, 9, { ".........", "\xE4\xB8\xAD" }, 1, 2, false },
-        { "modern, autowrap off: written alone", TerminalProfile::modern, false, 9, { ".........\xE4\xB8\xAD", "" }, 0, 9,
-          true },
-        { "modern, one before last fills the row", TerminalProfile::modern, true, 8, { "........\xE4\xB8\xAD", "" }, 0, 9,
-          true },
-        { "classic takes one cell", TerminalProfile::bbsClassic, true, 9, { ".........\xE4\xB8\xAD", "" }, 0, 9, true },
+        { "modern, middle of the row", TerminalProfile::modern, true, 3, { "...\xE4\xB8\xAD", "" }, 0, 5,
+            false },
+        { "modern, last column wraps first", TerminalProfile::modern, true, 9,
+            { ".........", "\xE4\xB8\xAD" }, 1, 2, false },
+        { "modern, autowrap off: written alone", TerminalProfile::modern, false, 9,
+            { ".........\xE4\xB8\xAD", "" }, 0, 9, true },
+        { "modern, one before last fills the row", TerminalProfile::modern, true, 8,
+            { "........\xE4\xB8\xAD", "" }, 0, 9, true },
+        { "classic takes one cell", TerminalProfile::bbsClassic, true, 9, { ".........\xE4\xB8\xAD", "" }, 0,
+            9, true },
     };
     for (const Case& c : cases) {
         ANSIScreen screen(10, 2, 100, c.profile);
@@ -106,7 +109,7 @@ TEST(ANSIScreenWritingTest, WritingIntoTheSelectionRemovesItWritingBesideItKeeps
         bool kept;
     };
     const Case cases[] = { { 1, 1, true }, { 1, 2, false }, { 2, 6, false }, { 2, 7, true }, { 1, 9, false },
-                           { 0, 5, true }, { 3, 0, true } };
+        { 0, 5, true }, { 3, 0, true } };
     for (const Case& c : cases) {
         screen.setSelection(selection);
         screen.setCursorPosition(c.row, c.col);

@@ -20,12 +20,30 @@ void* allocate(std::size_t size)
 
 } // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t size)
+{
+    return allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return allocate(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace tavren::testing_support {
 
@@ -35,8 +53,14 @@ AllocationCounter::AllocationCounter()
     counting.store(true);
 }
 
-AllocationCounter::~AllocationCounter() { counting.store(false); }
+AllocationCounter::~AllocationCounter()
+{
+    counting.store(false);
+}
 
-std::size_t AllocationCounter::count() const { return allocations.load(); }
+std::size_t AllocationCounter::count() const
+{
+    return allocations.load();
+}
 
 } // namespace tavren::testing_support

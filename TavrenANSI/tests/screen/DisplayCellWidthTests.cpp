@@ -44,5 +44,6 @@ TEST(DisplayCellWidthTest, Table)
         { 0x110000, 1, "not a code point" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(displayCellWidth(c.character), c.width) << std::hex << static_cast<unsigned>(c.character) << " " << c.why;
+        EXPECT_EQ(displayCellWidth(c.character), c.width)
+            << std::hex << static_cast<unsigned>(c.character) << " " << c.why;
 }

@@ -13,7 +13,10 @@ using tavren::testing_support::rowText;
 
 namespace {
 
-ScreenCell cell(char32_t c) { return ScreenCell { c, {}, 0 }; }
+ScreenCell cell(char32_t c)
+{
+    return ScreenCell { c, {}, 0 };
+}
 
 ScreenRow textRow(std::u32string_view text)
 {
@@ -135,14 +138,14 @@ TEST(RowRingTest, RotationsMatchARotatedList)
             ring.rotateLeft(first, last, count);
             if (last > first)
                 std::rotate(model.begin() + static_cast<long>(first),
-                            model.begin() + static_cast<long>(first + count % (last - first)),
-                            model.begin() + static_cast<long>(last));
+                    model.begin() + static_cast<long>(first + count % (last - first)),
+                    model.begin() + static_cast<long>(last));
         } else {
             ring.rotateRight(first, last, count);
             if (last > first)
                 std::rotate(model.begin() + static_cast<long>(first),
-                            model.begin() + static_cast<long>(last - count % (last - first)),
-                            model.begin() + static_cast<long>(last));
+                    model.begin() + static_cast<long>(last - count % (last - first)),
+                    model.begin() + static_cast<long>(last));
         }
         ASSERT_EQ(ring.size(), model.size());
         for (std::size_t i = 0; i < model.size(); ++i)

@@ -2,10 +2,10 @@
 #include "TavrenANSI/screen/CellImage.h"
 #include "TavrenANSI/screen/CursorStyle.h"
 #include "TavrenANSI/screen/ScreenBuffer.h"
-#include "TavrenANSI/sixel/SixelDecoder.h"
-#include "TavrenANSI/sixel/SixelPicture.h"
 #include "TavrenANSI/screen/TerminalModes.h"
 #include "TavrenANSI/screen/TextAttributes.h"
+#include "TavrenANSI/sixel/SixelDecoder.h"
+#include "TavrenANSI/sixel/SixelPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -68,13 +68,14 @@ TEST(TextAttributesTest, DefaultsArePaletteWhiteOnBlackNotTheDefaultColour)
     EXPECT_EQ(defaults.background, TerminalColor::palette(0));
     EXPECT_EQ(defaults, TextAttributes {});
     EXPECT_FALSE(defaults.bold || defaults.dim || defaults.italic || defaults.underline || defaults.blink
-                 || defaults.reverse || defaults.strikethrough || defaults.hidden);
+        || defaults.reverse || defaults.strikethrough || defaults.hidden);
     EXPECT_EQ(ScreenCell::blank(), (ScreenCell { U' ', defaults, 0 }));
 }
 
 TEST(TextAttributesTest, ShortFormSetsItsFlagsOnly)
 {
-    TextAttributes a = TextAttributes::withColors(ANSIColorIndex::yellow, ANSIColorIndex::blue, true, false, true, false);
+    TextAttributes a
+        = TextAttributes::withColors(ANSIColorIndex::yellow, ANSIColorIndex::blue, true, false, true, false);
     EXPECT_EQ(a.foreground, TerminalColor::palette(3));
     EXPECT_EQ(a.background, TerminalColor::palette(4));
     EXPECT_TRUE(a.bold);
@@ -88,10 +89,14 @@ TEST(TextAttributesTest, ShortFormSetsItsFlagsOnly)
 TEST(CursorStyleTest, DECSCUSRCodes)
 {
     const std::pair<int, CursorStyle> cases[] = {
-        { -1, CursorStyle::blinkingBlock },   { 0, CursorStyle::blinkingBlock },
-        { 1, CursorStyle::blinkingBlock },    { 2, CursorStyle::steadyBlock },
-        { 3, CursorStyle::blinkingUnderline }, { 4, CursorStyle::steadyUnderline },
-        { 5, CursorStyle::blinkingBar },      { 6, CursorStyle::steadyBar },
+        { -1, CursorStyle::blinkingBlock },
+        { 0, CursorStyle::blinkingBlock },
+        { 1, CursorStyle::blinkingBlock },
+        { 2, CursorStyle::steadyBlock },
+        { 3, CursorStyle::blinkingUnderline },
+        { 4, CursorStyle::steadyUnderline },
+        { 5, CursorStyle::blinkingBar },
+        { 6, CursorStyle::steadyBar },
         { 7, CursorStyle::blinkingBlock },
     };
     for (auto [code, style] : cases)
@@ -108,7 +113,8 @@ TEST(TerminalModesTest, DefaultsAndTranslatedKeys)
     EXPECT_EQ(modes, expected);
     EXPECT_FALSE(modes.usingAlternateScreen || modes.originMode || modes.insertMode || modes.mouseClicks);
 
-    const bool table[][3] = { { false, false, true }, { true, false, true }, { false, true, true }, { true, true, false } };
+    const bool table[][3]
+        = { { false, false, true }, { true, false, true }, { false, true, true }, { true, true, false } };
     for (const auto& row : table) {
         modes.physicalKeyReports = row[0];
         modes.suppressTranslatedKeys = row[1];
@@ -171,9 +177,10 @@ TEST(SixelPictureTest, SizesBytesAndTheViewImageMadeOnce)
     EXPECT_EQ(picture.pixelHeight(), 2);
     std::vector<std::uint8_t> bytes = picture.rgbaBytes();
     ASSERT_EQ(bytes.size(), 16u);
-    EXPECT_EQ((std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 4)), (std::vector<std::uint8_t> { 0xFF, 0, 0, 0xFF }));
+    EXPECT_EQ((std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 4)),
+        (std::vector<std::uint8_t> { 0xFF, 0, 0, 0xFF }));
     EXPECT_EQ((std::vector<std::uint8_t>(bytes.begin() + 8, bytes.begin() + 12)),
-              (std::vector<std::uint8_t> { 0x40, 0x80, 0xFF, 0x80 }));
+        (std::vector<std::uint8_t> { 0x40, 0x80, 0xFF, 0x80 }));
 
     int made = 0;
     auto failing = [&](const SixelPicture&) {
@@ -212,10 +219,10 @@ TEST(ANSIScreenTest, InitialFields)
     EXPECT_EQ(screen.lastPrintedChar(), U' ');
     EXPECT_EQ(screen.nextSixelID(), 1u);
     EXPECT_EQ(screen.sixelRegisters(), SixelDecoder::defaultRegisters());
-    EXPECT_FALSE(screen.selection() || screen.backdrop() || screen.inactiveBuffer() || screen.nativeCellPixels()
-                 || screen.currentMatchIndex());
+    EXPECT_FALSE(screen.selection() || screen.backdrop() || screen.inactiveBuffer()
+        || screen.nativeCellPixels() || screen.currentMatchIndex());
     EXPECT_FALSE(screen.supportsKeyReports() || screen.opensClubChat() || screen.fitsWideScreen()
-                 || screen.supportsNativePictures());
+        || screen.supportsNativePictures());
     EXPECT_EQ(ANSIScreen(80, 24, 10).profile(), TerminalProfile::bbsClassic);
 }
 

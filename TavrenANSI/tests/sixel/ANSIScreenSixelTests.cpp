@@ -182,8 +182,9 @@ TEST(ANSIScreenSixel, CompositingScalesOldTilesToTheNewCellSize)
 {
     ANSIScreen screen(10, 5, 10);
     // An 8 x 16 cell: left half red, right half green; top row of pixels blue.
-    place(screen, "\"1;1;8;16" + red + "!4~" + green + "!4~$#3;2;0;0;100!8@-" + red + "!4~" + green +
-                      "!4~-" + red + "!4~" + green + "!4~");
+    place(screen,
+        "\"1;1;8;16" + red + "!4~" + green + "!4~$#3;2;0;0;100!8@-" + red + "!4~" + green + "!4~-" + red
+            + "!4~" + green + "!4~");
     TerminalModes modes = screen.modes();
     modes.sixelDoubleDensity = true;
     screen.setModes(modes);
@@ -344,9 +345,9 @@ TEST(ANSIScreenSixel, PicturesInALongScrollbackStayWithinThePixelBudget)
 TEST(ANSIScreenSixel, BudgetDropsOldestFirstAndDroppedTilesCompositeNothing)
 {
     ANSIScreen screen(10, 5, 10);
-    place(screen, solid(8, 16));                // 1 at (0, 0): 128 pixels
+    place(screen, solid(8, 16)); // 1 at (0, 0): 128 pixels
     screen.setCursorPosition(0, 5);
-    place(screen, solid(16, 16));               // 2 at (0, 5): 256 pixels
+    place(screen, solid(16, 16)); // 2 at (0, 5): 256 pixels
     screen.setSixelPixelBudget(300);
     EXPECT_FALSE(screen.sixelPicture(1));
     EXPECT_TRUE(screen.sixelPicture(2));

@@ -59,12 +59,12 @@ TEST(SixelDecoder, DrawingCommandsMeasureThePicture)
         { "!~", 1, 6 },
         { "~~-~", 2, 12 },
         { "~~$~", 2, 6 },
-        { "~-?", 1, 6 },          // a band of only "?" adds no height
-        { "~!7?", 8, 6 },         // but "?" adds width
+        { "~-?", 1, 6 }, // a band of only "?" adds no height
+        { "~!7?", 8, 6 }, // but "?" adds width
         { "-~", 1, 12 },
-        { "!5$~", 1, 6 },         // "!" without a sixel byte is skipped
-        { "\"1;1;3~", 1, 6 },     // raster attributes need four numbers
-        { "\"1;1;3;0~", 3, 6 },   // a raster height of 0 leaves the measured one
+        { "!5$~", 1, 6 }, // "!" without a sixel byte is skipped
+        { "\"1;1;3~", 1, 6 }, // raster attributes need four numbers
+        { "\"1;1;3;0~", 3, 6 }, // a raster height of 0 leaves the measured one
         { " ~\x1b\r\n\x7f~", 2, 6 }, // other bytes are skipped
         { "#12;2;1;2;3!2~", 2, 6 },
     };
@@ -87,7 +87,8 @@ TEST(SixelDecoder, RepeatsPaintLikeSingleSixels)
 TEST(SixelDecoder, BitsPaintFromTheTopAndBandsStackDown)
 {
     // "A" is bit 1 (the second row); "$" returns to column 0 to overlay another colour.
-    std::optional<SixelBitmap> bitmap = decode("#1;2;100;0;0A$#2;2;0;100;0@-#3;2;0;0;100_", ANSIParams { 0, 1 });
+    std::optional<SixelBitmap> bitmap
+        = decode("#1;2;100;0;0A$#2;2;0;100;0@-#3;2;0;0;100_", ANSIParams { 0, 1 });
     ASSERT_TRUE(bitmap);
     ASSERT_EQ(bitmap->height, 12);
     EXPECT_EQ(pixel(*bitmap, 0, 0), green);
@@ -105,7 +106,12 @@ TEST(SixelDecoder, TransparencyOnlyWithTheSecondParameterOne)
         bool transparent;
     };
     const Case cases[] = {
-        { {}, false }, { { 0 }, false }, { { 0, 0 }, false }, { { 0, 2 }, false }, { { 0, 1 }, true }, { { 9, 1, 5 }, true },
+        { {}, false },
+        { { 0 }, false },
+        { { 0, 0 }, false },
+        { { 0, 2 }, false },
+        { { 0, 1 }, true },
+        { { 9, 1, 5 }, true },
     };
     for (const Case& c : cases) {
         std::optional<SixelBitmap> bitmap = decode("\"1;1;2;6#1;2;100;0;0~", c.params);
@@ -139,15 +145,15 @@ TEST(SixelDecoder, ColourCommandsSetAndSelectRegisters)
     const std::vector<std::uint32_t> defaults = SixelDecoder::defaultRegisters();
     struct Case {
         const char* data;
-        int index;                // register that must hold `value` afterwards
+        int index; // register that must hold `value` afterwards
         std::uint32_t value;
         std::uint32_t paintedWith;
     };
     const Case cases[] = {
-        { "#5;1;0;50;100~", 5, rgb(0, 0, 255), blue },       // hue 0 is blue
-        { "#5;1;120;50;100~", 5, rgb(255, 0, 0), red },      // 120 is red
-        { "#5;1;240;50;100~", 5, rgb(0, 255, 0), green },    // 240 is green
-        { "#5;1;600;50;100~", 5, rgb(0, 255, 0), green },    // hues wrap at 360
+        { "#5;1;0;50;100~", 5, rgb(0, 0, 255), blue }, // hue 0 is blue
+        { "#5;1;120;50;100~", 5, rgb(255, 0, 0), red }, // 120 is red
+        { "#5;1;240;50;100~", 5, rgb(0, 255, 0), green }, // 240 is green
+        { "#5;1;600;50;100~", 5, rgb(0, 255, 0), green }, // hues wrap at 360
         { "#5;1;0;50;0~", 5, rgb(128, 128, 128), painted(128, 128, 128) }, // no saturation: grey
         { "#5;1;0;100;100~", 5, rgb(255, 255, 255), painted(255, 255, 255) },
         { "#5;1;30;40;60~", 5, rgb(102, 41, 163), painted(102, 41, 163) }, // 40%, 16%, 64%
@@ -156,9 +162,9 @@ TEST(SixelDecoder, ColourCommandsSetAndSelectRegisters)
         { "#5;2;99999999999999;0;0~", 5, rgb(255, 0, 0), red }, // digits held at 1000000
         { "#300~", 255, defaults[255], defaults[255] | opaque }, // index clamped to 255
         { "#2;3;1;2;3~", 2, defaults[2], defaults[2] | opaque }, // unknown colour space: selected only
-        { "#2;2;1;2~", 2, defaults[2], defaults[2] | opaque },   // too few numbers: selected only
-        { "#~", 0, defaults[0], defaults[0] | opaque },          // empty list: register 0
-        { "#;2;100;0;0~", 0, rgb(255, 0, 0), red },              // empty field is 0
+        { "#2;2;1;2~", 2, defaults[2], defaults[2] | opaque }, // too few numbers: selected only
+        { "#~", 0, defaults[0], defaults[0] | opaque }, // empty list: register 0
+        { "#;2;100;0;0~", 0, rgb(255, 0, 0), red }, // empty field is 0
     };
     for (const Case& c : cases) {
         std::vector<std::uint32_t> registers = defaults;
@@ -182,8 +188,8 @@ TEST(SixelDecoder, RefusesEmptyAndOversizedPicturesWithoutTouchingRegisters)
 {
     const char* refused[] = {
         "",
-        "#1;2;100;0;0",          // colours only
-        "???",                   // width but no height
+        "#1;2;100;0;0", // colours only
+        "???", // width but no height
         "\"1;1;4097;6~",
         "\"1;1;6;4097~",
         "#1;2;100;0;0!4097~",

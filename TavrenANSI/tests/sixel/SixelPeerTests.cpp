@@ -57,9 +57,15 @@ std::optional<Rgba> readPng(const fs::path& path)
     return result;
 }
 
-bool run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
+bool run(const std::string& command)
+{
+    return std::system((command + " 2>/dev/null").c_str()) == 0;
+}
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const fs::path& path)
+{
+    return "'" + path.string() + "'";
+}
 
 // The one sixel action in the encoder's output, as the terminal's parser delivers it.
 std::optional<ANSIAction::Sixel> parseSixel(const fs::path& path)
@@ -104,7 +110,8 @@ protected:
         fs::path back = dir_ / (name + ".back.png");
         if (!writePng(png, width, height, paint))
             return std::nullopt;
-        if (!run("img2sixel -o " + quoted(six) + " " + quoted(png)) || !run("sixel2png -i " + quoted(six) + " -o " + quoted(back)))
+        if (!run("img2sixel -o " + quoted(six) + " " + quoted(png))
+            || !run("sixel2png -i " + quoted(six) + " -o " + quoted(back)))
             return std::nullopt;
         std::optional<ANSIAction::Sixel> sixel = parseSixel(six);
         std::optional<Rgba> original = readPng(png);
@@ -121,7 +128,10 @@ protected:
     fs::path dir_;
 };
 
-int channel(std::uint32_t pixel, int c) { return static_cast<int>((pixel >> (8 * c)) & 0xFF); }
+int channel(std::uint32_t pixel, int c)
+{
+    return static_cast<int>((pixel >> (8 * c)) & 0xFF);
+}
 
 // Largest difference of any colour channel between our pixels and an RGBA image of the same size.
 int largestDifference(const SixelBitmap& ours, const Rgba& image)
@@ -129,7 +139,8 @@ int largestDifference(const SixelBitmap& ours, const Rgba& image)
     int largest = 0;
     for (std::size_t i = 0; i < ours.pixels.size(); ++i) {
         for (int c = 0; c < 3; ++c) {
-            int difference = std::abs(channel(ours.pixels[i], c) - image.bytes[i * 4 + static_cast<std::size_t>(c)]);
+            int difference
+                = std::abs(channel(ours.pixels[i], c) - image.bytes[i * 4 + static_cast<std::size_t>(c)]);
             largest = std::max(largest, difference);
         }
     }
@@ -148,37 +159,38 @@ TEST_F(SixelPeer, DecodesLikeLibsixel)
 {
     const PeerPicture pictures[] = {
         { "gradient", 37, 23,
-          [](int x, int y, std::uint8_t* p) {
-              p[0] = static_cast<std::uint8_t>(x * 7);
-              p[1] = static_cast<std::uint8_t>(y * 11);
-              p[2] = static_cast<std::uint8_t>((x + y) * 5);
-          } },
+            [](int x, int y, std::uint8_t* p) {
+                p[0] = static_cast<std::uint8_t>(x * 7);
+                p[1] = static_cast<std::uint8_t>(y * 11);
+                p[2] = static_cast<std::uint8_t>((x + y) * 5);
+            } },
         { "wide stripes", 301, 7,
-          [](int x, int, std::uint8_t* p) {
-              p[0] = (x / 10) % 2 ? 255 : 0;
-              p[1] = (x / 25) % 2 ? 200 : 30;
-              p[2] = 90;
-          } },
+            [](int x, int, std::uint8_t* p) {
+                p[0] = (x / 10) % 2 ? 255 : 0;
+                p[1] = (x / 25) % 2 ? 200 : 30;
+                p[2] = 90;
+            } },
         { "noise", 64, 64,
-          [](int x, int y, std::uint8_t* p) {
-              unsigned v = static_cast<unsigned>(x * 73856093) ^ static_cast<unsigned>(y * 19349663);
-              p[0] = static_cast<std::uint8_t>(v);
-              p[1] = static_cast<std::uint8_t>(v >> 8);
-              p[2] = static_cast<std::uint8_t>(v >> 16);
-          } },
+            [](int x, int y, std::uint8_t* p) {
+                unsigned v = static_cast<unsigned>(x * 73856093) ^ static_cast<unsigned>(y * 19349663);
+                p[0] = static_cast<std::uint8_t>(v);
+                p[1] = static_cast<std::uint8_t>(v >> 8);
+                p[2] = static_cast<std::uint8_t>(v >> 16);
+            } },
         // Few colours: whole-band runs, overlays after "$" and bands cut by the height.
         { "blocks", 48, 50,
-          [](int x, int y, std::uint8_t* p) {
-              static const std::uint8_t colours[6][3] = { { 255, 0, 0 }, { 0, 128, 0 }, { 10, 20, 250 },
-                                                          { 200, 200, 200 }, { 0, 0, 0 }, { 123, 45, 67 } };
-              const std::uint8_t* c = colours[(x / 8 + y / 10) % 6];
-              std::copy(c, c + 3, p);
-          },
-          true },
+            [](int x, int y, std::uint8_t* p) {
+                static const std::uint8_t colours[6][3] = { { 255, 0, 0 }, { 0, 128, 0 }, { 10, 20, 250 },
+                    { 200, 200, 200 }, { 0, 0, 0 }, { 123, 45, 67 } };
+                const std::uint8_t* c = colours[(x / 8 + y / 10) % 6];
+                std::copy(c, c + 3, p);
+            },
+            true },
     };
     for (const PeerPicture& picture : pictures) {
         SCOPED_TRACE(picture.name);
-        std::optional<Decoded> decoded = roundTrip(picture.name, picture.width, picture.height, picture.paint);
+        std::optional<Decoded> decoded
+            = roundTrip(picture.name, picture.width, picture.height, picture.paint);
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->ours.width, picture.width);
         EXPECT_EQ(decoded->ours.height, picture.height);

@@ -52,26 +52,26 @@ protected:
 TEST(LogFormat, LineHasTheFixedShape)
 {
     EXPECT_EQ(Log::formatLine("09:05:07", "TavrenClientApp.cpp", 53, "init()", "[App] Launch"),
-              "[09:05:07] [DEBUG TavrenClientApp.cpp:53 init()] [App] Launch");
+        "[09:05:07] [DEBUG TavrenClientApp.cpp:53 init()] [App] Launch");
     EXPECT_EQ(Log::formatLine("23:59:59", "a.cpp", 7, "f()", ""), "[23:59:59] [DEBUG a.cpp:7 f()] ");
 }
 
 TEST(LogFormat, FileFieldIsTheLastPathComponent)
 {
-    struct Case { const char* file; const char* expected; };
-    for (const Case& c : {Case{"Tavren_Terminal/TavrenClientApp.cpp", "TavrenClientApp.cpp"},
-                          Case{"a/b/", "b"},
-                          Case{"", ""},
-                          Case{"///", "///"},
-                          Case{"plain.cpp", "plain.cpp"},
-                          Case{"/abs/path//x.h", "x.h"}})
+    struct Case {
+        const char* file;
+        const char* expected;
+    };
+    for (const Case& c : { Case { "Tavren_Terminal/TavrenClientApp.cpp", "TavrenClientApp.cpp" },
+             Case { "a/b/", "b" }, Case { "", "" }, Case { "///", "///" }, Case { "plain.cpp", "plain.cpp" },
+             Case { "/abs/path//x.h", "x.h" } })
         EXPECT_EQ(Log::lastPathComponent(c.file), c.expected) << c.file;
 }
 
 TEST(LogFormat, FunctionNameDropsReturnTypeAndQualifiers)
 {
     EXPECT_EQ(Log::functionName("void tavren::TelnetClient::connect(const QString&, int)"),
-              "connect(const QString&, int)");
+        "connect(const QString&, int)");
     EXPECT_EQ(Log::functionName("tavren::App::App()"), "App()");
     EXPECT_EQ(Log::functionName("int main(int, char**)"), "main(int, char**)");
     EXPECT_EQ(Log::functionName("init"), "init");
@@ -94,7 +94,10 @@ TEST_F(LogFileTest, SwitchOffNeitherWritesNorEvaluates)
     Log::setLogFilePath(path.string());
     Log::setDebugLogging(false);
     bool evaluated = false;
-    Log::debug([&] { evaluated = true; return std::string("x"); });
+    Log::debug([&] {
+        evaluated = true;
+        return std::string("x");
+    });
     EXPECT_FALSE(evaluated);
     EXPECT_FALSE(fs::exists(path));
 }
@@ -121,7 +124,7 @@ TEST_F(LogFileTest, FirstWriteEmptiesTheFileThenLinesFollowInOrder)
     Log::debug([] { return std::string("[Test] two"); });
     testing::internal::GetCapturedStdout();
     Log::writeToLog("raw line");
-    const std::byte raw[] = {std::byte{'x'}, std::byte{'y'}};
+    const std::byte raw[] = { std::byte { 'x' }, std::byte { 'y' } };
     Log::writeRawToLog(raw);
 
     std::string content = readFile(path);
@@ -131,7 +134,7 @@ TEST_F(LogFileTest, FirstWriteEmptiesTheFileThenLinesFollowInOrder)
     std::smatch match;
     ASSERT_TRUE(std::regex_match(content, match, shape)) << content;
     EXPECT_EQ(match[1].str(), std::to_string(line));
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }

@@ -64,14 +64,14 @@ TEST(SyncTermAPCCache, ListingIsSortedAndCarriesMd5OfEachBlob)
         std::string body;
     };
     const Case cases[] = {
-        {"SyncTERM:C;L", lineA + lineB + lineTune},
-        {"SyncTERM:C;L;", lineA + lineB + lineTune}, // too short for a pattern: everything
-        {"SyncTERM:C;L;*", lineA + lineB + lineTune},
-        {"SyncTERM:C;L;*.wav", lineA + lineB},
-        {"SyncTERM:C;L;a*", lineA},
-        {"SyncTERM:C;L;?.wav", lineA + lineB},
-        {"SyncTERM:C;L;[bt]*", lineB + lineTune},
-        {"SyncTERM:C;L;*.ogg", ""},
+        { "SyncTERM:C;L", lineA + lineB + lineTune },
+        { "SyncTERM:C;L;", lineA + lineB + lineTune }, // too short for a pattern: everything
+        { "SyncTERM:C;L;*", lineA + lineB + lineTune },
+        { "SyncTERM:C;L;*.wav", lineA + lineB },
+        { "SyncTERM:C;L;a*", lineA },
+        { "SyncTERM:C;L;?.wav", lineA + lineB },
+        { "SyncTERM:C;L;[bt]*", lineB + lineTune },
+        { "SyncTERM:C;L;*.ogg", "" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(listing(apc, c.command), header + c.body + terminator) << c.command;
@@ -83,7 +83,7 @@ TEST(SyncTermAPCCache, StoringANameAgainReplacesItAndMakesItNewest)
     store(apc, "one", patternBytes(100));
     store(apc, "two", patternBytes(50));
     store(apc, "one", patternBytes(10, 9));
-    EXPECT_EQ(apc.cacheOrder(), (std::vector<std::string>{"two", "one"}));
+    EXPECT_EQ(apc.cacheOrder(), (std::vector<std::string> { "two", "one" }));
     EXPECT_EQ(apc.cacheBytes(), 60u);
     ASSERT_TRUE(apc.cachedBlob("one"));
     EXPECT_EQ(*apc.cachedBlob("one"), patternBytes(10, 9));
@@ -95,11 +95,11 @@ TEST(SyncTermAPCCache, OldestBlobsAreEvictedAbove64MiB)
     store(apc, "forty", std::vector<uint8_t>(40 * MiB, 1));
     store(apc, "small", std::vector<uint8_t>(1 * MiB, 2));
     store(apc, "thirty", std::vector<uint8_t>(30 * MiB, 3));
-    EXPECT_EQ(apc.cacheOrder(), (std::vector<std::string>{"small", "thirty"}));
+    EXPECT_EQ(apc.cacheOrder(), (std::vector<std::string> { "small", "thirty" }));
     EXPECT_EQ(apc.cacheBytes(), 31 * MiB);
 
     store(apc, "exactly", std::vector<uint8_t>(33 * MiB, 4)); // 64 MiB in all is still allowed
-    EXPECT_EQ(apc.cacheOrder(), (std::vector<std::string>{"small", "thirty", "exactly"}));
+    EXPECT_EQ(apc.cacheOrder(), (std::vector<std::string> { "small", "thirty", "exactly" }));
     EXPECT_EQ(apc.cacheBytes(), SyncTermAPC::cacheLimit);
 
     store(apc, "huge", std::vector<uint8_t>(70 * MiB, 5)); // evicts everything, itself last
@@ -123,18 +123,18 @@ TEST(SyncTermAPCCache, NumberOfNamesIsBounded)
 TEST(SyncTermAPCCache, NameRule)
 {
     const std::pair<std::string, bool> cases[] = {
-        {"x.wav", true},
-        {"a", true},
-        {"x..y", true},
-        {std::string(255, 'n'), true},
-        {"../x", false},
-        {"x/y", false},
-        {"x\\y", false},
-        {".hidden", false},
-        {".", false},
-        {"..", false},
-        {"", false},
-        {std::string(256, 'n'), false},
+        { "x.wav", true },
+        { "a", true },
+        { "x..y", true },
+        { std::string(255, 'n'), true },
+        { "../x", false },
+        { "x/y", false },
+        { "x\\y", false },
+        { ".hidden", false },
+        { ".", false },
+        { "..", false },
+        { "", false },
+        { std::string(256, 'n'), false },
     };
     for (const auto& [name, accepted] : cases) {
         EXPECT_EQ(SyncTermAPC::isAcceptedName(name), accepted) << name;
@@ -163,10 +163,10 @@ TEST(SyncTermAPCCommands, MalformedAndUnknownCommandsAreIgnored)
 {
     SyncTermAPC apc;
     const std::string ignored[] = {
-        "syncterm:C;L",          // the prefix is case-sensitive
+        "syncterm:C;L", // the prefix is case-sensitive
         "SyncTERM:",
         "SyncTERM:C;S;noseparator",
-        "SyncTERM:C;S;bad;QUI",  // broken base64
+        "SyncTERM:C;S;bad;QUI", // broken base64
         "SyncTERM:C;S;../up;QUJD",
         "SyncTERM:C;X",
         "SyncTERM:C;Lx",

@@ -64,7 +64,7 @@ public:
             ::setenv("HOME", home.c_str(), 1);
             ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
             ::execlp("pulseaudio", "pulseaudio", "-n", "-F", config.c_str(), "--daemonize=no",
-                     "--exit-idle-time=30", "--use-pid-file=no", "--system=no", static_cast<char*>(nullptr));
+                "--exit-idle-time=30", "--use-pid-file=no", "--system=no", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         for (int attempt = 0; attempt < 100 && pid_ > 0; ++attempt) {
@@ -95,19 +95,37 @@ std::vector<uint8_t> silentWav(int frames)
 {
     std::vector<uint8_t> file;
     file.reserve(44 + size_t(frames) * 2);
-    auto text = [&](const char* s) { for (int i = 0; i < 4; ++i) file.push_back(uint8_t(s[i])); };
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) file.push_back(uint8_t(v >> (8 * i))); };
-    auto u16 = [&](uint16_t v) { file.push_back(uint8_t(v)); file.push_back(uint8_t(v >> 8)); };
-    text("RIFF"); u32(36 + uint32_t(frames) * 2); text("WAVE");
-    text("fmt "); u32(16); u16(1); u16(1); u32(44100); u32(88200); u16(2); u16(16);
-    text("data"); u32(uint32_t(frames) * 2);
+    auto text = [&](const char* s) {
+        for (int i = 0; i < 4; ++i)
+            file.push_back(uint8_t(s[i]));
+    };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            file.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        file.push_back(uint8_t(v));
+        file.push_back(uint8_t(v >> 8));
+    };
+    text("RIFF");
+    u32(36 + uint32_t(frames) * 2);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(44100);
+    u32(88200);
+    u16(2);
+    u16(16);
+    text("data");
+    u32(uint32_t(frames) * 2);
     for (int i = 0; i < frames; ++i)
         u16(uint16_t(i % 2 ? 1000 : -1000));
     return file;
 }
 
-template <typename Condition>
-bool waitFor(Condition&& condition, int milliseconds)
+template <typename Condition> bool waitFor(Condition&& condition, int milliseconds)
 {
     QElapsedTimer timer;
     timer.start();

@@ -34,14 +34,34 @@ std::vector<uint8_t> sineWav(int sampleRate, double seconds, double frequency, d
     const uint32_t frames = uint32_t(sampleRate * seconds);
     std::vector<uint8_t> file;
     file.reserve(44 + size_t(frames) * 2);
-    auto text = [&](const char* s) { for (int i = 0; i < 4; ++i) file.push_back(uint8_t(s[i])); };
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) file.push_back(uint8_t(v >> (8 * i))); };
-    auto u16 = [&](uint16_t v) { file.push_back(uint8_t(v)); file.push_back(uint8_t(v >> 8)); };
-    text("RIFF"); u32(36 + frames * 2); text("WAVE");
-    text("fmt "); u32(16); u16(1); u16(1); u32(uint32_t(sampleRate)); u32(uint32_t(sampleRate) * 2); u16(2); u16(16);
-    text("data"); u32(frames * 2);
+    auto text = [&](const char* s) {
+        for (int i = 0; i < 4; ++i)
+            file.push_back(uint8_t(s[i]));
+    };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            file.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        file.push_back(uint8_t(v));
+        file.push_back(uint8_t(v >> 8));
+    };
+    text("RIFF");
+    u32(36 + frames * 2);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(uint32_t(sampleRate));
+    u32(uint32_t(sampleRate) * 2);
+    u16(2);
+    u16(16);
+    text("data");
+    u32(frames * 2);
     for (uint32_t i = 0; i < frames; ++i)
-        u16(uint16_t(int16_t(std::lround(amplitude * 32767 * std::sin(2 * std::numbers::pi * frequency * i / sampleRate)))));
+        u16(uint16_t(int16_t(
+            std::lround(amplitude * 32767 * std::sin(2 * std::numbers::pi * frequency * i / sampleRate)))));
     return file;
 }
 
@@ -79,8 +99,7 @@ protected:
     void TearDown() override { Log::setDebugLogging(false); }
 
     // What the player logs while `work` runs.
-    template <typename Work>
-    std::string logOf(Work&& work)
+    template <typename Work> std::string logOf(Work&& work)
     {
         Log::setDebugLogging(true);
         testing::internal::CaptureStdout();
@@ -113,10 +132,10 @@ TEST_F(SyncTermAudioTest, DecodesAiffFlacOggAndMp3)
         GTEST_SKIP() << "sox is not installed; it makes the AIFF, FLAC, Ogg and MP3 files";
     ScratchFolder folder;
     folder.write("tone.wav", sineWav(48000, 0.5, 441, 0.5));
-    for (const char* extension : {"aiff", "flac", "ogg", "mp3"}) {
+    for (const char* extension : { "aiff", "flac", "ogg", "mp3" }) {
         std::string name = std::string("tone.") + extension;
-        ASSERT_TRUE(runProgram("sox '" + folder.file("tone.wav").string() + "' '" + folder.file(name).string()
-                               + "' 2>&1"))
+        ASSERT_TRUE(runProgram(
+            "sox '" + folder.file("tone.wav").string() + "' '" + folder.file(name).string() + "' 2>&1"))
             << "sox could not write " << name;
         SyncTermAudio audio;
         std::optional<SyncTermSound> sound = audio.decode(folder.read(name), name);
@@ -132,16 +151,21 @@ TEST_F(SyncTermAudioTest, RefusesWhatIsNotOneOfTheFormats)
 {
     SyncTermAudio audio;
     const std::pair<std::string, std::string> refused[] = {
-        {"x.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
-        {"x.mp4", std::string("\0\0\0\x18" "ftypmp42\0\0\0\0", 16)},
-        {"x.wav", "just some text"},
+        { "x.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) },
+        { "x.mp4",
+            std::string("\0\0\0\x18"
+                        "ftypmp42\0\0\0\0",
+                16) },
+        { "x.wav", "just some text" },
     };
     for (const auto& [fileName, bytes] : refused) {
         const std::string& name = fileName; // a structured binding cannot be captured before clang 16
         std::vector<uint8_t> data(bytes.begin(), bytes.end());
         std::string log = logOf([&] { EXPECT_FALSE(audio.decode(data, name)) << name; });
-        EXPECT_NE(log.find("[SyncTermAudio] could not decode " + name + ": not a WAV, AIFF, Ogg, FLAC or MP3 file"),
-                  std::string::npos) << log;
+        EXPECT_NE(
+            log.find("[SyncTermAudio] could not decode " + name + ": not a WAV, AIFF, Ogg, FLAC or MP3 file"),
+            std::string::npos)
+            << log;
     }
     EXPECT_TRUE(audio.temporaryFolder().isEmpty()); // nothing was even written
 }
@@ -153,7 +177,7 @@ TEST_F(SyncTermAudioTest, BrokenFileOfAnAcceptedFormatFailsAndIsLogged)
     std::vector<uint8_t> truncated(wav.begin(), wav.begin() + 20);
     std::vector<uint8_t> garbage = patternBytes(4000);
     std::copy(wav.begin(), wav.begin() + 12, garbage.begin()); // "RIFF....WAVE", then noise
-    for (const auto& data : {truncated, garbage}) {
+    for (const auto& data : { truncated, garbage }) {
         std::string log = logOf([&] { EXPECT_FALSE(audio.decode(data, "broken.wav")); });
         EXPECT_NE(log.find("[SyncTermAudio] could not decode broken.wav: "), std::string::npos) << log;
     }
@@ -166,10 +190,11 @@ TEST_F(SyncTermAudioTest, DecodingFolderIsPrivateEmptiedAndRemoved)
     QString folder = audio.temporaryFolder();
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_TRUE(QFileInfo(folder).fileName().startsWith("TavrenSyncTermAudio-"));
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(folder.toLocal8Bit().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)); // slot.wav is gone
+    EXPECT_TRUE(
+        QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)); // slot.wav is gone
 
     audio.shutdown();
     EXPECT_FALSE(QFileInfo::exists(folder));
@@ -199,7 +224,8 @@ TEST_F(SyncTermAudioTest, BoardCommandsLoadAndQueueSounds)
     } else {
         // No sound card (as in CI): the output cannot start and the sound is lost, as specified.
         EXPECT_EQ(audio->mixer().queuedCount(2), 0u);
-        EXPECT_NE(log.find("[SyncTermAudio] engine start failed: no audio output device"), std::string::npos) << log;
+        EXPECT_NE(log.find("[SyncTermAudio] engine start failed: no audio output device"), std::string::npos)
+            << log;
     }
 
     apc.stop();

@@ -25,7 +25,7 @@ TEST(SyncTermMD5, DigestEqualsMd5sum)
     if (!hasProgram("md5sum"))
         GTEST_SKIP() << "md5sum is not installed";
     ScratchFolder folder;
-    for (size_t size : {0, 1, 3, 55, 56, 57, 63, 64, 65, 119, 120, 1000, 1 << 20}) {
+    for (size_t size : { 0, 1, 3, 55, 56, 57, 63, 64, 65, 119, 120, 1000, 1 << 20 }) {
         std::vector<uint8_t> bytes = patternBytes(size, uint32_t(size));
         std::string name = "blob" + std::to_string(size);
         folder.write(name, bytes);
@@ -51,7 +51,7 @@ TEST(SyncTermBase64, DecodesWhatBase64ProgramWrote)
     if (!hasProgram("base64"))
         GTEST_SKIP() << "base64 is not installed";
     ScratchFolder folder;
-    for (size_t size : {0, 1, 2, 3, 4, 5, 57, 58, 4096, 100001}) {
+    for (size_t size : { 0, 1, 2, 3, 4, 5, 57, 58, 4096, 100001 }) {
         std::vector<uint8_t> bytes = patternBytes(size, uint32_t(size) + 7);
         folder.write("in", bytes);
         std::optional<std::string> wrapped = runProgram("base64 '" + folder.file("in").string() + "'");
@@ -69,20 +69,20 @@ TEST(SyncTermBase64, SkipsUnknownCharactersAndRefusesBrokenGroups)
         std::optional<std::string> decoded;
     };
     const Case cases[] = {
-        {"", std::string()},
-        {"QUJD", std::string("ABC")},
-        {"QU\r\nJ D\t", std::string("ABC")},
-        {"QQ==", std::string("A")},
-        {"QUI=", std::string("AB")},
-        {"Q*U!I-=", std::string("AB")},
-        {"\xc3\xa9QUJD", std::string("ABC")}, // Latin-1 text read as UTF-8 is outside the alphabet
-        {"QUI", std::nullopt},                // an unpadded group
-        {"Q", std::nullopt},
-        {"QQ=", std::nullopt},
-        {"Q===", std::nullopt},
-        {"====", std::nullopt},
-        {"QQ==QUJD", std::nullopt}, // data after padding
-        {"QUJD=", std::nullopt},
+        { "", std::string() },
+        { "QUJD", std::string("ABC") },
+        { "QU\r\nJ D\t", std::string("ABC") },
+        { "QQ==", std::string("A") },
+        { "QUI=", std::string("AB") },
+        { "Q*U!I-=", std::string("AB") },
+        { "\xc3\xa9QUJD", std::string("ABC") }, // Latin-1 text read as UTF-8 is outside the alphabet
+        { "QUI", std::nullopt }, // an unpadded group
+        { "Q", std::nullopt },
+        { "QQ=", std::nullopt },
+        { "Q===", std::nullopt },
+        { "====", std::nullopt },
+        { "QQ==QUJD", std::nullopt }, // data after padding
+        { "QUJD=", std::nullopt },
     };
     for (const Case& c : cases) {
         std::optional<std::vector<uint8_t>> got = Base64::decodeIgnoringUnknown(c.text);

@@ -38,7 +38,8 @@ class ScratchFolder {
 public:
     ScratchFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavren-syncterm-test-XXXXXX").string();
+        std::string pattern
+            = (std::filesystem::temp_directory_path() / "tavren-syncterm-test-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
     }
     ~ScratchFolder()
@@ -54,15 +55,15 @@ public:
     std::filesystem::path write(const std::string& name, const std::vector<uint8_t>& bytes) const
     {
         std::filesystem::path path = file(name);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path;
     }
 
     std::vector<uint8_t> read(const std::string& name) const
     {
         std::ifstream in(file(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
     }
 
 private:

@@ -3,14 +3,47 @@
 #include "RenderTestSupport.h"
 
 #include "TavrenANSI/screen/ANSIScreen.h"
+#include "TavrenANSI/view/ViewClock.h"
 
 #include <QApplication>
 #include <QTest>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tavren::testing {
+
+// A frame clock that moves only when the test says so: `advance` lets time pass and fires the frame
+// that is due by then.
+class ManualViewClock final : public ViewClock {
+public:
+    std::chrono::milliseconds now() const override { return now_; }
+    void start(std::chrono::milliseconds delay, std::function<void()> fire) override
+    {
+        ++starts;
+        due_ = now_ + delay;
+        fire_ = std::move(fire);
+    }
+    void stop() override { fire_ = nullptr; }
+    bool isActive() const override { return fire_ != nullptr; }
+
+    void advance(std::chrono::milliseconds time)
+    {
+        now_ += time;
+        if (fire_ && due_ <= now_)
+            std::exchange(fire_, nullptr)();
+    }
+
+    int starts = 0;
+
+private:
+    std::chrono::milliseconds now_ { 1000 };
+    std::chrono::milliseconds due_ { 0 };
+    std::function<void()> fire_;
+};
 
 inline void writeText(ANSIScreen& screen, std::u32string_view text)
 {

@@ -142,18 +142,25 @@ TEST_F(TerminalKeyViewMouseTest, LocalGesturesSelectByCharacterWordAndLine)
 
 TEST_F(TerminalKeyViewMouseTest, DraggingAboveTheGridScrollsBackAndStretchesTheSelection)
 {
+    auto owned = std::make_unique<ManualViewClock>();
+    ManualViewClock& clock = *owned;
+    view.setAutoScrollClock(std::move(owned));
+    const auto interval = std::chrono::milliseconds(TerminalKeyView::autoScrollIntervalMs);
     fillScrollback(60);
     const int scrollback = static_cast<int>(screen.scrollbackCount());
     press(at(5, 3));
     move(QPointF(20, 2));
-    QTest::qWait(TerminalKeyView::autoScrollIntervalMs * 3 + 20);
+    const int before = screen.scrollOffset();
+    for (int step = 0; step < 3; ++step)
+        clock.advance(interval);
     const int offset = screen.scrollOffset();
-    EXPECT_GE(offset, 2);
+    EXPECT_EQ(offset, before + 3); // a row per interval
     ASSERT_TRUE(screen.selection());
     EXPECT_EQ(screen.selection()->end, (CellPosition { scrollback - offset, 0 }));
     move(at(5, 3)); // back into the grid: the scrolling stops
     const int stopped = screen.scrollOffset();
-    QTest::qWait(TerminalKeyView::autoScrollIntervalMs * 3);
+    for (int step = 0; step < 3; ++step)
+        clock.advance(interval);
     EXPECT_EQ(screen.scrollOffset(), stopped);
     release(at(5, 3));
 }

@@ -177,14 +177,19 @@ TEST_F(TerminalKeyViewTest, FindShortcutsOpenTheBarWhichTakesTheKeys)
 
 TEST_F(TerminalKeyViewTest, GridFollowsTheSizeOnceAResizeSettles)
 {
+    auto owned = std::make_unique<ManualViewClock>();
+    ManualViewClock& clock = *owned;
+    view.setLiveResizeClock(std::move(owned));
     view.recomputeGrid(QSizeF(656, 400));
     EXPECT_EQ(resized, (std::vector<std::pair<int, int>> { { 80, 24 } }));
     resized.clear();
-    for (int w = 700; w < 780; w += 20)
+    for (int w = 700; w < 780; w += 20) {
         view.resize(w, 450);
-    QApplication::processEvents();
+        QApplication::processEvents();
+        clock.advance(std::chrono::milliseconds(TerminalKeyView::liveResizeSettleMs - 1));
+    }
     EXPECT_TRUE(resized.empty()); // not while the size is still changing
-    QTest::qWait(TerminalKeyView::liveResizeSettleMs * 3);
+    clock.advance(std::chrono::milliseconds(1));
     ASSERT_EQ(resized.size(), 1u);
     EXPECT_EQ(resized[0], std::make_pair((760 - 16) / 8, (450 - 16) / 16));
     EXPECT_EQ(screen.width(), (760 - 16) / 8);

@@ -157,16 +157,48 @@ TEST_F(TerminalViewTest, NewOutputBadgeReturnsToTheLiveScreen)
     EXPECT_FALSE(badge->isVisible());
 }
 
+// Frames are stepped by hand, so that a busy machine neither merges two frames nor delays one.
 TEST_F(TerminalViewTest, ManyChangesBetweenFramesMakeOnePaint)
 {
+    auto owned = std::make_unique<ManualViewClock>();
+    ManualViewClock& clock = *owned;
+    view.setFrameClock(std::move(owned));
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QTest::qWait(2 * ANSITerminalView::frameInterval);
+    view.flushPendingFrame();
+    QCoreApplication::processEvents();
     const long long before = view.framesPainted();
+    const int startsBefore = clock.starts;
+
     for (int i = 0; i < 2000; ++i)
         writeText(screen, U"x");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clock.starts, startsBefore + 1); // one frame asked for, however many changes
     EXPECT_EQ(view.framesPainted(), before); // nothing is painted while the output arrives
-    QTest::qWait(4 * ANSITerminalView::frameInterval);
+
+    clock.advance(std::chrono::milliseconds(ANSITerminalView::frameInterval - 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.framesPainted(), before); // not before the frame is due
+    clock.advance(std::chrono::milliseconds(1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.framesPainted(), before + 1);
+}
+
+// A change long after the last frame is shown at once, not a frame interval later.
+TEST_F(TerminalViewTest, AChangeAfterAQuietSpellIsShownAtOnce)
+{
+    auto owned = std::make_unique<ManualViewClock>();
+    ManualViewClock& clock = *owned;
+    view.setFrameClock(std::move(owned));
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.flushPendingFrame();
+    QCoreApplication::processEvents();
+    clock.advance(std::chrono::seconds(1));
+    const long long before = view.framesPainted();
+    writeText(screen, U"x");
+    clock.advance(std::chrono::milliseconds(0));
+    QCoreApplication::processEvents();
     EXPECT_EQ(view.framesPainted(), before + 1);
 }
 

@@ -28,10 +28,13 @@ std::pair<int, int> makeSocketPair()
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
         throw std::runtime_error(std::string("socketpair: ") + std::strerror(errno));
-    return {fds[0], fds[1]};
+    return { fds[0], fds[1] };
 }
 
-void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void setNonBlocking(int fd)
+{
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 } // namespace
 
@@ -45,9 +48,8 @@ PeerProcess::PeerProcess(const std::vector<std::string>& argv, const std::filesy
 }
 
 std::pair<PeerProcess, PeerProcess> PeerProcess::joined(const std::vector<std::string>& first,
-                                                        const std::vector<std::string>& second,
-                                                        const std::filesystem::path& firstCwd,
-                                                        const std::filesystem::path& secondCwd)
+    const std::vector<std::string>& second, const std::filesystem::path& firstCwd,
+    const std::filesystem::path& secondCwd)
 {
     auto [a, b] = makeSocketPair();
     PeerProcess one;
@@ -56,7 +58,7 @@ std::pair<PeerProcess, PeerProcess> PeerProcess::joined(const std::vector<std::s
     two.spawn(second, secondCwd, b);
     close(a);
     close(b);
-    return {std::move(one), std::move(two)};
+    return { std::move(one), std::move(two) };
 }
 
 void PeerProcess::spawn(const std::vector<std::string>& argv, const std::filesystem::path& cwd, int childFd)
@@ -82,7 +84,10 @@ void PeerProcess::spawn(const std::vector<std::string>& argv, const std::filesys
 }
 
 PeerProcess::PeerProcess(PeerProcess&& other) noexcept
-    : pid_(other.pid_), fd_(other.fd_), status_(other.status_), stderrPath_(std::move(other.stderrPath_))
+    : pid_(other.pid_)
+    , fd_(other.fd_)
+    , status_(other.status_)
+    , stderrPath_(std::move(other.stderrPath_))
 {
     other.pid_ = -1;
     other.fd_ = -1;
@@ -157,9 +162,12 @@ namespace {
 class ActionSink {
 public:
     ActionSink(HarnessResult& result, Bytes& outgoing, std::optional<NoiseProxy>& noise, bool keepData,
-               std::optional<std::filesystem::path> saveInto)
-        : result_(result), outgoing_(outgoing), noise_(noise), keepData_(keepData && !saveInto),
-          saveInto_(std::move(saveInto))
+        std::optional<std::filesystem::path> saveInto)
+        : result_(result)
+        , outgoing_(outgoing)
+        , noise_(noise)
+        , keepData_(keepData && !saveInto)
+        , saveInto_(std::move(saveInto))
     {
     }
     ~ActionSink() { closeFile(); }
@@ -193,7 +201,7 @@ public:
                 outgoing_.insert(outgoing_.end(), send->bytes.begin(), send->bytes.end());
             } else if (auto* started = action.get<ZmodemAction::FileStarted>()) {
                 result_.offered.push_back(started->info);
-                result_.files.push_back({started->info.name, {}, started->info.size, false});
+                result_.files.push_back({ started->info.name, {}, started->info.size, false });
                 if (saveInto_) {
                     closeFile();
                     const auto path = *saveInto_ / std::filesystem::path(started->info.name).filename();
@@ -201,10 +209,10 @@ public:
                 }
             } else if (auto* data = action.get<ZmodemAction::FileData>()) {
                 if (result_.files.empty())
-                    result_.files.push_back({"(no fileStarted)", {}, 0, false});
+                    result_.files.push_back({ "(no fileStarted)", {}, 0, false });
                 if (keepData_)
-                    result_.files.back().data.insert(result_.files.back().data.end(), data->bytes.begin(),
-                                                     data->bytes.end());
+                    result_.files.back().data.insert(
+                        result_.files.back().data.end(), data->bytes.begin(), data->bytes.end());
                 result_.fileBytes += static_cast<int64_t>(data->bytes.size());
                 if (fd_ >= 0) {
                     fileBuffer_.insert(fileBuffer_.end(), data->bytes.begin(), data->bytes.end());
@@ -247,7 +255,7 @@ void lingerUntilPeerCloses(PeerProcess& peer, Clock::time_point deadline, std::c
     const auto until = std::min(deadline, Clock::now() + linger);
     Bytes sink(4096);
     while (Clock::now() < until && !peer.waitForExit(std::chrono::milliseconds(0))) {
-        pollfd p {peer.fd(), POLLIN, 0};
+        pollfd p { peer.fd(), POLLIN, 0 };
         if (poll(&p, 1, 20) > 0) {
             ssize_t n = read(peer.fd(), sink.data(), sink.size());
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
@@ -258,7 +266,8 @@ void lingerUntilPeerCloses(PeerProcess& peer, Clock::time_point deadline, std::c
 
 } // namespace
 
-HarnessResult runAgainstPeer(ZmodemEngine& engine, PeerProcess& peer, ZmodemActions first, HarnessOptions options)
+HarnessResult runAgainstPeer(
+    ZmodemEngine& engine, PeerProcess& peer, ZmodemActions first, HarnessOptions options)
 {
     HarnessResult result;
     Bytes outgoing;
@@ -313,8 +322,9 @@ HarnessResult runAgainstPeer(ZmodemEngine& engine, PeerProcess& peer, ZmodemActi
         // Like a careful transfer session, ask for the next chunk only once the last one is with the kernel:
         // everything queued here is sent in vain when the receiver asks for a resend.
         const bool wantMore = engine.hasPendingSend() && outgoing.size() == outOffset;
-        pollfd p {peer.fd(), static_cast<short>(POLLIN | (pendingOut ? POLLOUT : 0)), 0};
-        auto untilQuiet = std::chrono::duration_cast<std::chrono::milliseconds>(lastReceived + options.quietSpell - now);
+        pollfd p { peer.fd(), static_cast<short>(POLLIN | (pendingOut ? POLLOUT : 0)), 0 };
+        auto untilQuiet
+            = std::chrono::duration_cast<std::chrono::milliseconds>(lastReceived + options.quietSpell - now);
         int wait = wantMore ? 0 : static_cast<int>(std::clamp<int64_t>(untilQuiet.count(), 1, 50));
         if (peerClosed)
             p.events = 0;
@@ -384,7 +394,10 @@ std::unique_ptr<ZmodemFileReader> OpenFileReader::open(const std::filesystem::pa
     return std::unique_ptr<ZmodemFileReader>(new OpenFileReader(fd));
 }
 
-OpenFileReader::~OpenFileReader() { close(fd_); }
+OpenFileReader::~OpenFileReader()
+{
+    close(fd_);
+}
 
 // Reads ahead in blocks of 64 KiB, as a buffered file would.
 size_t OpenFileReader::read(int64_t offset, std::span<uint8_t> into)
@@ -454,7 +467,7 @@ Bytes randomBytes(size_t size, uint32_t seed)
         uint32_t v = rng();
         std::memcpy(out.data() + i, &v, 4);
     }
-    for (size_t i = size & ~size_t {3}; i < size; ++i)
+    for (size_t i = size & ~size_t { 3 }; i < size; ++i)
         out[i] = static_cast<uint8_t>(rng());
     return out;
 }

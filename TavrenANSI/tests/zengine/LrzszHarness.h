@@ -30,9 +30,8 @@ public:
     PeerProcess(const std::vector<std::string>& argv, const std::filesystem::path& cwd);
     // Two children joined to each other by one socketpair, for lrzsz against itself.
     static std::pair<PeerProcess, PeerProcess> joined(const std::vector<std::string>& first,
-                                                       const std::vector<std::string>& second,
-                                                       const std::filesystem::path& firstCwd,
-                                                       const std::filesystem::path& secondCwd);
+        const std::vector<std::string>& second, const std::filesystem::path& firstCwd,
+        const std::filesystem::path& secondCwd);
     PeerProcess(PeerProcess&& other) noexcept;
     PeerProcess& operator=(PeerProcess&&) = delete;
     ~PeerProcess();
@@ -58,29 +57,34 @@ private:
 // Flips and drops bytes with fixed probabilities, from a seed, so a failing run can be replayed.
 class NoiseProxy {
 public:
-    NoiseProxy(uint32_t seed, double flipRate, double dropRate) : rng_(seed), flip_(flipRate), drop_(dropRate) { }
+    NoiseProxy(uint32_t seed, double flipRate, double dropRate)
+        : rng_(seed)
+        , flip_(flipRate)
+        , drop_(dropRate)
+    {
+    }
     void apply(Bytes& bytes);
     int flips = 0;
     int drops = 0;
 
 private:
     std::mt19937 rng_;
-    std::uniform_real_distribution<double> unit_ {0.0, 1.0};
+    std::uniform_real_distribution<double> unit_ { 0.0, 1.0 };
     double flip_;
     double drop_;
 };
 
 struct HarnessOptions {
-    std::chrono::milliseconds quietSpell {400}; // no bytes for this long: engine.timeout()
-    std::chrono::milliseconds bound {20000};    // the whole run
-    std::chrono::milliseconds peerExitWait {5000};
-    std::chrono::milliseconds linger {3000};    // after the end, for the peer's last bytes
-    std::optional<NoiseProxy> noise;            // both directions
+    std::chrono::milliseconds quietSpell { 400 }; // no bytes for this long: engine.timeout()
+    std::chrono::milliseconds bound { 20000 }; // the whole run
+    std::chrono::milliseconds peerExitWait { 5000 };
+    std::chrono::milliseconds linger { 3000 }; // after the end, for the peer's last bytes
+    std::optional<NoiseProxy> noise; // both directions
     // After this many bytes of file data (received or sent), the harness acts:
-    int64_t cancelAfter = -1;    // call engine.cancel()
+    int64_t cancelAfter = -1; // call engine.cancel()
     int64_t injectCanAfter = -1; // feed the engine five CAN bytes, as if from the peer
     int64_t signalPeerAfter = -1; // send the peer SIGTERM (lrzsz then cancels toward us)
-    bool keepFileData = true;    // false: count received bytes only
+    bool keepFileData = true; // false: count received bytes only
     std::optional<std::filesystem::path> saveInto; // receiver: write files into this folder instead
 };
 
@@ -100,17 +104,18 @@ struct HarnessResult {
     std::vector<ReceivedFile> files; // receiver: every file started, with its data
     std::vector<ZmodemFileInfo> offered; // sender: every fileStarted
     int timeouts = 0;
-    int64_t fileBytes = 0;           // file data received
-    size_t largestFileData = 0;      // the largest subpacket received
-    int64_t wireBytesSent = 0;       // everything written toward the peer
+    int64_t fileBytes = 0; // file data received
+    size_t largestFileData = 0; // the largest subpacket received
+    int64_t wireBytesSent = 0; // everything written toward the peer
     std::vector<int64_t> blockSizes; // the sender's block size each time it changed, from 8192
-    Bytes sent;                      // the first MiB written toward the peer, for frame checks
-    Bytes received;                  // the first MiB that came from the peer
+    Bytes sent; // the first MiB written toward the peer, for frame checks
+    Bytes received; // the first MiB that came from the peer
     std::string peerStderr;
 };
 
 // Drives `engine` against `peer` from `first` (the actions of start() or startReceive()).
-HarnessResult runAgainstPeer(ZmodemEngine& engine, PeerProcess& peer, ZmodemActions first, HarnessOptions options);
+HarnessResult runAgainstPeer(
+    ZmodemEngine& engine, PeerProcess& peer, ZmodemActions first, HarnessOptions options);
 
 // A reader that keeps the file open and reads ahead with pread.
 class OpenFileReader final : public ZmodemFileReader {
@@ -120,7 +125,10 @@ public:
     size_t read(int64_t offset, std::span<uint8_t> into) override;
 
 private:
-    explicit OpenFileReader(int fd) : fd_(fd) { }
+    explicit OpenFileReader(int fd)
+        : fd_(fd)
+    {
+    }
     int fd_;
     Bytes cache_;
     int64_t cacheStart_ = 0;

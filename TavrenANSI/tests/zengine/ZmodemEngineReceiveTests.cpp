@@ -11,13 +11,19 @@ namespace {
 
 std::string info(std::string_view name, int64_t size)
 {
-    return std::string(name) + '\0' + std::to_string(size) + " 14616434016 100644 0 1 " + std::to_string(size) + '\0';
+    return std::string(name) + '\0' + std::to_string(size) + " 14616434016 100644 0 1 " + std::to_string(size)
+        + '\0';
 }
 
 struct Receiver {
-    Receiver() : engine(ZmodemRole::receive, false, clock.clock()) { engine.startReceive(); }
+    Receiver()
+        : engine(ZmodemRole::receive, false, clock.clock())
+    {
+        engine.startReceive();
+    }
     // A receiver that has accepted `name` and waits for its data.
-    Receiver(std::string_view name, int64_t size, bool crc32 = true) : Receiver()
+    Receiver(std::string_view name, int64_t size, bool crc32 = true)
+        : Receiver()
     {
         peer = RemotePeer(crc32);
         accepted = engine.receive(peer.fileOffer(info(name, size)));
@@ -48,8 +54,11 @@ TEST(ZmodemReceiveOffer, ABadOrCancelledOfferSubpacketIsRefusedWithZnak)
     Bytes good = peer.fileOffer(info("a", 1));
     Bytes corrupt = good;
     corrupt[peer.binFlags(ZFrameType::ZFILE, 1).size()] ^= 0x01; // the name's first byte
-    Bytes cut = cat({peer.binFlags(ZFrameType::ZFILE, 1), bytes(std::string("a\0" "1\0\x18\x18\x18\x18\x18", 9))});
-    for (const Bytes& offer : {corrupt, cut}) {
+    Bytes cut = cat({ peer.binFlags(ZFrameType::ZFILE, 1),
+        bytes(std::string("a\0"
+                          "1\0\x18\x18\x18\x18\x18",
+            9)) });
+    for (const Bytes& offer : { corrupt, cut }) {
         Receiver r;
         auto actions = r.engine.receive(offer);
         auto headers = sentHeaders(actions);
@@ -79,21 +88,58 @@ TEST(ZmodemReceiveOffer, ParseFileInfo)
         int64_t size;
     };
     std::vector<Case> cases {
-        {info("a.txt", 42), "a.txt", 42},
-        {std::string("b\0" "  17  extra\0", 14), "b", 17},
-        {"", "unknown", 0},
-        {std::string("\xff\xfe" "bad\0" "5\0", 8), "unknown", 5},
-        {std::string("\0" "5\0", 3), "", 5},
-        {"only-a-name", "only-a-name", 0},
-        {std::string("n\0" "12x\0", 6), "n", 0},
-        {std::string("n\0" "+12\0", 6), "n", 12},
-        {std::string("n\0" "-12\0", 6), "n", -12},
-        {std::string("n\0" "+-1\0", 6), "n", 0},
-        {std::string("n\0" "99999999999999999999\0", 23), "n", 0},
-        {std::string("n\0" "1\xb2\0", 5), "n", 0},
-        {std::string("n\0" "   \0", 6), "n", 0},
-        {std::string("n\0" "\0", 3), "n", 0},
-        {std::string("Grüße.txt\0" "3\0", 13), "Grüße.txt", 3},
+        { info("a.txt", 42), "a.txt", 42 },
+        { std::string("b\0"
+                      "  17  extra\0",
+              14),
+            "b", 17 },
+        { "", "unknown", 0 },
+        { std::string("\xff\xfe"
+                      "bad\0"
+                      "5\0",
+              8),
+            "unknown", 5 },
+        { std::string("\0"
+                      "5\0",
+              3),
+            "", 5 },
+        { "only-a-name", "only-a-name", 0 },
+        { std::string("n\0"
+                      "12x\0",
+              6),
+            "n", 0 },
+        { std::string("n\0"
+                      "+12\0",
+              6),
+            "n", 12 },
+        { std::string("n\0"
+                      "-12\0",
+              6),
+            "n", -12 },
+        { std::string("n\0"
+                      "+-1\0",
+              6),
+            "n", 0 },
+        { std::string("n\0"
+                      "99999999999999999999\0",
+              23),
+            "n", 0 },
+        { std::string("n\0"
+                      "1\xb2\0",
+              5),
+            "n", 0 },
+        { std::string("n\0"
+                      "   \0",
+              6),
+            "n", 0 },
+        { std::string("n\0"
+                      "\0",
+              3),
+            "n", 0 },
+        { std::string("Grüße.txt\0"
+                      "3\0",
+              13),
+            "Grüße.txt", 3 },
     };
     for (const Case& c : cases) {
         ZmodemFileInfo parsed = ZmodemEngine::parseFileInfo(bytes(c.subpacket));
@@ -107,8 +153,8 @@ TEST(ZmodemReceiveOffer, ZsinitWithEscapingSwitchesItOnForTheRestOfTheSession)
 {
     Receiver r;
     RemotePeer peer(true, true);
-    auto answer = r.engine.receive(cat({peer.binFlags(ZFrameType::ZSINIT, 0x40),
-                                        peer.subpacket(bytes(std::string("\0", 1)), ZSubpacketEnd::ZCRCW)}));
+    auto answer = r.engine.receive(cat({ peer.binFlags(ZFrameType::ZSINIT, 0x40),
+        peer.subpacket(bytes(std::string("\0", 1)), ZSubpacketEnd::ZCRCW) }));
     auto headers = sentHeaders(answer);
     ASSERT_EQ(headers.size(), 1u);
     EXPECT_EQ(headers[0].type, ZFrameType::ZACK);
@@ -130,7 +176,8 @@ TEST(ZmodemReceiveOffer, ABadZsinitSubpacketIsRefused)
 {
     Receiver r;
     RemotePeer peer;
-    Bytes zsinit = cat({peer.binFlags(ZFrameType::ZSINIT, 0), peer.subpacket(bytes("attn"), ZSubpacketEnd::ZCRCW)});
+    Bytes zsinit
+        = cat({ peer.binFlags(ZFrameType::ZSINIT, 0), peer.subpacket(bytes("attn"), ZSubpacketEnd::ZCRCW) });
     zsinit[zsinit.size() - 2] ^= 0x10;
     EXPECT_EQ(sentHeaders(r.engine.receive(zsinit)).at(0).type, ZFrameType::ZNAK);
     EXPECT_FALSE(r.engine.escapeControlChars());
@@ -142,19 +189,21 @@ TEST(ZmodemReceiveData, SubpacketEndsDecideTheAcknowledgements)
     auto& peer = r.peer;
     auto g = [&](std::string_view text) { return peer.subpacket(bytes(text), ZSubpacketEnd::ZCRCG); };
 
-    auto streamed = r.engine.receive(cat({peer.bin(ZFrameType::ZDATA, 0), g("aaaa"), g("bbbb"),
-                                          peer.subpacket(bytes("cccc"), ZSubpacketEnd::ZCRCQ), g("dddd"),
-                                          peer.subpacket(bytes("eeee"), ZSubpacketEnd::ZCRCW), g("ffff")}));
-    EXPECT_EQ(describe(streamed), "fileData(4) fileData(4) fileData(4) sendBytes fileData(4) fileData(4) sendBytes");
+    auto streamed = r.engine.receive(cat({ peer.bin(ZFrameType::ZDATA, 0), g("aaaa"), g("bbbb"),
+        peer.subpacket(bytes("cccc"), ZSubpacketEnd::ZCRCQ), g("dddd"),
+        peer.subpacket(bytes("eeee"), ZSubpacketEnd::ZCRCW), g("ffff") }));
+    EXPECT_EQ(describe(streamed),
+        "fileData(4) fileData(4) fileData(4) sendBytes fileData(4) fileData(4) sendBytes");
     auto acks = sentHeaders(streamed);
     ASSERT_EQ(acks.size(), 2u);
     EXPECT_EQ(acks[0].type, ZFrameType::ZACK);
     EXPECT_EQ(acks[0].position(), 12);
     EXPECT_EQ(acks[1].position(), 20);
-    EXPECT_EQ(receivedData(streamed), bytes("aaaabbbbccccddddeeee")); // the frame ended at ZCRCW: ffff is noise
+    EXPECT_EQ(
+        receivedData(streamed), bytes("aaaabbbbccccddddeeee")); // the frame ended at ZCRCW: ffff is noise
 
-    auto frame = r.engine.receive(cat({peer.bin(ZFrameType::ZDATA, 20), g("gggg"),
-                                       peer.subpacket(bytes("hhhh"), ZSubpacketEnd::ZCRCE)}));
+    auto frame = r.engine.receive(cat(
+        { peer.bin(ZFrameType::ZDATA, 20), g("gggg"), peer.subpacket(bytes("hhhh"), ZSubpacketEnd::ZCRCE) }));
     EXPECT_EQ(describe(frame), "fileData(4) fileData(4)");
     EXPECT_TRUE(r.engine.receive(peer.bin(ZFrameType::ZEOF, 20)).empty()); // not where we are
     auto end = r.engine.receive(peer.bin(ZFrameType::ZEOF, 28));
@@ -169,14 +218,17 @@ TEST(ZmodemReceiveData, SubpacketEndsDecideTheAcknowledgements)
 TEST(ZmodemReceiveData, DataAtTheWrongPositionAsksOnceForTheRightOne)
 {
     Receiver r("f", 100);
-    r.engine.receive(cat({r.peer.bin(ZFrameType::ZDATA, 0), r.peer.subpacket(pattern(10), ZSubpacketEnd::ZCRCE)}));
-    Bytes wrong = cat({r.peer.bin(ZFrameType::ZDATA, 50), r.peer.subpacket(pattern(10), ZSubpacketEnd::ZCRCG)});
+    r.engine.receive(
+        cat({ r.peer.bin(ZFrameType::ZDATA, 0), r.peer.subpacket(pattern(10), ZSubpacketEnd::ZCRCE) }));
+    Bytes wrong
+        = cat({ r.peer.bin(ZFrameType::ZDATA, 50), r.peer.subpacket(pattern(10), ZSubpacketEnd::ZCRCG) });
     auto first = sentHeaders(r.engine.receive(wrong));
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].type, ZFrameType::ZRPOS);
     EXPECT_EQ(first[0].position(), 10);
     EXPECT_TRUE(r.engine.receive(wrong).empty());
-    auto right = r.engine.receive(cat({r.peer.bin(ZFrameType::ZDATA, 10), r.peer.subpacket(pattern(5), ZSubpacketEnd::ZCRCE)}));
+    auto right = r.engine.receive(
+        cat({ r.peer.bin(ZFrameType::ZDATA, 10), r.peer.subpacket(pattern(5), ZSubpacketEnd::ZCRCE) }));
     EXPECT_EQ(describe(right), "fileData(5)");
     EXPECT_EQ(sentHeaders(r.engine.receive(wrong)).size(), 1u); // resynchronised: a new mismatch asks again
 }
@@ -184,7 +236,8 @@ TEST(ZmodemReceiveData, DataAtTheWrongPositionAsksOnceForTheRightOne)
 TEST(ZmodemReceiveData, BadSubpacketsAskAgainUntilTheLimit)
 {
     Receiver r("f", 100000);
-    Bytes bad = cat({r.peer.bin(ZFrameType::ZDATA, 0), r.peer.subpacket(pattern(100), ZSubpacketEnd::ZCRCG)});
+    Bytes bad
+        = cat({ r.peer.bin(ZFrameType::ZDATA, 0), r.peer.subpacket(pattern(100), ZSubpacketEnd::ZCRCG) });
     bad[bad.size() - 1] ^= 0x01;
     for (int i = 1; i <= 10; ++i) {
         auto actions = r.engine.receive(bad);
@@ -194,10 +247,12 @@ TEST(ZmodemReceiveData, BadSubpacketsAskAgainUntilTheLimit)
         EXPECT_EQ(headers[0].position(), 0);
     }
     // A good subpacket clears the count...
-    r.engine.receive(cat({r.peer.bin(ZFrameType::ZDATA, 0), r.peer.subpacket(pattern(100), ZSubpacketEnd::ZCRCE)}));
+    r.engine.receive(
+        cat({ r.peer.bin(ZFrameType::ZDATA, 0), r.peer.subpacket(pattern(100), ZSubpacketEnd::ZCRCE) }));
     EXPECT_EQ(r.engine.retryCount(), 0);
     // ...and eleven bad ones in a row end the transfer.
-    Bytes badAt100 = cat({r.peer.bin(ZFrameType::ZDATA, 100), r.peer.subpacket(pattern(100), ZSubpacketEnd::ZCRCG)});
+    Bytes badAt100
+        = cat({ r.peer.bin(ZFrameType::ZDATA, 100), r.peer.subpacket(pattern(100), ZSubpacketEnd::ZCRCG) });
     badAt100[badAt100.size() - 1] ^= 0x01;
     ZmodemActions last;
     for (int i = 1; i <= 11; ++i)
@@ -209,7 +264,8 @@ TEST(ZmodemReceiveData, Crc32FromTheOfferHoldsForLaterCrc16Headers)
 {
     Receiver r("f", 8, true);
     RemotePeer crc16Headers(false);
-    Bytes frame = cat({crc16Headers.bin(ZFrameType::ZDATA, 0), r.peer.subpacket(bytes("12345678"), ZSubpacketEnd::ZCRCE)});
+    Bytes frame = cat({ crc16Headers.bin(ZFrameType::ZDATA, 0),
+        r.peer.subpacket(bytes("12345678"), ZSubpacketEnd::ZCRCE) });
     EXPECT_EQ(receivedData(r.engine.receive(frame)), bytes("12345678"));
     EXPECT_TRUE(r.engine.useCRC32());
 }
@@ -217,8 +273,9 @@ TEST(ZmodemReceiveData, Crc32FromTheOfferHoldsForLaterCrc16Headers)
 TEST(ZmodemReceiveData, ARepeatedOfferOrZnakAsksForTheCurrentPosition)
 {
     Receiver r("f", 100);
-    r.engine.receive(cat({r.peer.bin(ZFrameType::ZDATA, 0), r.peer.subpacket(pattern(30), ZSubpacketEnd::ZCRCE)}));
-    for (const Bytes& again : {r.peer.fileOffer(info("f", 100)), RemotePeer::hex(ZFrameType::ZNAK)}) {
+    r.engine.receive(
+        cat({ r.peer.bin(ZFrameType::ZDATA, 0), r.peer.subpacket(pattern(30), ZSubpacketEnd::ZCRCE) }));
+    for (const Bytes& again : { r.peer.fileOffer(info("f", 100)), RemotePeer::hex(ZFrameType::ZNAK) }) {
         auto actions = r.engine.receive(again);
         EXPECT_EQ(describe(actions), "sendBytes");
         EXPECT_EQ(sentHeaders(actions).at(0).type, ZFrameType::ZRPOS);
@@ -233,15 +290,17 @@ TEST(ZmodemReceiveData, AnyChunkingGivesTheSameFiles)
     RemotePeer peer;
     Bytes first = pattern(30000, 3);
     Bytes second(5000, 0x18); // all escape bytes
-    Bytes stream = cat({RemotePeer::hex(ZFrameType::ZRQINIT), peer.fileOffer(info("one", 30000)),
-                        peer.fileData(first, 8192), peer.fileOffer(info("two", 5000)), peer.fileData(second, 1000),
-                        RemotePeer::hex(ZFrameType::ZFIN)});
-    for (size_t chunk : {size_t {1}, size_t {2}, size_t {3}, size_t {7}, size_t {100}, size_t {4096}, stream.size()}) {
+    Bytes stream = cat({ RemotePeer::hex(ZFrameType::ZRQINIT), peer.fileOffer(info("one", 30000)),
+        peer.fileData(first, 8192), peer.fileOffer(info("two", 5000)), peer.fileData(second, 1000),
+        RemotePeer::hex(ZFrameType::ZFIN) });
+    for (size_t chunk : { size_t { 1 }, size_t { 2 }, size_t { 3 }, size_t { 7 }, size_t { 100 },
+             size_t { 4096 }, stream.size() }) {
         SCOPED_TRACE(chunk);
         Receiver r;
         ZmodemActions all;
         for (size_t at = 0; at < stream.size(); at += chunk)
-            all = join(all, r.engine.receive(std::span(stream).subspan(at, std::min(chunk, stream.size() - at))));
+            all = join(
+                all, r.engine.receive(std::span(stream).subspan(at, std::min(chunk, stream.size() - at))));
         std::vector<Bytes> files;
         for (const ZmodemAction& a : all) {
             if (a.is<ZmodemAction::FileStarted>())
@@ -253,7 +312,7 @@ TEST(ZmodemReceiveData, AnyChunkingGivesTheSameFiles)
         EXPECT_EQ(files[0], first);
         EXPECT_EQ(files[1], second);
         EXPECT_EQ(r.engine.state().kind, Kind::completed);
-        EXPECT_EQ(describe({all.end() - 2, all.end()}), "sendBytes completed");
+        EXPECT_EQ(describe({ all.end() - 2, all.end() }), "sendBytes completed");
         EXPECT_LT(r.engine.bufferedBytes(), 64u);
     }
 }
@@ -263,9 +322,11 @@ TEST(ZmodemReceiveData, AnyChunkingGivesTheSameFiles)
 TEST(ZmodemReceiveFaults, ZfinDuringAFileFailsIt)
 {
     Receiver r("half.bin", 1000);
-    r.engine.receive(cat({r.peer.bin(ZFrameType::ZDATA, 0), r.peer.subpacket(pattern(500), ZSubpacketEnd::ZCRCE)}));
+    r.engine.receive(
+        cat({ r.peer.bin(ZFrameType::ZDATA, 0), r.peer.subpacket(pattern(500), ZSubpacketEnd::ZCRCE) }));
     auto actions = r.engine.receive(RemotePeer::hex(ZFrameType::ZFIN));
-    EXPECT_EQ(describe(actions), "sendBytes failed(protocolError(\"Session ended before the end of the file\"))");
+    EXPECT_EQ(
+        describe(actions), "sendBytes failed(protocolError(\"Session ended before the end of the file\"))");
     EXPECT_EQ(sentHeaders(actions).at(0).type, ZFrameType::ZFIN);
     EXPECT_EQ(r.engine.state().kind, Kind::failed);
 }
@@ -274,8 +335,9 @@ TEST(ZmodemReceiveFaults, DataPastTheLastPositionFailsBeforeItIsPassedOn)
 {
     Receiver r("big", 0);
     r.engine.setPositionLimit(1000);
-    auto ok = r.engine.receive(cat({r.peer.bin(ZFrameType::ZDATA, 0), r.peer.subpacket(pattern(600), ZSubpacketEnd::ZCRCG),
-                                    r.peer.subpacket(pattern(400), ZSubpacketEnd::ZCRCG)}));
+    auto ok = r.engine.receive(
+        cat({ r.peer.bin(ZFrameType::ZDATA, 0), r.peer.subpacket(pattern(600), ZSubpacketEnd::ZCRCG),
+            r.peer.subpacket(pattern(400), ZSubpacketEnd::ZCRCG) }));
     EXPECT_EQ(receivedData(ok).size(), 1000u);
     EXPECT_EQ(failure(ok), std::nullopt);
     auto over = r.engine.receive(r.peer.subpacket(pattern(1), ZSubpacketEnd::ZCRCG));

@@ -18,13 +18,17 @@ ZmodemFileOffer memoryOffer(std::string name, const Bytes& data)
 
 // A sender that has offered its files to a receiver announcing CRC-32 (or not).
 struct Sender {
-    explicit Sender(std::vector<ZmodemFileOffer> files, bool crc32 = true, ZmodemFileReaderFactory readers = {})
+    explicit Sender(
+        std::vector<ZmodemFileOffer> files, bool crc32 = true, ZmodemFileReaderFactory readers = {})
         : engine(ZmodemRole::send, false, clock.clock())
     {
         engine.start(std::move(files), std::move(readers));
         offer = engine.receive(RemotePeer::hexFlags(ZFrameType::ZRINIT, crc32 ? 0x23 : 0x03));
     }
-    ZmodemActions zrpos(int64_t position) { return engine.receive(RemotePeer::hex(ZFrameType::ZRPOS, position)); }
+    ZmodemActions zrpos(int64_t position)
+    {
+        return engine.receive(RemotePeer::hex(ZFrameType::ZRPOS, position));
+    }
 
     FakeClock clock;
     ZmodemEngine engine;
@@ -33,28 +37,31 @@ struct Sender {
 
 TEST(ZmodemSendOffer, ZfileCarriesTheLowerCasedNameAndSizeAsBinary)
 {
-    for (bool crc32 : {false, true}) {
+    for (bool crc32 : { false, true }) {
         SCOPED_TRACE(crc32);
-        Sender s({ZmodemFileOffer("Ärger MIT Daten.TXT", 1234, std::nullopt, pattern(1234))}, crc32);
+        Sender s({ ZmodemFileOffer("Ärger MIT Daten.TXT", 1234, std::nullopt, pattern(1234)) }, crc32);
         EXPECT_EQ(describe(s.offer), "sendBytes fileStarted(Ärger MIT Daten.TXT, 1234)");
         auto wire = parseWire(sentBytes(s.offer), crc32);
         ASSERT_EQ(wire.frames.size(), 1u);
         const Frame& zfile = wire.frames[0];
         EXPECT_EQ(zfile.header.type, ZFrameType::ZFILE);
         EXPECT_EQ(zfile.header.encoding, crc32 ? ZHeaderEncoding::ZBIN32 : ZHeaderEncoding::ZBIN);
-        std::array<uint8_t, 4> flags {0, 0, 0, 1};
+        std::array<uint8_t, 4> flags { 0, 0, 0, 1 };
         EXPECT_EQ(zfile.header.data, flags);
         ASSERT_EQ(zfile.subpackets.size(), 1u);
         EXPECT_EQ(zfile.subpackets[0].end, ZSubpacketEnd::ZCRCW);
-        EXPECT_EQ(zfile.subpackets[0].data, bytes(std::string("ärger mit daten.txt\0" "1234\0", 26)));
+        EXPECT_EQ(zfile.subpackets[0].data,
+            bytes(std::string("ärger mit daten.txt\0"
+                              "1234\0",
+                26)));
         EXPECT_EQ(s.engine.state().kind, Kind::fileNegotiation);
     }
 }
 
 TEST(ZmodemSendOffer, ARepeatedRequestRepeatsTheOfferWithoutASecondStart)
 {
-    Sender s({memoryOffer("a", bytes("abc"))});
-    for (ZFrameType request : {ZFrameType::ZRINIT, ZFrameType::ZNAK}) {
+    Sender s({ memoryOffer("a", bytes("abc")) });
+    for (ZFrameType request : { ZFrameType::ZRINIT, ZFrameType::ZNAK }) {
         auto actions = s.engine.receive(RemotePeer::hexFlags(request, 0x23));
         EXPECT_EQ(describe(actions), "sendBytes");
         EXPECT_EQ(sentHeaders(actions).at(0).type, ZFrameType::ZFILE);
@@ -66,7 +73,7 @@ TEST(ZmodemSendOffer, ARepeatedRequestRepeatsTheOfferWithoutASecondStart)
 TEST(ZmodemSendOffer, TheAnswerToARepeatedOfferIsNotTakenForTheNextFile)
 {
     {
-        Sender s({memoryOffer("old", bytes("abc")), memoryOffer("new", bytes("defg"))});
+        Sender s({ memoryOffer("old", bytes("abc")), memoryOffer("new", bytes("defg")) });
         s.engine.receive(RemotePeer::hexFlags(ZFrameType::ZRINIT, 0x23)); // the offer again
         auto skipped = s.engine.receive(RemotePeer::hex(ZFrameType::ZSKIP));
         EXPECT_EQ(describe(skipped), "sendBytes fileStarted(new, 4)");
@@ -77,7 +84,7 @@ TEST(ZmodemSendOffer, TheAnswerToARepeatedOfferIsNotTakenForTheNextFile)
         EXPECT_EQ(data.frames[0].subpackets.at(0).data, bytes("defg"));
     }
     {
-        Sender s({memoryOffer("big", pattern(100000))});
+        Sender s({ memoryOffer("big", pattern(100000)) });
         s.engine.receive(RemotePeer::hexFlags(ZFrameType::ZRINIT, 0x23));
         s.zrpos(0);
         s.engine.sendMore();
@@ -92,12 +99,12 @@ TEST(ZmodemSendOffer, InitiatingAnswersChallengesAndRefusesOtherFrames)
     ZmodemEngine engine(ZmodemRole::send);
     engine.start({});
     auto challenge = ZmodemFrameEncoder::encodeHexHeader(
-        ZmodemHeader(ZFrameType::ZCHALLENGE, {1, 2, 3, 4}, ZHeaderEncoding::ZHEX));
+        ZmodemHeader(ZFrameType::ZCHALLENGE, { 1, 2, 3, 4 }, ZHeaderEncoding::ZHEX));
     auto answer = sentHeaders(engine.receive(challenge));
     ASSERT_EQ(answer.size(), 1u);
     EXPECT_EQ(answer[0].type, ZFrameType::ZACK);
-    EXPECT_EQ(answer[0].data, (std::array<uint8_t, 4> {1, 2, 3, 4}));
-    for (ZFrameType other : {ZFrameType::ZRQINIT, ZFrameType::ZNAK, ZFrameType::ZABORT, ZFrameType::ZDATA})
+    EXPECT_EQ(answer[0].data, (std::array<uint8_t, 4> { 1, 2, 3, 4 }));
+    for (ZFrameType other : { ZFrameType::ZRQINIT, ZFrameType::ZNAK, ZFrameType::ZABORT, ZFrameType::ZDATA })
         EXPECT_EQ(sentHeaders(engine.receive(RemotePeer::hex(other))).at(0).type, ZFrameType::ZNAK);
     EXPECT_EQ(engine.state().kind, Kind::initiating);
 }
@@ -109,10 +116,10 @@ TEST(ZmodemSendData, StreamsBlocksAndEndsWithZcrceAndZeof)
         size_t size;
         std::vector<size_t> chunks; // data bytes per sendBytes, the first with its ZDATA header
     };
-    for (const Case& c : {Case {20000, {8192, 8192, 3616}}, Case {8192, {8192}}, Case {0, {}}}) {
+    for (const Case& c : { Case { 20000, { 8192, 8192, 3616 } }, Case { 8192, { 8192 } }, Case { 0, {} } }) {
         SCOPED_TRACE(c.size);
         Bytes data = pattern(c.size);
-        Sender s({memoryOffer("f.bin", data)});
+        Sender s({ memoryOffer("f.bin", data) });
         ZmodemActions all = s.zrpos(0);
         ParsedWire first = parseWire(sentBytes(all), true);
         while (s.engine.hasPendingSend())
@@ -132,7 +139,8 @@ TEST(ZmodemSendData, StreamsBlocksAndEndsWithZcrceAndZeof)
             Bytes joined;
             for (size_t i = 0; i < c.chunks.size(); ++i) {
                 EXPECT_EQ(zdata.subpackets[i].data.size(), c.chunks[i]);
-                EXPECT_EQ(zdata.subpackets[i].end, i + 1 == c.chunks.size() ? ZSubpacketEnd::ZCRCE : ZSubpacketEnd::ZCRCG);
+                EXPECT_EQ(zdata.subpackets[i].end,
+                    i + 1 == c.chunks.size() ? ZSubpacketEnd::ZCRCE : ZSubpacketEnd::ZCRCG);
                 joined.insert(joined.end(), zdata.subpackets[i].data.begin(), zdata.subpackets[i].data.end());
             }
             EXPECT_EQ(joined, data);
@@ -143,7 +151,7 @@ TEST(ZmodemSendData, StreamsBlocksAndEndsWithZcrceAndZeof)
             EXPECT_EQ(describe(all), "sendBytes");
         } else {
             ASSERT_GE(all.size(), 3u);
-            EXPECT_EQ(describe({all.end() - 3, all.end() - 1}), "sendBytes sendBytes");
+            EXPECT_EQ(describe({ all.end() - 3, all.end() - 1 }), "sendBytes sendBytes");
             ASSERT_TRUE(all.back().is<ZmodemAction::Progress>());
             const ZmodemProgress* last = &all.back().get<ZmodemAction::Progress>()->progress;
             EXPECT_EQ(last->bytesTransferred, static_cast<int64_t>(c.size));
@@ -156,7 +164,7 @@ TEST(ZmodemSendData, StreamsBlocksAndEndsWithZcrceAndZeof)
 
 TEST(ZmodemSendData, Crc16ReceiverGetsCrc16FramesThroughout)
 {
-    Sender s({memoryOffer("f", pattern(100))}, false);
+    Sender s({ memoryOffer("f", pattern(100)) }, false);
     ParsedWire wire = parseWire(sentBytes(s.zrpos(0)), false);
     ASSERT_EQ(wire.frames.size(), 2u);
     EXPECT_EQ(wire.frames[0].header.encoding, ZHeaderEncoding::ZBIN);
@@ -166,7 +174,7 @@ TEST(ZmodemSendData, Crc16ReceiverGetsCrc16FramesThroughout)
 
 TEST(ZmodemSendData, ZrposHalvesTheBlockAndThirtyTwoGoodChunksDoubleIt)
 {
-    Sender s({memoryOffer("f", pattern(1 << 20))});
+    Sender s({ memoryOffer("f", pattern(1 << 20)) });
     s.zrpos(0);
     s.engine.sendMore();
     ParsedWire resent = parseWire(sentBytes(s.zrpos(4096)), true);
@@ -190,7 +198,7 @@ TEST(ZmodemSendData, ZrposHalvesTheBlockAndThirtyTwoGoodChunksDoubleIt)
 TEST(ZmodemSendData, RetryLimitCountsOnlyRequestsWithoutProgress)
 {
     {
-        Sender s({memoryOffer("f", pattern(1 << 20))});
+        Sender s({ memoryOffer("f", pattern(1 << 20)) });
         s.zrpos(0);
         for (int i = 1; i <= 40; ++i)
             EXPECT_EQ(failure(s.zrpos(1000 * i)), std::nullopt) << i;
@@ -198,7 +206,7 @@ TEST(ZmodemSendData, RetryLimitCountsOnlyRequestsWithoutProgress)
         EXPECT_EQ(s.engine.state().kind, Kind::transferring);
     }
     {
-        Sender s({memoryOffer("f", pattern(1 << 20))});
+        Sender s({ memoryOffer("f", pattern(1 << 20)) });
         s.zrpos(0);
         for (int i = 1; i <= 10; ++i)
             EXPECT_EQ(failure(s.zrpos(5000)), std::nullopt) << i;
@@ -207,7 +215,7 @@ TEST(ZmodemSendData, RetryLimitCountsOnlyRequestsWithoutProgress)
     }
     {
         // Going back is no progress either.
-        Sender s({memoryOffer("f", pattern(1 << 20))});
+        Sender s({ memoryOffer("f", pattern(1 << 20)) });
         s.zrpos(0);
         s.zrpos(100000);
         for (int i = 1; i < 10; ++i)
@@ -216,7 +224,7 @@ TEST(ZmodemSendData, RetryLimitCountsOnlyRequestsWithoutProgress)
     }
     {
         // A ZACK clears both counts.
-        Sender s({memoryOffer("f", pattern(1 << 20))});
+        Sender s({ memoryOffer("f", pattern(1 << 20)) });
         s.zrpos(0);
         for (int i = 1; i <= 10; ++i)
             s.zrpos(5000);
@@ -228,7 +236,7 @@ TEST(ZmodemSendData, RetryLimitCountsOnlyRequestsWithoutProgress)
 
 TEST(ZmodemSendData, ZrposBeyondTheDataEndsTheFile)
 {
-    Sender s({memoryOffer("f", pattern(100))});
+    Sender s({ memoryOffer("f", pattern(100)) });
     auto headers = sentHeaders(s.zrpos(500));
     ASSERT_EQ(headers.size(), 1u);
     EXPECT_EQ(headers[0].type, ZFrameType::ZEOF);
@@ -237,7 +245,8 @@ TEST(ZmodemSendData, ZrposBeyondTheDataEndsTheFile)
 
 TEST(ZmodemSendBatch, ZskipAndZrinitMoveOnAndTheEndIsZfinThenOO)
 {
-    Sender s({memoryOffer("one", pattern(50000)), memoryOffer("two", bytes("xyz")), memoryOffer("three", bytes("3"))});
+    Sender s({ memoryOffer("one", pattern(50000)), memoryOffer("two", bytes("xyz")),
+        memoryOffer("three", bytes("3")) });
     s.zrpos(0);
     ASSERT_TRUE(s.engine.hasPendingSend());
     auto skipped = s.engine.receive(RemotePeer::hex(ZFrameType::ZSKIP));
@@ -260,7 +269,8 @@ TEST(ZmodemSendBatch, ZskipAndZrinitMoveOnAndTheEndIsZfinThenOO)
 
 TEST(ZmodemSendBatch, OOInsteadOfZfinAlsoCompletes)
 {
-    for (const std::vector<Bytes>& chunks : std::vector<std::vector<Bytes>> {{bytes("OO")}, {bytes("O"), bytes("O")}}) {
+    for (const std::vector<Bytes>& chunks :
+        std::vector<std::vector<Bytes>> { { bytes("OO") }, { bytes("O"), bytes("O") } }) {
         Sender s({});
         ZmodemActions last;
         for (const Bytes& chunk : chunks)
@@ -271,10 +281,10 @@ TEST(ZmodemSendBatch, OOInsteadOfZfinAlsoCompletes)
 
 TEST(ZmodemSendBatch, AbortsDuringNegotiationAndTransfer)
 {
-    for (ZFrameType abort : {ZFrameType::ZABORT, ZFrameType::ZCAN}) {
-        Sender negotiating({memoryOffer("f", pattern(100000))});
+    for (ZFrameType abort : { ZFrameType::ZABORT, ZFrameType::ZCAN }) {
+        Sender negotiating({ memoryOffer("f", pattern(100000)) });
         EXPECT_EQ(failure(negotiating.engine.receive(RemotePeer::hex(abort))), ZmodemError::remoteAborted());
-        Sender streaming({memoryOffer("f", pattern(100000))});
+        Sender streaming({ memoryOffer("f", pattern(100000)) });
         streaming.zrpos(0);
         EXPECT_EQ(failure(streaming.engine.receive(RemotePeer::hex(abort))), ZmodemError::remoteAborted());
         EXPECT_FALSE(streaming.engine.hasPendingSend());
@@ -284,8 +294,8 @@ TEST(ZmodemSendBatch, AbortsDuringNegotiationAndTransfer)
 TEST(ZmodemSendBatch, ZcrcIsAnsweredWithTheCrcOfTheFirstBytes)
 {
     Bytes data = pattern(100000);
-    Sender s({memoryOffer("f", data)});
-    for (int64_t count : {int64_t {70000}, int64_t {0}}) {
+    Sender s({ memoryOffer("f", data) });
+    for (int64_t count : { int64_t { 70000 }, int64_t { 0 } }) {
         auto headers = sentHeaders(s.engine.receive(RemotePeer::hex(ZFrameType::ZCRC, count)));
         ASSERT_EQ(headers.size(), 1u);
         EXPECT_EQ(headers[0].type, ZFrameType::ZCRC);
@@ -298,20 +308,25 @@ TEST(ZmodemSendBatch, ZcrcIsAnsweredWithTheCrcOfTheFirstBytes)
 TEST(ZmodemSendLimits, AFileOf4GiBOrMoreIsRefusedBeforeItIsOffered)
 {
     ZmodemEngine engine(ZmodemRole::send);
-    auto actions = engine.start({ZmodemFileOffer("small", 10, std::nullopt, pattern(10)),
-                                 ZmodemFileOffer("huge.iso", int64_t {1} << 32, std::nullopt, Bytes {})});
+    auto actions = engine.start({ ZmodemFileOffer("small", 10, std::nullopt, pattern(10)),
+        ZmodemFileOffer("huge.iso", int64_t { 1 } << 32, std::nullopt, Bytes {}) });
     EXPECT_EQ(describe(actions), "sendBytes failed(protocolError(\"File too large for ZMODEM: huge.iso\"))");
     EXPECT_EQ(actions[0].get<ZmodemAction::SendBytes>()->bytes, ZmodemEngine::cancelSequence());
     EXPECT_EQ(engine.state().kind, Kind::failed);
 
     ZmodemEngine largest(ZmodemRole::send);
-    EXPECT_EQ(describe(largest.start({ZmodemFileOffer("max", ZmodemEngine::maxPosition, std::nullopt, Bytes {})})),
-              "sendBytes");
+    EXPECT_EQ(describe(largest.start(
+                  { ZmodemFileOffer("max", ZmodemEngine::maxPosition, std::nullopt, Bytes {}) })),
+        "sendBytes");
 }
 
 // A reader with endless data, and a count of how often readers were opened and closed.
 struct EndlessReader : ZmodemFileReader {
-    explicit EndlessReader(int& open) : open_(open) { ++open_; }
+    explicit EndlessReader(int& open)
+        : open_(open)
+    {
+        ++open_;
+    }
     ~EndlessReader() override { --open_; }
     size_t read(int64_t offset, std::span<uint8_t> into) override
     {
@@ -329,7 +344,7 @@ TEST(ZmodemSendLimits, PositionsStopAtTheLastOneAHeaderCanCarry)
     int open = 0;
     auto readers = [&](const ZmodemFileOffer&) { return std::make_unique<EndlessReader>(open); };
     // The offer claims more than its data, which is endless; the stream must still stop at the limit.
-    Sender s({ZmodemFileOffer("grows", ZmodemEngine::maxPosition, std::nullopt, Bytes {})}, true, readers);
+    Sender s({ ZmodemFileOffer("grows", ZmodemEngine::maxPosition, std::nullopt, Bytes {}) }, true, readers);
     ParsedWire wire = parseWire(sentBytes(s.zrpos(ZmodemEngine::maxPosition - 100)), true);
     ASSERT_EQ(wire.frames.size(), 2u);
     EXPECT_EQ(wire.frames[0].header.position(), ZmodemEngine::maxPosition - 100);
@@ -338,7 +353,7 @@ TEST(ZmodemSendLimits, PositionsStopAtTheLastOneAHeaderCanCarry)
     EXPECT_EQ(wire.frames[1].header.type, ZFrameType::ZEOF);
     EXPECT_EQ(wire.frames[1].header.position(), ZmodemEngine::maxPosition);
 
-    Sender lowered({ZmodemFileOffer("grows", 1000, std::nullopt, Bytes {})}, true, readers);
+    Sender lowered({ ZmodemFileOffer("grows", 1000, std::nullopt, Bytes {}) }, true, readers);
     lowered.engine.setPositionLimit(1000);
     auto again = sentHeaders(lowered.zrpos(1000));
     EXPECT_EQ(again.at(0).type, ZFrameType::ZEOF);
@@ -356,8 +371,9 @@ TEST(ZmodemSendReader, OneReaderPerFileKeptForTheWholeFile)
         current = reader.get();
         return reader;
     };
-    Sender s({ZmodemFileOffer("a", 100000, std::nullopt, Bytes {}), ZmodemFileOffer("b", 10, std::nullopt, Bytes {})},
-             true, readers);
+    Sender s({ ZmodemFileOffer("a", 100000, std::nullopt, Bytes {}),
+                 ZmodemFileOffer("b", 10, std::nullopt, Bytes {}) },
+        true, readers);
     EXPECT_EQ(opened, 0); // nothing is opened for the offer alone
     s.zrpos(0);
     while (s.engine.hasPendingSend())
@@ -376,8 +392,8 @@ TEST(ZmodemSendReader, OneReaderPerFileKeptForTheWholeFile)
 
 TEST(ZmodemSendReader, AFileThatCannotBeOpenedEndsAtOnce)
 {
-    Sender s({ZmodemFileOffer("gone", 5000, std::nullopt, Bytes {})}, true,
-             [](const ZmodemFileOffer&) { return std::unique_ptr<ZmodemFileReader>(); });
+    Sender s({ ZmodemFileOffer("gone", 5000, std::nullopt, Bytes {}) }, true,
+        [](const ZmodemFileOffer&) { return std::unique_ptr<ZmodemFileReader>(); });
     auto headers = sentHeaders(s.zrpos(0));
     ASSERT_EQ(headers.size(), 1u);
     EXPECT_EQ(headers[0].type, ZFrameType::ZEOF);
@@ -386,7 +402,7 @@ TEST(ZmodemSendReader, AFileThatCannotBeOpenedEndsAtOnce)
 
 TEST(ZmodemSendProgress, ReportsTheBatchPositionAndTheRate)
 {
-    Sender s({memoryOffer("a", pattern(10)), memoryOffer("B", pattern(40000))});
+    Sender s({ memoryOffer("a", pattern(10)), memoryOffer("B", pattern(40000)) });
     s.zrpos(0);
     s.engine.receive(RemotePeer::hexFlags(ZFrameType::ZRINIT, 0x23));
     s.clock.advance(1000ms);

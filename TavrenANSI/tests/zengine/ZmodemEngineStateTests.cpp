@@ -15,8 +15,8 @@ TEST(ZmodemEngineRoles, AWrongRoleFailsWithoutChangingState)
         ZmodemRole role;
         const char* message;
     };
-    for (const Case& c : {Case {ZmodemRole::receive, "Cannot send in receive mode"},
-                          Case {ZmodemRole::send, "Cannot receive in send mode"}}) {
+    for (const Case& c : { Case { ZmodemRole::receive, "Cannot send in receive mode" },
+             Case { ZmodemRole::send, "Cannot receive in send mode" } }) {
         ZmodemEngine engine(c.role);
         ZmodemActions actions = c.role == ZmodemRole::receive ? engine.start({}) : engine.startReceive();
         ASSERT_EQ(actions.size(), 1u);
@@ -41,14 +41,16 @@ TEST(ZmodemEngineStart, SenderSendsRzAndAHexRequest)
     ZmodemEngine engine(ZmodemRole::send);
     ZmodemActions actions = engine.start({});
     ASSERT_EQ(actions.size(), 1u);
-    Bytes expected = cat({bytes("rz\r"), bytes("**\x18" "B00000000000000\r\x8a\x11")});
+    Bytes expected = cat({ bytes("rz\r"),
+        bytes("**\x18"
+              "B00000000000000\r\x8a\x11") });
     EXPECT_EQ(actions[0].get<ZmodemAction::SendBytes>()->bytes, expected);
     EXPECT_EQ(engine.state().kind, Kind::initiating);
 }
 
 TEST(ZmodemEngineStart, ReceiverAnnouncesItsCapabilities)
 {
-    for (bool escape : {false, true}) {
+    for (bool escape : { false, true }) {
         ZmodemEngine engine(ZmodemRole::receive, escape);
         ZmodemActions actions = engine.startReceive();
         ASSERT_EQ(actions.size(), 1u);
@@ -56,7 +58,7 @@ TEST(ZmodemEngineStart, ReceiverAnnouncesItsCapabilities)
         ASSERT_EQ(headers.size(), 1u);
         EXPECT_EQ(headers[0].type, ZFrameType::ZRINIT);
         EXPECT_EQ(headers[0].encoding, ZHeaderEncoding::ZHEX);
-        std::array<uint8_t, 4> data {0, 0, 0, static_cast<uint8_t>(escape ? 0x63 : 0x23)};
+        std::array<uint8_t, 4> data { 0, 0, 0, static_cast<uint8_t>(escape ? 0x63 : 0x23) };
         EXPECT_EQ(headers[0].data, data);
         EXPECT_EQ(engine.state().kind, Kind::initiating);
     }
@@ -99,7 +101,7 @@ TEST(ZmodemEngineBuffer, TerminalTextIsDroppedAsItIsScanned)
     }
     EXPECT_LT(largest, 16u);
     Bytes header = RemotePeer::hex(ZFrameType::ZRQINIT);
-    EXPECT_TRUE(engine.receive(cat({text, std::vector(header.begin(), header.begin() + 9)})).empty());
+    EXPECT_TRUE(engine.receive(cat({ text, std::vector(header.begin(), header.begin() + 9) })).empty());
     auto actions = engine.receive(std::vector(header.begin() + 9, header.end()));
     EXPECT_EQ(sentHeaders(actions).at(0).type, ZFrameType::ZRINIT);
 }
@@ -109,8 +111,13 @@ TEST(ZmodemEngineBuffer, AFileEndAndTheNextOfferInOneChunkAreAllHandled)
     ZmodemEngine engine(ZmodemRole::receive);
     engine.startReceive();
     RemotePeer peer;
-    engine.receive(peer.fileOffer(std::string("a.txt\0" "3\0", 8)));
-    auto actions = engine.receive(cat({peer.fileData(bytes("abc")), peer.fileOffer(std::string("b.txt\0" "1\0", 8))}));
+    engine.receive(peer.fileOffer(std::string("a.txt\0"
+                                              "3\0",
+        8)));
+    auto actions = engine.receive(cat({ peer.fileData(bytes("abc")),
+        peer.fileOffer(std::string("b.txt\0"
+                                   "1\0",
+            8)) }));
     EXPECT_EQ(describe(actions), "fileData(3) fileCompleted sendBytes fileStarted(b.txt, 1) sendBytes");
     auto headers = sentHeaders(actions);
     ASSERT_EQ(headers.size(), 2u);
@@ -132,44 +139,49 @@ std::vector<Scenario> timeoutScenarios()
     auto offer = [] { return ZmodemFileOffer("f.bin", 20000, std::nullopt, pattern(20000)); };
     auto zrinit = [] { return RemotePeer::hexFlags(ZFrameType::ZRINIT, 0x23); };
     return {
-        {"sender initiating", ZmodemRole::send, [=](ZmodemEngine& e) { e.start({offer()}); }, ZFrameType::ZRQINIT},
-        {"sender negotiating", ZmodemRole::send,
-         [=](ZmodemEngine& e) {
-             e.start({offer()});
-             e.receive(zrinit());
-         },
-         ZFrameType::ZFILE},
-        {"sender streaming", ZmodemRole::send,
-         [=](ZmodemEngine& e) {
-             e.start({offer()});
-             e.receive(zrinit());
-             e.receive(RemotePeer::hex(ZFrameType::ZRPOS, 0));
-         },
-         std::nullopt},
-        {"sender after its ZEOF", ZmodemRole::send,
-         [=](ZmodemEngine& e) {
-             e.start({offer()});
-             e.receive(zrinit());
-             e.receive(RemotePeer::hex(ZFrameType::ZRPOS, 0));
-             while (e.hasPendingSend())
-                 e.sendMore();
-         },
-         ZFrameType::ZEOF, 20000},
-        {"sender finishing", ZmodemRole::send,
-         [=](ZmodemEngine& e) {
-             e.start({});
-             e.receive(zrinit());
-         },
-         ZFrameType::ZFIN},
-        {"receiver initiating", ZmodemRole::receive, [](ZmodemEngine& e) { e.startReceive(); }, ZFrameType::ZRINIT},
-        {"receiver transferring", ZmodemRole::receive,
-         [](ZmodemEngine& e) {
-             e.startReceive();
-             RemotePeer peer;
-             e.receive(peer.fileOffer(std::string("f\0" "9\0", 4)));
-             e.receive(cat({peer.bin(ZFrameType::ZDATA, 0), peer.subpacket(bytes("12345"), ZSubpacketEnd::ZCRCG)}));
-         },
-         ZFrameType::ZRPOS, 5},
+        { "sender initiating", ZmodemRole::send, [=](ZmodemEngine& e) { e.start({ offer() }); },
+            ZFrameType::ZRQINIT },
+        { "sender negotiating", ZmodemRole::send,
+            [=](ZmodemEngine& e) {
+                e.start({ offer() });
+                e.receive(zrinit());
+            },
+            ZFrameType::ZFILE },
+        { "sender streaming", ZmodemRole::send,
+            [=](ZmodemEngine& e) {
+                e.start({ offer() });
+                e.receive(zrinit());
+                e.receive(RemotePeer::hex(ZFrameType::ZRPOS, 0));
+            },
+            std::nullopt },
+        { "sender after its ZEOF", ZmodemRole::send,
+            [=](ZmodemEngine& e) {
+                e.start({ offer() });
+                e.receive(zrinit());
+                e.receive(RemotePeer::hex(ZFrameType::ZRPOS, 0));
+                while (e.hasPendingSend())
+                    e.sendMore();
+            },
+            ZFrameType::ZEOF, 20000 },
+        { "sender finishing", ZmodemRole::send,
+            [=](ZmodemEngine& e) {
+                e.start({});
+                e.receive(zrinit());
+            },
+            ZFrameType::ZFIN },
+        { "receiver initiating", ZmodemRole::receive, [](ZmodemEngine& e) { e.startReceive(); },
+            ZFrameType::ZRINIT },
+        { "receiver transferring", ZmodemRole::receive,
+            [](ZmodemEngine& e) {
+                e.startReceive();
+                RemotePeer peer;
+                e.receive(peer.fileOffer(std::string("f\0"
+                                                     "9\0",
+                    4)));
+                e.receive(cat({ peer.bin(ZFrameType::ZDATA, 0),
+                    peer.subpacket(bytes("12345"), ZSubpacketEnd::ZCRCG) }));
+            },
+            ZFrameType::ZRPOS, 5 },
     };
 }
 
@@ -220,13 +232,13 @@ TEST(ZmodemEngineCancel, SendsTheCancelSequenceInEveryState)
     Bytes expected(8, 0x18);
     expected.insert(expected.end(), 8, 0x08);
     std::vector<Scenario> scenarios = timeoutScenarios();
-    scenarios.push_back({"idle", ZmodemRole::receive, [](ZmodemEngine&) {}, std::nullopt});
-    scenarios.push_back({"completed", ZmodemRole::receive,
-                         [](ZmodemEngine& e) {
-                             e.startReceive();
-                             e.receive(RemotePeer::hex(ZFrameType::ZFIN));
-                         },
-                         std::nullopt});
+    scenarios.push_back({ "idle", ZmodemRole::receive, [](ZmodemEngine&) {}, std::nullopt });
+    scenarios.push_back({ "completed", ZmodemRole::receive,
+        [](ZmodemEngine& e) {
+            e.startReceive();
+            e.receive(RemotePeer::hex(ZFrameType::ZFIN));
+        },
+        std::nullopt });
     for (const Scenario& s : scenarios) {
         SCOPED_TRACE(s.name);
         ZmodemEngine engine(s.role);
@@ -234,7 +246,7 @@ TEST(ZmodemEngineCancel, SendsTheCancelSequenceInEveryState)
         auto actions = engine.cancel();
         ASSERT_EQ(actions.size(), 2u);
         EXPECT_EQ(actions[0].get<ZmodemAction::SendBytes>()->bytes, expected);
-        EXPECT_EQ(describe({actions[1]}), "failed(cancelled)");
+        EXPECT_EQ(describe({ actions[1] }), "failed(cancelled)");
         EXPECT_EQ(engine.state(), ZmodemState::failed(ZmodemError::cancelled()));
         EXPECT_FALSE(engine.hasPendingSend());
         EXPECT_TRUE(engine.receive(RemotePeer::hex(ZFrameType::ZRPOS)).empty());
@@ -268,8 +280,10 @@ TEST(ZmodemEngineAbort, ACanRunInsideADataSubpacketAborts)
     ZmodemEngine engine(ZmodemRole::receive);
     engine.startReceive();
     RemotePeer peer;
-    engine.receive(peer.fileOffer(std::string("f\0" "9\0", 4)));
-    auto actions = engine.receive(cat({peer.bin(ZFrameType::ZDATA, 0), bytes("abc\x18\x18\x18\x18\x18")}));
+    engine.receive(peer.fileOffer(std::string("f\0"
+                                              "9\0",
+        4)));
+    auto actions = engine.receive(cat({ peer.bin(ZFrameType::ZDATA, 0), bytes("abc\x18\x18\x18\x18\x18") }));
     EXPECT_EQ(failure(actions), ZmodemError::remoteAborted());
 }
 
@@ -283,14 +297,14 @@ TEST(ZmodemEngineAbort, ZcanFailsOutsideFinishingOnly)
     };
     auto offer = [] { return ZmodemFileOffer("f", 3, std::nullopt, bytes("abc")); };
     std::vector<Case> cases {
-        {"sender initiating", ZmodemRole::send, [=](ZmodemEngine& e) { e.start({offer()}); }, true},
-        {"sender finishing", ZmodemRole::send,
-         [](ZmodemEngine& e) {
-             e.start({});
-             e.receive(RemotePeer::hexFlags(ZFrameType::ZRINIT, 0x23));
-         },
-         false},
-        {"receiver initiating", ZmodemRole::receive, [](ZmodemEngine& e) { e.startReceive(); }, true},
+        { "sender initiating", ZmodemRole::send, [=](ZmodemEngine& e) { e.start({ offer() }); }, true },
+        { "sender finishing", ZmodemRole::send,
+            [](ZmodemEngine& e) {
+                e.start({});
+                e.receive(RemotePeer::hexFlags(ZFrameType::ZRINIT, 0x23));
+            },
+            false },
+        { "receiver initiating", ZmodemRole::receive, [](ZmodemEngine& e) { e.startReceive(); }, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,14 +321,16 @@ TEST(ZmodemEngineProgress, ThrottledToFourASecondWithTheRateOfTheWholeTransfer)
     ZmodemEngine engine(ZmodemRole::receive, false, clock.clock());
     engine.startReceive();
     RemotePeer peer;
-    engine.receive(peer.fileOffer(std::string("f\0" "4000\0", 7)));
+    engine.receive(peer.fileOffer(std::string("f\0"
+                                              "4000\0",
+        7)));
     engine.receive(peer.bin(ZFrameType::ZDATA, 0));
     auto packet = [&] { return peer.subpacket(pattern(1000), ZSubpacketEnd::ZCRCG); };
 
     clock.advance(100ms);
     EXPECT_EQ(describe(engine.receive(packet())), "fileData(1000)"); // too soon
     clock.advance(150ms);
-    auto actions = engine.receive(cat({packet(), packet()}));
+    auto actions = engine.receive(cat({ packet(), packet() }));
     EXPECT_EQ(describe(actions), "fileData(1000) progress(2000/4000) fileData(1000)");
     const ZmodemProgress& p = actions[1].get<ZmodemAction::Progress>()->progress;
     EXPECT_EQ(p.cps, 8000); // 2000 bytes in 0.25 s

@@ -21,7 +21,10 @@ namespace tavren::test {
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
 
-inline Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+inline Bytes bytes(std::string_view text)
+{
+    return Bytes(text.begin(), text.end());
+}
 
 inline Bytes cat(std::initializer_list<Bytes> parts)
 {
@@ -54,15 +57,20 @@ struct FakeClock {
 // What a remote peer sends, built with its own encoder.
 class RemotePeer {
 public:
-    explicit RemotePeer(bool crc32 = true, bool escapeControl = false) : encoder_(crc32, escapeControl) { }
+    explicit RemotePeer(bool crc32 = true, bool escapeControl = false)
+        : encoder_(crc32, escapeControl)
+    {
+    }
 
     static Bytes hex(ZFrameType type, int64_t position = 0)
     {
-        return ZmodemFrameEncoder::encodeHexHeader(ZmodemHeader::withPosition(type, position, ZHeaderEncoding::ZHEX));
+        return ZmodemFrameEncoder::encodeHexHeader(
+            ZmodemHeader::withPosition(type, position, ZHeaderEncoding::ZHEX));
     }
     static Bytes hexFlags(ZFrameType type, uint8_t zf0)
     {
-        return ZmodemFrameEncoder::encodeHexHeader(ZmodemHeader(type, {0, 0, 0, zf0}, ZHeaderEncoding::ZHEX));
+        return ZmodemFrameEncoder::encodeHexHeader(
+            ZmodemHeader(type, { 0, 0, 0, zf0 }, ZHeaderEncoding::ZHEX));
     }
     Bytes bin(ZFrameType type, int64_t position = 0)
     {
@@ -70,12 +78,12 @@ public:
     }
     Bytes binFlags(ZFrameType type, uint8_t zf0)
     {
-        return encoder_.encodeBinaryHeader(ZmodemHeader(type, {0, 0, 0, zf0}, ZHeaderEncoding::ZBIN));
+        return encoder_.encodeBinaryHeader(ZmodemHeader(type, { 0, 0, 0, zf0 }, ZHeaderEncoding::ZBIN));
     }
     Bytes subpacket(const Bytes& data, ZSubpacketEnd end) { return encoder_.encodeDataSubpacket(data, end); }
     Bytes fileOffer(std::string_view info)
     {
-        return cat({binFlags(ZFrameType::ZFILE, 1), subpacket(bytes(info), ZSubpacketEnd::ZCRCW)});
+        return cat({ binFlags(ZFrameType::ZFILE, 1), subpacket(bytes(info), ZSubpacketEnd::ZCRCW) });
     }
     // A whole file as one data frame of subpackets of `chunk` bytes, then ZEOF.
     Bytes fileData(const Bytes& data, size_t chunk = 1024, int64_t start = 0)
@@ -123,7 +131,8 @@ struct ParsedWire {
     std::vector<Subpacket> loose;
 };
 
-inline ParsedWire parseWire(const Bytes& wire, bool crc32, bool startsInData = false, bool escapeControl = false)
+inline ParsedWire parseWire(
+    const Bytes& wire, bool crc32, bool startsInData = false, bool escapeControl = false)
 {
     ZmodemFrameDecoder decoder(escapeControl);
     ParsedWire parsed;
@@ -140,9 +149,9 @@ inline ParsedWire parseWire(const Bytes& wire, bool crc32, bool startsInData = f
             }
             inData = r.end == ZSubpacketEnd::ZCRCG || r.end == ZSubpacketEnd::ZCRCQ;
             if (parsed.frames.empty())
-                parsed.loose.push_back({std::move(r.data), r.end});
+                parsed.loose.push_back({ std::move(r.data), r.end });
             else
-                parsed.frames.back().subpackets.push_back({std::move(r.data), r.end});
+                parsed.frames.back().subpackets.push_back({ std::move(r.data), r.end });
             continue;
         }
         auto r = decoder.scanHeader(wire, offset);
@@ -152,7 +161,7 @@ inline ParsedWire parseWire(const Bytes& wire, bool crc32, bool startsInData = f
             ADD_FAILURE() << "bad header in the engine's output: " << r.message();
             return parsed;
         }
-        parsed.frames.push_back({r.header, {}});
+        parsed.frames.push_back({ r.header, {} });
         inData = carriesSubpackets(r.header.type);
         if (r.header.encoding != ZHeaderEncoding::ZHEX)
             frameCRC32 = r.header.encoding == ZHeaderEncoding::ZBIN32;

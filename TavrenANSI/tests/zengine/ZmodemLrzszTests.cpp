@@ -14,13 +14,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool lrzszInstalled() { return std::system("command -v sz >/dev/null && command -v rz >/dev/null") == 0; }
+bool lrzszInstalled()
+{
+    return std::system("command -v sz >/dev/null && command -v rz >/dev/null") == 0;
+}
 
-#define REQUIRE_LRZSZ()                                                                                          \
-    do {                                                                                                         \
-        if (!lrzszInstalled()) {                                                                                 \
-            GTEST_SKIP() << "lrzsz (sz, rz) is not installed";                                                   \
-        }                                                                                                        \
+#define REQUIRE_LRZSZ()                                                                                      \
+    do {                                                                                                     \
+        if (!lrzszInstalled()) {                                                                             \
+            GTEST_SKIP() << "lrzsz (sz, rz) is not installed";                                               \
+        }                                                                                                    \
     } while (false)
 
 struct SourceFile {
@@ -39,10 +42,12 @@ Bytes allByteValues(int repeats)
 
 std::vector<SourceFile> batch()
 {
-    return {{"Random.BIN", randomBytes(300000, 11)}, {"empty.dat", {}}, {"bytes256.bin", allByteValues(64)}};
+    return { { "Random.BIN", randomBytes(300000, 11) }, { "empty.dat", {} },
+        { "bytes256.bin", allByteValues(64) } };
 }
 
-std::vector<std::string> command(std::initializer_list<std::string> head, const std::vector<std::string>& tail)
+std::vector<std::string> command(
+    std::initializer_list<std::string> head, const std::vector<std::string>& tail)
 {
     std::vector<std::string> argv(head);
     argv.insert(argv.end(), tail.begin(), tail.end());
@@ -63,7 +68,10 @@ std::string headersIn(const Bytes& wire)
             out += "CAN*5 ";
             offset += 5;
         } else if (r.status == ZmodemFrameDecoder::HeaderScanResult::Status::header) {
-            out.append(name(r.header.type)).append("(").append(std::to_string(r.header.position())).append(") ");
+            out.append(name(r.header.type))
+                .append("(")
+                .append(std::to_string(r.header.position()))
+                .append(") ");
         }
     }
     return out;
@@ -96,7 +104,10 @@ struct ReceiveRun {
 };
 
 // Names the case in failure messages instead of dumping its bytes.
-void PrintTo(const ReceiveRun& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ReceiveRun& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ReceiveFromSz : public ::testing::TestWithParam<ReceiveRun> { };
 
@@ -105,7 +116,7 @@ TEST_P(ReceiveFromSz, BatchArrivesByteForByte)
     REQUIRE_LRZSZ();
     const ReceiveRun& run = GetParam();
     TempDir dir;
-    std::vector<std::string> args {"sz", "-q"};
+    std::vector<std::string> args { "sz", "-q" };
     args.insert(args.end(), run.szOptions.begin(), run.szOptions.end());
     for (const SourceFile& file : batch()) {
         writeFile(dir / file.name, file.data);
@@ -150,12 +161,10 @@ TEST_P(ReceiveFromSz, BatchArrivesByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lrzsz, ReceiveFromSz,
-                         ::testing::Values(ReceiveRun {"crc32", {}, 1024}, ReceiveRun {"crc16", {"-o"}, 1024},
-                                           ReceiveRun {"escape", {"-e"}, 1024, true},
-                                           ReceiveRun {"block8k", {"-8"}, 8192},
-                                           ReceiveRun {"packet1024", {"-L", "1024"}, 1024},
-                                           ReceiveRun {"window", {"-w", "4096"}, 1024}),
-                         [](const auto& param) { return std::string(param.param.name); });
+    ::testing::Values(ReceiveRun { "crc32", {}, 1024 }, ReceiveRun { "crc16", { "-o" }, 1024 },
+        ReceiveRun { "escape", { "-e" }, 1024, true }, ReceiveRun { "block8k", { "-8" }, 8192 },
+        ReceiveRun { "packet1024", { "-L", "1024" }, 1024 }, ReceiveRun { "window", { "-w", "4096" }, 1024 }),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ZmodemLrzsz, SzOfAFullPathSendsItsNameOrWithDashFTheWholePath)
 {
@@ -164,8 +173,8 @@ TEST(ZmodemLrzsz, SzOfAFullPathSendsItsNameOrWithDashFTheWholePath)
     fs::create_directory(dir / "sub");
     const fs::path file = dir / "sub" / "deep.txt";
     writeFile(file, bytes("hello from a folder\n"));
-    for (bool full : {false, true}) {
-        std::vector<std::string> args {"sz", "-q"};
+    for (bool full : { false, true }) {
+        std::vector<std::string> args { "sz", "-q" };
         if (full)
             args.push_back("-f");
         args.push_back(file.string());
@@ -185,13 +194,14 @@ TEST(ZmodemLrzsz, SzOfAFullPathSendsItsNameOrWithDashFTheWholePath)
 // Our sender, lrzsz's rz.
 
 HarnessResult sendTo(const std::vector<std::string>& rzOptions, const fs::path& receiveDir,
-                     const std::vector<fs::path>& files, HarnessOptions options = {})
+    const std::vector<fs::path>& files, HarnessOptions options = {})
 {
-    PeerProcess rz(command({"rz", "-q"}, rzOptions), receiveDir);
+    PeerProcess rz(command({ "rz", "-q" }, rzOptions), receiveDir);
     ZmodemEngine engine(ZmodemRole::send);
     std::vector<ZmodemFileOffer> offers;
     for (const fs::path& path : files)
-        offers.emplace_back(path.filename().string(), static_cast<int64_t>(fs::file_size(path)), std::nullopt, path);
+        offers.emplace_back(
+            path.filename().string(), static_cast<int64_t>(fs::file_size(path)), std::nullopt, path);
     auto first = engine.start(std::move(offers), openFileReaders());
     return runAgainstPeer(engine, rz, std::move(first), std::move(options));
 }
@@ -213,7 +223,8 @@ struct Folders {
 TEST(ZmodemLrzszSend, RzAndRzWithEscapingGetTheBatch)
 {
     REQUIRE_LRZSZ();
-    for (const std::vector<std::string>& options : {std::vector<std::string> {}, std::vector<std::string> {"-e"}}) {
+    for (const std::vector<std::string>& options :
+        { std::vector<std::string> {}, std::vector<std::string> { "-e" } }) {
         SCOPED_TRACE(options.empty() ? "rz" : "rz -e");
         Folders folders;
         auto files = batch();
@@ -223,7 +234,8 @@ TEST(ZmodemLrzszSend, RzAndRzWithEscapingGetTheBatch)
         for (const SourceFile& f : files) {
             // rz lower-cases what it receives, and we offer names in lower case anyway.
             std::string stored = ZmodemEngine::parseFileInfo(bytes(f.name)).name;
-            std::transform(stored.begin(), stored.end(), stored.begin(), [](char c) { return std::tolower(c); });
+            std::transform(
+                stored.begin(), stored.end(), stored.begin(), [](char c) { return std::tolower(c); });
             EXPECT_TRUE(readFile(folders.receive / stored) == f.data) << f.name << " differs";
         }
         ASSERT_EQ(result.offered.size(), files.size());
@@ -237,8 +249,8 @@ TEST(ZmodemLrzszSend, InjectedCrcErrorsAreRecoveredFrom)
 {
     REQUIRE_LRZSZ();
     Folders folders;
-    SourceFile big {"errors.bin", randomBytes(3 << 20, 5)};
-    HarnessResult result = sendTo({"--errors", "150000"}, folders.receive.path(), folders.write({big}));
+    SourceFile big { "errors.bin", randomBytes(3 << 20, 5) };
+    HarnessResult result = sendTo({ "--errors", "150000" }, folders.receive.path(), folders.write({ big }));
     ASSERT_EQ(result.state.kind, ZmodemState::Kind::completed) << describeRun(result);
     EXPECT_EQ(result.peerExit, 0) << describeRun(result);
     EXPECT_TRUE(readFile(folders.receive / "errors.bin") == big.data);
@@ -260,9 +272,10 @@ TEST(ZmodemLrzszSend, ProtectedFilesAreSkippedAndTheBatchGoesOn)
 {
     REQUIRE_LRZSZ();
     Folders folders;
-    std::vector<SourceFile> files {{"kept.txt", bytes("new content")}, {"fresh.bin", randomBytes(50000, 2)}};
+    std::vector<SourceFile> files { { "kept.txt", bytes("new content") },
+        { "fresh.bin", randomBytes(50000, 2) } };
     writeFile(folders.receive / "kept.txt", bytes("old content, must stay"));
-    HarnessResult result = sendTo({"-p"}, folders.receive.path(), folders.write(files));
+    HarnessResult result = sendTo({ "-p" }, folders.receive.path(), folders.write(files));
     ASSERT_EQ(result.state.kind, ZmodemState::Kind::completed) << describeRun(result);
     EXPECT_EQ(readFile(folders.receive / "kept.txt"), bytes("old content, must stay"));
     EXPECT_TRUE(readFile(folders.receive / "fresh.bin") == files[1].data);
@@ -273,13 +286,14 @@ TEST(ZmodemLrzszSend, RzResumesAPartialFile)
 {
     REQUIRE_LRZSZ();
     Folders folders;
-    SourceFile file {"resume.bin", randomBytes(400000, 9)};
+    SourceFile file { "resume.bin", randomBytes(400000, 9) };
     writeFile(folders.receive / "resume.bin", Bytes(file.data.begin(), file.data.begin() + 250000));
-    HarnessResult result = sendTo({"-r"}, folders.receive.path(), folders.write({file}));
+    HarnessResult result = sendTo({ "-r" }, folders.receive.path(), folders.write({ file }));
     ASSERT_EQ(result.state.kind, ZmodemState::Kind::completed) << describeRun(result);
     EXPECT_EQ(result.peerExit, 0) << describeRun(result);
     EXPECT_TRUE(readFile(folders.receive / "resume.bin") == file.data);
-    EXPECT_LT(result.wireBytesSent, 200000) << describeRun(result); // only the missing part went over the wire
+    EXPECT_LT(result.wireBytesSent, 200000)
+        << describeRun(result); // only the missing part went over the wire
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -293,7 +307,7 @@ TEST(ZmodemLrzszCancel, OurCancelMakesThePeerFail)
         writeFile(dir / "big.bin", randomBytes(16 << 20, 3));
         HarnessOptions options;
         options.cancelAfter = 1 << 20;
-        PeerProcess sz({"sz", "-q", "big.bin"}, dir.path());
+        PeerProcess sz({ "sz", "-q", "big.bin" }, dir.path());
         ZmodemEngine engine(ZmodemRole::receive);
         HarnessResult result = runAgainstPeer(engine, sz, engine.startReceive(), std::move(options));
         EXPECT_EQ(result.state, ZmodemState::failed(ZmodemError::cancelled()));
@@ -305,8 +319,8 @@ TEST(ZmodemLrzszCancel, OurCancelMakesThePeerFail)
         Folders folders;
         HarnessOptions options;
         options.cancelAfter = 1 << 20;
-        HarnessResult result = sendTo({}, folders.receive.path(), folders.write({{"big.bin", randomBytes(16 << 20, 4)}}),
-                                      std::move(options));
+        HarnessResult result = sendTo({}, folders.receive.path(),
+            folders.write({ { "big.bin", randomBytes(16 << 20, 4) } }), std::move(options));
         EXPECT_EQ(result.state, ZmodemState::failed(ZmodemError::cancelled()));
         ASSERT_TRUE(result.peerExit.has_value()) << describeRun(result);
         EXPECT_NE(*result.peerExit, 0);
@@ -321,12 +335,12 @@ TEST(ZmodemLrzszCancel, APeerThatCancelsAbortsUs)
         writeFile(dir / "big.bin", randomBytes(16 << 20, 6));
         HarnessOptions options;
         options.signalPeerAfter = 1 << 20; // sz cancels toward us when it is told to stop
-        PeerProcess sz({"sz", "-q", "big.bin"}, dir.path());
+        PeerProcess sz({ "sz", "-q", "big.bin" }, dir.path());
         ZmodemEngine engine(ZmodemRole::receive);
         HarnessResult result = runAgainstPeer(engine, sz, engine.startReceive(), std::move(options));
         EXPECT_EQ(result.state, ZmodemState::failed(ZmodemError::remoteAborted())) << describeRun(result);
     }
-    for (ZmodemRole role : {ZmodemRole::receive, ZmodemRole::send}) {
+    for (ZmodemRole role : { ZmodemRole::receive, ZmodemRole::send }) {
         SCOPED_TRACE(role == ZmodemRole::receive ? "receiving" : "sending");
         HarnessOptions options;
         options.injectCanAfter = 1 << 20;
@@ -335,12 +349,12 @@ TEST(ZmodemLrzszCancel, APeerThatCancelsAbortsUs)
         Folders folders;
         if (role == ZmodemRole::receive) {
             writeFile(folders.send / "big.bin", randomBytes(16 << 20, 7));
-            PeerProcess sz({"sz", "-q", "big.bin"}, folders.send.path());
+            PeerProcess sz({ "sz", "-q", "big.bin" }, folders.send.path());
             ZmodemEngine engine(ZmodemRole::receive);
             result = runAgainstPeer(engine, sz, engine.startReceive(), std::move(options));
         } else {
-            result = sendTo({}, folders.receive.path(), folders.write({{"big.bin", randomBytes(16 << 20, 8)}}),
-                            std::move(options));
+            result = sendTo({}, folders.receive.path(),
+                folders.write({ { "big.bin", randomBytes(16 << 20, 8) } }), std::move(options));
         }
         EXPECT_EQ(result.state, ZmodemState::failed(ZmodemError::remoteAborted())) << describeRun(result);
     }
@@ -359,7 +373,10 @@ struct NoiseLevel {
 };
 
 // Names the case in failure messages instead of dumping its bytes.
-void PrintTo(const NoiseLevel& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const NoiseLevel& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class NoisyLine : public ::testing::TestWithParam<NoiseLevel> { };
 
@@ -378,11 +395,11 @@ TEST_P(NoisyLine, EveryRunEndsAndNoCorruptFileIsReportedComplete)
         options.peerExitWait = std::chrono::milliseconds(1000);
         options.linger = std::chrono::milliseconds(300);
         Folders folders;
-        SourceFile file {"noisy.bin", randomBytes(600000, seed)};
+        SourceFile file { "noisy.bin", randomBytes(600000, seed) };
         HarnessResult result;
         if (receiving) {
             writeFile(folders.send / file.name, file.data);
-            PeerProcess sz({"sz", "-q", file.name}, folders.send.path());
+            PeerProcess sz({ "sz", "-q", file.name }, folders.send.path());
             ZmodemEngine engine(ZmodemRole::receive);
             result = runAgainstPeer(engine, sz, engine.startReceive(), std::move(options));
             for (const ReceivedFile& got : result.files) {
@@ -392,7 +409,8 @@ TEST_P(NoisyLine, EveryRunEndsAndNoCorruptFileIsReportedComplete)
             }
         } else {
             // With its time-out at a second, rz asks again for data whose ZRPOS was lost instead of waiting.
-            result = sendTo({"-t", "10"}, folders.receive.path(), folders.write({file}), std::move(options));
+            result
+                = sendTo({ "-t", "10" }, folders.receive.path(), folders.write({ file }), std::move(options));
             if (result.state.kind == ZmodemState::Kind::completed && result.peerExit == 0) {
                 EXPECT_TRUE(readFile(folders.receive / file.name) == file.data);
             }
@@ -406,8 +424,7 @@ TEST_P(NoisyLine, EveryRunEndsAndNoCorruptFileIsReportedComplete)
 
 // Light noise: a bad block now and then.  Heavy: hundreds of damaged bytes per file, lost requests too.
 INSTANTIATE_TEST_SUITE_P(Lrzsz, NoisyLine,
-                         ::testing::Values(NoiseLevel {"light", 1e-4, 5e-5, 1, 6},
-                                           NoiseLevel {"heavy", 4e-4, 2e-4, 101, 4}),
-                         [](const auto& param) { return std::string(param.param.name); });
+    ::testing::Values(NoiseLevel { "light", 1e-4, 5e-5, 1, 6 }, NoiseLevel { "heavy", 4e-4, 2e-4, 101, 4 }),
+    [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

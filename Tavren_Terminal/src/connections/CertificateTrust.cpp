@@ -45,7 +45,7 @@ struct ContextFree {
 using ContextPtr = std::unique_ptr<X509_STORE_CTX, ContextFree>;
 
 struct StackFree {
-    void operator()(STACK_OF(X509)* stack) const { sk_X509_pop_free(stack, X509_free); }
+    void operator()(STACK_OF(X509) * stack) const { sk_X509_pop_free(stack, X509_free); }
 };
 using StackPtr = std::unique_ptr<STACK_OF(X509), StackFree>;
 
@@ -88,8 +88,8 @@ bool verifyChain(X509_STORE* anchors, const QString& host, const QList<QSslCerti
     if (!anchors || !leaf || !intermediates || !context)
         return false;
     for (qsizetype index = 1; index < chain.size(); ++index) {
-        if (X509Ptr certificate = toX509(chain.at(index)); certificate
-            && sk_X509_push(intermediates.get(), certificate.get()) > 0)
+        if (X509Ptr certificate = toX509(chain.at(index));
+            certificate && sk_X509_push(intermediates.get(), certificate.get()) > 0)
             certificate.release();
     }
     if (X509_STORE_CTX_init(context.get(), anchors, leaf.get(), intermediates.get()) != 1)
@@ -110,14 +110,16 @@ QString sentence(const QString& host, const char* text)
 }
 
 const char* const noCertificateText = " sent no certificate.";
-const char* const wasPubliclyTrustedText =
-    " used to have a trusted certificate and now sent one that isn't. Tavren Terminal refused it. If the sysop "
-    "changed certificates, forget the old one in Settings › Board Certificates.";
-const char* const requiresTrustedText =
-    " sent a self-signed certificate, and this board is set to require a trusted one.";
-const char* const pinDiffersText =
-    " sent a different certificate from the one it used before. Tavren Terminal refused it. If the board was "
-    "reinstalled, forget the old certificate in Settings › Board Certificates.";
+const char* const wasPubliclyTrustedText
+    = " used to have a trusted certificate and now sent one that isn't. Tavren Terminal refused it. If the "
+      "sysop "
+      "changed certificates, forget the old one in Settings › Board Certificates.";
+const char* const requiresTrustedText
+    = " sent a self-signed certificate, and this board is set to require a trusted one.";
+const char* const pinDiffersText
+    = " sent a different certificate from the one it used before. Tavren Terminal refused it. If the board "
+      "was "
+      "reinstalled, forget the old certificate in Settings › Board Certificates.";
 const char* const notTrustedText = " sent a certificate that isn't trusted.";
 
 std::optional<CertificateTrust::Board> decodeBoard(const QJsonValue& value)
@@ -246,8 +248,8 @@ bool CertificateTrust::verify(const QString& host, quint16 port, const QList<QSs
     return accepted;
 }
 
-std::optional<QString> CertificateTrust::evaluate(const QString& host, int port,
-                                                  const QList<QSslCertificate>& chain, bool allowFirstUse)
+std::optional<QString> CertificateTrust::evaluate(
+    const QString& host, int port, const QList<QSslCertificate>& chain, bool allowFirstUse)
 {
     const QString h = host.toLower();
     // The chain check can take time; it runs before the lock.
@@ -259,7 +261,7 @@ std::optional<QString> CertificateTrust::evaluate(const QString& host, int port,
             const auto record = boards.constFind(h);
             const bool known = record != boards.constEnd();
             if ((known && !record->publiclyTrusted) || (!known && allowFirstUse)) {
-                boards.insert(h, Board{{}, true, false});
+                boards.insert(h, Board { {}, true, false });
                 return true;
             }
             return false;
@@ -280,7 +282,7 @@ std::optional<QString> CertificateTrust::evaluate(const QString& host, int port,
                 refusal = notTrustedText;
                 return false;
             }
-            boards.insert(h, Board{{{key, presented}}, false, false});
+            boards.insert(h, Board { { { key, presented } }, false, false });
             return true;
         }
         if (record->publiclyTrusted) {
@@ -309,15 +311,15 @@ void CertificateTrust::apply(const Step& step)
 {
     bool ran = false;
     bool changed = false;
-    const bool written = defaults_.modify(QString::fromLatin1(storageKey),
-                                          [&](const QVariant& stored) -> std::optional<QVariant> {
-        ran = true;
-        boards_ = decodeBoards(stored.toByteArray()).value_or(BoardMap());
-        changed = step(boards_);
-        if (!changed)
-            return std::nullopt;
-        return QVariant(encodeBoards(boards_));
-    });
+    const bool written = defaults_.modify(
+        QString::fromLatin1(storageKey), [&](const QVariant& stored) -> std::optional<QVariant> {
+            ran = true;
+            boards_ = decodeBoards(stored.toByteArray()).value_or(BoardMap());
+            changed = step(boards_);
+            if (!changed)
+                return std::nullopt;
+            return QVariant(encodeBoards(boards_));
+        });
     if (!ran) {
         // The suite stayed locked by another writer: the judgement is still made, on the map as it is stored,
         // and a change it makes is not kept.
@@ -334,13 +336,15 @@ void CertificateTrust::apply(const Step& step)
 QString CertificateTrust::refuseLocked(const QString& host, const QString& message)
 {
     refusals_.insert(host, message);
-    Log::debug([&] { return "[CertificateTrust] Refused " + host.toStdString() + ": " + message.toStdString(); });
+    Log::debug(
+        [&] { return "[CertificateTrust] Refused " + host.toStdString() + ": " + message.toStdString(); });
     return message;
 }
 
 void CertificateTrust::announceChange()
 {
-    QMetaObject::invokeMethod(this, [this] { emit didChange(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit didChange(); }, Qt::QueuedConnection);
 }
 
 std::optional<QString> CertificateTrust::refusal(const QString& host) const
@@ -389,7 +393,7 @@ QList<std::pair<QString, CertificateTrust::Board>> CertificateTrust::allBoards()
     boards_ = decodeBoards(defaults_.dataValue(QString::fromLatin1(storageKey))).value_or(BoardMap());
     QList<std::pair<QString, Board>> all;
     for (auto each = boards_.constBegin(); each != boards_.constEnd(); ++each) // QMap: ascending order
-        all.append({each.key(), each.value()});
+        all.append({ each.key(), each.value() });
     return all;
 }
 
@@ -417,9 +421,10 @@ QByteArray CertificateTrust::encodeBoards(const BoardMap& boards)
         QJsonObject pins;
         for (auto pin = each->pins.constBegin(); pin != each->pins.constEnd(); ++pin)
             pins.insert(pin.key(), pin.value());
-        object.insert(each.key(), QJsonObject{{QStringLiteral("pins"), pins},
-                                              {QStringLiteral("publiclyTrusted"), each->publiclyTrusted},
-                                              {QStringLiteral("requireTrusted"), each->requireTrusted}});
+        object.insert(each.key(),
+            QJsonObject { { QStringLiteral("pins"), pins },
+                { QStringLiteral("publiclyTrusted"), each->publiclyTrusted },
+                { QStringLiteral("requireTrusted"), each->requireTrusted } });
     }
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }

@@ -21,10 +21,10 @@ namespace tavren {
 class Defaults;
 
 // Decides whether a board's TLS certificate chain is accepted: chains the system trusts (the host is then
-// remembered as publicly trusted), and self-signed certificates trusted on first use (their SHA-256 pinned per
-// host and port).  Every refusal leaves a sentence for the user.  The records live under "boardCertificates"
-// in the shared settings suite, which the application and the share program both write: every change re-reads
-// the stored map under the suite's lock and applies only its own step.
+// remembered as publicly trusted), and self-signed certificates trusted on first use (their SHA-256 pinned
+// per host and port).  Every refusal leaves a sentence for the user.  The records live under
+// "boardCertificates" in the shared settings suite, which the application and the share program both write:
+// every change re-reads the stored map under the suite's lock and applies only its own step.
 //
 // TLS sockets must complete the handshake without Qt's own verification (VerifyNone) and call `verify` with
 // the peer chain on `encrypted()`, before any received byte is used.
@@ -59,14 +59,14 @@ public:
     bool verify(const QString& host, quint16 port, const QList<QSslCertificate>& chain);
 
     // HTTPS requests (board logos, transfers, mail): the request goes out without Qt's own verification and
-    // `handle` judges the reply's chain on `encrypted()`, before any byte of the body is read; a refusal aborts
-    // the reply.  Transfers and logos pass first use allowed, the mail reader's pages do not.
+    // `handle` judges the reply's chain on `encrypted()`, before any byte of the body is read; a refusal
+    // aborts the reply.  Transfers and logos pass first use allowed, the mail reader's pages do not.
     static void prepare(QNetworkRequest& request);
     void handle(QNetworkReply* reply, bool allowFirstUse);
 
     // The judgement: nothing when accepted, else the refusal message.
-    std::optional<QString> evaluate(const QString& host, int port, const QList<QSslCertificate>& chain,
-                                    bool allowFirstUse);
+    std::optional<QString> evaluate(
+        const QString& host, int port, const QList<QSslCertificate>& chain, bool allowFirstUse);
 
     std::optional<QString> refusal(const QString& host) const;
     std::optional<Board> board(const QString& host);

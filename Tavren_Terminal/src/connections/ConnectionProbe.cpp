@@ -4,11 +4,12 @@
 
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace tavren {
 
 namespace {
-constexpr char kSignature[] = {char(telnet::IAC), char(telnet::DO), char(telnet::NEW_ENVIRON)};
+constexpr char kSignature[] = { char(telnet::IAC), char(telnet::DO), char(telnet::NEW_ENVIRON) };
 }
 
 bool ConnectionProbe::SignatureMatcher::feed(QByteArrayView bytes)
@@ -29,14 +30,19 @@ bool ConnectionProbe::SignatureMatcher::feed(QByteArrayView bytes)
 }
 
 void ConnectionProbe::check(const QString& host, quint16 port, bool usesTLS, QObject* context,
-                            std::function<void(bool)> done, std::chrono::milliseconds limit)
+    std::function<void(bool)> done, Scheduler scheduler)
 {
     auto* probe = new ConnectionProbe(context, std::move(done));
     if (port == 0) {
         probe->finish(false);
         return;
     }
-    probe->start(host, port, usesTLS, limit);
+    if (!scheduler) {
+        scheduler = [](std::chrono::milliseconds delay, QObject* owner, std::function<void()> work) {
+            QTimer::singleShot(delay, owner, std::move(work));
+        };
+    }
+    probe->start(host, port, usesTLS, scheduler);
 }
 
 ConnectionProbe::ConnectionProbe(QObject* context, std::function<void(bool)> done)
@@ -44,14 +50,16 @@ ConnectionProbe::ConnectionProbe(QObject* context, std::function<void(bool)> don
     , hasContext_(context != nullptr)
     , done_(std::move(done))
 {
-    timer_.setSingleShot(true);
-    QObject::connect(&timer_, &QTimer::timeout, this, [this] { finish(false); });
 }
 
-void ConnectionProbe::start(const QString& host, quint16 port, bool usesTLS, std::chrono::milliseconds limit)
+void ConnectionProbe::start(const QString& host, quint16 port, bool usesTLS, const Scheduler& scheduler)
 {
-    // The handshake counts against the same limit.
-    timer_.start(limit);
+    // The handshake counts against the same limit.  A scheduler of a test may run the work after the
+    // probe is gone.
+    scheduler(timeLimit, this, [self = QPointer<ConnectionProbe>(this)] {
+        if (self)
+            self->finish(false);
+    });
     if (usesTLS) {
         auto* ssl = new QSslSocket(this);
         ssl->setPeerVerifyMode(QSslSocket::VerifyNone);
@@ -99,7 +107,6 @@ void ConnectionProbe::finish(bool answer)
     if (finished_)
         return;
     finished_ = true;
-    timer_.stop();
     if (socket_) {
         QObject::disconnect(socket_, nullptr, this, nullptr);
         socket_->abort();

@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -21,13 +20,19 @@ class ConnectionProbe : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds timeLimit{3000};
+    static constexpr std::chrono::milliseconds timeLimit { 3000 };
     static constexpr qint64 maxReadSize = 4096;
 
+    // Runs `work` once after `delay`, unless `context` is gone by then.  The default uses QTimer; tests
+    // install their own, so that they say when the time limit is up instead of waiting for it.
+    using Scheduler
+        = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)>;
+
     // Calls `done` exactly once with the answer, from the event loop of the calling thread and never
-    // before `check` returns, unless `context` is gone by then.  `limit` is for tests.
-    static void check(const QString& host, quint16 port, bool usesTLS, QObject* context, std::function<void(bool)> done,
-                      std::chrono::milliseconds limit = timeLimit);
+    // before `check` returns, unless `context` is gone by then.  The time limit is `timeLimit`, run out
+    // through `scheduler` when one is given.
+    static void check(const QString& host, quint16 port, bool usesTLS, QObject* context,
+        std::function<void(bool)> done, Scheduler scheduler = {});
 
     // Finds IAC DO NEW-ENVIRON in a stream fed in pieces; the three bytes may be split across pieces.
     class SignatureMatcher {
@@ -40,7 +45,7 @@ public:
 
 private:
     ConnectionProbe(QObject* context, std::function<void(bool)> done);
-    void start(const QString& host, quint16 port, bool usesTLS, std::chrono::milliseconds limit);
+    void start(const QString& host, quint16 port, bool usesTLS, const Scheduler& scheduler);
     void readAvailable();
     void finish(bool answer);
 
@@ -48,7 +53,6 @@ private:
     bool hasContext_ = false;
     std::function<void(bool)> done_;
     QAbstractSocket* socket_ = nullptr;
-    QTimer timer_;
     SignatureMatcher matcher_;
     bool ready_ = false;
     bool finished_ = false;

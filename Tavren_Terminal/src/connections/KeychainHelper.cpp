@@ -11,7 +11,7 @@
 
 namespace tavren {
 
-std::atomic<bool> KeychainHelper::syncedKeychainUnavailable_{false};
+std::atomic<bool> KeychainHelper::syncedKeychainUnavailable_ { false };
 
 namespace {
 
@@ -57,28 +57,29 @@ std::optional<KeychainHelper::Login> readFallback(const QString& service)
     const QJsonValue password = entry.value(QStringLiteral("password"));
     if (!document.isObject() || !username.isString() || !password.isString())
         return std::nullopt;
-    const auto bytes = QByteArray::fromBase64Encoding(password.toString().toLatin1(),
-                                                      QByteArray::AbortOnBase64DecodingErrors);
+    const auto bytes = QByteArray::fromBase64Encoding(
+        password.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!bytes)
         return std::nullopt;
     const std::optional<QString> decoded = decodeUtf8(*bytes);
     if (!decoded)
         return std::nullopt;
-    return KeychainHelper::Login{username.toString(), *decoded};
+    return KeychainHelper::Login { username.toString(), *decoded };
 }
 
 SecretAttributes attributesOf(const QString& username, const QString& password, const QString& label)
 {
-    return {username, password.toUtf8(), label, QString::fromLatin1(KeychainHelper::description)};
+    return { username, password.toUtf8(), label, QString::fromLatin1(KeychainHelper::description) };
 }
 
 // Update in place, else add: a write never deletes what it replaces.
 SecretStatus write(SecretStore& store, const QString& service, const SecretAttributes& attributes)
 {
-    const SecretStatus updated = store.update({service, attributes.account}, attributes);
+    const SecretStatus updated = store.update({ service, attributes.account }, attributes);
     if (updated != SecretStatus::NotFound)
         return updated;
-    return store.add({service, attributes.account, attributes.secret, attributes.label, attributes.description});
+    return store.add(
+        { service, attributes.account, attributes.secret, attributes.label, attributes.description });
 }
 
 } // namespace
@@ -94,39 +95,44 @@ QString KeychainHelper::serviceName(const QString& server, int port, bool usesTL
         + (usesTLS ? QStringLiteral("?tls=1") : QString());
 }
 
-KeychainHelper::Query KeychainHelper::syncedQuery(const QString& service, const std::optional<QString>& account)
+KeychainHelper::Query KeychainHelper::syncedQuery(
+    const QString& service, const std::optional<QString>& account)
 {
-    return {Store::Preferred, service, account};
+    return { Store::Preferred, service, account };
 }
 
-KeychainHelper::Query KeychainHelper::legacyQuery(const QString& service, const std::optional<QString>& account)
+KeychainHelper::Query KeychainHelper::legacyQuery(
+    const QString& service, const std::optional<QString>& account)
 {
-    return {Store::Legacy, service, account};
+    return { Store::Legacy, service, account };
 }
 
 std::optional<KeychainHelper::Login> KeychainHelper::read(const Query& query)
 {
-    const SecretLookup found = storeOf(query.store).find({query.service, query.account});
+    const SecretLookup found = storeOf(query.store).find({ query.service, query.account });
     if (found.status == SecretStatus::NotFound)
         return std::nullopt;
     if (found.status == SecretStatus::Ok && found.item) {
         if (std::optional<QString> password = decodeUtf8(found.item->secret))
-            return Login{found.item->account, *password};
+            return Login { found.item->account, *password };
     }
     Log::debug([&] { return "[Keychain] Read failed: " + decimal(found.status); });
     return std::nullopt;
 }
 
-bool KeychainHelper::saveCredential(const QString& server, int port, bool usesTLS, const QString& username,
-                                    const QString& password)
+bool KeychainHelper::saveCredential(
+    const QString& server, int port, bool usesTLS, const QString& username, const QString& password)
 {
     const QString service = serviceName(server.toLower(), port, usesTLS);
-    const SecretAttributes attributes = attributesOf(username, password, server + u':' + QString::number(port));
+    const SecretAttributes attributes
+        = attributesOf(username, password, server + u':' + QString::number(port));
 
     const SecretStatus preferred = write(storeOf(Store::Preferred), service, attributes);
     if (preferred == SecretStatus::Ok) {
-        Log::debug([&] { return "[Keychain] Saved credentials for " + address(server, port) + " (synced keychain)"; });
-        storeOf(Store::Legacy).remove({service, username});
+        Log::debug([&] {
+            return "[Keychain] Saved credentials for " + address(server, port) + " (synced keychain)";
+        });
+        storeOf(Store::Legacy).remove({ service, username });
         removeFallback(service, username);
         return true;
     }
@@ -137,20 +143,24 @@ bool KeychainHelper::saveCredential(const QString& server, int port, bool usesTL
         syncedKeychainUnavailable_.store(true);
 
     if (write(storeOf(Store::Legacy), service, attributes) == SecretStatus::Ok) {
-        Log::debug([&] { return "[Keychain] Saved credentials for " + address(server, port) + " (legacy keychain)"; });
+        Log::debug([&] {
+            return "[Keychain] Saved credentials for " + address(server, port) + " (legacy keychain)";
+        });
         removeFallback(service, username);
         return true;
     }
     return false;
 }
 
-std::optional<KeychainHelper::Login> KeychainHelper::loadCredential(const QString& server, int port, bool usesTLS,
-                                                                    const std::optional<QString>& account)
+std::optional<KeychainHelper::Login> KeychainHelper::loadCredential(
+    const QString& server, int port, bool usesTLS, const std::optional<QString>& account)
 {
     const QString canonical = serviceName(server.toLower(), port, usesTLS);
 
     if (std::optional<Login> login = read(syncedQuery(canonical, account))) {
-        Log::debug([&] { return "[Keychain] Loaded credentials for " + address(server, port) + " (synced keychain)"; });
+        Log::debug([&] {
+            return "[Keychain] Loaded credentials for " + address(server, port) + " (synced keychain)";
+        });
         return login;
     }
 
@@ -158,13 +168,15 @@ std::optional<KeychainHelper::Login> KeychainHelper::loadCredential(const QStrin
         if (syncedKeychainUnavailable())
             return login;
         Log::debug([&] {
-            return "[Keychain] Loaded credentials for " + address(server, port) + " (legacy keychain) — migrating";
+            return "[Keychain] Loaded credentials for " + address(server, port)
+                + " (legacy keychain) — migrating";
         });
         saveCredential(server, port, usesTLS, login->username, login->password);
         return login;
     }
 
-    if (std::optional<Login> login = readFallback(canonical); login && (!account || login->username == *account)) {
+    if (std::optional<Login> login = readFallback(canonical);
+        login && (!account || login->username == *account)) {
         Log::debug([&] {
             return "[Keychain] Loaded credentials for " + address(server, port) + " (fallback) — migrating";
         });
@@ -184,8 +196,8 @@ std::optional<KeychainHelper::Login> KeychainHelper::loadCredential(const QStrin
         return "[Keychain] Loaded credentials for " + address(server, port) + " (mixed-case key) — moving";
     });
     if (saveCredential(server, port, usesTLS, login->username, login->password)) {
-        storeOf(Store::Preferred).remove({mixedCase, login->username});
-        storeOf(Store::Legacy).remove({mixedCase, login->username});
+        storeOf(Store::Preferred).remove({ mixedCase, login->username });
+        storeOf(Store::Legacy).remove({ mixedCase, login->username });
     }
     return login;
 }
@@ -194,9 +206,9 @@ void KeychainHelper::deleteCredential(const QString& server, int port, bool uses
 {
     const QString canonical = serviceName(server.toLower(), port, usesTLS);
     const QString mixedCase = serviceName(server, port, usesTLS);
-    for (const Query& query : {syncedQuery(canonical, account), legacyQuery(canonical, account),
-                               syncedQuery(mixedCase, account), legacyQuery(mixedCase, account)}) {
-        const SecretStatus status = storeOf(query.store).remove({query.service, query.account});
+    for (const Query& query : { syncedQuery(canonical, account), legacyQuery(canonical, account),
+             syncedQuery(mixedCase, account), legacyQuery(mixedCase, account) }) {
+        const SecretStatus status = storeOf(query.store).remove({ query.service, query.account });
         if (status != SecretStatus::Ok && status != SecretStatus::NotFound)
             Log::debug([&] { return "[Keychain] Delete failed: " + decimal(status); });
     }
@@ -217,10 +229,11 @@ void KeychainHelper::removeFallback(const QString& service, const std::optional<
     defaults.remove(key);
 }
 
-void KeychainHelper::migrateToKeychain(const QString& service, const QString& username, const QString& password)
+void KeychainHelper::migrateToKeychain(
+    const QString& service, const QString& username, const QString& password)
 {
-    const SecretItem item{service, username, password.toUtf8(), std::nullopt,
-                          QString::fromLatin1(description)};
+    const SecretItem item { service, username, password.toUtf8(), std::nullopt,
+        QString::fromLatin1(description) };
     SecretStatus status = storeOf(Store::Legacy).add(item);
     // Where the second store takes nothing (always on Linux), the login goes straight to the first one rather
     // than staying readable in the settings file.

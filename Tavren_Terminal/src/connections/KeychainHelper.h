@@ -35,16 +35,17 @@ public:
     };
 
     // For callers to show when a save returns false.
-    static constexpr const char* saveFailedMessage =
-        "The login could not be saved because no keyring is available. Start a keyring service (such as GNOME "
-        "Keyring) and try again.";
+    static constexpr const char* saveFailedMessage = "The login could not be saved because no keyring is "
+                                                     "available. Start a keyring service (such as GNOME "
+                                                     "Keyring) and try again.";
 
-    // Saves under the lower-cased host; true when a keyring store took it.  Nothing is ever written elsewhere.
-    static bool saveCredential(const QString& server, int port, bool usesTLS, const QString& username,
-                               const QString& password);
+    // Saves under the lower-cased host; true when a keyring store took it.  Nothing is ever written
+    // elsewhere.
+    static bool saveCredential(
+        const QString& server, int port, bool usesTLS, const QString& username, const QString& password);
     // The saved login of the board (of that user name when one is given), moved to its canonical place.
-    static std::optional<Login> loadCredential(const QString& server, int port, bool usesTLS,
-                                               const std::optional<QString>& account = std::nullopt);
+    static std::optional<Login> loadCredential(
+        const QString& server, int port, bool usesTLS, const std::optional<QString>& account = std::nullopt);
     // Deletes the login of that user under the canonical and the as-typed name, and its fallback entry.
     static void deleteCredential(const QString& server, int port, bool usesTLS, const QString& account);
 

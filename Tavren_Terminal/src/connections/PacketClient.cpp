@@ -9,7 +9,7 @@
 namespace tavren {
 
 namespace {
-constexpr char kMagic[] = {'T', 'V', 'P', '\x01'};
+constexpr char kMagic[] = { 'T', 'V', 'P', '\x01' };
 }
 
 QByteArrayView PacketClient::magic()
@@ -22,15 +22,18 @@ std::optional<PacketClient::Range> PacketClient::findMagic(QByteArrayView data)
     qsizetype at = data.indexOf(magic());
     if (at < 0)
         return std::nullopt;
-    return Range{at, at + magic().size()};
+    return Range { at, at + magic().size() };
 }
 
 std::optional<PacketClient::PacketType> PacketClient::packetType(std::uint8_t raw)
 {
     switch (raw) {
-    case 1: return PacketType::json;
-    case 2: return PacketType::binary;
-    default: return std::nullopt;
+    case 1:
+        return PacketType::json;
+    case 2:
+        return PacketType::binary;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -41,8 +44,8 @@ PacketClient::FrameDecode PacketClient::decodeFrame(QByteArrayView bytes)
         return result;
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     result.typeByte = data[0];
-    result.length = (std::uint32_t(data[1]) << 24) | (std::uint32_t(data[2]) << 16) | (std::uint32_t(data[3]) << 8)
-        | std::uint32_t(data[4]);
+    result.length = (std::uint32_t(data[1]) << 24) | (std::uint32_t(data[2]) << 16)
+        | (std::uint32_t(data[3]) << 8) | std::uint32_t(data[4]);
     result.hasHeader = true;
     if (!packetType(result.typeByte))
         result.status = FrameDecode::Status::InvalidType;
@@ -61,7 +64,10 @@ std::optional<QByteArray> PacketClient::encodeFrame(PacketType type, QByteArrayV
     QByteArray frame;
     frame.reserve(headerSize + payload.size());
     frame.append(char(type));
-    frame.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
+    frame.append(char(length >> 24))
+        .append(char(length >> 16))
+        .append(char(length >> 8))
+        .append(char(length));
     frame.append(payload);
     return frame;
 }
@@ -76,7 +82,8 @@ void PacketClient::send(PacketType type, QByteArrayView payload)
 {
     std::optional<QByteArray> frame = encodeFrame(type, payload);
     if (!frame) {
-        Log::debug([&] { return "[PacketClient] Payload too large to send: " + std::to_string(payload.size()); });
+        Log::debug(
+            [&] { return "[PacketClient] Payload too large to send: " + std::to_string(payload.size()); });
         return;
     }
     if (telnetClient_)

@@ -51,7 +51,8 @@ public:
         enum class Status : std::uint8_t { NeedMore, Frame, InvalidType, TooLarge };
         Status status = Status::NeedMore;
         std::uint8_t typeByte = 0; // valid from Frame, InvalidType and TooLarge
-        std::uint32_t length = 0;  // payload length; valid from Frame and TooLarge, and from NeedMore once the header is in
+        std::uint32_t length
+            = 0; // payload length; valid from Frame and TooLarge, and from NeedMore once the header is in
         bool hasHeader = false;
         qsizetype frameSize() const { return headerSize + static_cast<qsizetype>(length); }
     };

@@ -40,20 +40,21 @@ class TelnetClient : public QObject, private TelnetParser::Listener {
 
 public:
     static constexpr qint64 maxReadSize = 262144;
-    static constexpr std::chrono::milliseconds markerGiveUpDelay{20000};
+    static constexpr std::chrono::milliseconds markerGiveUpDelay { 20000 };
 
     // Runs `work` once after `delay`, unless `context` is gone by then.  The default uses QTimer; tests
     // install their own so that they never wait the real 20 seconds.
-    using Scheduler = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)>;
+    using Scheduler
+        = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)>;
 
     explicit TelnetClient(QObject* parent = nullptr);
     ~TelnetClient() override;
 
     // Callbacks, set by the owner before `connect`; always called on the owning thread.
     std::function<void(const QByteArray&)> onDataReceived;
-    std::function<void()> onConnectionLost;   // a connection that had come up has ended
+    std::function<void()> onConnectionLost; // a connection that had come up has ended
     std::function<void()> onConnectionFailed; // it ended before it came up (or after a clean session end)
-    std::function<void()> onTavrenDetected;   // the board asked DO NEW-ENVIRON; posted, never called inline
+    std::function<void()> onTavrenDetected; // the board asked DO NEW-ENVIRON; posted, never called inline
 
     // Login and mode fields, set by the owner before `connect`; `connect` leaves them as they are.
     std::optional<QString> autoLoginUsername;

@@ -50,10 +50,10 @@ void TelnetParser::handleCommandByte(std::uint8_t byte, Listener& listener)
         TelnetCommand::Kind kind = verb_ == WILL ? TelnetCommand::Kind::Will
             : verb_ == WONT                      ? TelnetCommand::Kind::Wont
             : verb_ == DO                        ? TelnetCommand::Kind::Do
-                                                  : TelnetCommand::Kind::Dont;
+                                                 : TelnetCommand::Kind::Dont;
         state_ = State::Data;
         verb_ = 0;
-        listener.telnetCommand(TelnetCommand{kind, byte, {}});
+        listener.telnetCommand(TelnetCommand { kind, byte, {} });
         return;
     }
     // After IAC.
@@ -97,8 +97,8 @@ void TelnetParser::handleSubnegotiationByte(std::uint8_t byte, Listener& listene
     case State::SubIac:
         if (byte == SE) {
             state_ = State::Data;
-            listener.telnetCommand(
-                TelnetCommand{TelnetCommand::Kind::Subnegotiation, subOption_, QByteArrayView(subnegotiation_)});
+            listener.telnetCommand(TelnetCommand {
+                TelnetCommand::Kind::Subnegotiation, subOption_, QByteArrayView(subnegotiation_) });
             subnegotiation_.clear();
         } else if (byte == IAC) {
             if (subnegotiation_.size() < maxSubnegotiation) {

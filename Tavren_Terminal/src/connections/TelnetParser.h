@@ -74,13 +74,13 @@ public:
 private:
     enum class State : std::uint8_t {
         Data,
-        Iac,          // after IAC
-        Option,       // after IAC WILL/WONT/DO/DONT
-        SubOption,    // after IAC SB
-        SubData,      // inside a subnegotiation
-        SubIac,       // after IAC inside a subnegotiation
-        Discard,      // inside an over-long subnegotiation
-        DiscardIac,   // after IAC inside an over-long subnegotiation
+        Iac, // after IAC
+        Option, // after IAC WILL/WONT/DO/DONT
+        SubOption, // after IAC SB
+        SubData, // inside a subnegotiation
+        SubIac, // after IAC inside a subnegotiation
+        Discard, // inside an over-long subnegotiation
+        DiscardIac, // after IAC inside an over-long subnegotiation
     };
 
     void handleCommandByte(std::uint8_t byte, Listener& listener);

@@ -113,7 +113,7 @@ Defaults::Outcome Defaults::modifyStored(const QString& key, const Change& chang
     else
         settings_->remove(key);
     settings_->sync();
-    return {true, settings_->status() == QSettings::NoError};
+    return { true, settings_->status() == QSettings::NoError };
 }
 
 } // namespace tavren

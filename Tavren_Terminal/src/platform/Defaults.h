@@ -22,8 +22,8 @@ class Defaults : public QObject {
     Q_OBJECT
 
 public:
-    // A change applied by `modify`: given the stored value (invalid when the key is absent), it returns the new
-    // value (an invalid QVariant removes the key), or nothing to leave the key as it is.
+    // A change applied by `modify`: given the stored value (invalid when the key is absent), it returns the
+    // new value (an invalid QVariant removes the key), or nothing to leave the key as it is.
     using Change = std::function<std::optional<QVariant>(const QVariant& stored)>;
 
     explicit Defaults(const QString& filePath, QObject* parent = nullptr);
@@ -58,7 +58,7 @@ signals:
 protected:
     struct Outcome {
         bool wrote = false; // the key was written or removed
-        bool ok = true;     // false when the write did not reach the file
+        bool ok = true; // false when the write did not reach the file
     };
 
     virtual QVariant readStored(const QString& key) const;

@@ -13,12 +13,12 @@ SecretLookup InMemorySecretStore::find(const SecretQuery& query)
 {
     QMutexLocker locker(&mutex_);
     if (allFailure_)
-        return {*allFailure_, std::nullopt};
+        return { *allFailure_, std::nullopt };
     for (const SecretItem& item : items_) {
         if (matches(item, query))
-            return {SecretStatus::Ok, item};
+            return { SecretStatus::Ok, item };
     }
-    return {SecretStatus::NotFound, std::nullopt};
+    return { SecretStatus::NotFound, std::nullopt };
 }
 
 SecretStatus InMemorySecretStore::update(const SecretQuery& query, const SecretAttributes& attributes)
@@ -69,7 +69,7 @@ SecretListing InMemorySecretStore::list()
 {
     QMutexLocker locker(&mutex_);
     if (allFailure_)
-        return {*allFailure_, {}};
+        return { *allFailure_, {} };
     SecretListing listing;
     for (SecretItem item : items_) {
         item.secret.clear();

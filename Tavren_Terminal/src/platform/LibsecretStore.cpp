@@ -19,8 +19,7 @@ namespace {
 struct ObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
 };
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, ObjectUnref>;
+template <typename T> using GObjectPtr = std::unique_ptr<T, ObjectUnref>;
 
 struct HashTableUnref {
     void operator()(GHashTable* table) const { g_hash_table_unref(table); }
@@ -48,12 +47,12 @@ QMutex& callLock()
 const SecretSchema* schema()
 {
     static const SecretSchema value = [] {
-        SecretSchema made{};
+        SecretSchema made {};
         made.name = LibsecretStore::schemaName;
         made.flags = SECRET_SCHEMA_NONE;
-        made.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        made.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        made.attributes[2] = {"description", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        made.attributes[0] = { "service", SECRET_SCHEMA_ATTRIBUTE_STRING };
+        made.attributes[1] = { "account", SECRET_SCHEMA_ATTRIBUTE_STRING };
+        made.attributes[2] = { "description", SECRET_SCHEMA_ATTRIBUTE_STRING };
         return made;
     }();
     return &value;
@@ -73,7 +72,8 @@ SecretStatus failure(const char* what, GError* raw)
     ErrorPtr error(raw);
     const SecretStatus status = error ? statusOf(error.get()) : SecretStatus::Unavailable;
     Log::debug([&] {
-        return std::string("[SecretStore] ") + what + ": " + (error ? error->message : "no default collection");
+        return std::string("[SecretStore] ") + what + ": "
+            + (error ? error->message : "no default collection");
     });
     return status;
 }
@@ -83,7 +83,7 @@ class Attributes {
 public:
     Attributes& set(const char* name, const QString& value)
     {
-        values_.push_back({name, value.toStdString()});
+        values_.push_back({ name, value.toStdString() });
         return *this;
     }
 
@@ -108,7 +108,8 @@ Attributes attributesOf(const SecretQuery& query)
     return attributes;
 }
 
-Attributes attributesOf(const QString& service, const QString& account, const std::optional<QString>& description)
+Attributes attributesOf(
+    const QString& service, const QString& account, const std::optional<QString>& description)
 {
     Attributes attributes;
     attributes.set("service", service).set("account", account);
@@ -121,8 +122,8 @@ ValuePtr valueOf(const QByteArray& secret)
 {
     // Text stays text for other keyring tools; anything else is marked as bytes.
     const bool text = QString::fromUtf8(secret).toUtf8() == secret;
-    return ValuePtr(secret_value_new(secret.constData(), secret.size(),
-                                     text ? "text/plain" : "application/octet-stream"));
+    return ValuePtr(secret_value_new(
+        secret.constData(), secret.size(), text ? "text/plain" : "application/octet-stream"));
 }
 
 QString attribute(GHashTable* attributes, const char* name, bool* present = nullptr)
@@ -148,7 +149,7 @@ SecretItem itemOf(::SecretItem* raw, bool withSecret)
     if (label && *label.get())
         item.label = QString::fromUtf8(label.get());
     if (withSecret) {
-        if (ValuePtr value{secret_item_get_secret(raw)}) {
+        if (ValuePtr value { secret_item_get_secret(raw) }) {
             gsize length = 0;
             const gchar* bytes = secret_value_get(value.get(), &length);
             item.secret = QByteArray(bytes, static_cast<qsizetype>(length));
@@ -181,7 +182,8 @@ Connection openDefaultCollection()
     }
     if (secret_collection_get_locked(connection.collection.get())) {
         GList* objects = g_list_append(nullptr, connection.collection.get());
-        const gint unlocked = secret_service_unlock_sync(connection.service.get(), objects, nullptr, nullptr, &error);
+        const gint unlocked
+            = secret_service_unlock_sync(connection.service.get(), objects, nullptr, nullptr, &error);
         g_list_free(objects);
         if (unlocked < 1 || secret_collection_get_locked(connection.collection.get())) {
             connection.status = error ? failure("Unlock failed", error) : SecretStatus::Unavailable;
@@ -201,11 +203,11 @@ Search search(const Connection& connection, const Attributes& attributes, bool l
 {
     Search result;
     const HashTablePtr table = attributes.table();
-    const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK
-                                                      | (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
+    const auto flags = static_cast<SecretSearchFlags>(
+        SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
     GError* error = nullptr;
-    GList* found = secret_collection_search_sync(connection.collection.get(), schema(), table.get(), flags,
-                                                 nullptr, &error);
+    GList* found = secret_collection_search_sync(
+        connection.collection.get(), schema(), table.get(), flags, nullptr, &error);
     if (error) {
         g_list_free_full(found, g_object_unref);
         result.status = failure("Search failed", error);
@@ -239,7 +241,7 @@ Search matchingItems(const Attributes& attributes, bool loadSecrets, Connection&
 {
     connection = openDefaultCollection();
     if (connection.status != SecretStatus::Ok)
-        return {connection.status, {}};
+        return { connection.status, {} };
     Search found = search(connection, attributes, loadSecrets);
     if (found.status == SecretStatus::Ok && found.items.empty())
         found.status = SecretStatus::NotFound;
@@ -254,8 +256,8 @@ SecretLookup LibsecretStore::find(const SecretQuery& query)
     Connection connection;
     const Search found = matchingItems(attributesOf(query), true, connection);
     if (found.status != SecretStatus::Ok)
-        return {found.status, std::nullopt};
-    return {SecretStatus::Ok, itemOf(found.items.front().get(), true)};
+        return { found.status, std::nullopt };
+    return { SecretStatus::Ok, itemOf(found.items.front().get(), true) };
 }
 
 SecretStatus LibsecretStore::update(const SecretQuery& query, const SecretAttributes& attributes)
@@ -279,7 +281,8 @@ SecretStatus LibsecretStore::add(const SecretItem& item)
     const Connection connection = openDefaultCollection();
     if (connection.status != SecretStatus::Ok)
         return connection.status;
-    const Search existing = search(connection, attributesOf(SecretQuery{item.service, item.account}), false);
+    const Search existing
+        = search(connection, attributesOf(SecretQuery { item.service, item.account }), false);
     if (existing.status != SecretStatus::Ok)
         return existing.status;
     if (!existing.items.empty())
@@ -289,9 +292,8 @@ SecretStatus LibsecretStore::add(const SecretItem& item)
     const ValuePtr value = valueOf(item.secret);
     const std::string label = item.label.value_or(QString()).toStdString();
     GError* error = nullptr;
-    GObjectPtr<::SecretItem> created(secret_item_create_sync(connection.collection.get(), schema(), table.get(),
-                                                             label.c_str(), value.get(), SECRET_ITEM_CREATE_NONE,
-                                                             nullptr, &error));
+    GObjectPtr<::SecretItem> created(secret_item_create_sync(connection.collection.get(), schema(),
+        table.get(), label.c_str(), value.get(), SECRET_ITEM_CREATE_NONE, nullptr, &error));
     if (!created)
         return failure("Adding an item failed", error);
     return SecretStatus::Ok;
@@ -317,10 +319,10 @@ SecretListing LibsecretStore::list()
     QMutexLocker locker(&callLock());
     const Connection connection = openDefaultCollection();
     if (connection.status != SecretStatus::Ok)
-        return {connection.status, {}};
+        return { connection.status, {} };
     const Search found = search(connection, Attributes(), false);
     if (found.status != SecretStatus::Ok)
-        return {found.status, {}};
+        return { found.status, {} };
     SecretListing listing;
     for (const auto& item : found.items)
         listing.items.append(itemOf(item.get(), false));

@@ -9,8 +9,8 @@ namespace tavren {
 
 namespace {
 
-std::atomic<SecretStore*> preferredOverride{nullptr};
-std::atomic<SecretStore*> legacyOverride{nullptr};
+std::atomic<SecretStore*> preferredOverride { nullptr };
+std::atomic<SecretStore*> legacyOverride { nullptr };
 
 } // namespace
 
@@ -23,8 +23,8 @@ SecretStore::~SecretStore() = default;
 
 SecretStatus SecretStore::store(const SecretItem& item)
 {
-    const SecretStatus updated = update({item.service, item.account},
-                                        {item.account, item.secret, item.label, item.description});
+    const SecretStatus updated
+        = update({ item.service, item.account }, { item.account, item.secret, item.label, item.description });
     if (updated != SecretStatus::NotFound)
         return updated;
     return add(item);

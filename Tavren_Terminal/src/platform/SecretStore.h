@@ -14,7 +14,8 @@ enum class SecretStatus : int {
     Ok = 0,
     NotFound = -25300,
     Duplicate = -25299,
-    // No keyring to talk to: no Secret Service on the session bus, no default collection, or it stayed locked.
+    // No keyring to talk to: no Secret Service on the session bus, no default collection, or it stayed
+    // locked.
     Unavailable = -34018,
     // The keyring answered with an error of its own.
     Failed = -25293,
@@ -55,9 +56,9 @@ struct SecretListing {
     QList<SecretItem> items; // without secrets
 };
 
-// A store of generic-password items keyed by service and account, with the four calls the login and key stores
-// are written against.  Implementations never fall back to a plain file.  Calls are synchronous and may be
-// made from any thread.
+// A store of generic-password items keyed by service and account, with the four calls the login and key
+// stores are written against.  Implementations never fall back to a plain file.  Calls are synchronous and
+// may be made from any thread.
 class SecretStore {
 public:
     virtual ~SecretStore();

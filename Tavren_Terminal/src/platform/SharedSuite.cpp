@@ -13,7 +13,6 @@ namespace tavren {
 
 namespace {
 
-
 // A settings object that has just read the file.  QSettings shares parsed files between its objects and, on
 // `sync()`, re-reads a file whose size or modification time (in milliseconds) changed since it last looked.
 std::unique_ptr<QSettings> freshlyRead(const QString& filePath)
@@ -28,9 +27,9 @@ QDateTime modificationTime(const QString& filePath)
     return QFileInfo(filePath).fileTime(QFileDevice::FileModificationTime);
 }
 
-// Another process may still hold the replaced version parsed, with its size and time.  A new version of the same
-// size written in the same millisecond would look unchanged to it, so every version gets a later time than the
-// one it replaces.
+// Another process may still hold the replaced version parsed, with its size and time.  A new version of the
+// same size written in the same millisecond would look unchanged to it, so every version gets a later time
+// than the one it replaces.
 void keepModificationTimeRising(const QString& filePath, const QDateTime& replaced)
 {
     if (!replaced.isValid() || modificationTime(filePath) > replaced)
@@ -63,8 +62,8 @@ SharedSuite::SharedSuite(const QString& filePath, QObject* parent)
 
 QString SharedSuite::standardFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/tavren/")
-        + QString::fromLatin1(suiteName) + QStringLiteral(".conf");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/tavren/") + QString::fromLatin1(suiteName) + QStringLiteral(".conf");
 }
 
 void SharedSuite::setLockTimeout(int milliseconds)
@@ -97,7 +96,7 @@ Defaults::Outcome SharedSuite::modifyStored(const QString& key, const Change& ch
     // re-entrant, so holding it here would make our own sync() wait for ever.
     QLockFile lock(filePath() + QStringLiteral(".writer-lock"));
     if (!acquire(lock, lockTimeoutMs_.load()))
-        return {false, false};
+        return { false, false };
     const QDateTime replaced = modificationTime(filePath());
     const std::unique_ptr<QSettings> settings = freshlyRead(filePath());
     const std::optional<QVariant> next = change(settings->value(key));
@@ -109,7 +108,7 @@ Defaults::Outcome SharedSuite::modifyStored(const QString& key, const Change& ch
         settings->remove(key);
     settings->sync();
     keepModificationTimeRising(filePath(), replaced);
-    return {true, settings->status() == QSettings::NoError};
+    return { true, settings->status() == QSettings::NoError };
 }
 
 } // namespace tavren

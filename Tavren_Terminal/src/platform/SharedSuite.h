@@ -33,7 +33,7 @@ protected:
 
 private:
     // Longer than any write takes.
-    std::atomic<int> lockTimeoutMs_{10'000};
+    std::atomic<int> lockTimeoutMs_ { 10'000 };
 };
 
 } // namespace tavren

@@ -4,7 +4,7 @@ namespace tavren {
 
 SecretLookup UnavailableSecretStore::find(const SecretQuery&)
 {
-    return {SecretStatus::NotFound, std::nullopt};
+    return { SecretStatus::NotFound, std::nullopt };
 }
 
 SecretStatus UnavailableSecretStore::update(const SecretQuery&, const SecretAttributes&)

@@ -12,7 +12,7 @@ bool CommunityGuidelines::isAccepted()
     if (defaults.boolValue(key))
         return true;
     const SecretLookup found = SecretStore::preferred().find(
-        {QString::fromLatin1(keyringService), QString::fromLatin1(keyringAccount)});
+        { QString::fromLatin1(keyringService), QString::fromLatin1(keyringAccount) });
     if (found.status != SecretStatus::Ok)
         return false;
     defaults.setValue(key, true);

@@ -12,14 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
-#include <QSslSocket>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSslSocket>
 #include <QTimer>
 
 #include <memory>
@@ -33,12 +33,15 @@ using Board = CertificateTrust::Board;
 using BoardMap = CertificateTrust::BoardMap;
 using Chain = QList<QSslCertificate>;
 
-const QString differs = " sent a different certificate from the one it used before. Tavren Terminal refused it. "
-                        "If the board was reinstalled, forget the old certificate in Settings › Board Certificates.";
-const QString wasPublic = " used to have a trusted certificate and now sent one that isn't. Tavren Terminal "
-                          "refused it. If the sysop changed certificates, forget the old one in Settings › Board "
-                          "Certificates.";
-const QString requiresTrusted = " sent a self-signed certificate, and this board is set to require a trusted one.";
+const QString differs
+    = " sent a different certificate from the one it used before. Tavren Terminal refused it. "
+      "If the board was reinstalled, forget the old certificate in Settings › Board Certificates.";
+const QString wasPublic
+    = " used to have a trusted certificate and now sent one that isn't. Tavren Terminal "
+      "refused it. If the sysop changed certificates, forget the old one in Settings › Board "
+      "Certificates.";
+const QString requiresTrusted
+    = " sent a self-signed certificate, and this board is set to require a trusted one.";
 const QString notTrusted = " sent a certificate that isn't trusted.";
 const QString noCertificate = " sent no certificate.";
 
@@ -61,14 +64,14 @@ protected:
     static void SetUpTestSuite()
     {
         certificates_ = new TestCertificates;
-        const QStringList loopback{"localhost", "127.0.0.1"};
+        const QStringList loopback { "localhost", "127.0.0.1" };
         auto ca = certificates_->authority();
         auto board = certificates_->selfSignedLeaf("board", loopback);
         auto reinstalled = certificates_->selfSignedLeaf("reinstalled", loopback);
         auto publicLeaf = certificates_->signedLeaf("public", loopback);
-        auto elsewhere = certificates_->signedLeaf("elsewhere", {"other.example"});
+        auto elsewhere = certificates_->signedLeaf("elsewhere", { "other.example" });
         ASSERT_TRUE(ca && board && reinstalled && publicLeaf && elsewhere) << "openssl req failed";
-        files_ = new Files{*ca, *board, *reinstalled, *publicLeaf, *elsewhere};
+        files_ = new Files { *ca, *board, *reinstalled, *publicLeaf, *elsewhere };
     }
 
     static void TearDownTestSuite()
@@ -88,7 +91,7 @@ protected:
     std::unique_ptr<CertificateTrust> makeTrust()
     {
         auto trust = std::make_unique<CertificateTrust>(*suite_);
-        trust->setTrustAnchors(Chain{files_->ca.load()});
+        trust->setTrustAnchors(Chain { files_->ca.load() });
         return trust;
     }
 
@@ -126,7 +129,7 @@ TEST_F(CredentialsCertificateTrust, FirstUsePinsABoardAndANewCertificateOnTheSam
     EXPECT_EQ(pin.size(), 95);
     EXPECT_EQ(pin, TestCertificates::opensslFingerprint(files_->board.certificate).value_or("?").toLower());
     const QString key = QStringLiteral("127.0.0.1:") + QString::number(port);
-    EXPECT_EQ(trust_->board("127.0.0.1"), (Board{{{key, pin}}, false, false}));
+    EXPECT_EQ(trust_->board("127.0.0.1"), (Board { { { key, pin } }, false, false }));
 
     const std::optional<Chain> again = presentedChain(port);
     ASSERT_TRUE(again);
@@ -138,7 +141,7 @@ TEST_F(CredentialsCertificateTrust, FirstUsePinsABoardAndANewCertificateOnTheSam
     ASSERT_TRUE(replaced);
     EXPECT_FALSE(trust_->verify("127.0.0.1", port, *replaced));
     EXPECT_EQ(trust_->refusal("127.0.0.1"), "127.0.0.1" + differs);
-    EXPECT_EQ(trust_->board("127.0.0.1"), (Board{{{key, pin}}, false, false}));
+    EXPECT_EQ(trust_->board("127.0.0.1"), (Board { { { key, pin } }, false, false }));
 
     // Forgetting the board lets the new certificate be pinned in turn.
     trust_->forget("127.0.0.1");
@@ -161,11 +164,11 @@ TEST_F(CredentialsCertificateTrust, AChainFromAnInjectedAuthorityIsPubliclyTrust
     ASSERT_TRUE(server.start(files_->publicLeaf)) << server.output().toStdString();
     const std::optional<Chain> chain = presentedChain(server.port());
     ASSERT_TRUE(chain);
-    for (const char* host : {"localhost", "127.0.0.1"})
+    for (const char* host : { "localhost", "127.0.0.1" })
         EXPECT_TRUE(trust_->isSystemTrusted(host, *chain)) << host;
     EXPECT_FALSE(trust_->isSystemTrusted("bbs.example.com", *chain));
     EXPECT_TRUE(trust_->verify("LocalHost", server.port(), *chain));
-    EXPECT_EQ(trust_->board("localhost"), (Board{{}, true, false}));
+    EXPECT_EQ(trust_->board("localhost"), (Board { {}, true, false }));
 
     server.stop();
     ASSERT_TRUE(server.start(files_->elsewhere)) << server.output().toStdString();
@@ -184,9 +187,9 @@ TEST_F(CredentialsCertificateTrust, AChainFromAnInjectedAuthorityIsPubliclyTrust
 // Every row of the record's life, judged on certificates from files against records stored beforehand.
 TEST_F(CredentialsCertificateTrust, EvaluationFollowsTheRecordOfTheHost)
 {
-    const Chain trusted{files_->publicLeaf.load()};
-    const Chain pinned{files_->board.load()};
-    const Chain other{files_->reinstalled.load()};
+    const Chain trusted { files_->publicLeaf.load() };
+    const Chain pinned { files_->board.load() };
+    const Chain other { files_->reinstalled.load() };
     const QString fp = CertificateTrust::fingerprint(pinned.first());
     const QString fpOther = CertificateTrust::fingerprint(other.first());
     const QString k = "localhost:992";
@@ -201,26 +204,29 @@ TEST_F(CredentialsCertificateTrust, EvaluationFollowsTheRecordOfTheHost)
         std::optional<Board> after;
     };
     const Case cases[] = {
-        {"none, trusted, first use", std::nullopt, trusted, true, std::nullopt, Board{{}, true, false}},
-        {"none, trusted, no first use", std::nullopt, trusted, false, std::nullopt, std::nullopt},
-        {"none, self-signed, first use", std::nullopt, pinned, true, std::nullopt, Board{{{k, fp}}, false, false}},
-        {"none, self-signed, no first use", std::nullopt, pinned, false, notTrusted, std::nullopt},
-        {"pinned, trusted", Board{{{k, fp}, {elsewhere, fp}}, false, true}, trusted, false, std::nullopt,
-         Board{{}, true, false}},
-        {"pinned and requiring trust, self-signed", Board{{{k, fp}}, false, true}, pinned, true, requiresTrusted,
-         Board{{{k, fp}}, false, true}},
-        {"pinned, same certificate", Board{{{k, fp}}, false, false}, pinned, false, std::nullopt,
-         Board{{{k, fp}}, false, false}},
-        {"pinned, other certificate", Board{{{k, fp}}, false, false}, other, true, differs,
-         Board{{{k, fp}}, false, false}},
-        {"pinned on another port, no first use", Board{{{elsewhere, fpOther}}, false, false}, pinned, false,
-         std::nullopt, Board{{{elsewhere, fpOther}, {k, fp}}, false, false}},
-        {"record without pins, no first use", Board{{}, false, false}, pinned, false, std::nullopt,
-         Board{{{k, fp}}, false, false}},
-        {"publicly trusted, trusted", Board{{}, true, false}, trusted, true, std::nullopt, Board{{}, true, false}},
-        {"publicly trusted, self-signed", Board{{}, true, false}, pinned, true, wasPublic, Board{{}, true, false}},
-        {"pinned, no certificate", Board{{{k, fp}}, false, false}, Chain{}, true, noCertificate,
-         Board{{{k, fp}}, false, false}},
+        { "none, trusted, first use", std::nullopt, trusted, true, std::nullopt, Board { {}, true, false } },
+        { "none, trusted, no first use", std::nullopt, trusted, false, std::nullopt, std::nullopt },
+        { "none, self-signed, first use", std::nullopt, pinned, true, std::nullopt,
+            Board { { { k, fp } }, false, false } },
+        { "none, self-signed, no first use", std::nullopt, pinned, false, notTrusted, std::nullopt },
+        { "pinned, trusted", Board { { { k, fp }, { elsewhere, fp } }, false, true }, trusted, false,
+            std::nullopt, Board { {}, true, false } },
+        { "pinned and requiring trust, self-signed", Board { { { k, fp } }, false, true }, pinned, true,
+            requiresTrusted, Board { { { k, fp } }, false, true } },
+        { "pinned, same certificate", Board { { { k, fp } }, false, false }, pinned, false, std::nullopt,
+            Board { { { k, fp } }, false, false } },
+        { "pinned, other certificate", Board { { { k, fp } }, false, false }, other, true, differs,
+            Board { { { k, fp } }, false, false } },
+        { "pinned on another port, no first use", Board { { { elsewhere, fpOther } }, false, false }, pinned,
+            false, std::nullopt, Board { { { elsewhere, fpOther }, { k, fp } }, false, false } },
+        { "record without pins, no first use", Board { {}, false, false }, pinned, false, std::nullopt,
+            Board { { { k, fp } }, false, false } },
+        { "publicly trusted, trusted", Board { {}, true, false }, trusted, true, std::nullopt,
+            Board { {}, true, false } },
+        { "publicly trusted, self-signed", Board { {}, true, false }, pinned, true, wasPublic,
+            Board { {}, true, false } },
+        { "pinned, no certificate", Board { { { k, fp } }, false, false }, Chain {}, true, noCertificate,
+            Board { { { k, fp } }, false, false } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,9 +248,9 @@ TEST_F(CredentialsCertificateTrust, TwoWritersKeepEachOthersChanges)
 {
     SharedSuite otherSuite(suite_->filePath());
     CertificateTrust other(otherSuite);
-    other.setTrustAnchors(Chain{files_->ca.load()});
-    const Chain board{files_->board.load()};
-    const Chain reinstalled{files_->reinstalled.load()};
+    other.setTrustAnchors(Chain { files_->ca.load() });
+    const Chain board { files_->board.load() };
+    const Chain reinstalled { files_->reinstalled.load() };
 
     EXPECT_FALSE(trust_->evaluate("a.example", 23, board, true));
     EXPECT_FALSE(other.evaluate("b.example", 23, board, true));
@@ -259,22 +265,23 @@ TEST_F(CredentialsCertificateTrust, TwoWritersKeepEachOthersChanges)
     QStringList hosts;
     for (const auto& [host, record] : all)
         hosts << host;
-    EXPECT_EQ(hosts, (QStringList{"a.example", "b.example", "c.example", "d.example"}));
+    EXPECT_EQ(hosts, (QStringList { "a.example", "b.example", "c.example", "d.example" }));
     EXPECT_EQ(all[0].second.pins.size(), 2);
     EXPECT_TRUE(all[2].second.requireTrusted);
 }
 
-// A writer that cannot get the suite's lock still judges: a changed certificate is refused, not waved through.
+// A writer that cannot get the suite's lock still judges: a changed certificate is refused, not waved
+// through.
 TEST_F(CredentialsCertificateTrust, ALockedSuiteStillRefusesAndKeepsNothing)
 {
-    const Chain board{files_->board.load()};
+    const Chain board { files_->board.load() };
     EXPECT_FALSE(trust_->evaluate("bbs.example.com", 23, board, true));
     QLockFile held(suite_->filePath() + ".writer-lock");
     ASSERT_TRUE(held.tryLock(0));
     suite_->setLockTimeout(50);
 
-    EXPECT_EQ(trust_->evaluate("bbs.example.com", 23, Chain{files_->reinstalled.load()}, true),
-              "bbs.example.com" + differs);
+    EXPECT_EQ(trust_->evaluate("bbs.example.com", 23, Chain { files_->reinstalled.load() }, true),
+        "bbs.example.com" + differs);
     EXPECT_FALSE(trust_->evaluate("bbs.example.com", 23, board, true));
     EXPECT_FALSE(trust_->evaluate("new.example.com", 23, board, true));
     held.unlock();
@@ -285,12 +292,12 @@ TEST_F(CredentialsCertificateTrust, ALockedSuiteStillRefusesAndKeepsNothing)
 
 TEST_F(CredentialsCertificateTrust, TheStoredFormIsTheJsonMapAndAnUndecodableOneStartsEmpty)
 {
-    EXPECT_FALSE(trust_->evaluate("BBS.Example", 992, Chain{files_->board.load()}, true));
+    EXPECT_FALSE(trust_->evaluate("BBS.Example", 992, Chain { files_->board.load() }, true));
     const QJsonObject stored = QJsonDocument::fromJson(suite_->dataValue("boardCertificates")).object();
-    ASSERT_EQ(stored.keys(), QStringList{"bbs.example"});
+    ASSERT_EQ(stored.keys(), QStringList { "bbs.example" });
     const QJsonObject record = stored.value("bbs.example").toObject();
-    EXPECT_EQ(record.keys(), (QStringList{"pins", "publiclyTrusted", "requireTrusted"}));
-    EXPECT_EQ(record.value("pins").toObject().keys(), QStringList{"bbs.example:992"});
+    EXPECT_EQ(record.keys(), (QStringList { "pins", "publiclyTrusted", "requireTrusted" }));
+    EXPECT_EQ(record.value("pins").toObject().keys(), QStringList { "bbs.example:992" });
     EXPECT_EQ(record.value("publiclyTrusted"), QJsonValue(false));
 
     const QByteArray undecodable[] = {
@@ -307,13 +314,13 @@ TEST_F(CredentialsCertificateTrust, TheStoredFormIsTheJsonMapAndAnUndecodableOne
     EXPECT_TRUE(trust_->allBoards().isEmpty());
     trust_->setRequireTrusted(false, "new.example");
     EXPECT_EQ(CertificateTrust::decodeBoards(suite_->dataValue("boardCertificates")),
-              (BoardMap{{"new.example", Board{}}}));
+        (BoardMap { { "new.example", Board {} } }));
 }
 
 TEST_F(CredentialsCertificateTrust, HostsDifferingInCaseShareOneRecordAndAcceptanceClearsTheRefusal)
 {
-    const Chain board{files_->board.load()};
-    const Chain reinstalled{files_->reinstalled.load()};
+    const Chain board { files_->board.load() };
+    const Chain reinstalled { files_->reinstalled.load() };
     EXPECT_FALSE(trust_->evaluate("BBS.Example.com", 23, board, true));
     EXPECT_EQ(trust_->evaluate("bbs.example.COM", 23, reinstalled, true), "bbs.example.com" + differs);
     EXPECT_EQ(trust_->refusal("BBS.EXAMPLE.COM"), "bbs.example.com" + differs);
@@ -326,33 +333,33 @@ TEST_F(CredentialsCertificateTrust, ChangesAreAnnouncedAfterTheSaveAndNotInsideI
 {
     int announced = 0;
     QObject::connect(trust_.get(), &CertificateTrust::didChange, [&] { ++announced; });
-    EXPECT_FALSE(trust_->evaluate("bbs.example.com", 23, Chain{files_->board.load()}, true));
+    EXPECT_FALSE(trust_->evaluate("bbs.example.com", 23, Chain { files_->board.load() }, true));
     EXPECT_EQ(announced, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(announced, 1);
     // A judgement that changes nothing saves nothing and announces nothing.
-    EXPECT_FALSE(trust_->evaluate("bbs.example.com", 23, Chain{files_->board.load()}, true));
+    EXPECT_FALSE(trust_->evaluate("bbs.example.com", 23, Chain { files_->board.load() }, true));
     QCoreApplication::processEvents();
     EXPECT_EQ(announced, 1);
 }
 
 TEST_F(CredentialsCertificateTrust, LoadingCopiesRecordsFromTheUserSettingsOnceAndDropsTheOldKey)
 {
-    const QByteArray old = CertificateTrust::encodeBoards({{"old.example", Board{{}, true, false}}});
+    const QByteArray old = CertificateTrust::encodeBoards({ { "old.example", Board { {}, true, false } } });
     Defaults::standard().setValue("boardCertificates", old);
     Defaults::standard().setValue("com.tavren.client.trustedCerts", QByteArray("legacy"));
     QTemporaryDir dir;
     SharedSuite emptySuite(dir.filePath("suite.conf"));
     CertificateTrust migrated(emptySuite);
-    EXPECT_EQ(migrated.board("old.example"), (Board{{}, true, false}));
+    EXPECT_EQ(migrated.board("old.example"), (Board { {}, true, false }));
     EXPECT_EQ(Defaults::standard().dataValue("boardCertificates"), old);
     EXPECT_FALSE(Defaults::standard().contains("com.tavren.client.trustedCerts"));
 
     // A suite that holds records of its own keeps them.
-    storeBoards({{"mine.example", Board{}}});
+    storeBoards({ { "mine.example", Board {} } });
     CertificateTrust kept(*suite_);
     EXPECT_EQ(kept.board("old.example"), std::nullopt);
-    EXPECT_EQ(kept.board("mine.example"), Board{});
+    EXPECT_EQ(kept.board("mine.example"), Board {});
     Defaults::standard().remove("boardCertificates");
 }
 
@@ -379,7 +386,7 @@ HttpsResult fetch(CertificateTrust& trust, quint16 port, bool allowFirstUse)
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
     loop.exec();
-    HttpsResult result{reply->error(), reply->readAll()};
+    HttpsResult result { reply->error(), reply->readAll() };
     delete reply;
     return result;
 }

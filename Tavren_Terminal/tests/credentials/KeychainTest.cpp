@@ -33,16 +33,20 @@ protected:
 
     static SecretItem item(const QString& service, const QString& account, const QByteArray& secret)
     {
-        return {service, account, secret, std::nullopt, QStringLiteral("BBS Password")};
+        return { service, account, secret, std::nullopt, QStringLiteral("BBS Password") };
     }
 
     static QByteArray fallbackJson(const QString& username, const QByteArray& encodedPassword)
     {
-        return QJsonDocument(QJsonObject{{"username", username}, {"password", QString::fromLatin1(encodedPassword)}})
+        return QJsonDocument(
+            QJsonObject { { "username", username }, { "password", QString::fromLatin1(encodedPassword) } })
             .toJson(QJsonDocument::Compact);
     }
 
-    static QString fallbackKey(const QString& service) { return QStringLiteral("tavren.credential.") + service; }
+    static QString fallbackKey(const QString& service)
+    {
+        return QStringLiteral("tavren.credential.") + service;
+    }
 
     InMemorySecretStore preferred_;
     InMemorySecretStore legacy_;
@@ -57,9 +61,9 @@ TEST_F(CredentialsKeychain, ServiceNamesSpellTheHostAsGiven)
         QString expected;
     };
     const Case cases[] = {
-        {"bbs.example.com", 23, false, "tavren-bbs://bbs.example.com:23"},
-        {"BBS.Example.com", 2323, true, "tavren-bbs://BBS.Example.com:2323?tls=1"},
-        {"::1", 992, true, "tavren-bbs://::1:992?tls=1"},
+        { "bbs.example.com", 23, false, "tavren-bbs://bbs.example.com:23" },
+        { "BBS.Example.com", 2323, true, "tavren-bbs://BBS.Example.com:2323?tls=1" },
+        { "::1", 992, true, "tavren-bbs://::1:992?tls=1" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(KeychainHelper::serviceName(c.host, c.port, c.tls), c.expected);
@@ -67,7 +71,8 @@ TEST_F(CredentialsKeychain, ServiceNamesSpellTheHostAsGiven)
 
 TEST_F(CredentialsKeychain, SavingWritesTheCanonicalNameWithTheTypedLabelAndReplacesInPlace)
 {
-    ASSERT_TRUE(KeychainHelper::saveCredential("BBS.Example.com", 2323, true, "Alice", QStringLiteral("pässword")));
+    ASSERT_TRUE(
+        KeychainHelper::saveCredential("BBS.Example.com", 2323, true, "Alice", QStringLiteral("pässword")));
     ASSERT_TRUE(KeychainHelper::saveCredential("bbs.example.COM", 2323, true, "Alice", "second"));
 
     const QList<SecretItem> items = preferred_.items();
@@ -79,7 +84,7 @@ TEST_F(CredentialsKeychain, SavingWritesTheCanonicalNameWithTheTypedLabelAndRepl
     EXPECT_EQ(items[0].description, QStringLiteral("BBS Password"));
     EXPECT_TRUE(legacy_.items().isEmpty());
 
-    EXPECT_EQ(KeychainHelper::loadCredential("bBs.ExAmPlE.cOm", 2323, true), (Login{"Alice", "second"}));
+    EXPECT_EQ(KeychainHelper::loadCredential("bBs.ExAmPlE.cOm", 2323, true), (Login { "Alice", "second" }));
     // The same address without TLS is another login.
     EXPECT_EQ(KeychainHelper::loadCredential("bbs.example.com", 2323, false), std::nullopt);
 }
@@ -88,7 +93,7 @@ TEST_F(CredentialsKeychain, AnEmptyPasswordIsEmptyDataAndLoadsAsTheEmptyString)
 {
     ASSERT_TRUE(KeychainHelper::saveCredential("bbs.example.com", 23, false, "guest", ""));
     EXPECT_TRUE(preferred_.items().at(0).secret.isEmpty());
-    EXPECT_EQ(KeychainHelper::loadCredential("bbs.example.com", 23, false), (Login{"guest", ""}));
+    EXPECT_EQ(KeychainHelper::loadCredential("bbs.example.com", 23, false), (Login { "guest", "" }));
 }
 
 TEST_F(CredentialsKeychain, AnAccountNarrowsTheLoad)
@@ -96,8 +101,9 @@ TEST_F(CredentialsKeychain, AnAccountNarrowsTheLoad)
     const QString service = "tavren-bbs://bbs.example.com:23";
     preferred_.add(item(service, "alice", "a"));
     preferred_.add(item(service, "bob", "b"));
-    EXPECT_EQ(KeychainHelper::loadCredential("bbs.example.com", 23, false), (Login{"alice", "a"}));
-    EXPECT_EQ(KeychainHelper::loadCredential("bbs.example.com", 23, false, QString("bob")), (Login{"bob", "b"}));
+    EXPECT_EQ(KeychainHelper::loadCredential("bbs.example.com", 23, false), (Login { "alice", "a" }));
+    EXPECT_EQ(
+        KeychainHelper::loadCredential("bbs.example.com", 23, false, QString("bob")), (Login { "bob", "b" }));
     EXPECT_EQ(KeychainHelper::loadCredential("bbs.example.com", 23, false, QString("carol")), std::nullopt);
 }
 
@@ -110,9 +116,9 @@ TEST_F(CredentialsKeychain, LoginsFoundElsewhereMoveToTheCanonicalPlace)
         QString service;
     };
     const Case cases[] = {
-        {"legacy store, canonical name", true, "tavren-bbs://bbs.example.com:23"},
-        {"preferred store, typed name", false, "tavren-bbs://BBS.Example.com:23"},
-        {"legacy store, typed name", true, "tavren-bbs://BBS.Example.com:23"},
+        { "legacy store, canonical name", true, "tavren-bbs://bbs.example.com:23" },
+        { "preferred store, typed name", false, "tavren-bbs://BBS.Example.com:23" },
+        { "legacy store, typed name", true, "tavren-bbs://BBS.Example.com:23" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,13 +126,13 @@ TEST_F(CredentialsKeychain, LoginsFoundElsewhereMoveToTheCanonicalPlace)
         legacy_.clear();
         (c.inLegacy ? legacy_ : preferred_).add(item(c.service, "alice", "pw"));
 
-        EXPECT_EQ(KeychainHelper::loadCredential("BBS.Example.com", 23, false), (Login{"alice", "pw"}));
+        EXPECT_EQ(KeychainHelper::loadCredential("BBS.Example.com", 23, false), (Login { "alice", "pw" }));
 
         ASSERT_EQ(preferred_.items().size(), 1);
         EXPECT_EQ(preferred_.items()[0].service, "tavren-bbs://bbs.example.com:23");
         EXPECT_EQ(preferred_.items()[0].label, QStringLiteral("BBS.Example.com:23"));
         EXPECT_TRUE(legacy_.items().isEmpty());
-        EXPECT_EQ(KeychainHelper::loadCredential("bbs.example.com", 23, false), (Login{"alice", "pw"}));
+        EXPECT_EQ(KeychainHelper::loadCredential("bbs.example.com", 23, false), (Login { "alice", "pw" }));
     }
 }
 
@@ -137,7 +143,7 @@ TEST_F(CredentialsKeychain, AMoveThatNoStoreTakesLeavesTheTypedNameAndStillRetur
     preferred_.failWrites(SecretStatus::Failed);
     legacy_.failWrites(SecretStatus::Failed);
 
-    EXPECT_EQ(KeychainHelper::loadCredential("BBS.Example.com", 23, false), (Login{"alice", "pw"}));
+    EXPECT_EQ(KeychainHelper::loadCredential("BBS.Example.com", 23, false), (Login { "alice", "pw" }));
     ASSERT_EQ(preferred_.items().size(), 1);
     EXPECT_EQ(preferred_.items()[0].service, mixed);
 }
@@ -151,7 +157,7 @@ TEST_F(CredentialsKeychain, AnUnavailablePreferredStoreSendsSavesToTheLegacyStor
 
     // Even once the preferred store would take it, this process leaves the login where it is.
     preferred_.failWrites(std::nullopt);
-    EXPECT_EQ(KeychainHelper::loadCredential("bbs.example.com", 23, false), (Login{"alice", "pw"}));
+    EXPECT_EQ(KeychainHelper::loadCredential("bbs.example.com", 23, false), (Login { "alice", "pw" }));
     EXPECT_TRUE(preferred_.items().isEmpty());
     EXPECT_EQ(legacy_.items().size(), 1);
 }
@@ -183,7 +189,7 @@ TEST_F(CredentialsKeychain, DataThatIsNotUtf8IsNotFoundThereAndTheSearchGoesOn)
     preferred_.add(item(service, "alice", QByteArray("\xff\xfe", 2)));
     legacy_.add(item(service, "alice", "good"));
 
-    EXPECT_EQ(KeychainHelper::loadCredential("bbs.example.com", 23, false), (Login{"alice", "good"}));
+    EXPECT_EQ(KeychainHelper::loadCredential("bbs.example.com", 23, false), (Login { "alice", "good" }));
     Log::setDebugLogging(false);
     Log::resetForTesting();
     Log::setLogFilePath(std::nullopt);
@@ -201,12 +207,12 @@ TEST_F(CredentialsKeychain, FallbackEntriesAreReturnedAndMovedOnlyWhenReadableAn
         bool returned;
     };
     const Case cases[] = {
-        {"readable, no account", fallbackJson("alice", QByteArray("pw").toBase64()), std::nullopt, true},
-        {"readable, same user", fallbackJson("alice", QByteArray("pw").toBase64()), QString("alice"), true},
-        {"another user", fallbackJson("alice", QByteArray("pw").toBase64()), QString("bob"), false},
-        {"bad base64", fallbackJson("alice", "*not base64*"), std::nullopt, false},
-        {"not UTF-8", fallbackJson("alice", QByteArray("\xff", 1).toBase64()), std::nullopt, false},
-        {"not JSON", "username=alice", std::nullopt, false},
+        { "readable, no account", fallbackJson("alice", QByteArray("pw").toBase64()), std::nullopt, true },
+        { "readable, same user", fallbackJson("alice", QByteArray("pw").toBase64()), QString("alice"), true },
+        { "another user", fallbackJson("alice", QByteArray("pw").toBase64()), QString("bob"), false },
+        { "bad base64", fallbackJson("alice", "*not base64*"), std::nullopt, false },
+        { "not UTF-8", fallbackJson("alice", QByteArray("\xff", 1).toBase64()), std::nullopt, false },
+        { "not JSON", "username=alice", std::nullopt, false },
     };
     const QString service = "tavren-bbs://bbs.example.com:23";
     for (const Case& c : cases) {
@@ -215,16 +221,18 @@ TEST_F(CredentialsKeychain, FallbackEntriesAreReturnedAndMovedOnlyWhenReadableAn
         legacy_.clear();
         Defaults::standard().setValue(fallbackKey(service), c.stored);
 
-        const std::optional<Login> loaded = KeychainHelper::loadCredential("bbs.example.com", 23, false, c.account);
+        const std::optional<Login> loaded
+            = KeychainHelper::loadCredential("bbs.example.com", 23, false, c.account);
 
         EXPECT_EQ(loaded.has_value(), c.returned);
         EXPECT_EQ(Defaults::standard().contains(fallbackKey(service)), !c.returned);
         if (c.returned) {
-            EXPECT_EQ(*loaded, (Login{"alice", "pw"}));
+            EXPECT_EQ(*loaded, (Login { "alice", "pw" }));
             // Moved in (without a label), then on to the preferred store by the next load.
             ASSERT_EQ(legacy_.items().size(), 1);
             EXPECT_EQ(legacy_.items()[0].label, std::nullopt);
-            EXPECT_EQ(KeychainHelper::loadCredential("bbs.example.com", 23, false), (Login{"alice", "pw"}));
+            EXPECT_EQ(
+                KeychainHelper::loadCredential("bbs.example.com", 23, false), (Login { "alice", "pw" }));
             EXPECT_EQ(preferred_.items().size(), 1);
             EXPECT_TRUE(legacy_.items().isEmpty());
         }
@@ -239,7 +247,7 @@ TEST_F(CredentialsKeychain, WithoutASecondStoreAFallbackLoginMovesIntoTheKeyring
     const QString service = "tavren-bbs://bbs.example.com:23";
     Defaults::standard().setValue(fallbackKey(service), fallbackJson("alice", QByteArray("pw").toBase64()));
 
-    EXPECT_EQ(KeychainHelper::loadCredential("bbs.example.com", 23, false), (Login{"alice", "pw"}));
+    EXPECT_EQ(KeychainHelper::loadCredential("bbs.example.com", 23, false), (Login { "alice", "pw" }));
     ASSERT_EQ(preferred_.items().size(), 1);
     EXPECT_EQ(preferred_.items()[0].secret, QByteArray("pw"));
     EXPECT_FALSE(Defaults::standard().contains(fallbackKey(service)));
@@ -264,7 +272,7 @@ TEST_F(CredentialsKeychain, DeletingRemovesTheUsersLoginEverywhereAndNoOneElses)
 {
     const QString canonical = "tavren-bbs://bbs.example.com:23";
     const QString mixed = "tavren-bbs://BBS.Example.com:23";
-    for (InMemorySecretStore* store : {&preferred_, &legacy_}) {
+    for (InMemorySecretStore* store : { &preferred_, &legacy_ }) {
         store->add(item(canonical, "alice", "a"));
         store->add(item(mixed, "alice", "a"));
     }
@@ -289,10 +297,10 @@ TEST_F(CredentialsKeychain, GuidelinesAreAcceptedFromTheSettingsOrTheKeyring)
         bool accepted;
     };
     const Case cases[] = {
-        {"neither", false, false, std::nullopt, false},
-        {"settings", true, false, std::nullopt, true},
-        {"keyring", false, true, std::nullopt, true},
-        {"keyring unavailable", false, true, SecretStatus::Unavailable, false},
+        { "neither", false, false, std::nullopt, false },
+        { "settings", true, false, std::nullopt, true },
+        { "keyring", false, true, std::nullopt, true },
+        { "keyring unavailable", false, true, SecretStatus::Unavailable, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,7 +310,7 @@ TEST_F(CredentialsKeychain, GuidelinesAreAcceptedFromTheSettingsOrTheKeyring)
         if (c.inSettings)
             Defaults::standard().setValue("communityGuidelinesAccepted", true);
         if (c.inKeyring)
-            preferred_.add({"tavren-community-guidelines", "accepted", "1", std::nullopt, std::nullopt});
+            preferred_.add({ "tavren-community-guidelines", "accepted", "1", std::nullopt, std::nullopt });
         preferred_.failAll(c.keyringFailure);
 
         EXPECT_EQ(CommunityGuidelines::isAccepted(), c.accepted);

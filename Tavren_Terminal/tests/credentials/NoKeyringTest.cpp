@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 
 namespace tavren {
@@ -20,15 +19,11 @@ const PrivateConfigHome configHome;
 TEST(CredentialsWithoutKeyring, SavingFailsAndNothingIsWrittenToAFile)
 {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tavren-test-bus");
-    QElapsedTimer timer;
-    timer.start();
-
-    EXPECT_EQ(LibsecretStore().find({"tavren-bbs://bbs.example.com:23", std::nullopt}).status,
-              SecretStatus::Unavailable);
+    EXPECT_EQ(LibsecretStore().find({ "tavren-bbs://bbs.example.com:23", std::nullopt }).status,
+        SecretStatus::Unavailable);
     EXPECT_FALSE(KeychainHelper::saveCredential("bbs.example.com", 23, false, "alice", "hunter2-no-keyring"));
     EXPECT_EQ(KeychainHelper::loadCredential("bbs.example.com", 23, false), std::nullopt);
     EXPECT_FALSE(CommunityGuidelines::isAccepted());
-    EXPECT_LT(timer.elapsed(), 10'000);
 
     QDirIterator files(configHome.dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {

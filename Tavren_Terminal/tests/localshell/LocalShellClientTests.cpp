@@ -234,7 +234,8 @@ TEST(LocalShellClient, ChildStartsCleanOnItsTerminal)
     // The signal state is read by the exec'd program itself: a shell blocks signals for moments of its
     // own (around a fork, while it waits), so its /proc status says nothing about what it was given.
     Shell probe;
-    probe.client.connect("/bin/grep", { "-E", "^Sig(Ign|Blk)", "/proc/self/status" }, QDir::tempPath(), 80, 24);
+    probe.client.connect(
+        "/bin/grep", { "-E", "^Sig(Ign|Blk)", "/proc/self/status" }, QDir::tempPath(), 80, 24);
     bool probeExited = probe.waitForExit();
 
     qputenv("TERM", savedTerm);

@@ -33,12 +33,12 @@ TEST_F(PlatformSettings, ValuesSurviveANewObjectOverTheSameFile)
 {
     const QByteArray json = R"({"a.example":{"pins":{},"publiclyTrusted":true,"requireTrusted":false}})";
     const QByteArray binary("\x00\xff\n=[x]", 7);
-    for (const bool shared : {false, true}) {
+    for (const bool shared : { false, true }) {
         SCOPED_TRACE(shared ? "shared suite" : "defaults");
         const QString file = path(shared ? "suite.conf" : "defaults.conf");
         {
-            std::unique_ptr<Defaults> writer = shared ? std::make_unique<SharedSuite>(file)
-                                                      : std::make_unique<Defaults>(file);
+            std::unique_ptr<Defaults> writer
+                = shared ? std::make_unique<SharedSuite>(file) : std::make_unique<Defaults>(file);
             writer->setValue("communityGuidelinesAccepted", true);
             writer->setValue("name", QStringLiteral("Ünïcode = [x] ; y"));
             writer->setValue("boardCertificates", json);
@@ -60,7 +60,7 @@ TEST_F(PlatformSettings, ValuesSurviveANewObjectOverTheSameFile)
 TEST_F(PlatformSettings, RegisteredDefaultsAnswerOnlyUntilAValueIsStored)
 {
     Defaults defaults(path("defaults.conf"));
-    defaults.registerDefaults({{"terminal.columns", 80}, {"sound", true}});
+    defaults.registerDefaults({ { "terminal.columns", 80 }, { "sound", true } });
     EXPECT_EQ(defaults.integerValue("terminal.columns"), 80);
     EXPECT_FALSE(defaults.contains("terminal.columns"));
     EXPECT_FALSE(defaults.value("unknown").isValid());
@@ -76,7 +76,7 @@ TEST_F(PlatformSettings, RegisteredDefaultsAnswerOnlyUntilAValueIsStored)
 
 TEST_F(PlatformSettings, ChangedIsEmittedForEveryWriteAndNotForAModifyThatKeepsTheValue)
 {
-    for (const bool shared : {false, true}) {
+    for (const bool shared : { false, true }) {
         SCOPED_TRACE(shared ? "shared suite" : "defaults");
         std::unique_ptr<Defaults> defaults = shared ? std::make_unique<SharedSuite>(path("s.conf"))
                                                     : std::make_unique<Defaults>(path("d.conf"));
@@ -85,7 +85,7 @@ TEST_F(PlatformSettings, ChangedIsEmittedForEveryWriteAndNotForAModifyThatKeepsT
         defaults->setValue("a", 1);
         defaults->remove("a");
         defaults->modify("b", [](const QVariant&) { return std::optional<QVariant>(); });
-        EXPECT_EQ(changes, (QStringList{"a", "a"}));
+        EXPECT_EQ(changes, (QStringList { "a", "a" }));
     }
 }
 
@@ -115,7 +115,8 @@ TEST_F(PlatformSettings, SharedSuiteReadsSeeWritesOfAnotherProgram)
     EXPECT_FALSE(suite.contains("entries"));
     for (int round = 1; round <= 3; ++round) {
         QProcess writer;
-        writer.start(QStringLiteral(SUITE_WRITER), {file, QStringLiteral("w") + QString::number(round), "1"});
+        writer.start(
+            QStringLiteral(SUITE_WRITER), { file, QStringLiteral("w") + QString::number(round), "1" });
         ASSERT_TRUE(writer.waitForFinished(10'000));
         ASSERT_EQ(writer.exitCode(), 0);
         EXPECT_EQ(suite.value("entries").toStringList().size(), round);
@@ -129,18 +130,18 @@ TEST_F(PlatformSettings, ConcurrentWritersInThreeProcessesKeepEveryChange)
     constexpr int count = 40;
     const QString file = path("suite.conf");
     std::vector<std::unique_ptr<QProcess>> writers;
-    for (const char* name : {"left", "right"}) {
+    for (const char* name : { "left", "right" }) {
         auto writer = std::make_unique<QProcess>();
-        writer->start(QStringLiteral(SUITE_WRITER), {file, QString::fromLatin1(name), QString::number(count)});
+        writer->start(
+            QStringLiteral(SUITE_WRITER), { file, QString::fromLatin1(name), QString::number(count) });
         ASSERT_TRUE(writer->waitForStarted(5000));
         writers.push_back(std::move(writer));
     }
     SharedSuite suite(file);
     for (int index = 0; index < count; ++index) {
         const QString entry = QStringLiteral("here-") + QString::number(index);
-        ASSERT_TRUE(suite.modify("entries", [&](const QVariant& stored) {
-            return std::optional<QVariant>(stored.toStringList() << entry);
-        }));
+        ASSERT_TRUE(suite.modify("entries",
+            [&](const QVariant& stored) { return std::optional<QVariant>(stored.toStringList() << entry); }));
     }
     for (const auto& writer : writers) {
         ASSERT_TRUE(writer->waitForFinished(30'000));
@@ -151,7 +152,7 @@ TEST_F(PlatformSettings, ConcurrentWritersInThreeProcessesKeepEveryChange)
     const std::set<QString> distinct(entries.begin(), entries.end());
     EXPECT_EQ(entries.size(), 3 * count);
     EXPECT_EQ(distinct.size(), static_cast<size_t>(3 * count));
-    for (const char* name : {"left", "right"}) {
+    for (const char* name : { "left", "right" }) {
         for (int index = 0; index < count; ++index)
             EXPECT_EQ(suite.integerValue(QString::fromLatin1(name) + u'/' + QString::number(index)), index);
     }

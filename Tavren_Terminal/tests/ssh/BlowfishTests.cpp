@@ -39,10 +39,10 @@ TEST(Blowfish, MatchesPublishedVectors)
     struct Case {
         std::uint64_t key, plain, cipher;
     };
-    for (const Case& c : {Case{0x0000000000000000, 0x0000000000000000, 0x4EF997456198DD78},
-                          Case{0xFFFFFFFFFFFFFFFF, 0xFFFFFFFFFFFFFFFF, 0x51866FD5B85ECB8A},
-                          Case{0x3000000000000000, 0x1000000000000001, 0x7D856F9A613063F2},
-                          Case{0x1111111111111111, 0x1111111111111111, 0x2466DD878B963C9D}}) {
+    for (const Case& c : { Case { 0x0000000000000000, 0x0000000000000000, 0x4EF997456198DD78 },
+             Case { 0xFFFFFFFFFFFFFFFF, 0xFFFFFFFFFFFFFFFF, 0x51866FD5B85ECB8A },
+             Case { 0x3000000000000000, 0x1000000000000001, 0x7D856F9A613063F2 },
+             Case { 0x1111111111111111, 0x1111111111111111, 0x2466DD878B963C9D } }) {
         EXPECT_EQ(encryptWithKey(bytesOf(c.key), c.plain), c.cipher) << std::hex << c.key;
     }
 }
@@ -54,7 +54,7 @@ TEST(Blowfish, AgreesWithOpenSSLForKeysOfEveryLength)
         RAND_bytes(key.data(), length);
         BF_KEY reference;
         BF_set_key(&reference, length, key.data());
-        BF_LONG data[2] = {0x01234567, 0x89ABCDEF};
+        BF_LONG data[2] = { 0x01234567, 0x89ABCDEF };
         BF_encrypt(data, &reference);
         EXPECT_EQ(encryptWithKey(key, 0x0123456789ABCDEF), std::uint64_t(data[0]) << 32 | data[1]) << length;
     }

@@ -54,7 +54,8 @@ struct Probe {
         client.onDataReceived = [this](const QByteArray& bytes) { received += bytes; };
         client.onConnectionFailed = [this] { ++failures; };
         client.onConnectionLost = [this] { ++losses; };
-        QObject::connect(&client, &SSHClient::isConnectedChanged, [this](bool value) { connectedChanges << value; });
+        QObject::connect(
+            &client, &SSHClient::isConnectedChanged, [this](bool value) { connectedChanges << value; });
     }
     QString text() const { return QString::fromUtf8(received); }
     bool sees(const QString& needle, int timeoutMs = 15000)
@@ -93,14 +94,17 @@ QString notice(const QString& text, int color)
     return QString::fromUtf8(SSHClient::noticeBytes(text, color));
 }
 
-const QString refusedKeyNoPassword = u"The server refused your SSH key. Add it to the server's ~/.ssh/authorized_keys "
-                                     u"(Settings \u203a SSH \u203a SSH Key), or save a password in the favorite."_s;
+const QString refusedKeyNoPassword
+    = u"The server refused your SSH key. Add it to the server's ~/.ssh/authorized_keys "
+      u"(Settings \u203a SSH \u203a SSH Key), or save a password in the favorite."_s;
 const QString refusedKeyNoPasswords = u"The server refused your SSH key and doesn't accept passwords."_s;
 const QString refusedPassword = u"The server refused the username or password."_s;
-const QString keysOnly = u"This server only accepts SSH keys. Generate or import a key in Settings \u203a SSH, then add "
-                         u"it to the server's ~/.ssh/authorized_keys."_s;
-const QString nothingToOffer = u"Nothing to log in with: generate or import an SSH key in Settings \u203a SSH, or save "
-                               u"a password in the favorite."_s;
+const QString keysOnly
+    = u"This server only accepts SSH keys. Generate or import a key in Settings \u203a SSH, then add "
+      u"it to the server's ~/.ssh/authorized_keys."_s;
+const QString nothingToOffer
+    = u"Nothing to log in with: generate or import an SSH key in Settings \u203a SSH, or save "
+      u"a password in the favorite."_s;
 const QString noSupportedMethod = u"The server offered no login method Tavren Terminal supports."_s;
 
 } // namespace
@@ -108,7 +112,7 @@ const QString noSupportedMethod = u"The server offered no login method Tavren Te
 TEST(SSHClientNotices, NoticeIsOneColouredLine)
 {
     EXPECT_EQ(SSHClient::noticeBytes(u"Trusted h\u2019s key."_s, 90),
-              QByteArray("\r\n\x1b[90mTrusted h\xe2\x80\x99s key.\x1b[0m\r\n"));
+        QByteArray("\r\n\x1b[90mTrusted h\xe2\x80\x99s key.\x1b[0m\r\n"));
 }
 
 // The offers and the failure notice for every shape of server list, key and password.
@@ -128,18 +132,19 @@ TEST(SSHClientNotices, OffersAndFailureTable)
         QString notice;
     };
     const QList<Case> cases = {
-        {"neither key nor password", false, {}, {all}, {std::nullopt}, nothingToOffer},
-        {"publickey alone, nothing stored", false, {}, {D::publicKeyMethod}, {std::nullopt}, keysOnly},
-        {"key, then password, then nothing", true, u"pw"_s, {all, both, both},
-         {Offer::key, Offer::password, std::nullopt}, refusedPassword},
-        {"key refused, publickey left, password saved", true, u"pw"_s, {all, D::publicKeyMethod},
-         {Offer::key, std::nullopt}, refusedKeyNoPasswords},
-        {"key refused, publickey left, no password", true, {}, {all, D::publicKeyMethod}, {Offer::key, std::nullopt},
-         refusedKeyNoPassword},
-        {"hostbased alone", true, u"pw"_s, {D::hostBasedMethod}, {std::nullopt}, noSupportedMethod},
-        {"password alone, only a key", true, {}, {D::passwordMethod}, {std::nullopt}, noSupportedMethod},
-        {"password first when there is no key", false, u"pw"_s, {both, both}, {Offer::password, std::nullopt},
-         refusedPassword},
+        { "neither key nor password", false, {}, { all }, { std::nullopt }, nothingToOffer },
+        { "publickey alone, nothing stored", false, {}, { D::publicKeyMethod }, { std::nullopt }, keysOnly },
+        { "key, then password, then nothing", true, u"pw"_s, { all, both, both },
+            { Offer::key, Offer::password, std::nullopt }, refusedPassword },
+        { "key refused, publickey left, password saved", true, u"pw"_s, { all, D::publicKeyMethod },
+            { Offer::key, std::nullopt }, refusedKeyNoPasswords },
+        { "key refused, publickey left, no password", true, {}, { all, D::publicKeyMethod },
+            { Offer::key, std::nullopt }, refusedKeyNoPassword },
+        { "hostbased alone", true, u"pw"_s, { D::hostBasedMethod }, { std::nullopt }, noSupportedMethod },
+        { "password alone, only a key", true, {}, { D::passwordMethod }, { std::nullopt },
+            noSupportedMethod },
+        { "password first when there is no key", false, u"pw"_s, { both, both },
+            { Offer::password, std::nullopt }, refusedPassword },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,14 +153,16 @@ TEST(SSHClientNotices, OffersAndFailureTable)
             EXPECT_EQ(auth.nextOffer(c.asked[i]), c.offers[i]) << i;
         EXPECT_TRUE(auth.gaveUp);
         HostKeyCheckDelegate hostCheck(u"h"_s, 22);
-        EXPECT_EQ(SSHClient::failureNotices(hostCheck, auth, false), (QList<SSHClient::Notice>{{c.notice, 33}}));
+        EXPECT_EQ(SSHClient::failureNotices(hostCheck, auth, false),
+            (QList<SSHClient::Notice> { { c.notice, 33 } }));
         // Once the login succeeded, a later failure is not blamed on it.
         EXPECT_TRUE(SSHClient::failureNotices(hostCheck, auth, true).isEmpty());
     }
     D untouched(u"user"_s, {}, std::nullopt);
     EXPECT_TRUE(SSHClient::failureNotices(HostKeyCheckDelegate(u"h"_s, 22), untouched, false).isEmpty());
 
-    EXPECT_EQ(D::methodList(D::hostBasedMethod | D::publicKeyMethod | D::passwordMethod), u"password,publickey,hostbased"_s);
+    EXPECT_EQ(D::methodList(D::hostBasedMethod | D::publicKeyMethod | D::passwordMethod),
+        u"password,publickey,hostbased"_s);
     EXPECT_EQ(D::methodList(D::hostBasedMethod | D::passwordMethod), u"password,hostbased"_s);
     EXPECT_EQ(D::methodList(0), u"(none)"_s);
 }
@@ -163,14 +170,15 @@ TEST(SSHClientNotices, OffersAndFailureTable)
 TEST_F(SSHClientTest, LogsInWithTheKeyAndTrustsTheHostOnFirstUse)
 {
     ASSERT_TRUE(server.start());
-    const QString trusted = notice(u"Trusted 127.0.0.1's ED25519 host key, "_s + hostKeyFingerprint() + u"."_s, 90);
+    const QString trusted
+        = notice(u"Trusted 127.0.0.1's ED25519 host key, "_s + hostKeyFingerprint() + u"."_s, 90);
     {
         Probe probe;
         connect(probe);
         ASSERT_TRUE(waitUntil([&] { return probe.client.isConnected(); })) << probe.text().toStdString();
         EXPECT_TRUE(probe.received.startsWith(trusted.toUtf8())) << probe.text().toStdString();
         EXPECT_EQ(SSHKeyStore::read(SSHKeyStore::hostKeyService(u"127.0.0.1"_s, server.port())),
-                  server.hostPublicKey().toUtf8());
+            server.hostPublicKey().toUtf8());
         probe.client.send("echo RESULT=$((6*7))\n");
         EXPECT_TRUE(probe.sees(u"RESULT=42"_s));
         probe.client.disconnect();
@@ -188,12 +196,12 @@ TEST_F(SSHClientTest, LogsInWithTheKeyAndTrustsTheHostOnFirstUse)
 TEST_F(SSHClientTest, LogsInWithEveryKeyKind)
 {
     ASSERT_TRUE(server.start());
-    for (auto kind : {SSHPrivateKey::Kind::ed25519, SSHPrivateKey::Kind::p256, SSHPrivateKey::Kind::p384,
-                      SSHPrivateKey::Kind::p521}) {
+    for (auto kind : { SSHPrivateKey::Kind::ed25519, SSHPrivateKey::Kind::p256, SSHPrivateKey::Kind::p384,
+             SSHPrivateKey::Kind::p521 }) {
         SCOPED_TRACE(int(kind));
         QByteArray raw(SSHPrivateKey::rawSize(kind), '\x5c');
         raw[0] = 1;
-        ASSERT_TRUE(SSHKeyStore::saveImportedKey({*SSHPrivateKey::fromRaw(kind, raw), u"kind"_s}));
+        ASSERT_TRUE(SSHKeyStore::saveImportedKey({ *SSHPrivateKey::fromRaw(kind, raw), u"kind"_s }));
         server.authorize(*SSHKeyStore::loginPublicKeyLine());
         Probe probe;
         connect(probe);
@@ -206,12 +214,13 @@ TEST_F(SSHClientTest, LogsInWithEveryKeyKind)
 // notice; a command that ends by itself ends the session cleanly.
 TEST_F(SSHClientTest, EarlyOutputArrivesWhole)
 {
-    ASSERT_TRUE(server.start({u"ForceCommand printf 'FIRST-BYTES'"_s}));
+    ASSERT_TRUE(server.start({ u"ForceCommand printf 'FIRST-BYTES'"_s }));
     Probe probe;
     connect(probe);
     ASSERT_TRUE(waitUntil([&] { return !probe.connectedChanges.isEmpty() && !probe.client.isConnected(); }))
         << probe.text().toStdString();
-    const QString trusted = notice(u"Trusted 127.0.0.1's ED25519 host key, "_s + hostKeyFingerprint() + u"."_s, 90);
+    const QString trusted
+        = notice(u"Trusted 127.0.0.1's ED25519 host key, "_s + hostKeyFingerprint() + u"."_s, 90);
     EXPECT_EQ(probe.text(), trusted + u"FIRST-BYTES"_s);
     EXPECT_TRUE(probe.client.sessionEndedCleanly());
     EXPECT_EQ(probe.losses, 0);
@@ -222,7 +231,8 @@ TEST_F(SSHClientTest, OffersTheKeyFirstThenThePassword)
     QTemporaryDir logDir;
     Log::setLogFilePath(logDir.filePath(u"client.log"_s).toStdString());
     Log::setDebugLogging(true);
-    server.authorize(u"ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAINdamAGCsQq31Uv+08lkBzoO4XLz2qYjJa8CGmj3B1Ea other"_s);
+    server.authorize(
+        u"ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAINdamAGCsQq31Uv+08lkBzoO4XLz2qYjJa8CGmj3B1Ea other"_s);
     ASSERT_TRUE(server.start());
     Probe probe;
     connect(probe, QString::fromLatin1(SSHServer::rootPassword));
@@ -258,17 +268,18 @@ TEST_F(SSHClientTest, FailureNoticesFromRealServers)
         QString notice;
     };
     const QList<Case> cases = {
-        {"passwords off, key refused, password saved", {u"PasswordAuthentication no"_s}, false, true, u"pw"_s,
-         refusedKeyNoPasswords},
-        {"passwords off, key refused, no password", {u"PasswordAuthentication no"_s}, false, true, {},
-         refusedKeyNoPassword},
-        {"keys off, wrong password", {u"PubkeyAuthentication no"_s}, true, true, u"wrong"_s, refusedPassword},
-        {"keys only, nothing stored", {u"AuthenticationMethods publickey"_s}, true, false, {}, keysOnly},
-        {"nothing stored", {}, true, false, {}, nothingToOffer},
-        {"host-based only", {u"AuthenticationMethods hostbased"_s, u"HostbasedAuthentication yes"_s}, true, true,
-         u"pw"_s, noSupportedMethod},
+        { "passwords off, key refused, password saved", { u"PasswordAuthentication no"_s }, false, true,
+            u"pw"_s, refusedKeyNoPasswords },
+        { "passwords off, key refused, no password", { u"PasswordAuthentication no"_s }, false, true, {},
+            refusedKeyNoPassword },
+        { "keys off, wrong password", { u"PubkeyAuthentication no"_s }, true, true, u"wrong"_s,
+            refusedPassword },
+        { "keys only, nothing stored", { u"AuthenticationMethods publickey"_s }, true, false, {}, keysOnly },
+        { "nothing stored", {}, true, false, {}, nothingToOffer },
+        { "host-based only", { u"AuthenticationMethods hostbased"_s, u"HostbasedAuthentication yes"_s }, true,
+            true, u"pw"_s, noSupportedMethod },
         // The login succeeded and the pty request failed: no sentence blames the login.
-        {"pty refused after the login", {u"PermitTTY no"_s}, true, true, u"pw"_s, {}},
+        { "pty refused after the login", { u"PermitTTY no"_s }, true, true, u"pw"_s, {} },
     };
     const QString authorized = *SSHKeyStore::loginPublicKeyLine();
     const QByteArray loginItem = *SSHKeyStore::read(SSHKeyStore::loginService);
@@ -276,7 +287,7 @@ TEST_F(SSHClientTest, FailureNoticesFromRealServers)
         SCOPED_TRACE(c.name);
         store.clear();
         if (c.keyStored)
-            store.add({SSHKeyStore::loginService, SSHKeyStore::loginAccount, loginItem, {}, {}});
+            store.add({ SSHKeyStore::loginService, SSHKeyStore::loginAccount, loginItem, {}, {} });
         server.authorize(c.keyAuthorized ? authorized : QString());
         ASSERT_TRUE(server.start(c.config));
         Probe probe;
@@ -338,13 +349,14 @@ TEST_F(SSHClientTest, ChangedHostKeyIsRefusedAndKept)
         ASSERT_TRUE(waitUntil([&] { return probe.failures > 0; }));
         const QString newKey = server.hostPublicKey();
         EXPECT_EQ(probe.text(),
-                  notice(u"WARNING: 127.0.0.1's host key has changed."_s, 91)
-                      + notice(u"It is now ED25519 "_s + SSHKeyStore::fingerprint(newKey)
-                                   + u". Someone could be intercepting this connection, or the server was reinstalled. "
-                                     u"If you expected the change, forget the old key in Settings \u203a SSH \u203a "
-                                     u"Trusted Hosts and connect again."_s,
-                               33));
-        EXPECT_EQ(SSHKeyStore::read(SSHKeyStore::hostKeyService(u"127.0.0.1"_s, server.port())), oldKey.toUtf8());
+            notice(u"WARNING: 127.0.0.1's host key has changed."_s, 91)
+                + notice(u"It is now ED25519 "_s + SSHKeyStore::fingerprint(newKey)
+                        + u". Someone could be intercepting this connection, or the server was reinstalled. "
+                          u"If you expected the change, forget the old key in Settings \u203a SSH \u203a "
+                          u"Trusted Hosts and connect again."_s,
+                    33));
+        EXPECT_EQ(
+            SSHKeyStore::read(SSHKeyStore::hostKeyService(u"127.0.0.1"_s, server.port())), oldKey.toUtf8());
         EXPECT_FALSE(server.log().contains(u"Accepted"_s));
     }
     // Forgetting the old key lets the new one be trusted.
@@ -359,7 +371,7 @@ TEST_F(SSHClientTest, HostKeyItemThatIsNotUTF8CountsAsAbsent)
 {
     ASSERT_TRUE(server.start());
     const QString service = SSHKeyStore::hostKeyService(u"127.0.0.1"_s, server.port());
-    store.add({service, service.mid(21), "\xff\xfe\xfd", service, {}});
+    store.add({ service, service.mid(21), "\xff\xfe\xfd", service, {} });
     Probe probe;
     connect(probe);
     ASSERT_TRUE(waitUntil([&] { return probe.client.isConnected(); }));
@@ -382,7 +394,7 @@ TEST_F(SSHClientTest, CleanEndAndLostConnectionAreTold)
         settle(100);
         EXPECT_EQ(probe.losses, 0);
         EXPECT_EQ(probe.failures, 0);
-        EXPECT_EQ(probe.connectedChanges, (QList<bool>{true, false}));
+        EXPECT_EQ(probe.connectedChanges, (QList<bool> { true, false }));
     }
     {
         Probe probe;
@@ -435,7 +447,7 @@ TEST_F(SSHClientTest, DisconnectDropsEverythingOfTheAttempt)
     EXPECT_FALSE(probe.client.isConnected());
     settle(300);
     EXPECT_EQ(probe.losses, 0);
-    EXPECT_EQ(probe.connectedChanges, (QList<bool>{true, false}));
+    EXPECT_EQ(probe.connectedChanges, (QList<bool> { true, false }));
 }
 
 TEST_F(SSHClientTest, RefusedConnectionFailsWithoutNotice)

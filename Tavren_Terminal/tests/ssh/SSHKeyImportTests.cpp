@@ -39,14 +39,15 @@ protected:
     {
         QString path = dir->filePath(name);
         if (!QFile::exists(path)) {
-            ToolResult made = runTool(u"ssh-keygen"_s, QStringList{u"-q"_s, u"-f"_s, path, u"-N"_s, passphrase} + arguments);
+            ToolResult made = runTool(
+                u"ssh-keygen"_s, QStringList { u"-q"_s, u"-f"_s, path, u"-N"_s, passphrase } + arguments);
             EXPECT_TRUE(made.ok()) << made.err.toStdString();
         }
         return path;
     }
     static QString publicLineOf(const QString& path, const QString& passphrase = {})
     {
-        ToolResult shown = runTool(u"ssh-keygen"_s, {u"-y"_s, u"-P"_s, passphrase, u"-f"_s, path});
+        ToolResult shown = runTool(u"ssh-keygen"_s, { u"-y"_s, u"-P"_s, passphrase, u"-f"_s, path });
         EXPECT_TRUE(shown.ok()) << shown.err.toStdString();
         return withoutComment(QString::fromUtf8(shown.out));
     }
@@ -71,7 +72,7 @@ struct Container {
     QByteArray kdf = "none";
     QByteArray kdfOptions;
     std::uint32_t keyCount = 1;
-    QList<QByteArray> strings = {"public key blob"}; // everything after the key count, in order
+    QList<QByteArray> strings = { "public key blob" }; // everything after the key count, in order
     QByteArray bytes() const
     {
         QByteArray out("openssh-key-v1", 15);
@@ -85,8 +86,8 @@ struct Container {
     }
 };
 
-QByteArray privateSection(const QByteArray& keyType, const QList<QByteArray>& fields, const QByteArray& comment,
-                          std::uint32_t check1 = 0x11223344, std::uint32_t check2 = 0x11223344)
+QByteArray privateSection(const QByteArray& keyType, const QList<QByteArray>& fields,
+    const QByteArray& comment, std::uint32_t check1 = 0x11223344, std::uint32_t check2 = 0x11223344)
 {
     QByteArray section;
     SSHWire::appendUint32(section, check1);
@@ -139,22 +140,24 @@ TEST_F(KeygenKeys, ImportsEveryAcceptedKindWithItsComment)
         Kind kind;
     };
     const QList<Case> cases = {
-        {u"ed25519"_s, {u"-t"_s, u"ed25519"_s}, {}, Kind::ed25519},
-        {u"p256"_s, {u"-t"_s, u"ecdsa"_s, u"-b"_s, u"256"_s}, {}, Kind::p256},
-        {u"p384"_s, {u"-t"_s, u"ecdsa"_s, u"-b"_s, u"384"_s}, {}, Kind::p384},
-        {u"p521"_s, {u"-t"_s, u"ecdsa"_s, u"-b"_s, u"521"_s}, {}, Kind::p521},
-        {u"ed25519-aes128"_s, {u"-t"_s, u"ed25519"_s, u"-a"_s, u"3"_s, u"-Z"_s, u"aes128-ctr"_s}, u"pässwörd "_s,
-         Kind::ed25519},
-        {u"p256-aes192"_s, {u"-t"_s, u"ecdsa"_s, u"-b"_s, u"256"_s, u"-a"_s, u"2"_s, u"-Z"_s, u"aes192-ctr"_s},
-         u"correct horse"_s, Kind::p256},
-        {u"p521-aes256"_s, {u"-t"_s, u"ecdsa"_s, u"-b"_s, u"521"_s, u"-a"_s, u"5"_s, u"-Z"_s, u"aes256-ctr"_s},
-         u"x"_s, Kind::p521},
-        {u"ed25519-default"_s, {u"-t"_s, u"ed25519"_s}, u"sixteen rounds"_s, Kind::ed25519},
+        { u"ed25519"_s, { u"-t"_s, u"ed25519"_s }, {}, Kind::ed25519 },
+        { u"p256"_s, { u"-t"_s, u"ecdsa"_s, u"-b"_s, u"256"_s }, {}, Kind::p256 },
+        { u"p384"_s, { u"-t"_s, u"ecdsa"_s, u"-b"_s, u"384"_s }, {}, Kind::p384 },
+        { u"p521"_s, { u"-t"_s, u"ecdsa"_s, u"-b"_s, u"521"_s }, {}, Kind::p521 },
+        { u"ed25519-aes128"_s, { u"-t"_s, u"ed25519"_s, u"-a"_s, u"3"_s, u"-Z"_s, u"aes128-ctr"_s },
+            u"pässwörd "_s, Kind::ed25519 },
+        { u"p256-aes192"_s,
+            { u"-t"_s, u"ecdsa"_s, u"-b"_s, u"256"_s, u"-a"_s, u"2"_s, u"-Z"_s, u"aes192-ctr"_s },
+            u"correct horse"_s, Kind::p256 },
+        { u"p521-aes256"_s,
+            { u"-t"_s, u"ecdsa"_s, u"-b"_s, u"521"_s, u"-a"_s, u"5"_s, u"-Z"_s, u"aes256-ctr"_s }, u"x"_s,
+            Kind::p521 },
+        { u"ed25519-default"_s, { u"-t"_s, u"ed25519"_s }, u"sixteen rounds"_s, Kind::ed25519 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         QString comment = c.name + u"@tavren.test"_s;
-        QString path = makeKey(c.name, c.arguments + QStringList{u"-C"_s, comment}, c.passphrase);
+        QString path = makeKey(c.name, c.arguments + QStringList { u"-C"_s, comment }, c.passphrase);
         auto result = SSHKeyImport::importKey(textOf(path), c.passphrase);
         ASSERT_TRUE(result.ok()) << result.error().errorDescription().toStdString();
         EXPECT_EQ(result.value().key.kind(), c.kind);
@@ -167,9 +170,9 @@ TEST_F(KeygenKeys, ImportsEveryAcceptedKindWithItsComment)
         } else {
             EXPECT_EQ(errorOf(SSHKeyImport::importKey(textOf(path), {})), ErrorKind::needsPassphrase);
             EXPECT_EQ(errorOf(SSHKeyImport::importKey(textOf(path), c.passphrase + u"!"_s)),
-                      ErrorKind::wrongPassphrase);
+                ErrorKind::wrongPassphrase);
             EXPECT_EQ(errorOf(SSHKeyImport::importKey(textOf(path), c.passphrase.trimmed() + u"\n"_s)),
-                      ErrorKind::wrongPassphrase); // the passphrase is never trimmed
+                ErrorKind::wrongPassphrase); // the passphrase is never trimmed
         }
     }
 }
@@ -177,7 +180,7 @@ TEST_F(KeygenKeys, ImportsEveryAcceptedKindWithItsComment)
 // The key file we hand the SSH library in memory must be one OpenSSH itself reads as the same key.
 TEST_F(KeygenKeys, WrittenPrivateKeyFileReadsBackInSSHKeygen)
 {
-    for (Kind kind : {Kind::ed25519, Kind::p256, Kind::p384, Kind::p521}) {
+    for (Kind kind : { Kind::ed25519, Kind::p256, Kind::p384, Kind::p521 }) {
         QByteArray raw(SSHPrivateKey::rawSize(kind), '\0');
         raw[0] = char(0x80); // a top bit that needs the mpint's zero byte
         raw[raw.size() - 1] = char(0x2a);
@@ -201,9 +204,10 @@ TEST_F(KeygenKeys, WrittenPrivateKeyFileReadsBackInSSHKeygen)
 
 TEST_F(KeygenKeys, ImportsUnencryptedPEMECDSAWithoutComment)
 {
-    for (auto [bits, kind] : {std::pair{256, Kind::p256}, std::pair{384, Kind::p384}, std::pair{521, Kind::p521}}) {
+    for (auto [bits, kind] :
+        { std::pair { 256, Kind::p256 }, std::pair { 384, Kind::p384 }, std::pair { 521, Kind::p521 } }) {
         QString path = makeKey(u"pem-%1"_s.arg(bits),
-                               {u"-t"_s, u"ecdsa"_s, u"-b"_s, QString::number(bits), u"-m"_s, u"PEM"_s});
+            { u"-t"_s, u"ecdsa"_s, u"-b"_s, QString::number(bits), u"-m"_s, u"PEM"_s });
         ASSERT_TRUE(textOf(path).startsWith(u"-----BEGIN EC PRIVATE KEY-----"_s));
         auto result = SSHKeyImport::importKey(u"\n  "_s + textOf(path) + u"\n\n"_s, {});
         ASSERT_TRUE(result.ok()) << bits;
@@ -217,26 +221,32 @@ TEST_F(KeygenKeys, ImportsUnencryptedPEMECDSAWithoutComment)
 TEST_F(KeygenKeys, RefusesOtherFilesWithTheirSentence)
 {
     QString ed25519PKCS8 = dir->filePath(u"ed25519.p8"_s);
-    ASSERT_TRUE(runTool(u"openssl"_s, {u"genpkey"_s, u"-algorithm"_s, u"ed25519"_s, u"-out"_s, ed25519PKCS8}).ok());
+    ASSERT_TRUE(
+        runTool(u"openssl"_s, { u"genpkey"_s, u"-algorithm"_s, u"ed25519"_s, u"-out"_s, ed25519PKCS8 }).ok());
     struct Case {
         QString file;
         ErrorKind error;
         QString description;
     };
-    const QString refusedRSA = u"Tavren Terminal can't use RSA keys yet. Make an Ed25519 key with ssh-keygen -t "
-                               u"ed25519, or generate one here."_s;
-    const QString notAKey = u"That isn't an SSH private key. Choose the file without .pub (such as id_ed25519), or "
-                            u"paste the text that starts with -----BEGIN OPENSSH PRIVATE KEY-----."_s;
+    const QString refusedRSA
+        = u"Tavren Terminal can't use RSA keys yet. Make an Ed25519 key with ssh-keygen -t "
+          u"ed25519, or generate one here."_s;
+    const QString notAKey
+        = u"That isn't an SSH private key. Choose the file without .pub (such as id_ed25519), or "
+          u"paste the text that starts with -----BEGIN OPENSSH PRIVATE KEY-----."_s;
     const QList<Case> cases = {
-        {makeKey(u"rsa"_s, {u"-t"_s, u"rsa"_s, u"-b"_s, u"1024"_s}), ErrorKind::rsa, refusedRSA},
-        {makeKey(u"rsa-pem"_s, {u"-t"_s, u"rsa"_s, u"-b"_s, u"1024"_s, u"-m"_s, u"PEM"_s}), ErrorKind::rsa, refusedRSA},
-        {makeKey(u"pkcs8"_s, {u"-t"_s, u"ecdsa"_s, u"-m"_s, u"PKCS8"_s}, u"secret phrase"_s), ErrorKind::unsupported,
-         u"Tavren Terminal can't read this key (an encrypted PKCS#8 file; convert it with ssh-keygen -p -f <file>). "
-         u"Ed25519 and ECDSA keys from ssh-keygen work."_s},
-        {makeKey(u"pem-encrypted"_s, {u"-t"_s, u"ecdsa"_s, u"-m"_s, u"PEM"_s}, u"secret phrase"_s), ErrorKind::notAKey,
-         notAKey},
-        {ed25519PKCS8, ErrorKind::notAKey, notAKey},
-        {makeKey(u"ed25519"_s, {u"-t"_s, u"ed25519"_s}) + u".pub"_s, ErrorKind::notAKey, notAKey},
+        { makeKey(u"rsa"_s, { u"-t"_s, u"rsa"_s, u"-b"_s, u"1024"_s }), ErrorKind::rsa, refusedRSA },
+        { makeKey(u"rsa-pem"_s, { u"-t"_s, u"rsa"_s, u"-b"_s, u"1024"_s, u"-m"_s, u"PEM"_s }), ErrorKind::rsa,
+            refusedRSA },
+        { makeKey(u"pkcs8"_s, { u"-t"_s, u"ecdsa"_s, u"-m"_s, u"PKCS8"_s }, u"secret phrase"_s),
+            ErrorKind::unsupported,
+            u"Tavren Terminal can't read this key (an encrypted PKCS#8 file; convert it with ssh-keygen -p "
+            u"-f <file>). "
+            u"Ed25519 and ECDSA keys from ssh-keygen work."_s },
+        { makeKey(u"pem-encrypted"_s, { u"-t"_s, u"ecdsa"_s, u"-m"_s, u"PEM"_s }, u"secret phrase"_s),
+            ErrorKind::notAKey, notAKey },
+        { ed25519PKCS8, ErrorKind::notAKey, notAKey },
+        { makeKey(u"ed25519"_s, { u"-t"_s, u"ed25519"_s }) + u".pub"_s, ErrorKind::notAKey, notAKey },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
@@ -247,14 +257,14 @@ TEST_F(KeygenKeys, RefusesOtherFilesWithTheirSentence)
         EXPECT_FALSE(SSHKeyImport::needsPassphrase(textOf(c.file)));
     }
     EXPECT_EQ(SSHKeyImport::ImportError::needsPassphrase().errorDescription(),
-              u"This key has a passphrase. Enter it to import the key."_s);
+        u"This key has a passphrase. Enter it to import the key."_s);
     EXPECT_EQ(SSHKeyImport::ImportError::wrongPassphrase().errorDescription(),
-              u"That passphrase doesn't open this key."_s);
+        u"That passphrase doesn't open this key."_s);
 }
 
 TEST_F(KeygenKeys, ArmourToleratesSurroundingTextAndWhitespace)
 {
-    QString text = textOf(makeKey(u"ed25519"_s, {u"-t"_s, u"ed25519"_s}));
+    QString text = textOf(makeKey(u"ed25519"_s, { u"-t"_s, u"ed25519"_s }));
     QString reindented = text;
     reindented.replace(u"\n"_s, u"\r\n\t  "_s);
     const QList<QString> variants = {
@@ -267,13 +277,14 @@ TEST_F(KeygenKeys, ArmourToleratesSurroundingTextAndWhitespace)
         EXPECT_TRUE(SSHKeyImport::importKey(variant, {}).ok()) << variant.toStdString();
 
     // A PEM RSA marker anywhere wins over the OpenSSH key.
-    EXPECT_EQ(errorOf(SSHKeyImport::importKey(u"-----BEGIN RSA PRIVATE KEY-----\n"_s + text, {})), ErrorKind::rsa);
+    EXPECT_EQ(
+        errorOf(SSHKeyImport::importKey(u"-----BEGIN RSA PRIVATE KEY-----\n"_s + text, {})), ErrorKind::rsa);
     // Base64 that is cut short of its padding, or holds a foreign character, is no armour at all.
     QString unpadded = text;
     unpadded.replace(u"=\n"_s, u"\n"_s);
     QString foreign = text;
     foreign.insert(text.indexOf(u'\n') + 10, u'*');
-    for (const QString& broken : {unpadded, foreign}) {
+    for (const QString& broken : { unpadded, foreign }) {
         EXPECT_FALSE(SSHKeyImport::decodeArmor(broken));
         EXPECT_EQ(errorOf(SSHKeyImport::importKey(broken, {})), ErrorKind::notAKey);
     }
@@ -284,7 +295,7 @@ TEST(SSHKeyImportContainer, ClassifiesHandMadeContainers)
     QByteArray scalar32(32, '\x5a');
     QByteArray withZero = QByteArray(1, '\0') + QByteArray(1, char(0x80)) + QByteArray(31, '\x01');
     auto ecdsa = [](const QByteArray& scalar) {
-        return privateSection("ecdsa-sha2-nistp256", {"nistp256", "point ignored", scalar}, "ec");
+        return privateSection("ecdsa-sha2-nistp256", { "nistp256", "point ignored", scalar }, "ec");
     };
     struct Case {
         const char* name;
@@ -295,29 +306,32 @@ TEST(SSHKeyImportContainer, ClassifiesHandMadeContainers)
     };
     Container twoKeys;
     twoKeys.keyCount = 2;
-    twoKeys.strings = {"first public", "second public", privateSection("ssh-ed25519", {"pub", ed25519Fields()}, "")};
+    twoKeys.strings
+        = { "first public", "second public", privateSection("ssh-ed25519", { "pub", ed25519Fields() }, "") };
     Container noKeys;
     noKeys.keyCount = 0;
-    noKeys.strings = {"pub", privateSection("ssh-ed25519", {"pub", ed25519Fields()}, "")};
+    noKeys.strings = { "pub", privateSection("ssh-ed25519", { "pub", ed25519Fields() }, "") };
     auto plain = [](QByteArray section) {
         Container c;
-        c.strings = {"pub", section};
+        c.strings = { "pub", section };
         return c;
     };
-    Container chacha = plain(privateSection("ssh-ed25519", {"pub", ed25519Fields()}, ""));
+    Container chacha = plain(privateSection("ssh-ed25519", { "pub", ed25519Fields() }, ""));
     chacha.cipher = "chacha20-poly1305@openssh.com";
     chacha.kdf = "bcrypt";
     Container damagedChacha = chacha;
-    damagedChacha.strings = {"pub"};
-    Container scrypt = encrypted({"pub", privateSection("ssh-ed25519", {"pub", ed25519Fields()}, "")}, "pw");
+    damagedChacha.strings = { "pub" };
+    Container scrypt
+        = encrypted({ "pub", privateSection("ssh-ed25519", { "pub", ed25519Fields() }, "") }, "pw");
     scrypt.kdf = "scrypt";
-    Container zeroRounds = encrypted({"pub", privateSection("ssh-ed25519", {"pub", ed25519Fields()}, "")}, "pw");
+    Container zeroRounds
+        = encrypted({ "pub", privateSection("ssh-ed25519", { "pub", ed25519Fields() }, "") }, "pw");
     zeroRounds.kdfOptions.chop(4);
     SSHWire::appendUint32(zeroRounds.kdfOptions, 0);
     Container manyRounds = zeroRounds;
     manyRounds.kdfOptions.chop(4);
     SSHWire::appendUint32(manyRounds.kdfOptions, 0xFFFFFFFF);
-    Container badMagic = plain(privateSection("ssh-ed25519", {"pub", ed25519Fields()}, ""));
+    Container badMagic = plain(privateSection("ssh-ed25519", { "pub", ed25519Fields() }, ""));
     QByteArray noComment;
     SSHWire::appendUint32(noComment, 7);
     SSHWire::appendUint32(noComment, 7);
@@ -326,40 +340,46 @@ TEST(SSHKeyImportContainer, ClassifiesHandMadeContainers)
     SSHWire::appendString(noComment, ed25519Fields());
 
     const QList<Case> cases = {
-        {"ed25519", plain(privateSection("ssh-ed25519", {"pub", ed25519Fields()}, "me")), {}, std::nullopt},
-        {"comment missing", plain(noComment), {}, std::nullopt},
-        {"comment not UTF-8", plain(privateSection("ssh-ed25519", {"pub", ed25519Fields()}, "\xff\xfe")), {},
-         std::nullopt},
-        {"ed25519 of 32 bytes", plain(privateSection("ssh-ed25519", {"pub", ed25519Fields(32)}, "")), {},
-         ErrorKind::notAKey},
-        {"P-256 mpint with zero byte", plain(ecdsa(withZero)), {}, std::nullopt},
-        {"P-256 scalar of 33 bytes", plain(ecdsa(QByteArray(1, '\x01') + scalar32)), {}, ErrorKind::notAKey},
-        {"P-256 short scalar", plain(ecdsa(QByteArray(20, '\x33'))), {}, std::nullopt},
-        {"P-256 zero scalar", plain(ecdsa(QByteArray(32, '\0'))), {}, ErrorKind::notAKey},
-        {"P-256 scalar above the order", plain(ecdsa(QByteArray(32, '\xff'))), {}, ErrorKind::notAKey},
-        {"ECDSA fields missing", plain(privateSection("ecdsa-sha2-nistp384", {"nistp384"}, "")), {},
-         ErrorKind::notAKey},
-        {"RSA inside", plain(privateSection("ssh-rsa", {"n", "e"}, "")), {}, ErrorKind::rsa},
-        {"DSA inside", plain(privateSection("ssh-dss", {"p"}, "")), {}, ErrorKind::unsupported, u"ssh-dss"_s},
-        {"check words differ", plain(privateSection("ssh-ed25519", {"pub", ed25519Fields()}, "", 1, 2)), {},
-         ErrorKind::notAKey},
-        {"two keys, plain", twoKeys, {}, ErrorKind::notAKey},
-        {"two keys, encrypted", encrypted(twoKeys.strings, "pw"), u"pw"_s, ErrorKind::wrongPassphrase},
-        {"no keys", noKeys, {}, ErrorKind::notAKey},
-        {"other cipher", chacha, u"pw"_s, ErrorKind::unsupported, u"cipher chacha20-poly1305@openssh.com"_s},
-        {"other cipher, damaged", damagedChacha, u"pw"_s, ErrorKind::notAKey},
-        {"other KDF", scrypt, u"pw"_s, ErrorKind::unsupported, u"key derivation scrypt"_s},
-        {"other KDF, no passphrase", scrypt, {}, ErrorKind::unsupported, u"key derivation scrypt"_s},
-        {"zero rounds", zeroRounds, u"pw"_s, ErrorKind::notAKey},
-        {"four billion rounds", manyRounds, u"pw"_s, ErrorKind::unsupported,
-         u"key derivation bcrypt with 4294967295 rounds"_s},
-        {"encrypted ed25519", encrypted({"pub", privateSection("ssh-ed25519", {"pub", ed25519Fields()}, "e")}, "pw"),
-         u"pw"_s, std::nullopt},
+        { "ed25519", plain(privateSection("ssh-ed25519", { "pub", ed25519Fields() }, "me")), {},
+            std::nullopt },
+        { "comment missing", plain(noComment), {}, std::nullopt },
+        { "comment not UTF-8", plain(privateSection("ssh-ed25519", { "pub", ed25519Fields() }, "\xff\xfe")),
+            {}, std::nullopt },
+        { "ed25519 of 32 bytes", plain(privateSection("ssh-ed25519", { "pub", ed25519Fields(32) }, "")), {},
+            ErrorKind::notAKey },
+        { "P-256 mpint with zero byte", plain(ecdsa(withZero)), {}, std::nullopt },
+        { "P-256 scalar of 33 bytes", plain(ecdsa(QByteArray(1, '\x01') + scalar32)), {},
+            ErrorKind::notAKey },
+        { "P-256 short scalar", plain(ecdsa(QByteArray(20, '\x33'))), {}, std::nullopt },
+        { "P-256 zero scalar", plain(ecdsa(QByteArray(32, '\0'))), {}, ErrorKind::notAKey },
+        { "P-256 scalar above the order", plain(ecdsa(QByteArray(32, '\xff'))), {}, ErrorKind::notAKey },
+        { "ECDSA fields missing", plain(privateSection("ecdsa-sha2-nistp384", { "nistp384" }, "")), {},
+            ErrorKind::notAKey },
+        { "RSA inside", plain(privateSection("ssh-rsa", { "n", "e" }, "")), {}, ErrorKind::rsa },
+        { "DSA inside", plain(privateSection("ssh-dss", { "p" }, "")), {}, ErrorKind::unsupported,
+            u"ssh-dss"_s },
+        { "check words differ", plain(privateSection("ssh-ed25519", { "pub", ed25519Fields() }, "", 1, 2)),
+            {}, ErrorKind::notAKey },
+        { "two keys, plain", twoKeys, {}, ErrorKind::notAKey },
+        { "two keys, encrypted", encrypted(twoKeys.strings, "pw"), u"pw"_s, ErrorKind::wrongPassphrase },
+        { "no keys", noKeys, {}, ErrorKind::notAKey },
+        { "other cipher", chacha, u"pw"_s, ErrorKind::unsupported,
+            u"cipher chacha20-poly1305@openssh.com"_s },
+        { "other cipher, damaged", damagedChacha, u"pw"_s, ErrorKind::notAKey },
+        { "other KDF", scrypt, u"pw"_s, ErrorKind::unsupported, u"key derivation scrypt"_s },
+        { "other KDF, no passphrase", scrypt, {}, ErrorKind::unsupported, u"key derivation scrypt"_s },
+        { "zero rounds", zeroRounds, u"pw"_s, ErrorKind::notAKey },
+        { "four billion rounds", manyRounds, u"pw"_s, ErrorKind::unsupported,
+            u"key derivation bcrypt with 4294967295 rounds"_s },
+        { "encrypted ed25519",
+            encrypted({ "pub", privateSection("ssh-ed25519", { "pub", ed25519Fields() }, "e") }, "pw"),
+            u"pw"_s, std::nullopt },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto result = SSHKeyImport::parseOpenSSHKey(c.container.bytes(), c.passphrase);
-        EXPECT_EQ(errorOf(result), c.error) << (result.ok() ? "" : result.error().errorDescription().toStdString());
+        EXPECT_EQ(errorOf(result), c.error)
+            << (result.ok() ? "" : result.error().errorDescription().toStdString());
         if (!result.ok()) {
             EXPECT_EQ(result.error().detail(), c.detail);
         }
@@ -372,7 +392,8 @@ TEST(SSHKeyImportContainer, ClassifiesHandMadeContainers)
     auto padded = SSHKeyImport::parseOpenSSHKey(plain(ecdsa(QByteArray(20, '\x33'))).bytes(), {});
     ASSERT_TRUE(padded.ok());
     EXPECT_EQ(padded.value().key.rawRepresentation(), QByteArray(12, '\0') + QByteArray(20, '\x33'));
-    auto seeded = SSHKeyImport::parseOpenSSHKey(plain(privateSection("ssh-ed25519", {"pub", ed25519Fields()}, "me")).bytes(), {});
+    auto seeded = SSHKeyImport::parseOpenSSHKey(
+        plain(privateSection("ssh-ed25519", { "pub", ed25519Fields() }, "me")).bytes(), {});
     ASSERT_TRUE(seeded.ok());
     EXPECT_EQ(seeded.value().key.rawRepresentation(), QByteArray(32, '\x07'));
     EXPECT_EQ(seeded.value().comment, u"me"_s);
@@ -388,12 +409,14 @@ TEST(SSHKeyImportContainer, ClassifiesHandMadeContainers)
 // Every cut of a real file, and random damage to it, is refused as "not a key" or read; never a crash.
 TEST_F(KeygenKeys, TruncatedOrDamagedContainersAreRefused)
 {
-    const QString plainPath = makeKey(u"p384"_s, {u"-t"_s, u"ecdsa"_s, u"-b"_s, u"384"_s});
-    const QString encryptedPath = makeKey(u"ed25519-a1"_s, {u"-t"_s, u"ed25519"_s, u"-a"_s, u"1"_s}, u"pw"_s);
-    for (const QString& path : {plainPath, encryptedPath}) {
+    const QString plainPath = makeKey(u"p384"_s, { u"-t"_s, u"ecdsa"_s, u"-b"_s, u"384"_s });
+    const QString encryptedPath
+        = makeKey(u"ed25519-a1"_s, { u"-t"_s, u"ed25519"_s, u"-a"_s, u"1"_s }, u"pw"_s);
+    for (const QString& path : { plainPath, encryptedPath }) {
         QByteArray container = *SSHKeyImport::decodeArmor(textOf(path));
         for (qsizetype cut = 0; cut < container.size(); ++cut)
-            EXPECT_EQ(errorOf(SSHKeyImport::parseOpenSSHKey(container.first(cut), u"wrong"_s)), ErrorKind::notAKey)
+            EXPECT_EQ(
+                errorOf(SSHKeyImport::parseOpenSSHKey(container.first(cut), u"wrong"_s)), ErrorKind::notAKey)
                 << cut;
     }
     QByteArray plain = *SSHKeyImport::decodeArmor(textOf(plainPath));
@@ -418,10 +441,11 @@ TEST(SSHKeyImportCrypto, CounterIsOneBigEndian128BitNumber)
         EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
         QByteArray out(32, '\0');
         int length = 0;
-        EVP_EncryptInit_ex(context, EVP_aes_128_ecb(), nullptr, reinterpret_cast<const unsigned char*>(key.data()), nullptr);
+        EVP_EncryptInit_ex(
+            context, EVP_aes_128_ecb(), nullptr, reinterpret_cast<const unsigned char*>(key.data()), nullptr);
         EVP_CIPHER_CTX_set_padding(context, 0);
         EVP_EncryptUpdate(context, reinterpret_cast<unsigned char*>(out.data()), &length,
-                          reinterpret_cast<const unsigned char*>(counter.data()), 16);
+            reinterpret_cast<const unsigned char*>(counter.data()), 16);
         EVP_CIPHER_CTX_free(context);
         return out.first(16);
     };
@@ -447,9 +471,11 @@ TEST(SSHKeyImportCrypto, BcryptPBKDFOfNoLengthOrNoRoundsIsEmpty)
 TEST(SSHKeyImportText, NeedsPassphraseOnlyForArmouredEncryptedKeys)
 {
     EXPECT_FALSE(SSHKeyImport::needsPassphrase({}));
-    EXPECT_FALSE(SSHKeyImport::needsPassphrase(u"-----BEGIN EC PRIVATE KEY-----\nAAAA\n-----END EC PRIVATE KEY-----"_s));
+    EXPECT_FALSE(SSHKeyImport::needsPassphrase(
+        u"-----BEGIN EC PRIVATE KEY-----\nAAAA\n-----END EC PRIVATE KEY-----"_s));
     EXPECT_FALSE(SSHKeyImport::needsPassphrase(u"ssh-ed25519 AAAAC3NzaC1lZDI1NTE5 me"_s));
     EXPECT_EQ(errorOf(SSHKeyImport::importKey(u"   "_s, {})), ErrorKind::notAKey);
-    EXPECT_EQ(errorOf(SSHKeyImport::importKey(u"-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----"_s, {})),
-              ErrorKind::notAKey);
+    EXPECT_EQ(errorOf(SSHKeyImport::importKey(
+                  u"-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----"_s, {})),
+        ErrorKind::notAKey);
 }

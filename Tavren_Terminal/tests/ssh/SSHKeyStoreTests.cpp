@@ -24,14 +24,14 @@ protected:
 
     static SecretItem item(const QString& service, const QString& account, const QByteArray& data)
     {
-        return {service, account, data, service, std::nullopt};
+        return { service, account, data, service, std::nullopt };
     }
     static SSHKeyImport::Imported imported(Kind kind, char fill, const QString& comment)
     {
         QByteArray raw(SSHPrivateKey::rawSize(kind), fill);
         if (kind == Kind::p521)
             raw[0] = 1;
-        return {*SSHPrivateKey::fromRaw(kind, raw), comment};
+        return { *SSHPrivateKey::fromRaw(kind, raw), comment };
     }
 
     InMemorySecretStore preferred;
@@ -39,14 +39,16 @@ protected:
 };
 
 // RFC 8032, test 1.
-const QByteArray rfc8032Seed = QByteArray::fromHex("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");
-const QByteArray rfc8032Public = QByteArray::fromHex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+const QByteArray rfc8032Seed
+    = QByteArray::fromHex("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");
+const QByteArray rfc8032Public
+    = QByteArray::fromHex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
 
 } // namespace
 
 TEST_F(SSHKeyStoreTest, ImportedKeysAreStoredAsJsonAndLoadBack)
 {
-    for (Kind kind : {Kind::ed25519, Kind::p256, Kind::p384, Kind::p521}) {
+    for (Kind kind : { Kind::ed25519, Kind::p256, Kind::p384, Kind::p521 }) {
         SCOPED_TRACE(int(kind));
         auto key = imported(kind, '\x21', u"me@home"_s);
         ASSERT_TRUE(SSHKeyStore::saveImportedKey(key));
@@ -57,9 +59,10 @@ TEST_F(SSHKeyStoreTest, ImportedKeysAreStoredAsJsonAndLoadBack)
         EXPECT_EQ(stored.account, u"login"_s);
         EXPECT_EQ(stored.label, u"tavren-ssh-key://login"_s);
         QJsonObject json = QJsonDocument::fromJson(stored.secret).object();
-        EXPECT_EQ(json.keys(), (QStringList{u"comment"_s, u"raw"_s, u"type"_s}));
+        EXPECT_EQ(json.keys(), (QStringList { u"comment"_s, u"raw"_s, u"type"_s }));
         EXPECT_EQ(json.value(u"type"_s).toString(), QString::fromLatin1(SSHPrivateKey::typeWord(kind)));
-        EXPECT_EQ(QByteArray::fromBase64(json.value(u"raw"_s).toString().toLatin1()), key.key.rawRepresentation());
+        EXPECT_EQ(
+            QByteArray::fromBase64(json.value(u"raw"_s).toString().toLatin1()), key.key.rawRepresentation());
 
         auto loaded = SSHKeyStore::loadLoginKey();
         ASSERT_TRUE(loaded);
@@ -68,7 +71,8 @@ TEST_F(SSHKeyStoreTest, ImportedKeysAreStoredAsJsonAndLoadBack)
         EXPECT_EQ(SSHKeyStore::loginPublicKeyLine(), key.key.publicKeyText() + u" me@home"_s);
     }
     ASSERT_TRUE(SSHKeyStore::saveImportedKey(imported(Kind::p256, '\x33', {})));
-    EXPECT_EQ(SSHKeyStore::loginPublicKeyLine(), SSHKeyStore::loadLoginKey()->publicKeyText()); // no trailing space
+    EXPECT_EQ(
+        SSHKeyStore::loginPublicKeyLine(), SSHKeyStore::loadLoginKey()->publicKeyText()); // no trailing space
 }
 
 TEST_F(SSHKeyStoreTest, GeneratedKeyIsAFreshEd25519Key)
@@ -88,12 +92,12 @@ TEST_F(SSHKeyStoreTest, LegacySeedAndUndecodableItems)
     preferred.add(item(u"tavren-ssh-key://login"_s, u"login"_s, rfc8032Seed));
     auto stored = SSHKeyStore::loadStoredKey();
     ASSERT_TRUE(stored);
-    EXPECT_EQ(*stored, (SSHKeyStore::StoredKey{u"ed25519"_s, rfc8032Seed, u"tavren-terminal"_s}));
+    EXPECT_EQ(*stored, (SSHKeyStore::StoredKey { u"ed25519"_s, rfc8032Seed, u"tavren-terminal"_s }));
     QByteArray expectedBlob;
     SSHWire::appendString(expectedBlob, "ssh-ed25519");
     SSHWire::appendString(expectedBlob, rfc8032Public);
-    EXPECT_EQ(SSHKeyStore::loginPublicKeyLine(), u"ssh-ed25519 "_s + QString::fromLatin1(expectedBlob.toBase64())
-                                                     + u" tavren-terminal"_s);
+    EXPECT_EQ(SSHKeyStore::loginPublicKeyLine(),
+        u"ssh-ed25519 "_s + QString::fromLatin1(expectedBlob.toBase64()) + u" tavren-terminal"_s);
 
     const QList<QByteArray> undecodable = {
         "not json at all",
@@ -174,7 +178,8 @@ TEST_F(SSHKeyStoreTest, TrustedHostsAreListedOnceAndSorted)
 
     const QString print = SSHKeyStore::fingerprint(key);
     EXPECT_EQ(SSHKeyStore::trustedHosts(),
-              (QList<SSHKeyStore::TrustedHost>{{u"alpha:2222"_s, print}, {u"legacy:23"_s, u"?"_s}, {u"zeta:22"_s, print}}));
+        (QList<SSHKeyStore::TrustedHost> {
+            { u"alpha:2222"_s, print }, { u"legacy:23"_s, u"?"_s }, { u"zeta:22"_s, print } }));
 }
 
 TEST_F(SSHKeyStoreTest, ForgetHostKeySplitsAtTheLastColon)
@@ -184,15 +189,16 @@ TEST_F(SSHKeyStoreTest, ForgetHostKeySplitsAtTheLastColon)
         QString removedService; // empty: nothing is removed
     };
     const QList<Case> cases = {
-        {u"::1:2222"_s, u"tavren-ssh-hostkey://::1:2222"_s},
-        {u"Board.Example:22"_s, u"tavren-ssh-hostkey://board.example:22"_s},
-        {u"board.example:+22"_s, u"tavren-ssh-hostkey://board.example:22"_s},
-        {u"board.example"_s, {}},
-        {u"board.example:"_s, {}},
-        {u"board.example:2x"_s, {}},
-        {u"board.example: 22"_s, {}},
+        { u"::1:2222"_s, u"tavren-ssh-hostkey://::1:2222"_s },
+        { u"Board.Example:22"_s, u"tavren-ssh-hostkey://board.example:22"_s },
+        { u"board.example:+22"_s, u"tavren-ssh-hostkey://board.example:22"_s },
+        { u"board.example"_s, {} },
+        { u"board.example:"_s, {} },
+        { u"board.example:2x"_s, {} },
+        { u"board.example: 22"_s, {} },
     };
-    const QStringList services = {u"tavren-ssh-hostkey://::1:2222"_s, u"tavren-ssh-hostkey://board.example:22"_s};
+    const QStringList services
+        = { u"tavren-ssh-hostkey://::1:2222"_s, u"tavren-ssh-hostkey://board.example:22"_s };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry.toStdString());
         preferred.clear();
@@ -204,8 +210,10 @@ TEST_F(SSHKeyStoreTest, ForgetHostKeySplitsAtTheLastColon)
         SSHKeyStore::forgetHostKey(c.entry);
         for (const QString& service : services) {
             bool kept = service != c.removedService;
-            EXPECT_EQ(preferred.find({service, std::nullopt}).status == SecretStatus::Ok, kept) << service.toStdString();
-            EXPECT_EQ(legacy.find({service, std::nullopt}).status == SecretStatus::Ok, kept) << service.toStdString();
+            EXPECT_EQ(preferred.find({ service, std::nullopt }).status == SecretStatus::Ok, kept)
+                << service.toStdString();
+            EXPECT_EQ(legacy.find({ service, std::nullopt }).status == SecretStatus::Ok, kept)
+                << service.toStdString();
         }
     }
 }
@@ -217,16 +225,20 @@ TEST(SSHKeyStoreText, FingerprintAndLabel)
     EXPECT_EQ(print.size(), 50);
     EXPECT_TRUE(print.startsWith(u"SHA256:"_s));
     EXPECT_EQ(SSHKeyStore::fingerprint(u"  "_s + key.section(u' ', 0, 0) + u"   "_s + key.section(u' ', 1, 1)
-                                       + u"  a comment here"_s),
-              print);
-    for (const QString& bad : {u"ssh-ed25519"_s, u"ssh-ed25519 AAAA*AAA"_s, u"ssh-ed25519 AAAAC3N"_s, QString()})
+                  + u"  a comment here"_s),
+        print);
+    for (const QString& bad :
+        { u"ssh-ed25519"_s, u"ssh-ed25519 AAAA*AAA"_s, u"ssh-ed25519 AAAAC3N"_s, QString() })
         EXPECT_EQ(SSHKeyStore::fingerprint(bad), u"?"_s) << bad.toStdString();
 
     const QList<std::pair<QString, QString>> labels = {
-        {u"ecdsa-sha2-nistp384 AAAA"_s, u"ECDSA"_s}, {u"ssh-ed25519 AAAA"_s, u"ED25519"_s},
-        {u"ssh-rsa AAAA"_s, u"RSA"_s},           {u"rsa-sha2-512"_s, u"RSA"_s},
-        {u"ssh-dss AAAA"_s, u"SSH-DSS"_s},       {QString(), QString()},
-        {u"sk-ssh-ed25519@openssh.com x"_s, u"ED25519"_s},
+        { u"ecdsa-sha2-nistp384 AAAA"_s, u"ECDSA"_s },
+        { u"ssh-ed25519 AAAA"_s, u"ED25519"_s },
+        { u"ssh-rsa AAAA"_s, u"RSA"_s },
+        { u"rsa-sha2-512"_s, u"RSA"_s },
+        { u"ssh-dss AAAA"_s, u"SSH-DSS"_s },
+        { QString(), QString() },
+        { u"sk-ssh-ed25519@openssh.com x"_s, u"ED25519"_s },
     };
     for (const auto& [line, label] : labels)
         EXPECT_EQ(SSHKeyStore::keyTypeLabel(line), label) << line.toStdString();
@@ -236,12 +248,14 @@ TEST(SSHKeyStoreText, FingerprintAndLabel)
 TEST(SSHKeyStoreText, FingerprintMatchesSSHKeygen)
 {
     QTemporaryDir dir;
-    const QList<QStringList> kinds = {{u"-t"_s, u"ed25519"_s}, {u"-t"_s, u"ecdsa"_s, u"-b"_s, u"521"_s},
-                                      {u"-t"_s, u"rsa"_s, u"-b"_s, u"1024"_s}};
+    const QList<QStringList> kinds = { { u"-t"_s, u"ed25519"_s }, { u"-t"_s, u"ecdsa"_s, u"-b"_s, u"521"_s },
+        { u"-t"_s, u"rsa"_s, u"-b"_s, u"1024"_s } };
     for (const QStringList& kind : kinds) {
         QString path = dir.filePath(kind.join(u'_'));
-        ASSERT_TRUE(runTool(u"ssh-keygen"_s, QStringList{u"-q"_s, u"-N"_s, QString(), u"-f"_s, path} + kind).ok());
-        ToolResult listed = runTool(u"ssh-keygen"_s, {u"-l"_s, u"-E"_s, u"sha256"_s, u"-f"_s, path + u".pub"_s});
+        ASSERT_TRUE(
+            runTool(u"ssh-keygen"_s, QStringList { u"-q"_s, u"-N"_s, QString(), u"-f"_s, path } + kind).ok());
+        ToolResult listed
+            = runTool(u"ssh-keygen"_s, { u"-l"_s, u"-E"_s, u"sha256"_s, u"-f"_s, path + u".pub"_s });
         ASSERT_TRUE(listed.ok());
         QString expected = QString::fromUtf8(listed.out).split(u' ').value(1);
         EXPECT_EQ(SSHKeyStore::fingerprint(QString::fromUtf8(readFileBytes(path + u".pub"_s))), expected);

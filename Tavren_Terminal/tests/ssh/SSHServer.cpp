@@ -57,7 +57,7 @@ bool SSHServer::start(const QStringList& extraConfig)
     process_->setProcessEnvironment(environment);
     process_->setProcessChannelMode(QProcess::ForwardedChannels);
     process_->start(QStringLiteral(TAVREN_SOURCE_DIR "/tests/peers/sshd/start-sshd.sh"),
-                   QStringList{dir_.path(), QString::number(listenPort_)} + extraConfig);
+        QStringList { dir_.path(), QString::number(listenPort_) } + extraConfig);
     if (!process_->waitForStarted(5000))
         return false;
     QElapsedTimer timer;
@@ -109,8 +109,9 @@ void SSHServer::regenerateHostKey()
 {
     QFile::remove(dir_.filePath(u"host_ed25519_key"_s));
     QFile::remove(dir_.filePath(u"host_ed25519_key.pub"_s));
-    runTool(u"ssh-keygen"_s, {u"-q"_s, u"-t"_s, u"ed25519"_s, u"-N"_s, QString(), u"-C"_s, QString(), u"-f"_s,
-                              dir_.filePath(u"host_ed25519_key"_s)});
+    runTool(u"ssh-keygen"_s,
+        { u"-q"_s, u"-t"_s, u"ed25519"_s, u"-N"_s, QString(), u"-C"_s, QString(), u"-f"_s,
+            dir_.filePath(u"host_ed25519_key"_s) });
 }
 
 QString SSHServer::hostPublicKey() const

@@ -3,7 +3,8 @@
 #include <QFile>
 #include <QProcess>
 
-ToolResult runTool(const QString& program, const QStringList& arguments, const QByteArray& input, int timeoutMs)
+ToolResult runTool(
+    const QString& program, const QStringList& arguments, const QByteArray& input, int timeoutMs)
 {
     QProcess process;
     process.start(program, arguments);

@@ -13,7 +13,7 @@ struct ToolResult {
 };
 
 ToolResult runTool(const QString& program, const QStringList& arguments, const QByteArray& input = {},
-                   int timeoutMs = 60000);
+    int timeoutMs = 60000);
 QByteArray readFileBytes(const QString& path);
 // The first two fields of a public-key line ("<algorithm> <base64>").
 QString withoutComment(const QString& line);

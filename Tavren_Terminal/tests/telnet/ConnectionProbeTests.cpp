@@ -4,10 +4,10 @@
 #include "FakeBoard.h"
 #include "TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -18,25 +18,46 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Answer {
-    std::optional<bool> value;
-    qint64 elapsedMs = 0;
+// Holds the probe's time limit until the test runs it out.
+struct ManualLimit {
+    std::chrono::milliseconds delay { 0 };
+    std::function<void()> work;
+
+    ConnectionProbe::Scheduler scheduler()
+    {
+        return [this](std::chrono::milliseconds d, QObject*, std::function<void()> w) {
+            delay = d;
+            work = std::move(w);
+        };
+    }
 };
 
-Answer probe(const QString& host, quint16 port, bool tls, std::chrono::milliseconds limit)
+enum class Limit { neverRunsOut, runsOut };
+
+// The answer of one probe.  Unless the limit is to run out, it must come from what the server does
+// alone; when it is, no answer may come before it.
+std::optional<bool> probe(const QString& host, quint16 port, bool tls, Limit limit)
 {
-    Answer answer;
+    std::optional<bool> answer;
     QObject context;
-    QElapsedTimer timer;
-    timer.start();
+    ManualLimit timer;
     int calls = 0;
-    ConnectionProbe::check(host, port, tls, &context, [&](bool v) {
-        ++calls;
-        answer.value = v;
-        answer.elapsedMs = timer.elapsed();
-    }, limit);
-    EXPECT_FALSE(answer.value) << "answered inside check()";
-    FakeBoard::waitUntil([&] { return answer.value.has_value(); }, limit + 2s);
+    ConnectionProbe::check(
+        host, port, tls, &context,
+        [&](bool v) {
+            ++calls;
+            answer = v;
+        },
+        timer.scheduler());
+    EXPECT_FALSE(answer) << "answered inside check()";
+    if (limit == Limit::runsOut) {
+        FakeBoard::waitUntil([] { return false; }, 100ms);
+        EXPECT_FALSE(answer) << "answered before the time limit";
+        EXPECT_EQ(timer.delay, ConnectionProbe::timeLimit);
+        if (timer.work)
+            timer.work();
+    }
+    FakeBoard::waitUntil([&] { return answer.has_value(); }, 10s);
     FakeBoard::waitUntil([] { return false; }, 50ms);
     EXPECT_EQ(calls, 1);
     return answer;
@@ -46,7 +67,8 @@ Answer probe(const QString& host, quint16 port, bool tls, std::chrono::milliseco
 
 TEST(ConnectionProbe, SignatureIsFoundAcrossPieces)
 {
-    const QByteArray streams[] = {bytes({'h', 'i', IAC, DO, NEW_ENVIRON}), bytes({IAC, IAC, DO, NEW_ENVIRON})};
+    const QByteArray streams[]
+        = { bytes({ 'h', 'i', IAC, DO, NEW_ENVIRON }), bytes({ IAC, IAC, DO, NEW_ENVIRON }) };
     for (const QByteArray& stream : streams) {
         for (qsizetype cut = 0; cut <= stream.size(); ++cut) {
             ConnectionProbe::SignatureMatcher matcher;
@@ -56,8 +78,8 @@ TEST(ConnectionProbe, SignatureIsFoundAcrossPieces)
         }
     }
     ConnectionProbe::SignatureMatcher matcher;
-    EXPECT_FALSE(matcher.feed(bytes({IAC, DO, TTYPE, IAC, WILL, NEW_ENVIRON, IAC, DO})));
-    EXPECT_FALSE(matcher.feed(bytes({'x', NEW_ENVIRON})));
+    EXPECT_FALSE(matcher.feed(bytes({ IAC, DO, TTYPE, IAC, WILL, NEW_ENVIRON, IAC, DO })));
+    EXPECT_FALSE(matcher.feed(bytes({ 'x', NEW_ENVIRON })));
 }
 
 TEST(ConnectionProbe, AnswersByWhatTheServerSends)
@@ -66,35 +88,32 @@ TEST(ConnectionProbe, AnswersByWhatTheServerSends)
         const char* name;
         std::function<void(FakeBoardSession*)> behave;
         bool answer;
-        qint64 atLeastMs; // the answer must not come before
-        qint64 atMostMs;  // nor much after
+        Limit limit;
     };
-    const auto limit = 600ms;
     const Row rows[] = {
-        {"banner, then the request split over two writes",
-         [](FakeBoardSession* s) {
-             s->sendText("Welcome to the board\r\n");
-             s->send(bytes({IAC, DO, TTYPE, IAC}));
-             QTimer::singleShot(100, s, [s] { s->send(bytes({DO, NEW_ENVIRON})); });
-         },
-         true, 0, 500},
-        {"only DO TTYPE, then close", [](FakeBoardSession* s) {
-             s->sendDo(TTYPE);
-             s->close();
-         },
-         false, 0, 500},
-        {"closed at once", [](FakeBoardSession* s) { s->close(); }, false, 0, 500},
-        {"silent", [](FakeBoardSession*) {}, false, 550, 1500},
+        { "banner, then the request split over two writes",
+            [](FakeBoardSession* s) {
+                s->sendText("Welcome to the board\r\n");
+                s->send(bytes({ IAC, DO, TTYPE, IAC }));
+                QTimer::singleShot(100, s, [s] { s->send(bytes({ DO, NEW_ENVIRON })); });
+            },
+            true, Limit::neverRunsOut },
+        { "only DO TTYPE, then close",
+            [](FakeBoardSession* s) {
+                s->sendDo(TTYPE);
+                s->close();
+            },
+            false, Limit::neverRunsOut },
+        { "closed at once", [](FakeBoardSession* s) { s->close(); }, false, Limit::neverRunsOut },
+        { "silent", [](FakeBoardSession*) {}, false, Limit::runsOut },
     };
     for (const Row& row : rows) {
         FakeBoard board;
         ASSERT_TRUE(board.listen());
         board.onSession = row.behave;
-        Answer answer = probe(board.host(), board.port(), false, limit);
-        ASSERT_TRUE(answer.value) << row.name;
-        EXPECT_EQ(*answer.value, row.answer) << row.name;
-        EXPECT_GE(answer.elapsedMs, row.atLeastMs) << row.name;
-        EXPECT_LE(answer.elapsedMs, row.atMostMs) << row.name;
+        std::optional<bool> answer = probe(board.host(), board.port(), false, row.limit);
+        ASSERT_TRUE(answer) << row.name;
+        EXPECT_EQ(*answer, row.answer) << row.name;
         // The probe never sends a byte.
         if (board.lastSession()) {
             EXPECT_TRUE(board.lastSession()->received().isEmpty()) << row.name;
@@ -108,10 +127,9 @@ TEST(ConnectionProbe, UnreachableServerIsNo)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const quint16 port = closed.serverPort();
     closed.close();
-    Answer refused = probe("127.0.0.1", port, false, 3s);
-    EXPECT_EQ(refused.value, false);
-    EXPECT_LT(refused.elapsedMs, 1000);
-    EXPECT_EQ(probe("127.0.0.1", 0, false, 3s).value, false);
+    // Refused at once, not after the time limit.
+    EXPECT_EQ(probe("127.0.0.1", port, false, Limit::neverRunsOut), false);
+    EXPECT_EQ(probe("127.0.0.1", 0, false, Limit::neverRunsOut), false);
 }
 
 TEST(ConnectionProbe, TlsBoardWithSelfSignedCertificateIsRecognised)
@@ -123,8 +141,8 @@ TEST(ConnectionProbe, TlsBoardWithSelfSignedCertificateIsRecognised)
     ASSERT_TRUE(certificate);
     FakeBoard board;
     ASSERT_TRUE(board.listenTls(certificate->certificate, certificate->key));
-    board.greeting = bytes({IAC, DO, NEW_ENVIRON});
-    EXPECT_EQ(probe(board.host(), board.port(), true, 3s).value, true);
-    // Over plain TCP the same server speaks no Telnet at all.
-    EXPECT_EQ(probe(board.host(), board.port(), false, 500ms).value, false);
+    board.greeting = bytes({ IAC, DO, NEW_ENVIRON });
+    EXPECT_EQ(probe(board.host(), board.port(), true, Limit::neverRunsOut), true);
+    // Over plain TCP the same server speaks no Telnet at all: it waits for a handshake that never comes.
+    EXPECT_EQ(probe(board.host(), board.port(), false, Limit::runsOut), false);
 }

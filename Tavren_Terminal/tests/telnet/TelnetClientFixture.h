@@ -45,7 +45,8 @@ protected:
     {
         const int before = int(board.sessions().size());
         client.connect(board.host(), board.port(), tls, true);
-        const bool up = FakeBoard::waitUntil([&] { return client.isConnected() && board.sessions().size() > before; });
+        const bool up
+            = FakeBoard::waitUntil([&] { return client.isConnected() && board.sessions().size() > before; });
         EXPECT_TRUE(up);
         return up ? board.lastSession() : nullptr;
     }

@@ -25,17 +25,17 @@ protected:
         second = FakeBoard::makeCertificate(dir.path(), "localhost", "second");
         ASSERT_TRUE(first && second);
         ASSERT_TRUE(board.listenTls(first->certificate, first->key));
-        trust.setTrustAnchors(QList<QSslCertificate>{});
+        trust.setTrustAnchors(QList<QSslCertificate> {});
         client.setCertificateTrust(&trust);
         client.autoLoginUsername = "bob";
         client.autoLoginPassword = "secret";
         board.respondsLikeTavrenBoard = true;
-        board.greeting = bytes({IAC, DO, NEW_ENVIRON});
+        board.greeting = bytes({ IAC, DO, NEW_ENVIRON });
     }
 
     QTemporaryDir dir;
-    Defaults defaults{dir.filePath("group.conf")};
-    CertificateTrust trust{defaults};
+    Defaults defaults { dir.filePath("group.conf") };
+    CertificateTrust trust { defaults };
     std::optional<FakeBoard::Certificate> first;
     std::optional<FakeBoard::Certificate> second;
 };
@@ -53,7 +53,7 @@ TEST_F(TelnetTlsTest, FirstUsePinsTheBoardAndTheLoginGoesOverTls)
         auto record = trust.board(board.host());
         ASSERT_TRUE(record);
         EXPECT_EQ(record->pins.value(CertificateTrust::pinKey(board.host(), board.port())),
-                  CertificateTrust::fingerprint(first->certificate));
+            CertificateTrust::fingerprint(first->certificate));
         EXPECT_FALSE(trust.refusal(board.host()));
     }
     EXPECT_EQ(failed, 0);
@@ -66,7 +66,7 @@ TEST_F(TelnetTlsTest, ChangedCertificateIsRefusedWithTheNoticeBeforeTheFailure)
     client.disconnect();
     board.setCertificate(second->certificate, second->key);
 
-    for (bool checkCertificate : {true, false}) {
+    for (bool checkCertificate : { true, false }) {
         events.clear();
         received.clear();
         failed = 0;
@@ -78,9 +78,10 @@ TEST_F(TelnetTlsTest, ChangedCertificateIsRefusedWithTheNoticeBeforeTheFailure)
 
         std::optional<QString> refusal = trust.refusal(board.host());
         ASSERT_TRUE(refusal);
-        EXPECT_TRUE(refusal->startsWith(board.host() + " sent a different certificate from the one it used before."));
+        EXPECT_TRUE(
+            refusal->startsWith(board.host() + " sent a different certificate from the one it used before."));
         EXPECT_EQ(show(received), show("\r\n\x1b[91m" + refusal->toUtf8() + "\x1b[0m\r\n"));
-        EXPECT_EQ(events, (std::vector<std::string>{"data", "failed"}));
+        EXPECT_EQ(events, (std::vector<std::string> { "data", "failed" }));
         EXPECT_EQ(lost, 0);
         EXPECT_EQ(detected, 0); // the board's request was never read
         EXPECT_FALSE(client.isConnected());

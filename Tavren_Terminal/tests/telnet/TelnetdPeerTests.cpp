@@ -29,8 +29,8 @@ echo "SIZE=$size"; echo done; sleep 1)sh");
         const char* term;
     };
     const Row rows[] = {
-        {[](TelnetClient&) {}, "TERM=tavren-terminal"},
-        {[](TelnetClient& c) { c.gameLaunch = "lord"; }, "TERM=tavren-game/lord"},
+        { [](TelnetClient&) {}, "TERM=tavren-terminal" },
+        { [](TelnetClient& c) { c.gameLaunch = "lord"; }, "TERM=tavren-game/lord" },
     };
     for (const Row& row : rows) {
         TelnetClient client;

@@ -55,8 +55,9 @@ bool TelnetdPeer::start()
     const QString launcher = dir_.filePath("telnetd.sh");
     // -h: no host banner; USER is taken from NEW-ENVIRON only when accepted explicitly.
     if (!writeScript(session, "#!/bin/sh\n" + scriptBody_.toUtf8() + "\n")
-        || !writeScript(launcher, QByteArray("#!/bin/sh\nexec ") + kTelnetd + " -h --accept-env=USER -E " + session.toUtf8()
-                                      + "\n"))
+        || !writeScript(launcher,
+            QByteArray("#!/bin/sh\nexec ") + kTelnetd + " -h --accept-env=USER -E " + session.toUtf8()
+                + "\n"))
         return false;
 
     // A port that was free a moment ago; another test taking it in between shows as a failed start.
@@ -64,9 +65,9 @@ bool TelnetdPeer::start()
     if (port_ == 0)
         return false;
     socat_.setProcessChannelMode(QProcess::SeparateChannels);
-    socat_.start("socat", {"-d", "-d",
-                            QString("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(port_),
-                            "SYSTEM:exec " + launcher + ",nofork"});
+    socat_.start("socat",
+        { "-d", "-d", QString("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(port_),
+            "SYSTEM:exec " + launcher + ",nofork" });
     if (!socat_.waitForStarted(5000))
         return false;
     QElapsedTimer waited;

@@ -12,18 +12,19 @@ OpenSslServer::~OpenSslServer()
     stop();
 }
 
-bool OpenSslServer::start(const CertificateFiles& files, const QString& chainFile, quint16 port, int timeoutMs)
+bool OpenSslServer::start(
+    const CertificateFiles& files, const QString& chainFile, quint16 port, int timeoutMs)
 {
     stop();
     output_.clear();
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::MergedChannels);
-    // With port 0 the kernel picks a free one; s_server prints the port it listens on ("ACCEPT 127.0.0.1:PORT").  -www answers each
-    // connection with a status page, so a client that reads sees bytes after the handshake.
-    QStringList arguments{QStringLiteral("s_server"), QStringLiteral("-accept"),
-                          QStringLiteral("127.0.0.1:") + QString::number(port),
-                          QStringLiteral("-cert"), files.certificate, QStringLiteral("-key"), files.key,
-                          QStringLiteral("-www")};
+    // With port 0 the kernel picks a free one; s_server prints the port it listens on ("ACCEPT
+    // 127.0.0.1:PORT").  -www answers each connection with a status page, so a client that reads sees bytes
+    // after the handshake.
+    QStringList arguments { QStringLiteral("s_server"), QStringLiteral("-accept"),
+        QStringLiteral("127.0.0.1:") + QString::number(port), QStringLiteral("-cert"), files.certificate,
+        QStringLiteral("-key"), files.key, QStringLiteral("-www") };
     if (!chainFile.isEmpty())
         arguments << QStringLiteral("-cert_chain") << chainFile;
     process_->start(QStringLiteral("openssl"), arguments);
@@ -32,7 +33,8 @@ bool OpenSslServer::start(const CertificateFiles& files, const QString& chainFil
 
     // A chosen port is announced by a bare "ACCEPT" line.
     static const QRegularExpression acceptPicked(QStringLiteral("ACCEPT 127\\.0\\.0\\.1:(\\d+)"));
-    static const QRegularExpression acceptChosen(QStringLiteral("^ACCEPT$"), QRegularExpression::MultilineOption);
+    static const QRegularExpression acceptChosen(
+        QStringLiteral("^ACCEPT$"), QRegularExpression::MultilineOption);
     const QRegularExpression& accept = port == 0 ? acceptPicked : acceptChosen;
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {

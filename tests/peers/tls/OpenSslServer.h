@@ -9,9 +9,9 @@
 
 namespace tavren {
 
-// `openssl s_server` on 127.0.0.1, serving one certificate (and optionally the chain file behind it), on a port
-// the kernel picks or on a given one (to present a new certificate where an old one was).  Stopped by `stop()`
-// or the destructor.
+// `openssl s_server` on 127.0.0.1, serving one certificate (and optionally the chain file behind it), on a
+// port the kernel picks or on a given one (to present a new certificate where an old one was).  Stopped by
+// `stop()` or the destructor.
 class OpenSslServer {
 public:
     OpenSslServer() = default;
@@ -21,7 +21,7 @@ public:
 
     // Starts the server and waits, at most timeoutMs, until it listens.  False when it did not come up.
     bool start(const CertificateFiles& files, const QString& chainFile = {}, quint16 port = 0,
-               int timeoutMs = 10'000);
+        int timeoutMs = 10'000);
     void stop();
 
     quint16 port() const;

@@ -34,9 +34,9 @@ QString subjectAltName(const QStringList& names)
 
 QStringList keyArguments(const QString& keyFile)
 {
-    return {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
-            keyFile, QStringLiteral("-days"), QStringLiteral("2")};
+    return { QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+        QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+        keyFile, QStringLiteral("-days"), QStringLiteral("2") };
 }
 
 } // namespace
@@ -74,12 +74,12 @@ std::optional<CertificateFiles> TestCertificates::authority()
 {
     if (authority_)
         return authority_;
-    const CertificateFiles files{path(QStringLiteral("ca.pem")), path(QStringLiteral("ca.key"))};
-    QStringList arguments{QStringLiteral("req"), QStringLiteral("-config"), path(QStringLiteral("req.cnf")),
-                          QStringLiteral("-x509"), QStringLiteral("-out"), files.certificate,
-                          QStringLiteral("-subj"), QStringLiteral("/CN=Tavren Test CA"),
-                          QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
-                          QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")};
+    const CertificateFiles files { path(QStringLiteral("ca.pem")), path(QStringLiteral("ca.key")) };
+    QStringList arguments { QStringLiteral("req"), QStringLiteral("-config"), path(QStringLiteral("req.cnf")),
+        QStringLiteral("-x509"), QStringLiteral("-out"), files.certificate, QStringLiteral("-subj"),
+        QStringLiteral("/CN=Tavren Test CA"), QStringLiteral("-addext"),
+        QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
+        QStringLiteral("keyUsage=critical,keyCertSign,cRLSign") };
     arguments << keyArguments(files.key);
     if (!runOpenssl(arguments))
         return std::nullopt;
@@ -92,21 +92,21 @@ std::optional<CertificateFiles> TestCertificates::signedLeaf(const QString& stem
     return request(stem, names, true);
 }
 
-std::optional<CertificateFiles> TestCertificates::selfSignedLeaf(const QString& stem, const QStringList& names)
+std::optional<CertificateFiles> TestCertificates::selfSignedLeaf(
+    const QString& stem, const QStringList& names)
 {
     return request(stem, names, false);
 }
 
-std::optional<CertificateFiles> TestCertificates::request(const QString& stem, const QStringList& names,
-                                                          bool signByAuthority)
+std::optional<CertificateFiles> TestCertificates::request(
+    const QString& stem, const QStringList& names, bool signByAuthority)
 {
-    const CertificateFiles files{path(stem + QStringLiteral(".pem")), path(stem + QStringLiteral(".key"))};
-    QStringList arguments{QStringLiteral("req"), QStringLiteral("-config"), path(QStringLiteral("req.cnf")),
-                          QStringLiteral("-x509"), QStringLiteral("-out"), files.certificate,
-                          QStringLiteral("-subj"), QStringLiteral("/CN=") + names.value(0, stem),
-                          QStringLiteral("-addext"), subjectAltName(names),
-                          QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:FALSE"),
-                          QStringLiteral("-addext"), QStringLiteral("extendedKeyUsage=serverAuth")};
+    const CertificateFiles files { path(stem + QStringLiteral(".pem")), path(stem + QStringLiteral(".key")) };
+    QStringList arguments { QStringLiteral("req"), QStringLiteral("-config"), path(QStringLiteral("req.cnf")),
+        QStringLiteral("-x509"), QStringLiteral("-out"), files.certificate, QStringLiteral("-subj"),
+        QStringLiteral("/CN=") + names.value(0, stem), QStringLiteral("-addext"), subjectAltName(names),
+        QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:FALSE"),
+        QStringLiteral("-addext"), QStringLiteral("extendedKeyUsage=serverAuth") };
     arguments << keyArguments(files.key);
     if (signByAuthority) {
         const std::optional<CertificateFiles> ca = authority();
@@ -121,9 +121,9 @@ std::optional<CertificateFiles> TestCertificates::request(const QString& stem, c
 
 std::optional<QString> TestCertificates::opensslFingerprint(const QString& certificateFile)
 {
-    const std::optional<QByteArray> printed =
-        runOpenssl({QStringLiteral("x509"), QStringLiteral("-in"), certificateFile, QStringLiteral("-noout"),
-                    QStringLiteral("-fingerprint"), QStringLiteral("-sha256")});
+    const std::optional<QByteArray> printed
+        = runOpenssl({ QStringLiteral("x509"), QStringLiteral("-in"), certificateFile,
+            QStringLiteral("-noout"), QStringLiteral("-fingerprint"), QStringLiteral("-sha256") });
     if (!printed)
         return std::nullopt;
     // "sha256 Fingerprint=AB:CD:…"

@@ -36,7 +36,8 @@ public:
     static std::optional<QString> opensslFingerprint(const QString& certificateFile);
 
 private:
-    std::optional<CertificateFiles> request(const QString& stem, const QStringList& names, bool signByAuthority);
+    std::optional<CertificateFiles> request(
+        const QString& stem, const QStringList& names, bool signByAuthority);
     QString path(const QString& name) const;
 
     QTemporaryDir dir_;

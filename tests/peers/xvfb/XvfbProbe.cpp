@@ -13,7 +13,8 @@ XvfbProbe::~XvfbProbe()
 
 QString XvfbProbe::missingTools()
 {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty()
+        || QStandardPaths::findExecutable("xdotool").isEmpty())
         return QStringLiteral("Xvfb or xdotool is not installed");
     return {};
 }
@@ -25,7 +26,7 @@ bool XvfbProbe::start(const QString& probeProgram, const QString& screenSize)
     server_ = std::make_unique<QProcess>();
     // The server picks a free display and writes its number to standard output.
     server_->start(QStandardPaths::findExecutable("Xvfb"),
-                   { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screenSize + "x24" });
+        { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screenSize + "x24" });
     const QString number = readLine(*server_, 10000);
     if (number.isEmpty())
         return false;

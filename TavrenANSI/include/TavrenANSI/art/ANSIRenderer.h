@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TavrenANSI/screen/ANSIColorIndex.h"
 #include "TavrenANSI/art/ColorSlotConfig.h"
+#include "TavrenANSI/screen/ANSIColorIndex.h"
 #include "TavrenANSI/screen/TextAttributes.h"
 
 #include <cstdint>

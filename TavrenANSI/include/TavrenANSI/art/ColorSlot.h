@@ -30,7 +30,10 @@ enum class ColorSlot : std::uint8_t {
 
 inline constexpr int colorSlotCount = 18;
 
-constexpr int rawValue(ColorSlot slot) { return static_cast<int>(slot); }
+constexpr int rawValue(ColorSlot slot)
+{
+    return static_cast<int>(slot);
+}
 
 constexpr std::optional<ColorSlot> colorSlot(int raw)
 {

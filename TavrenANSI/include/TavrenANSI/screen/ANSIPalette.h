@@ -19,7 +19,12 @@ public:
         std::uint8_t b = 0;
 
         constexpr RGB() = default;
-        constexpr RGB(std::uint8_t red, std::uint8_t green, std::uint8_t blue) : r(red), g(green), b(blue) { }
+        constexpr RGB(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+            : r(red)
+            , g(green)
+            , b(blue)
+        {
+        }
         constexpr bool operator==(const RGB&) const = default;
     };
 
@@ -34,7 +39,10 @@ public:
     // The classic board colours' blue is light for text, so a blue background takes this dark one.
     static const RGB tavrenBlueBackground;
 
-    constexpr explicit ANSIPalette(const Named16& named16) : named16_(named16) { }
+    constexpr explicit ANSIPalette(const Named16& named16)
+        : named16_(named16)
+    {
+    }
 
     // The board palette (bbsClassic) and xterm's (modern); built once.
     static const ANSIPalette& tavren();

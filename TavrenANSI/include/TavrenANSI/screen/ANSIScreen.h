@@ -10,10 +10,10 @@
 #include "TavrenANSI/screen/ScreenRow.h"
 #include "TavrenANSI/screen/ScreenSelection.h"
 #include "TavrenANSI/screen/ScreenSnapshot.h"
-#include "TavrenANSI/sixel/SixelPicture.h"
 #include "TavrenANSI/screen/TerminalModes.h"
 #include "TavrenANSI/screen/TerminalProfile.h"
 #include "TavrenANSI/screen/TextAttributes.h"
+#include "TavrenANSI/sixel/SixelPicture.h"
 
 #include <cstdint>
 #include <functional>
@@ -142,7 +142,10 @@ public:
     // The live grid, top row first: `height` rows of `width` cells.  Views and row references stay valid
     // until the screen next changes; copy a ScreenRow (cheap, shared) to keep it longer.
     Rows cells() const { return rows_.view(scrollbackCount(), static_cast<std::size_t>(height_)); }
-    const ScreenRow& row(int screenRow) const { return rows_[scrollbackCount() + static_cast<std::size_t>(screenRow)]; }
+    const ScreenRow& row(int screenRow) const
+    {
+        return rows_[scrollbackCount() + static_cast<std::size_t>(screenRow)];
+    }
     int cursorRow() const { return cursorRow_; }
     int cursorCol() const { return cursorCol_; }
     bool cursorVisible() const { return cursorVisible_; }
@@ -222,7 +225,7 @@ public:
     void moveCursorForward(int count);
     void moveCursorBack(int count);
     void setCursorColumn(int column); // 1-based
-    void setCursorRow(int row);       // 1-based, never relative to the region
+    void setCursorRow(int row); // 1-based, never relative to the region
     void cursorNextLine(int count);
     void cursorPrevLine(int count);
     void saveCursor();
@@ -366,7 +369,10 @@ private:
     void endBatch();
 
     // Grid access for the operations: the mutable row also records the damage.
-    std::size_t ringIndex(int screenRow) const { return scrollbackCount() + static_cast<std::size_t>(screenRow); }
+    std::size_t ringIndex(int screenRow) const
+    {
+        return scrollbackCount() + static_cast<std::size_t>(screenRow);
+    }
     ScreenRow& mutableRow(int screenRow);
     void markDamaged(int firstRow, int lastRow);
     bool cursorRowInGrid() const { return cursorRow_ >= 0 && cursorRow_ < height_; }
@@ -451,8 +457,8 @@ private:
     void executeControl(std::uint8_t byte);
     void formFeed();
     void setScrollRegionAndHome(std::int64_t top, std::int64_t bottom);
-    std::size_t applyExtendedColor(const ANSIParams& params, const ANSISeparators& separators, std::size_t i,
-                                   bool foreground);
+    std::size_t applyExtendedColor(
+        const ANSIParams& params, const ANSISeparators& separators, std::size_t i, bool foreground);
 
     // (modes and host replies)
     void setPrivateMode(std::int64_t mode, bool enabled);
@@ -462,10 +468,10 @@ private:
 
     // (sixel pictures)
     void placeSixelPixels(int pixelWidth, int pixelHeight, const std::vector<std::uint32_t>& pixels);
-    std::vector<std::uint32_t> compositeUnderPicture(int firstRow, int firstCol, int cols, int rows,
-                                                     CellPixels cell) const;
+    std::vector<std::uint32_t> compositeUnderPicture(
+        int firstRow, int firstCol, int cols, int rows, CellPixels cell) const;
     void copyTile(const CellImage& tile, std::vector<std::uint32_t>& buffer, int bufferWidth, int x0, int y0,
-                  CellPixels cell) const;
+        CellPixels cell) const;
     std::uint32_t takeSixelID();
     void storeSixelPicture(std::uint32_t id, std::shared_ptr<const SixelPicture> picture);
     void eraseSixelPicture(std::uint32_t id);

@@ -18,11 +18,10 @@ struct CellImage {
 
 } // namespace tavren
 
-template <>
-struct std::hash<tavren::CellImage> {
+template <> struct std::hash<tavren::CellImage> {
     std::size_t operator()(const tavren::CellImage& image) const noexcept
     {
         std::uint64_t key = (std::uint64_t(image.id) << 32) | (std::uint64_t(image.col) << 16) | image.row;
-        return std::hash<std::uint64_t>{}(key);
+        return std::hash<std::uint64_t> {}(key);
     }
 };

@@ -52,7 +52,11 @@ public:
         using value_type = ScreenRow;
         using difference_type = std::ptrdiff_t;
         Iterator() = default;
-        Iterator(const View* view, std::size_t index) : view_(view), index_(index) { }
+        Iterator(const View* view, std::size_t index)
+            : view_(view)
+            , index_(index)
+        {
+        }
         const ScreenRow& operator*() const { return (*view_)[index_]; }
         const ScreenRow* operator->() const { return &(*view_)[index_]; }
         Iterator& operator++()
@@ -74,7 +78,12 @@ public:
     };
 
     View() = default;
-    View(const RowRing* ring, std::size_t first, std::size_t count) : ring_(ring), first_(first), count_(count) { }
+    View(const RowRing* ring, std::size_t first, std::size_t count)
+        : ring_(ring)
+        , first_(first)
+        , count_(count)
+    {
+    }
 
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }

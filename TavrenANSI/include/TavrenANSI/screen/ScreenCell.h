@@ -14,7 +14,7 @@ struct ScreenCell {
     TextAttributes attributes;
     std::uint16_t imageSlot = 0; // 0: no picture; else 1 + index into the row's tile list
 
-    static constexpr ScreenCell blank() { return ScreenCell{}; }
+    static constexpr ScreenCell blank() { return ScreenCell {}; }
 
     constexpr bool hasImage() const { return imageSlot != 0; }
     constexpr bool operator==(const ScreenCell&) const = default;

@@ -20,7 +20,7 @@ struct TextSelection {
     CellPosition start;
     CellPosition end;
 
-    constexpr TextSelection normalized() const { return end < start ? TextSelection{end, start} : *this; }
+    constexpr TextSelection normalized() const { return end < start ? TextSelection { end, start } : *this; }
     constexpr bool operator==(const TextSelection&) const = default;
 };
 

@@ -20,7 +20,10 @@ public:
     }
 
     static constexpr TerminalColor defaultColor() { return TerminalColor(); }
-    static constexpr TerminalColor palette(std::uint8_t index) { return TerminalColor(Kind::palette, index, 0, 0); }
+    static constexpr TerminalColor palette(std::uint8_t index)
+    {
+        return TerminalColor(Kind::palette, index, 0, 0);
+    }
     static constexpr TerminalColor rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b)
     {
         return TerminalColor(Kind::rgb, r, g, b);
@@ -41,7 +44,10 @@ public:
 
 private:
     constexpr TerminalColor(Kind kind, std::uint8_t first, std::uint8_t second, std::uint8_t third)
-        : kind_(kind), first_(first), second_(second), third_(third)
+        : kind_(kind)
+        , first_(first)
+        , second_(second)
+        , third_(third)
     {
     }
 

@@ -19,12 +19,11 @@ struct TextAttributes {
     bool strikethrough : 1 = false;
     bool hidden : 1 = false;
 
-    static constexpr TextAttributes defaults() { return TextAttributes{}; }
+    static constexpr TextAttributes defaults() { return TextAttributes {}; }
 
     // The short form: two named colours and four flags; dim, italic, strikethrough and hidden are off.
     static constexpr TextAttributes withColors(ANSIColorIndex foreground, ANSIColorIndex background,
-                                               bool bold = false, bool underline = false, bool blink = false,
-                                               bool reverse = false)
+        bool bold = false, bool underline = false, bool blink = false, bool reverse = false)
     {
         TextAttributes attributes;
         attributes.foreground = TerminalColor(foreground);

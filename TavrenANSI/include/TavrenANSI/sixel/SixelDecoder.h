@@ -36,8 +36,8 @@ public:
     // second one, 1, asks for a transparent background); `registers` are read and changed in place by
     // the colour commands.  None, with the registers unchanged, when the picture's size comes out as 0
     // or above maxDimension in either direction.  Two linear passes; the bitmap is allocated once.
-    static std::optional<SixelBitmap> decode(const ANSIParams& params, std::span<const std::uint8_t> data,
-                                             std::span<std::uint32_t> registers);
+    static std::optional<SixelBitmap> decode(
+        const ANSIParams& params, std::span<const std::uint8_t> data, std::span<std::uint32_t> registers);
 
     // A colour given as hue (degrees, 0 is blue), lightness and saturation (percent), as a register value.
     static std::uint32_t hlsColor(int hue, int lightness, int saturation);

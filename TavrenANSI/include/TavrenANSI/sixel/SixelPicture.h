@@ -27,8 +27,7 @@ public:
     // The view's image of this picture: `make(picture)` returns a std::shared_ptr<const Image>, null
     // when no image can be made.  It runs on first use only; its result, a failure too, is kept.
     // Every caller must ask for the same Image type.
-    template <typename Image, typename Make>
-    std::shared_ptr<const Image> viewImage(Make&& make) const
+    template <typename Image, typename Make> std::shared_ptr<const Image> viewImage(Make&& make) const
     {
         if (!viewImageMade_) {
             viewImage_ = std::shared_ptr<const Image>(std::forward<Make>(make)(*this));

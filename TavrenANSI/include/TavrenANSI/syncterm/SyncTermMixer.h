@@ -44,7 +44,8 @@ public:
         size_t loadedBytes = maxLoadedBytes; // of samples in all slots together
     };
 
-    using Decoder = std::function<std::optional<SyncTermSound>(std::span<const uint8_t>, std::string_view name)>;
+    using Decoder
+        = std::function<std::optional<SyncTermSound>(std::span<const uint8_t>, std::string_view name)>;
     using EngineStarter = std::function<bool()>;
 
     SyncTermMixer(Decoder decoder, EngineStarter startEngine);

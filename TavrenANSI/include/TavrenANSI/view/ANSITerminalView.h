@@ -6,12 +6,14 @@
 #include "TavrenANSI/view/CellGridRenderer.h"
 #include "TavrenANSI/view/RendererFont.h"
 #include "TavrenANSI/view/TerminalViewFrame.h"
+#include "TavrenANSI/view/ViewClock.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 class QPushButton;
 
@@ -50,6 +52,8 @@ public:
     long long framesPainted() const { return framesPainted_; }
     // Paints pending changes now instead of at the next frame.
     void flushPendingFrame();
+    // What paces the frames; ViewClock::system() unless a test installs its own.
+    void setFrameClock(std::unique_ptr<ViewClock> clock);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -77,9 +81,9 @@ private:
     bool blinkPhase_ = true;
     FindBarView* findBar_;
     QPushButton* badge_;
-    QTimer frameTimer_;
+    std::unique_ptr<ViewClock> frameClock_;
+    std::optional<std::chrono::milliseconds> lastFrame_;
     QTimer blinkTimer_;
-    QElapsedTimer sinceLastFrame_;
     RepaintCoalescer coalescer_;
     ANSIScreen::Subscription subscription_;
     long long framesPainted_ = 0;

@@ -19,7 +19,10 @@ public:
     QString url(const QString& resource, const QString& extension) const;
 
 private:
-    explicit Bundle(QString path) : path_(std::move(path)) {}
+    explicit Bundle(QString path)
+        : path_(std::move(path))
+    {
+    }
     QString path_;
 };
 

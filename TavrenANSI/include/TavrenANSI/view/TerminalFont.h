@@ -36,7 +36,8 @@ struct TerminalFont {
 
     // The family `font()` takes for `requested`: it, the fallback family, or an empty string for the
     // system's fixed-pitch font.  "Menlo" names the fallback family.
-    static QString chooseFamily(const QString& requested, const std::function<bool(const QString&)>& installed);
+    static QString chooseFamily(
+        const QString& requested, const std::function<bool(const QString&)>& installed);
     // Installed as a family of its own or through a registered substitution.
     static bool isInstalled(const QString& family);
 };

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "TavrenANSI/screen/ANSIScreen.h"
 #include "TavrenANSI/input/KeyEvent.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
 #include "TavrenANSI/view/CellColors.h"
 #include "TavrenANSI/view/RendererFont.h"
 #include "TavrenANSI/view/TerminalKeyViewLayout.h"
+#include "TavrenANSI/view/ViewClock.h"
 
 #include <QElapsedTimer>
 #include <QPointF>
@@ -57,6 +58,10 @@ public:
     ~TerminalKeyView() override;
 
     ANSIScreen& screen() const { return screen_; }
+    // What the settling of a live resize and the auto-scroll of a held drag wait on; ViewClock::system()
+    // unless a test installs its own.
+    void setLiveResizeClock(std::unique_ptr<ViewClock> clock);
+    void setAutoScrollClock(std::unique_ptr<ViewClock> clock);
     const RendererFont& font() const { return font_; }
     ANSITerminalView* terminalView() const { return terminalView_; }
     InputCallback onInput;
@@ -118,6 +123,7 @@ private:
     CellPosition reportCell(QPointF cellPoint) const;
     void startAutoScroll(bool down);
     void stopAutoScroll();
+    void armAutoScroll();
     void autoScrollStep(bool down);
 
     ANSIScreen& screen_;
@@ -129,7 +135,7 @@ private:
     bool sizedOnce_ = false;
     std::set<int> heldKeys_;
     QAction* pasteAction_ = nullptr;
-    QTimer liveResizeTimer_;
+    std::unique_ptr<ViewClock> liveResizeClock_;
     ANSIScreen::Subscription subscription_;
     bool findBarShown_ = false;
 
@@ -137,7 +143,7 @@ private:
     SelectionGranularity selectionGranularity_ = SelectionGranularity::character;
     std::optional<TextSelection> initialSelectionRange_;
     WheelAccumulator pendingWheel_;
-    QTimer autoScrollTimer_;
+    std::unique_ptr<ViewClock> autoScrollClock_;
     bool autoScrollDown_ = false;
     std::optional<QPointF> reportingClick_;
     std::optional<CellPosition> reportedDragCell_;

@@ -50,15 +50,14 @@ struct ZmodemAction {
     Value value;
 
     template <typename T>
-        requires(!std::is_same_v<std::decay_t<T>, ZmodemAction> && std::is_constructible_v<Value, T &&>)
-    ZmodemAction(T&& alternative) : value(std::forward<T>(alternative))
+    requires(!std::is_same_v<std::decay_t<T>, ZmodemAction> && std::is_constructible_v<Value, T&&>)
+        ZmodemAction(T&& alternative)
+        : value(std::forward<T>(alternative))
     {
     }
 
-    template <typename T>
-    bool is() const { return std::holds_alternative<T>(value); }
-    template <typename T>
-    const T* get() const { return std::get_if<T>(&value); }
+    template <typename T> bool is() const { return std::holds_alternative<T>(value); }
+    template <typename T> const T* get() const { return std::get_if<T>(&value); }
 
     // "sendBytes(21)", "fileStarted(name, 10)", "failed(timeout)": for logs and test messages.
     std::string describe() const;

@@ -111,8 +111,8 @@ private:
     bool receiveDataSubpackets(ZmodemActions& out);
     // The subpacket after a ZSINIT or ZFILE header: its data, or nothing when it is incomplete (the header
     // is kept for the next call and `waiting` is set) or damaged (a ZNAK has been queued).
-    std::optional<std::vector<uint8_t>> negotiationSubpacket(const ZmodemHeader& header, ZmodemActions& out,
-                                                             bool& waiting);
+    std::optional<std::vector<uint8_t>> negotiationSubpacket(
+        const ZmodemHeader& header, ZmodemActions& out, bool& waiting);
     bool receiveSessionInit(const ZmodemHeader& header, ZmodemActions& out);
     bool receiveFileOffer(const ZmodemHeader& header, ZmodemActions& out);
     bool receiveRepeatedOffer(const ZmodemHeader& header, ZmodemActions& out);

@@ -30,7 +30,10 @@ using ZmodemFileReaderFactory = std::function<std::unique_ptr<ZmodemFileReader>(
 // on disk.  The engine uses it when it was given no factory.
 class ZmodemOfferReader final : public ZmodemFileReader {
 public:
-    explicit ZmodemOfferReader(ZmodemFileOffer offer) : offer_(std::move(offer)) { }
+    explicit ZmodemOfferReader(ZmodemFileOffer offer)
+        : offer_(std::move(offer))
+    {
+    }
     size_t read(int64_t offset, std::span<uint8_t> into) override;
 
 private:

@@ -13,13 +13,21 @@ enum class ZmodemRole : uint8_t { send, receive };
 
 // Where a transfer stands.  failed carries its error; failed and completed are final.
 struct ZmodemState {
-    enum class Kind : uint8_t { failed, idle, initiating, fileNegotiation, transferring, finishing, completed };
+    enum class Kind : uint8_t {
+        failed,
+        idle,
+        initiating,
+        fileNegotiation,
+        transferring,
+        finishing,
+        completed
+    };
 
     Kind kind = Kind::idle;
     std::optional<ZmodemError> error; // set exactly when kind is failed
 
-    static ZmodemState failed(ZmodemError e) { return {Kind::failed, std::move(e)}; }
-    static ZmodemState of(Kind k) { return {k, std::nullopt}; }
+    static ZmodemState failed(ZmodemError e) { return { Kind::failed, std::move(e) }; }
+    static ZmodemState of(Kind k) { return { k, std::nullopt }; }
 
     bool isFinal() const { return kind == Kind::failed || kind == Kind::completed; }
 

@@ -19,7 +19,7 @@ using HashBlock = std::array<std::uint8_t, hashSize>;
 
 Digest sha512(QByteArrayView first, QByteArrayView second = {})
 {
-    Digest digest{};
+    Digest digest {};
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     unsigned int length = 0;
     bool ok = context && EVP_DigestInit_ex(context, EVP_sha512(), nullptr) == 1
@@ -41,10 +41,12 @@ QByteArrayView viewOf(const HashBlock& block)
 HashBlock bcryptHash(const Digest& passDigest, const Digest& saltDigest)
 {
     static constexpr char magic[] = "OxychromaticBlowfishSwatDynamite";
-    std::array<std::uint32_t, 8> words{};
+    std::array<std::uint32_t, 8> words {};
     for (std::size_t i = 0; i < words.size(); ++i)
-        words[i] = std::uint32_t(std::uint8_t(magic[4 * i])) << 24 | std::uint32_t(std::uint8_t(magic[4 * i + 1])) << 16
-            | std::uint32_t(std::uint8_t(magic[4 * i + 2])) << 8 | std::uint32_t(std::uint8_t(magic[4 * i + 3]));
+        words[i] = std::uint32_t(std::uint8_t(magic[4 * i])) << 24
+            | std::uint32_t(std::uint8_t(magic[4 * i + 1])) << 16
+            | std::uint32_t(std::uint8_t(magic[4 * i + 2])) << 8
+            | std::uint32_t(std::uint8_t(magic[4 * i + 3]));
 
     Blowfish state;
     state.expandState(saltDigest, passDigest);
@@ -56,7 +58,7 @@ HashBlock bcryptHash(const Digest& passDigest, const Digest& saltDigest)
         for (std::size_t k = 0; k < words.size(); k += 2)
             state.encipher(words[k], words[k + 1]);
 
-    HashBlock out{};
+    HashBlock out {};
     for (std::size_t i = 0; i < words.size(); ++i) {
         out[4 * i] = std::uint8_t(words[i]);
         out[4 * i + 1] = std::uint8_t(words[i] >> 8);
@@ -79,7 +81,7 @@ QByteArray bcryptPBKDF(QByteArrayView passphrase, QByteArrayView salt, int round
     QByteArray key(keyLength, '\0');
 
     for (std::uint32_t count = 1; std::size_t(count - 1) < stride; ++count) {
-        const char counter[4] = {char(count >> 24), char(count >> 16), char(count >> 8), char(count)};
+        const char counter[4] = { char(count >> 24), char(count >> 16), char(count >> 8), char(count) };
         HashBlock block = bcryptHash(passDigest, sha512(salt, QByteArrayView(counter, 4)));
         HashBlock sum = block;
         for (int round = 1; round < rounds; ++round) {

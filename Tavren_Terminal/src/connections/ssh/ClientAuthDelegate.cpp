@@ -9,7 +9,9 @@ namespace tavren {
 using namespace Qt::StringLiterals;
 
 ClientAuthDelegate::ClientAuthDelegate(QString username, QString password, std::optional<SSHPrivateKey> key)
-    : user_(std::move(username)), savedPassword_(std::move(password)), loginKey_(std::move(key))
+    : user_(std::move(username))
+    , savedPassword_(std::move(password))
+    , loginKey_(std::move(key))
 {
 }
 
@@ -28,7 +30,8 @@ QString ClientAuthDelegate::methodList(Methods methods)
 std::optional<ClientAuthDelegate::Offer> ClientAuthDelegate::nextOffer(Methods methods)
 {
     attempted = true;
-    Log::debug([&] { return "[SSHClient] Server advertised auth methods: " + methodList(methods).toStdString(); });
+    Log::debug(
+        [&] { return "[SSHClient] Server advertised auth methods: " + methodList(methods).toStdString(); });
     publicKeyOnly = (methods & publicKeyMethod) && !(methods & passwordMethod);
 
     if ((methods & publicKeyMethod) && loginKey_ && !keyOffered) {
@@ -38,12 +41,13 @@ std::optional<ClientAuthDelegate::Offer> ClientAuthDelegate::nextOffer(Methods m
     }
     if (!savedPassword_.isEmpty() && (methods & passwordMethod) && !passwordOffered) {
         passwordOffered = true;
-        Log::debug([&] { return "[SSHClient] Offering password auth for user '" + user_.toStdString() + "'"; });
+        Log::debug(
+            [&] { return "[SSHClient] Offering password auth for user '" + user_.toStdString() + "'"; });
         return Offer::password;
     }
     Log::debug([&] {
-        return std::string("[SSHClient] No more login methods to offer (key ") + (keyOffered ? "true" : "false")
-            + ", password " + (passwordOffered ? "true" : "false") + ")";
+        return std::string("[SSHClient] No more login methods to offer (key ")
+            + (keyOffered ? "true" : "false") + ", password " + (passwordOffered ? "true" : "false") + ")";
     });
     gaveUp = true;
     return std::nullopt;

@@ -19,7 +19,8 @@ bool HostKeyCheckDelegate::validate(const QString& presentedKey)
     if (*storedText == presentedKey)
         return true;
     Log::debug([&] {
-        return "[SSHClient] Host key for " + host.toStdString() + ":" + std::to_string(port) + " changed — refusing";
+        return "[SSHClient] Host key for " + host.toStdString() + ":" + std::to_string(port)
+            + " changed — refusing";
     });
     changedKey = presentedKey;
     return false;

@@ -10,7 +10,11 @@ namespace tavren {
 // exactly the stored key.  Runs on the attempt's worker thread against the key store.
 class HostKeyCheckDelegate {
 public:
-    HostKeyCheckDelegate(QString host, int port) : host(std::move(host)), port(port) { }
+    HostKeyCheckDelegate(QString host, int port)
+        : host(std::move(host))
+        , port(port)
+    {
+    }
 
     // The presented key in OpenSSH text ("<algorithm> <base64>"); false refuses it.
     bool validate(const QString& presentedKey);

@@ -21,17 +21,19 @@ struct SSHClientLink {
     SSHClient* client = nullptr;
 
     // Calls function(client) on the main thread, if the client is still there.
-    template <typename Function>
-    void post(Function function)
+    template <typename Function> void post(Function function)
     {
         std::lock_guard lock(mutex);
         if (client)
             QMetaObject::invokeMethod(
-                client, [target = client, function = std::move(function)] { function(target); }, Qt::QueuedConnection);
+                client, [target = client, function = std::move(function)] { function(target); },
+                Qt::QueuedConnection);
     }
 };
 
-SSHClient::SSHClient(QObject* parent) : QObject(parent), link_(std::make_shared<SSHClientLink>())
+SSHClient::SSHClient(QObject* parent)
+    : QObject(parent)
+    , link_(std::make_shared<SSHClientLink>())
 {
     link_->client = this;
 }
@@ -82,13 +84,15 @@ void SSHClient::connect(const QString& host, quint16 port, const QString& userna
     events.channelOpened = [toClient, attempt] {
         toClient->post([attempt](SSHClient* client) { client->channelOpened(attempt); });
     };
-    events.connected = [toClient, attempt, columnsAtConnect, rowsAtConnect](std::optional<QString> firstTrusted) {
-        toClient->post([attempt, firstTrusted, columnsAtConnect, rowsAtConnect](SSHClient* client) {
-            client->connectedStep(attempt, firstTrusted, columnsAtConnect, rowsAtConnect);
-        });
-    };
+    events.connected
+        = [toClient, attempt, columnsAtConnect, rowsAtConnect](std::optional<QString> firstTrusted) {
+              toClient->post([attempt, firstTrusted, columnsAtConnect, rowsAtConnect](SSHClient* client) {
+                  client->connectedStep(attempt, firstTrusted, columnsAtConnect, rowsAtConnect);
+              });
+          };
     events.data = [toClient, attempt](QByteArray bytes) {
-        toClient->post([attempt, bytes = std::move(bytes)](SSHClient* client) { client->dataArrived(attempt, bytes); });
+        toClient->post(
+            [attempt, bytes = std::move(bytes)](SSHClient* client) { client->dataArrived(attempt, bytes); });
     };
     events.failed = [toClient, attempt](SSHSessionWorker::Failure failure) {
         toClient->post([attempt, failure = std::move(failure)](SSHClient* client) {
@@ -99,8 +103,9 @@ void SSHClient::connect(const QString& host, quint16 port, const QString& userna
         toClient->post([attempt, cleanly](SSHClient* client) { client->handleClose(attempt, cleanly); });
     };
 
-    worker_ = std::make_shared<SSHSessionWorker>(SSHSessionWorker::Target{host, port, columnsAtConnect, rowsAtConnect},
-                                                std::move(auth), std::move(hostCheck), std::move(events));
+    worker_ = std::make_shared<SSHSessionWorker>(
+        SSHSessionWorker::Target { host, port, columnsAtConnect, rowsAtConnect }, std::move(auth),
+        std::move(hostCheck), std::move(events));
     // The thread keeps its worker alive and deletes itself when done, so neither outlives the other and
     // nothing here has to wait for it.
     QThread* thread = QThread::create([running = worker_] { running->run(); });
@@ -149,38 +154,43 @@ void SSHClient::writeNotice(const QString& text, int color)
         onDataReceived(noticeBytes(text, color));
 }
 
-QList<SSHClient::Notice> SSHClient::failureNotices(const HostKeyCheckDelegate& hostCheck,
-                                                   const ClientAuthDelegate& auth, bool authenticated)
+QList<SSHClient::Notice> SSHClient::failureNotices(
+    const HostKeyCheckDelegate& hostCheck, const ClientAuthDelegate& auth, bool authenticated)
 {
     if (hostCheck.changedKey) {
         const QString& key = *hostCheck.changedKey;
-        return {{u"WARNING: "_s + hostCheck.host + u"'s host key has changed."_s, 91},
-                {u"It is now "_s + SSHKeyStore::keyTypeLabel(key) + u' ' + SSHKeyStore::fingerprint(key)
-                     + u". Someone could be intercepting this connection, or the server was reinstalled. If you "
-                       u"expected the change, forget the old key in Settings \u203a SSH \u203a Trusted Hosts and "
-                       u"connect again."_s,
-                 33}};
+        return { { u"WARNING: "_s + hostCheck.host + u"'s host key has changed."_s, 91 },
+            { u"It is now "_s + SSHKeyStore::keyTypeLabel(key) + u' ' + SSHKeyStore::fingerprint(key)
+                    + u". Someone could be intercepting this connection, or the server was reinstalled. If "
+                      u"you "
+                      u"expected the change, forget the old key in Settings \u203a SSH \u203a Trusted Hosts "
+                      u"and "
+                      u"connect again."_s,
+                33 } };
     }
     // Nothing to say about the login when it never began, or when it succeeded and a later step failed.
     if (!auth.attempted || authenticated)
         return {};
     QString text;
     if (auth.keyOffered && !auth.passwordOffered && auth.password().isEmpty())
-        text = u"The server refused your SSH key. Add it to the server's ~/.ssh/authorized_keys (Settings \u203a SSH "
+        text = u"The server refused your SSH key. Add it to the server's ~/.ssh/authorized_keys (Settings "
+               u"\u203a SSH "
                u"\u203a SSH Key), or save a password in the favorite."_s;
     else if (auth.keyOffered && !auth.passwordOffered)
         text = u"The server refused your SSH key and doesn't accept passwords."_s;
     else if (auth.passwordOffered)
         text = u"The server refused the username or password."_s;
     else if (auth.publicKeyOnly)
-        text = u"This server only accepts SSH keys. Generate or import a key in Settings \u203a SSH, then add it to "
+        text = u"This server only accepts SSH keys. Generate or import a key in Settings \u203a SSH, then "
+               u"add it to "
                u"the server's ~/.ssh/authorized_keys."_s;
     else if (!auth.key() && auth.password().isEmpty())
-        text = u"Nothing to log in with: generate or import an SSH key in Settings \u203a SSH, or save a password in "
+        text = u"Nothing to log in with: generate or import an SSH key in Settings \u203a SSH, or save a "
+               u"password in "
                u"the favorite."_s;
     else
         text = u"The server offered no login method Tavren Terminal supports."_s;
-    return {{text, 33}};
+    return { { text, 33 } };
 }
 
 void SSHClient::channelOpened(quint64 attempt)
@@ -189,17 +199,19 @@ void SSHClient::channelOpened(quint64 attempt)
         sessionChannelOpen_ = true;
 }
 
-void SSHClient::connectedStep(quint64 attempt, const std::optional<QString>& firstTrusted, int columnsAtConnect,
-                              int rowsAtConnect)
+void SSHClient::connectedStep(
+    quint64 attempt, const std::optional<QString>& firstTrusted, int columnsAtConnect, int rowsAtConnect)
 {
     if (attempt != generation_)
         return;
     setConnected(true);
-    Log::debug([&] { return "[SSHClient] Connected to " + currentHost_.toStdString() + ":" + std::to_string(currentPort_); });
+    Log::debug([&] {
+        return "[SSHClient] Connected to " + currentHost_.toStdString() + ":" + std::to_string(currentPort_);
+    });
     if (firstTrusted) {
-        writeNotice(u"Trusted "_s + currentHost_ + u"'s "_s + SSHKeyStore::keyTypeLabel(*firstTrusted) + u" host key, "_s
-                        + SSHKeyStore::fingerprint(*firstTrusted) + u'.',
-                    90);
+        writeNotice(u"Trusted "_s + currentHost_ + u"'s "_s + SSHKeyStore::keyTypeLabel(*firstTrusted)
+                + u" host key, "_s + SSHKeyStore::fingerprint(*firstTrusted) + u'.',
+            90);
     }
     if ((width_ != columnsAtConnect || height_ != rowsAtConnect) && sessionChannelOpen_ && worker_)
         worker_->resize(width_, height_);
@@ -216,8 +228,8 @@ void SSHClient::dataArrived(quint64 attempt, const QByteArray& bytes)
         current->delivered(bytes.size());
 }
 
-void SSHClient::attemptFailed(quint64 attempt, const HostKeyCheckDelegate& hostCheck, const ClientAuthDelegate& auth,
-                              bool authenticated)
+void SSHClient::attemptFailed(quint64 attempt, const HostKeyCheckDelegate& hostCheck,
+    const ClientAuthDelegate& auth, bool authenticated)
 {
     if (attempt != generation_)
         return;

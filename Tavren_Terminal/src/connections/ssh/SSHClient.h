@@ -56,8 +56,8 @@ public:
     // CR LF, ESC [ color m, the text, ESC [0m, CR LF.
     static QByteArray noticeBytes(const QString& text, int color);
     // What a failed attempt writes into the terminal.
-    static QList<Notice> failureNotices(const HostKeyCheckDelegate& hostCheck, const ClientAuthDelegate& auth,
-                                        bool authenticated);
+    static QList<Notice> failureNotices(
+        const HostKeyCheckDelegate& hostCheck, const ClientAuthDelegate& auth, bool authenticated);
 
 signals:
     void isConnectedChanged(bool connected);
@@ -69,11 +69,11 @@ private:
     void setConnected(bool value);
     void releaseAttempt();
     void channelOpened(quint64 attempt);
-    void connectedStep(quint64 attempt, const std::optional<QString>& firstTrusted, int columnsAtConnect,
-                       int rowsAtConnect);
+    void connectedStep(
+        quint64 attempt, const std::optional<QString>& firstTrusted, int columnsAtConnect, int rowsAtConnect);
     void dataArrived(quint64 attempt, const QByteArray& bytes);
     void attemptFailed(quint64 attempt, const HostKeyCheckDelegate& hostCheck, const ClientAuthDelegate& auth,
-                       bool authenticated);
+        bool authenticated);
     void handleClose(quint64 attempt, bool cleanly);
 
     bool connected_ = false;

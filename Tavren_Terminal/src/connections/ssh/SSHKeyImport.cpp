@@ -38,7 +38,8 @@ struct Cipher {
 
 std::optional<Cipher> aesCipher(QByteArrayView name)
 {
-    for (Cipher cipher : {Cipher{"aes128-ctr", 16}, Cipher{"aes192-ctr", 24}, Cipher{"aes256-ctr", 32}})
+    for (Cipher cipher :
+        { Cipher { "aes128-ctr", 16 }, Cipher { "aes192-ctr", 24 }, Cipher { "aes256-ctr", 32 } })
         if (name == cipher.name)
             return cipher;
     return std::nullopt;
@@ -59,7 +60,8 @@ std::optional<Container> readContainer(QByteArrayView bytes)
     SSHWire::Reader reader(bytes.sliced(15));
     auto cipherName = reader.readString();
     auto kdfName = reader.readString();
-    if (!cipherName || !kdfName || !SSHWire::decodeStrictUtf8(*cipherName) || !SSHWire::decodeStrictUtf8(*kdfName))
+    if (!cipherName || !kdfName || !SSHWire::decodeStrictUtf8(*cipherName)
+        || !SSHWire::decodeStrictUtf8(*kdfName))
         return std::nullopt;
     auto kdfOptions = reader.readString();
     auto keyCount = reader.readUint32();
@@ -69,12 +71,12 @@ std::optional<Container> readContainer(QByteArrayView bytes)
     auto privateSection = reader.readString();
     if (!publicKey || !privateSection)
         return std::nullopt;
-    return Container{*cipherName, *kdfName, *kdfOptions, *privateSection};
+    return Container { *cipherName, *kdfName, *kdfOptions, *privateSection };
 }
 
 // Decrypts the private section; the error when the key cannot be opened.
-std::variant<QByteArray, ImportError> decryptSection(const Container& container, const Cipher& cipher,
-                                                     const QString& passphrase)
+std::variant<QByteArray, ImportError> decryptSection(
+    const Container& container, const Cipher& cipher, const QString& passphrase)
 {
     if (container.kdfName != "bcrypt")
         return ImportError::unsupported(u"key derivation "_s + QString::fromUtf8(container.kdfName));
@@ -88,10 +90,10 @@ std::variant<QByteArray, ImportError> decryptSection(const Container& container,
     if (*rounds > maximumKDFRounds)
         return ImportError::unsupported(u"key derivation bcrypt with %1 rounds"_s.arg(*rounds));
 
-    Wiped secret{passphrase.toUtf8()};
-    Wiped derived{bcryptPBKDF(secret.bytes, *salt, int(*rounds), cipher.keyLength + 16)};
-    auto plain = aesCTRDecrypt(container.privateSection, QByteArrayView(derived.bytes).first(cipher.keyLength),
-                               QByteArrayView(derived.bytes).last(16));
+    Wiped secret { passphrase.toUtf8() };
+    Wiped derived { bcryptPBKDF(secret.bytes, *salt, int(*rounds), cipher.keyLength + 16) };
+    auto plain = aesCTRDecrypt(container.privateSection,
+        QByteArrayView(derived.bytes).first(cipher.keyLength), QByteArrayView(derived.bytes).last(16));
     if (!plain)
         return ImportError::notAKey();
     return std::move(*plain);
@@ -148,7 +150,7 @@ ImportResult readPrivateSection(QByteArrayView section, bool encrypted)
         auto fitted = fitScalar(*scalar, SSHPrivateKey::rawSize(*kind));
         if (!fitted)
             return ImportError::notAKey();
-        Wiped raw{std::move(*fitted)};
+        Wiped raw { std::move(*fitted) };
         key = SSHPrivateKey::fromRaw(*kind, raw.bytes);
     } else if (*keyType == "ssh-rsa") {
         return ImportError::rsa();
@@ -161,7 +163,7 @@ ImportResult readPrivateSection(QByteArrayView section, bool encrypted)
     QString comment;
     if (auto bytes = reader.readString())
         comment = SSHWire::decodeStrictUtf8(*bytes).value_or(QString());
-    return Imported{std::move(*key), comment};
+    return Imported { std::move(*key), comment };
 }
 
 int refusePassphrasePrompt(char*, int, int, void*)
@@ -172,7 +174,8 @@ int refusePassphrasePrompt(char*, int, int, void*)
 std::optional<SSHPrivateKey> readPEMKey(const QString& text)
 {
     QByteArray pem = text.toUtf8();
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+        BIO_new_mem_buf(pem.constData(), int(pem.size())), BIO_free);
     if (!bio)
         return std::nullopt;
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
@@ -195,7 +198,8 @@ QString ImportError::errorDescription() const
         return u"Tavren Terminal can't read this key ("_s + unsupportedDetail_
             + u"). Ed25519 and ECDSA keys from ssh-keygen work."_s;
     case Kind::notAKey:
-        return u"That isn't an SSH private key. Choose the file without .pub (such as id_ed25519), or paste the "
+        return u"That isn't an SSH private key. Choose the file without .pub (such as id_ed25519), or paste "
+               u"the "
                u"text that starts with "_s
             + openSSHBegin + u'.';
     case Kind::needsPassphrase:
@@ -243,7 +247,7 @@ ImportResult parseOpenSSHKey(QByteArrayView bytes, const QString& passphrase)
     auto decrypted = decryptSection(*container, *cipher, passphrase);
     if (auto* error = std::get_if<ImportError>(&decrypted))
         return *error;
-    Wiped plain{std::get<QByteArray>(std::move(decrypted))};
+    Wiped plain { std::get<QByteArray>(std::move(decrypted)) };
     return readPrivateSection(plain.bytes, true);
 }
 
@@ -253,14 +257,15 @@ ImportResult importKey(const QString& input, const QString& passphrase)
     if (text.contains(rsaBegin))
         return ImportError::rsa();
     if (auto container = decodeArmor(text)) {
-        Wiped bytes{std::move(*container)};
+        Wiped bytes { std::move(*container) };
         return parseOpenSSHKey(bytes.bytes, passphrase);
     }
     if (text.contains(encryptedPKCS8Begin))
-        return ImportError::unsupported(u"an encrypted PKCS#8 file; convert it with ssh-keygen -p -f <file>"_s);
+        return ImportError::unsupported(
+            u"an encrypted PKCS#8 file; convert it with ssh-keygen -p -f <file>"_s);
     if (text.contains(anyPEMBegin)) {
         if (auto key = readPEMKey(text))
-            return Imported{std::move(*key), QString()};
+            return Imported { std::move(*key), QString() };
     }
     return ImportError::notAKey();
 }
@@ -282,17 +287,19 @@ std::optional<QByteArray> aesCTRDecrypt(QByteArrayView ciphertext, QByteArrayVie
                                                 : nullptr;
     if (!cipher || iv.size() != 16)
         return std::nullopt;
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(
+        EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     QByteArray plain(ciphertext.size(), Qt::Uninitialized);
     int written = 0;
     int finalWritten = 0;
     auto* out = reinterpret_cast<unsigned char*>(plain.data());
     bool ok = context
-        && EVP_DecryptInit_ex(context.get(), cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                              reinterpret_cast<const unsigned char*>(iv.data()))
+        && EVP_DecryptInit_ex(context.get(), cipher, nullptr,
+               reinterpret_cast<const unsigned char*>(key.data()),
+               reinterpret_cast<const unsigned char*>(iv.data()))
             == 1
-        && EVP_DecryptUpdate(context.get(), out, &written, reinterpret_cast<const unsigned char*>(ciphertext.data()),
-                             int(ciphertext.size()))
+        && EVP_DecryptUpdate(context.get(), out, &written,
+               reinterpret_cast<const unsigned char*>(ciphertext.data()), int(ciphertext.size()))
             == 1
         && EVP_DecryptFinal_ex(context.get(), out + written, &finalWritten) == 1;
     if (!ok || written + finalWritten != ciphertext.size())

@@ -28,7 +28,10 @@ class ImportError {
 public:
     enum class Kind { unsupported, notAKey, needsPassphrase, wrongPassphrase, rsa };
 
-    static ImportError unsupported(QString detail) { return ImportError(Kind::unsupported, std::move(detail)); }
+    static ImportError unsupported(QString detail)
+    {
+        return ImportError(Kind::unsupported, std::move(detail));
+    }
     static ImportError notAKey() { return ImportError(Kind::notAKey); }
     static ImportError needsPassphrase() { return ImportError(Kind::needsPassphrase); }
     static ImportError wrongPassphrase() { return ImportError(Kind::wrongPassphrase); }
@@ -42,7 +45,11 @@ public:
     bool operator==(const ImportError&) const = default;
 
 private:
-    explicit ImportError(Kind kind, QString detail = {}) : errorKind_(kind), unsupportedDetail_(std::move(detail)) { }
+    explicit ImportError(Kind kind, QString detail = {})
+        : errorKind_(kind)
+        , unsupportedDetail_(std::move(detail))
+    {
+    }
     Kind errorKind_;
     QString unsupportedDetail_;
 };
@@ -50,8 +57,14 @@ private:
 // Either the imported key or the reason it could not be read.
 class ImportResult {
 public:
-    ImportResult(Imported imported) : outcome_(std::move(imported)) { }
-    ImportResult(ImportError error) : outcome_(std::move(error)) { }
+    ImportResult(Imported imported)
+        : outcome_(std::move(imported))
+    {
+    }
+    ImportResult(ImportError error)
+        : outcome_(std::move(error))
+    {
+    }
 
     bool ok() const { return std::holds_alternative<Imported>(outcome_); }
     const Imported& value() const { return std::get<Imported>(outcome_); }

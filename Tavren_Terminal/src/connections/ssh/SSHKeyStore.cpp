@@ -32,7 +32,7 @@ void removeOtherAccounts(SecretStore& store, const QString& service, const QStri
         return;
     for (const SecretItem& item : listing.items) {
         if (item.service == service && item.account != account)
-            store.remove({service, item.account});
+            store.remove({ service, item.account });
     }
 }
 
@@ -41,7 +41,8 @@ std::optional<qint64> parsePort(QStringView text)
     QStringView digits = text;
     if (!digits.isEmpty() && (digits.front() == u'+' || digits.front() == u'-'))
         digits = digits.sliced(1);
-    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    if (digits.isEmpty()
+        || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return std::nullopt;
     bool ok = false;
     qint64 port = text.toLongLong(&ok);
@@ -57,7 +58,8 @@ QString accountFor(const QString& host, qint64 port)
 
 QByteArray storedKeyJson(const SSHPrivateKey& key, const QString& comment)
 {
-    StoredKey stored{QString::fromLatin1(SSHPrivateKey::typeWord(key.kind())), key.rawRepresentation(), comment};
+    StoredKey stored { QString::fromLatin1(SSHPrivateKey::typeWord(key.kind())), key.rawRepresentation(),
+        comment };
     if (stored.raw.isEmpty())
         return {};
     return stored.toJson();
@@ -67,13 +69,14 @@ QByteArray storedKeyJson(const SSHPrivateKey& key, const QString& comment)
 
 QByteArray StoredKey::toJson() const
 {
-    QJsonObject object{{u"type"_s, type}, {u"raw"_s, QString::fromLatin1(raw.toBase64())}, {u"comment"_s, comment}};
+    QJsonObject object { { u"type"_s, type }, { u"raw"_s, QString::fromLatin1(raw.toBase64()) },
+        { u"comment"_s, comment } };
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 std::optional<StoredKey> StoredKey::fromJson(const QByteArray& json)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
@@ -86,13 +89,13 @@ std::optional<StoredKey> StoredKey::fromJson(const QByteArray& json)
     auto bytes = SSHWire::decodeStrictBase64(raw.toString().toLatin1());
     if (!bytes)
         return std::nullopt;
-    return StoredKey{type.toString(), *bytes, comment.toString()};
+    return StoredKey { type.toString(), *bytes, comment.toString() };
 }
 
 std::optional<QByteArray> read(const QString& service)
 {
-    for (SecretStore* store : {&SecretStore::preferred(), &SecretStore::legacy()}) {
-        SecretLookup lookup = store->find({service, std::nullopt});
+    for (SecretStore* store : { &SecretStore::preferred(), &SecretStore::legacy() }) {
+        SecretLookup lookup = store->find({ service, std::nullopt });
         if (succeeded(lookup.status) && lookup.item)
             return lookup.item->secret;
     }
@@ -101,25 +104,27 @@ std::optional<QByteArray> read(const QString& service)
 
 bool write(const QString& service, const QString& account, const QByteArray& data)
 {
-    const SecretItem item{service, account, data, service, std::nullopt};
+    const SecretItem item { service, account, data, service, std::nullopt };
     SecretStore& preferred = SecretStore::preferred();
     SecretStore& legacy = SecretStore::legacy();
 
     if (succeeded(preferred.store(item))) {
         // The new item is in place; older copies elsewhere can only shadow or duplicate it now.
         removeOtherAccounts(preferred, service, account);
-        legacy.remove({service, std::nullopt});
+        legacy.remove({ service, std::nullopt });
         return true;
     }
     const SecretStatus legacyStatus = legacy.store(item);
     if (!succeeded(legacyStatus)) {
-        Log::debug([&] { return "[SSHKeyStore] Keychain write failed: " + std::to_string(statusCode(legacyStatus)); });
+        Log::debug([&] {
+            return "[SSHKeyStore] Keychain write failed: " + std::to_string(statusCode(legacyStatus));
+        });
         return false;
     }
     removeOtherAccounts(legacy, service, account);
     // An older copy in the preferred store would still be the one read: the write only counts once
     // that copy is gone and the new data are what a read finds.
-    preferred.remove({service, std::nullopt});
+    preferred.remove({ service, std::nullopt });
     return read(service) == data;
 }
 
@@ -131,7 +136,7 @@ std::optional<StoredKey> loadStoredKey()
     if (auto stored = StoredKey::fromJson(*data))
         return stored;
     if (data->size() == 32)
-        return StoredKey{u"ed25519"_s, *data, u"tavren-terminal"_s};
+        return StoredKey { u"ed25519"_s, *data, u"tavren-terminal"_s };
     return std::nullopt;
 }
 
@@ -197,15 +202,15 @@ void forgetHostKey(const QString& hostPort)
     if (!port)
         return;
     const QString service = hostKeyService(hostPort.left(colon), *port);
-    SecretStore::preferred().remove({service, std::nullopt});
-    SecretStore::legacy().remove({service, std::nullopt});
+    SecretStore::preferred().remove({ service, std::nullopt });
+    SecretStore::legacy().remove({ service, std::nullopt });
 }
 
 QList<TrustedHost> trustedHosts()
 {
     QList<TrustedHost> hosts;
     QSet<QString> seen;
-    for (SecretStore* store : {&SecretStore::preferred(), &SecretStore::legacy()}) {
+    for (SecretStore* store : { &SecretStore::preferred(), &SecretStore::legacy() }) {
         SecretListing listing = store->list();
         if (!succeeded(listing.status))
             continue;
@@ -220,10 +225,11 @@ QList<TrustedHost> trustedHosts()
             if (!text)
                 continue;
             seen.insert(hostPort);
-            hosts.append({hostPort, fingerprint(*text)});
+            hosts.append({ hostPort, fingerprint(*text) });
         }
     }
-    std::sort(hosts.begin(), hosts.end(), [](const TrustedHost& a, const TrustedHost& b) { return a.hostPort < b.hostPort; });
+    std::sort(hosts.begin(), hosts.end(),
+        [](const TrustedHost& a, const TrustedHost& b) { return a.hostPort < b.hostPort; });
     return hosts;
 }
 

@@ -26,11 +26,11 @@ struct CurveInfo {
 
 const CurveInfo& curve(SSHPrivateKey::Kind kind)
 {
-    static const std::array<CurveInfo, 3> curves = {{
-        {NID_X9_62_prime256v1, "P-256", "prime256v1", "nistp256", 32},
-        {NID_secp384r1, "P-384", "secp384r1", "nistp384", 48},
-        {NID_secp521r1, "P-521", "secp521r1", "nistp521", 66},
-    }};
+    static const std::array<CurveInfo, 3> curves = { {
+        { NID_X9_62_prime256v1, "P-256", "prime256v1", "nistp256", 32 },
+        { NID_secp384r1, "P-384", "secp384r1", "nistp384", 48 },
+        { NID_secp521r1, "P-521", "secp521r1", "nistp521", 66 },
+    } };
     switch (kind) {
     case SSHPrivateKey::Kind::p384:
         return curves[1];
@@ -41,8 +41,7 @@ const CurveInfo& curve(SSHPrivateKey::Kind kind)
     }
 }
 
-template <typename T, void (*Free)(T*)>
-struct Deleter {
+template <typename T, void (*Free)(T*)> struct Deleter {
     void operator()(T* p) const { Free(p); }
 };
 using BignumPtr = std::unique_ptr<BIGNUM, Deleter<BIGNUM, BN_clear_free>>;
@@ -66,14 +65,15 @@ const unsigned char* bytesOf(QByteArrayView view)
 QByteArray publicPointOf(const CurveInfo& info, const BIGNUM* scalar)
 {
     GroupPtr group(EC_GROUP_new_by_curve_name(info.nid));
-    if (!group || BN_is_zero(scalar) || BN_is_negative(scalar) || BN_cmp(scalar, EC_GROUP_get0_order(group.get())) >= 0)
+    if (!group || BN_is_zero(scalar) || BN_is_negative(scalar)
+        || BN_cmp(scalar, EC_GROUP_get0_order(group.get())) >= 0)
         return {};
     PointPtr point(EC_POINT_new(group.get()));
     if (!point || EC_POINT_mul(group.get(), point.get(), scalar, nullptr, nullptr, nullptr) != 1)
         return {};
     QByteArray octets(1 + 2 * info.size, Qt::Uninitialized);
     size_t written = EC_POINT_point2oct(group.get(), point.get(), POINT_CONVERSION_UNCOMPRESSED,
-                                        reinterpret_cast<unsigned char*>(octets.data()), size_t(octets.size()), nullptr);
+        reinterpret_cast<unsigned char*>(octets.data()), size_t(octets.size()), nullptr);
     if (written != size_t(octets.size()))
         return {};
     return octets;
@@ -90,7 +90,8 @@ std::shared_ptr<EVP_PKEY> ecKeyFromScalar(const CurveInfo& info, QByteArrayView 
     ParamBuildPtr build(OSSL_PARAM_BLD_new());
     if (!build || !OSSL_PARAM_BLD_push_utf8_string(build.get(), OSSL_PKEY_PARAM_GROUP_NAME, info.groupName, 0)
         || !OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_PRIV_KEY, scalar.get())
-        || !OSSL_PARAM_BLD_push_octet_string(build.get(), OSSL_PKEY_PARAM_PUB_KEY, point.constData(), size_t(point.size())))
+        || !OSSL_PARAM_BLD_push_octet_string(
+            build.get(), OSSL_PKEY_PARAM_PUB_KEY, point.constData(), size_t(point.size())))
         return nullptr;
     ParamsPtr params(OSSL_PARAM_BLD_to_param(build.get()));
     ContextPtr context(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
@@ -149,7 +150,7 @@ QByteArrayView SSHPrivateKey::typeWord(Kind kind)
 
 std::optional<SSHPrivateKey::Kind> SSHPrivateKey::kindFromTypeWord(QByteArrayView word)
 {
-    for (Kind kind : {Kind::ed25519, Kind::p256, Kind::p384, Kind::p521})
+    for (Kind kind : { Kind::ed25519, Kind::p256, Kind::p384, Kind::p521 })
         if (word == typeWord(kind))
             return kind;
     return std::nullopt;
@@ -161,7 +162,8 @@ std::optional<SSHPrivateKey> SSHPrivateKey::fromRaw(Kind kind, QByteArrayView ra
         return std::nullopt;
     std::shared_ptr<EVP_PKEY> key;
     if (kind == Kind::ed25519)
-        key = adopt(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, bytesOf(raw), size_t(raw.size())));
+        key = adopt(
+            EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, bytesOf(raw), size_t(raw.size())));
     else
         key = ecKeyFromScalar(curve(kind), raw);
     if (!key)
@@ -190,7 +192,7 @@ std::optional<SSHPrivateKey> SSHPrivateKey::fromOpenSSL(EVP_PKEY* key)
     char group[64] = {};
     if (EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, nullptr) != 1)
         return std::nullopt;
-    for (Kind kind : {Kind::p256, Kind::p384, Kind::p521}) {
+    for (Kind kind : { Kind::p256, Kind::p384, Kind::p521 }) {
         const CurveInfo& info = curve(kind);
         if (qstricmp(group, info.openSSLName) != 0 && qstricmp(group, info.groupName) != 0)
             continue;
@@ -214,7 +216,8 @@ QByteArray SSHPrivateKey::rawRepresentation() const
     QByteArray raw(rawSize(keyKind_), '\0');
     if (keyKind_ == Kind::ed25519) {
         size_t length = size_t(raw.size());
-        if (EVP_PKEY_get_raw_private_key(key_.get(), reinterpret_cast<unsigned char*>(raw.data()), &length) != 1
+        if (EVP_PKEY_get_raw_private_key(key_.get(), reinterpret_cast<unsigned char*>(raw.data()), &length)
+                != 1
             || length != size_t(raw.size()))
             return {};
         return raw;
@@ -233,7 +236,8 @@ QByteArray SSHPrivateKey::publicPoint() const
     if (keyKind_ == Kind::ed25519) {
         QByteArray point(32, '\0');
         size_t length = 32;
-        if (EVP_PKEY_get_raw_public_key(key_.get(), reinterpret_cast<unsigned char*>(point.data()), &length) != 1
+        if (EVP_PKEY_get_raw_public_key(key_.get(), reinterpret_cast<unsigned char*>(point.data()), &length)
+                != 1
             || length != 32)
             return {};
         return point;
@@ -241,7 +245,8 @@ QByteArray SSHPrivateKey::publicPoint() const
     QByteArray point(1 + 2 * curve(keyKind_).size, '\0');
     size_t length = 0;
     if (EVP_PKEY_get_octet_string_param(key_.get(), OSSL_PKEY_PARAM_PUB_KEY,
-                                        reinterpret_cast<unsigned char*>(point.data()), size_t(point.size()), &length) != 1
+            reinterpret_cast<unsigned char*>(point.data()), size_t(point.size()), &length)
+            != 1
         || length != size_t(point.size()))
         return {};
     return point;
@@ -259,7 +264,8 @@ QByteArray SSHPrivateKey::publicKeyBlob() const
 
 QString SSHPrivateKey::publicKeyText() const
 {
-    return QString::fromLatin1(algorithmName(keyKind_)) + u' ' + QString::fromLatin1(publicKeyBlob().toBase64());
+    return QString::fromLatin1(algorithmName(keyKind_)) + u' '
+        + QString::fromLatin1(publicKeyBlob().toBase64());
 }
 
 void SSHPrivateKey::appendPrivateFields(QByteArray& out) const

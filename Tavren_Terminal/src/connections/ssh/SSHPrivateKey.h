@@ -41,7 +41,11 @@ public:
     static qsizetype rawSize(Kind kind);
 
 private:
-    SSHPrivateKey(Kind kind, std::shared_ptr<evp_pkey_st> key) : keyKind_(kind), key_(std::move(key)) { }
+    SSHPrivateKey(Kind kind, std::shared_ptr<evp_pkey_st> key)
+        : keyKind_(kind)
+        , key_(std::move(key))
+    {
+    }
     QByteArray publicPoint() const;
     void appendPrivateFields(QByteArray& out) const;
 

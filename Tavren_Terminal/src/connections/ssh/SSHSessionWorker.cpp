@@ -75,23 +75,22 @@ std::optional<QString> hostKeyText(ssh_session session)
 // The libssh objects of one attempt, freed in the right order, and what the channel callbacks saw.
 class SSHSessionWorker::Session {
 public:
-    Session() : session(ssh_new())
+    Session()
+        : session(ssh_new())
     {
         ssh_callbacks_init(&callbacks_);
         callbacks_.userdata = this;
-        callbacks_.channel_eof_function = [](ssh_session, ssh_channel, void* self) {
-            static_cast<Session*>(self)->remoteEnded = true;
-        };
-        callbacks_.channel_close_function = [](ssh_session, ssh_channel, void* self) {
-            static_cast<Session*>(self)->remoteEnded = true;
-        };
+        callbacks_.channel_eof_function
+            = [](ssh_session, ssh_channel, void* self) { static_cast<Session*>(self)->remoteEnded = true; };
+        callbacks_.channel_close_function
+            = [](ssh_session, ssh_channel, void* self) { static_cast<Session*>(self)->remoteEnded = true; };
         callbacks_.channel_exit_status_function = [](ssh_session, ssh_channel, int, void* self) {
             static_cast<Session*>(self)->remoteEnded = true;
         };
-        callbacks_.channel_exit_signal_function = [](ssh_session, ssh_channel, const char*, int, const char*,
-                                                    const char*, void* self) {
-            static_cast<Session*>(self)->remoteEnded = true;
-        };
+        callbacks_.channel_exit_signal_function
+            = [](ssh_session, ssh_channel, const char*, int, const char*, const char*, void* self) {
+                  static_cast<Session*>(self)->remoteEnded = true;
+              };
     }
     ~Session()
     {
@@ -123,13 +122,16 @@ public:
     bool remoteEnded = false;
 
 private:
-    ssh_channel_callbacks_struct callbacks_{};
+    ssh_channel_callbacks_struct callbacks_ {};
 };
 
-SSHSessionWorker::SSHSessionWorker(Target target, ClientAuthDelegate auth, HostKeyCheckDelegate hostCheck,
-                                   Events events)
-    : target_(std::move(target)), auth_(std::move(auth)), hostCheck_(std::move(hostCheck)), events_(std::move(events)),
-      wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+SSHSessionWorker::SSHSessionWorker(
+    Target target, ClientAuthDelegate auth, HostKeyCheckDelegate hostCheck, Events events)
+    : target_(std::move(target))
+    , auth_(std::move(auth))
+    , hostCheck_(std::move(hostCheck))
+    , events_(std::move(events))
+    , wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
@@ -153,7 +155,7 @@ void SSHSessionWorker::resize(int columns, int rows)
 {
     {
         std::lock_guard lock(mutex_);
-        commands_.emplace_back(Size{columns, rows});
+        commands_.emplace_back(Size { columns, rows });
     }
     wake();
 }
@@ -214,12 +216,12 @@ void SSHSessionWorker::releaseSocket()
 // so that stop() ends the wait at once.
 int SSHSessionWorker::connectSocket(QString& error)
 {
-    addrinfo hints{};
+    addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* addresses = nullptr;
-    int resolved = ::getaddrinfo(target_.host.toUtf8().constData(), std::to_string(target_.port).c_str(), &hints,
-                                 &addresses);
+    int resolved = ::getaddrinfo(
+        target_.host.toUtf8().constData(), std::to_string(target_.port).c_str(), &hints, &addresses);
     if (resolved != 0) {
         error = QString::fromUtf8(::gai_strerror(resolved));
         return -1;
@@ -233,10 +235,11 @@ int SSHSessionWorker::connectSocket(QString& error)
             continue;
         int status = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
         while (status == EINPROGRESS) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0 || stopRequested())
                 break;
-            pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+            pollfd fds[2] = { { fd, POLLOUT, 0 }, { wakeFd_, POLLIN, 0 } };
             if (::poll(fds, 2, int(left.count())) > 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
                 socklen_t length = sizeof status;
                 ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &status, &length);
@@ -262,7 +265,7 @@ void SSHSessionWorker::fail(const QString& error, bool authenticated)
 {
     Log::debug([&] { return "[SSHClient] Connection failed: " + error.toStdString(); });
     if (!stopRequested())
-        events_.failed(Failure{error, auth_, hostCheck_, authenticated});
+        events_.failed(Failure { error, auth_, hostCheck_, authenticated });
 }
 
 bool SSHSessionWorker::authenticate(Session& session, QString& error)
@@ -282,10 +285,12 @@ bool SSHSessionWorker::authenticate(Session& session, QString& error)
         }
         if (*offer == ClientAuthDelegate::Offer::key) {
             QByteArray text = auth_.key()->openSSHPrivateKeyText();
-            bool imported = ssh_pki_import_privkey_base64(text.constData(), nullptr, nullptr, nullptr, &session.loginKey)
+            bool imported = ssh_pki_import_privkey_base64(
+                                text.constData(), nullptr, nullptr, nullptr, &session.loginKey)
                 == SSH_OK;
             OPENSSL_cleanse(text.data(), size_t(text.size()));
-            result = imported ? ssh_userauth_publickey(session.session, nullptr, session.loginKey) : SSH_AUTH_DENIED;
+            result = imported ? ssh_userauth_publickey(session.session, nullptr, session.loginKey)
+                              : SSH_AUTH_DENIED;
         } else {
             QByteArray password = auth_.password().toUtf8();
             result = ssh_userauth_password(session.session, nullptr, password.constData());
@@ -347,7 +352,8 @@ std::optional<QString> SSHSessionWorker::establish(Session& session, bool& authe
     if (!session.openChannel())
         return libsshError(session.session);
     events_.channelOpened();
-    if (ssh_channel_request_pty_size(session.channel, "xterm-256color", target_.columns, target_.rows) != SSH_OK)
+    if (ssh_channel_request_pty_size(session.channel, "xterm-256color", target_.columns, target_.rows)
+        != SSH_OK)
         return u"pty-req failed: "_s + libsshError(session.session);
     if (ssh_channel_request_shell(session.channel) != SSH_OK)
         return u"shell failed: "_s + libsshError(session.session);
@@ -363,7 +369,8 @@ bool SSHSessionWorker::runCommands(Session& session)
     }
     for (const Command& command : pending) {
         if (const auto* bytes = std::get_if<QByteArray>(&command)) {
-            if (!bytes->isEmpty() && ssh_channel_write(session.channel, bytes->constData(), uint32_t(bytes->size())) < 0)
+            if (!bytes->isEmpty()
+                && ssh_channel_write(session.channel, bytes->constData(), uint32_t(bytes->size())) < 0)
                 return false;
         } else {
             const Size& size = std::get<Size>(command);
@@ -384,7 +391,8 @@ SSHSessionWorker::End SSHSessionWorker::pump(Session& session)
         if (stopRequested())
             return End::stopped;
         if (!runCommands(session)) {
-            Log::debug([&] { return "[SSHClientChannel] Error: " + libsshError(session.session).toStdString(); });
+            Log::debug(
+                [&] { return "[SSHClientChannel] Error: " + libsshError(session.session).toStdString(); });
             return session.remoteEnded ? End::clean : End::lost;
         }
         bool throttled = undelivered_.load() >= maximumUndelivered;
@@ -397,17 +405,19 @@ SSHSessionWorker::End SSHSessionWorker::pump(Session& session)
                 continue;
             }
             // The server's error stream is not terminal output: read and dropped.
-            while (ssh_channel_read_nonblocking(session.channel, buffer.data(), chunkSize, 1) > 0) {
-            }
+            while (ssh_channel_read_nonblocking(session.channel, buffer.data(), chunkSize, 1) > 0) { }
             if (got == SSH_EOF || (got == 0 && ssh_channel_is_eof(session.channel)))
                 return End::clean;
-            if (got == SSH_ERROR || !ssh_is_connected(session.session) || ssh_channel_is_closed(session.channel)) {
-                Log::debug([&] { return "[SSHClientChannel] Error: " + libsshError(session.session).toStdString(); });
+            if (got == SSH_ERROR || !ssh_is_connected(session.session)
+                || ssh_channel_is_closed(session.channel)) {
+                Log::debug([&] {
+                    return "[SSHClientChannel] Error: " + libsshError(session.session).toStdString();
+                });
                 return session.remoteEnded ? End::clean : End::lost;
             }
             break;
         }
-        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {socket, short(throttled ? 0 : POLLIN), 0}};
+        pollfd fds[2] = { { wakeFd_, POLLIN, 0 }, { socket, short(throttled ? 0 : POLLIN), 0 } };
         if (::poll(fds, 2, -1) < 0 && errno != EINTR)
             return End::lost;
         if (fds[0].revents & POLLIN)

@@ -96,7 +96,7 @@ private:
     Phase phase_ = Phase::connecting;
 
     int wakeFd_ = -1;
-    std::atomic<qint64> undelivered_{0};
+    std::atomic<qint64> undelivered_ { 0 };
 };
 
 } // namespace tavren

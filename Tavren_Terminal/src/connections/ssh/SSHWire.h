@@ -17,7 +17,10 @@ namespace SSHWire {
 // lying length field fails the read instead of reading past the end.
 class Reader {
 public:
-    explicit Reader(QByteArrayView bytes) : data_(bytes) { }
+    explicit Reader(QByteArrayView bytes)
+        : data_(bytes)
+    {
+    }
 
     std::optional<std::uint32_t> readUint32();
     std::optional<QByteArrayView> readString();
