@@ -133,9 +133,10 @@ std::optional<QJsonObject> PushRegistrar::registrationPayload(const Favorite& fa
 void PushRegistrar::forgetBoard(const QUuid& favoriteID)
 {
     const std::optional<PushStore::Board> record = PushStore::board(favoriteID);
+    // A record that no longer decodes goes too: it names no handle to drop, and nothing could use it.
+    PushStore::remove(PushStore::boardAccount(favoriteID));
     if (!record)
         return;
-    PushStore::remove(PushStore::boardAccount(favoriteID));
     const std::optional<PushStore::Device> device = PushStore::device();
     if (!device)
         return;

@@ -267,3 +267,36 @@ TEST(PushRegistrarFormats, TokensAreLowerCaseHexAndKeysAreFresh)
 
 } // namespace
 } // namespace tavren
+
+namespace tavren {
+namespace {
+
+TEST_F(PushRegistrarTest, ForgettingABoardDropsItsRecordAndItsHandle)
+{
+    start({ { "DELETE /v1/handles/h1", QJsonArray { reply(204) } } });
+    PushStore::save({ "h1", "k", boardID, "Retro BBS", std::nullopt });
+    PushStore::write(
+        PushStore::boardAccount(QUuid::fromString(QStringLiteral("7C9E6679-7425-40DE-944B-E07FC1F90AE7"))),
+        QByteArray("{}"));
+
+    registrar_->forgetBoard(boardID);
+    EXPECT_FALSE(PushStore::board(boardID));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(relay_->requests().isEmpty()) << "without a device there is nobody to ask";
+
+    PushStore::saveDevice(storedDevice);
+    PushStore::save({ "h1", "k", boardID, "Retro BBS", std::nullopt });
+    registrar_->forgetBoard(tlsBoard());
+    ASSERT_TRUE(waitUntil([&] { return relay_->requests().size() == 1; }));
+    EXPECT_EQ(relay_->requests()[0].method, "DELETE");
+    EXPECT_EQ(relay_->requests()[0].authorization, "Bearer d1.s1");
+    EXPECT_FALSE(PushStore::board(boardID));
+
+    // A record that does not decode goes too, with nothing to drop at the relay.
+    const QUuid other = QUuid::fromString(QStringLiteral("7C9E6679-7425-40DE-944B-E07FC1F90AE7"));
+    registrar_->forgetBoard(other);
+    EXPECT_FALSE(PushStore::read(PushStore::boardAccount(other)));
+}
+
+} // namespace
+} // namespace tavren

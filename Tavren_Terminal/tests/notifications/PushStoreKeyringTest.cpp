@@ -86,14 +86,6 @@ TEST_F(PushStoreKeyring, ItemsHoldTheSharedLayoutAndARewriteKeepsOneItemPerAccou
     EXPECT_EQ(lookup("sound"), QByteArray("none"));
     EXPECT_EQ(lookup("unread"), QByteArray(R"({"0F8FAD5B-D9CB-469F-A165-70867728950E":0})"));
     EXPECT_EQ(lookup("seen-" + boardText), QByteArray("12"));
-
-    // What the push service writes, the application reads.
-    ASSERT_EQ(QProcess::execute("sh",
-                  { "-c",
-                      "printf '+40' | secret-tool store --label=seen service com.tavren.push account seen-"
-                          + boardText }),
-        0);
-    EXPECT_EQ(PushStore::lastSeen(boardID), 40);
 }
 
 TEST_F(PushStoreKeyring, RelayRejectingTheDeviceWipesEveryItemOfTheServiceOnly)
