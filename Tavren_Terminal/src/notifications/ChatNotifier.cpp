@@ -90,6 +90,19 @@ ChatNotifier::ChatNotifier(Services services, QObject* parent)
 {
     if (!services_.defaults)
         services_.defaults = &Defaults::standard();
+    connect(services_.defaults, &Defaults::changed, this, &ChatNotifier::settingChanged);
+}
+
+void ChatNotifier::settingChanged(const QString& key)
+{
+    // What the settings screen would otherwise have to remember: switches that change the badge, and the
+    // sound the push service plays.
+    static const QSet<QString> badgeKeys { u"notificationsEnabled"_s, u"chatNotificationsEnabled"_s,
+        u"appBadgeEnabled"_s, u"mailBadgeEnabled"_s, QLatin1String(mutedBoardsKey) };
+    if (badgeKeys.contains(key))
+        updateDockBadge();
+    else if (key == "notificationSound"_L1 || key == "notificationSoundName"_L1)
+        PushStore::setSoundName(effectiveSoundName(*services_.defaults));
 }
 
 ChatNotifier::~ChatNotifier()

@@ -99,6 +99,8 @@ public:
     void setUnread(qint64 count, const QUuid& favoriteID);
     const QHash<QUuid, qint64>& mail() const { return mail_; }
     void setMailCount(qint64 count, const QUuid& favoriteID);
+    // Also runs by itself when a badge switch or the muted list changes; a change of the sound switch or
+    // name is told to the push store the same way.
     void updateDockBadge();
 
     // The badge label for these counts and settings: none at 0.
@@ -134,6 +136,8 @@ signals:
     void openChatFromNotification(const QVariantMap& tap);
 
 private:
+    void settingChanged(const QString& key);
+
     struct WeakChatSession {
         QPointer<QObject> session;
         std::function<ChatSessionState()> state;

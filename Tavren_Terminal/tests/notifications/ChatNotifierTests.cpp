@@ -199,6 +199,23 @@ TEST_F(ChatNotifierTest, BadgeSumsUnmutedBoardsUnderTheSwitches)
     EXPECT_EQ(badge_.labels.last(), std::nullopt) << "no label at 0";
 }
 
+TEST_F(ChatNotifierTest, SettingsChangesRedrawTheBadgeAndTellThePushService)
+{
+    notifier_->setUnread(2, boardA);
+    notifier_->updateDockBadge();
+    defaults().setValue("appBadgeEnabled", false);
+    EXPECT_EQ(badge_.labels.last(), std::nullopt);
+    defaults().setValue("appBadgeEnabled", true);
+    EXPECT_EQ(badge_.labels.last(), QStringLiteral("2"));
+    defaults().setValue("mutedBoardIDs", textA);
+    EXPECT_EQ(badge_.labels.last(), std::nullopt);
+
+    defaults().setValue("notificationSoundName", "default");
+    EXPECT_EQ(PushStore::read("sound"), QByteArray("default"));
+    defaults().setValue("notificationSound", false);
+    EXPECT_EQ(PushStore::read("sound"), QByteArray("none"));
+}
+
 TEST_F(ChatNotifierTest, MutedBoardListIsSortedUpperCaseAndKeepsForeignPieces)
 {
     EXPECT_EQ(ChatNotifier::mutedBoardIDs(QString(",a,,b ,")), (QSet<QString> { "a", "b " }));
