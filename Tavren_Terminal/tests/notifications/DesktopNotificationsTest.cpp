@@ -27,9 +27,11 @@ QByteArray run(const QString& program, const QStringList& arguments)
     return process.readAllStandardOutput();
 }
 
+// Notifications on screen or waiting for room on it.
 int displayedCount()
 {
-    return run("dunstctl", { "count", "displayed" }).trimmed().toInt();
+    return run("dunstctl", { "count", "displayed" }).trimmed().toInt()
+        + run("dunstctl", { "count", "waiting" }).trimmed().toInt();
 }
 
 // What dunst kept of the notifications it closed: summary and body of each, newest first.
