@@ -60,6 +60,7 @@ TavrenClientApp::TavrenClientApp(
 
 void TavrenClientApp::startNotifications()
 {
+    notificationsStarted_ = true;
     ChatNotifier& notifier = ChatNotifier::shared();
     notifier.setApplicationHooks([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
         [windows = QPointer<WindowManager>(windows_.get()), delegate = delegate_.get()] {
@@ -76,6 +77,9 @@ void TavrenClientApp::startNotifications()
 
 TavrenClientApp::~TavrenClientApp()
 {
+    // The notifier outlives the application object: it must not reach for windows that are gone.
+    if (notificationsStarted_)
+        ChatNotifier::shared().setApplicationHooks(nullptr, nullptr);
     // Windows go before the state they show.
     windows_.reset();
 }

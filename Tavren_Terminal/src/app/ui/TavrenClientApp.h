@@ -65,6 +65,7 @@ private:
     std::unique_ptr<TerminalAppDelegate> delegate_;
     std::unique_ptr<TrayMenu> tray_;
     bool terminated_ = false;
+    bool notificationsStarted_ = false;
 };
 
 } // namespace tavren
