@@ -1,6 +1,7 @@
 #include "favorites/PushForgetting.h"
 
 #include "favorites/Favorite.h"
+#include "notifications/PushRegistrar.h"
 #include "platform/SecretStore.h"
 
 namespace tavren {
@@ -9,8 +10,7 @@ PushForgetting::~PushForgetting() = default;
 
 PushForgetting& PushForgetting::standard()
 {
-    static PushStoreForgetting forgetting;
-    return forgetting;
+    return PushRegistrar::shared();
 }
 
 void PushStoreForgetting::forgetBoard(const Favorite& favorite)

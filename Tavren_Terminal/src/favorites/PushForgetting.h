@@ -4,8 +4,8 @@ namespace tavren {
 
 struct Favorite;
 
-// What the favourites need of push registration: forgetting a deleted board.  The push registrar implements
-// it; until it exists, `standard()` removes the board's item from the local push store and nothing more.
+// What the favourites need of push registration: forgetting a deleted board.  `standard()` is the push
+// registrar, which also drops the board's handle at the relay.
 class PushForgetting {
 public:
     virtual ~PushForgetting();
@@ -16,7 +16,8 @@ public:
     static PushForgetting& standard();
 };
 
-// Removes the board's record ("board-" + the favourite's id) from the push store in the keyring.
+// Removes the board's record ("board-" + the favourite's id) from the push store in the keyring, and
+// nothing more.
 class PushStoreForgetting final : public PushForgetting {
 public:
     static constexpr const char* pushStoreService = "com.tavren.push";

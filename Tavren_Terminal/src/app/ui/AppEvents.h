@@ -15,6 +15,8 @@ public:
     static constexpr const char* pasteAsQuotation = "pasteAsQuotation";
     static constexpr const char* saveAsEml = "saveAsEml";
     static constexpr const char* showRawSource = "showRawSource";
+    // A clicked chat notification waits in the chat notifier's `pendingTap`.
+    static constexpr const char* openChatFromNotification = "openChatFromNotification";
 
     static AppEvents& shared();
 

@@ -2,6 +2,7 @@
 
 #include "app/ApplicationTermination.h"
 #include "app/ui/AppCommands.h"
+#include "app/ui/AppEvents.h"
 #include "app/ui/AppServices.h"
 #include "app/ui/AppStateAdapter.h"
 #include "app/ui/AppWindow.h"
@@ -12,6 +13,7 @@
 #include "app/ui/TrayMenu.h"
 #include "app/ui/UpdateChecker.h"
 #include "app/ui/WindowManager.h"
+#include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
 
 #include "TavrenANSI/Log.h"
@@ -50,10 +52,34 @@ TavrenClientApp::TavrenClientApp(
         QApplication::setQuitOnLastWindowClosed(false);
     }
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TavrenClientApp::terminate);
+    // The process's notifier works over the standard settings; an application over settings of its own
+    // (a test's) leaves it alone.
+    if (&defaults_ == &Defaults::standard())
+        startNotifications();
+}
+
+void TavrenClientApp::startNotifications()
+{
+    notificationsStarted_ = true;
+    ChatNotifier& notifier = ChatNotifier::shared();
+    notifier.setApplicationHooks([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+        [windows = QPointer<WindowManager>(windows_.get()), delegate = delegate_.get()] {
+            AppWindow* last = windows ? windows->lastActiveWindow() : nullptr;
+            if (last && last->isVisible())
+                WindowManager::bringForward(last);
+            else
+                delegate->showBoardsFromDock();
+        });
+    connect(&notifier, &ChatNotifier::openChatFromNotification, this,
+        [] { AppEvents::shared().post(QLatin1String(AppEvents::openChatFromNotification)); });
+    notifier.start();
 }
 
 TavrenClientApp::~TavrenClientApp()
 {
+    // The notifier outlives the application object: it must not reach for windows that are gone.
+    if (notificationsStarted_)
+        ChatNotifier::shared().setApplicationHooks(nullptr, nullptr);
     // Windows go before the state they show.
     windows_.reset();
 }
@@ -64,13 +90,8 @@ void TavrenClientApp::registerDefaults(Defaults& defaults)
     defaults.registerDefaults({
         { "mailSoundEnabled", true },
         { "mailBadgeEnabled", true },
-        { "notificationsEnabled", true },
-        { "notificationSound", true },
-        { "appBadgeEnabled", true },
-        { "notificationSoundName", "wing-flap" },
-        { "chatNotificationsEnabled", true },
-        { "gameNotificationsEnabled", true },
     });
+    ChatNotifier::registerDefaults(defaults);
 }
 
 void TavrenClientApp::start(const QStringList& arguments)

@@ -52,6 +52,8 @@ public:
     TerminalAppDelegate& delegate() { return *delegate_; }
 
 private:
+    // The chat notifier: how it tells and takes the focus, the home window's broadcast, its start.
+    void startNotifications();
     void windowShown(AppWindow* window);
     void registerWindow(AppWindow* window);
 
@@ -63,6 +65,7 @@ private:
     std::unique_ptr<TerminalAppDelegate> delegate_;
     std::unique_ptr<TrayMenu> tray_;
     bool terminated_ = false;
+    bool notificationsStarted_ = false;
 };
 
 } // namespace tavren

@@ -5,6 +5,7 @@
 #include "app/ui/AppWindow.h"
 #include "app/ui/LinkRouting.h"
 #include "app/ui/WindowManager.h"
+#include "notifications/PushRegistrar.h"
 
 #include "TavrenANSI/Log.h"
 
@@ -23,13 +24,12 @@ TerminalAppDelegate::TerminalAppDelegate(WindowManager& windows, AppServices& se
 void TerminalAppDelegate::applicationDidFinishLaunching()
 {
     // Linux has no push service for desktop programs: registration fails once, as it would without a network.
-    didFailToRegisterForRemoteNotifications(
-        QStringLiteral("Remote notifications are not available on Linux."));
+    PushRegistrar::shared().registerForRemoteNotifications();
 }
 
 void TerminalAppDelegate::didFailToRegisterForRemoteNotifications(const QString& description)
 {
-    Log::debug([&] { return "[Push] APNs registration failed: " + description.toStdString(); });
+    PushRegistrar::shared().didFail(description);
 }
 
 void TerminalAppDelegate::openURLs(const QList<QUrl>& urls)

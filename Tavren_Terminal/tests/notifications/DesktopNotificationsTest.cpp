@@ -1,0 +1,177 @@
+// Runs under with-dunst.sh: a private session bus whose notification server is dunst on a private Xvfb.
+#include "NotificationTestSupport.h"
+
+#include "notifications/FreedesktopNotifications.h"
+#include "notifications/LauncherEntryBadge.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+
+namespace tavren {
+namespace {
+
+const QUuid boardID = QUuid::fromString(QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"));
+const QString boardText = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+
+QByteArray run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10'000)) {
+        process.kill();
+        process.waitForFinished(1'000);
+    }
+    return process.readAllStandardOutput();
+}
+
+// Notifications on screen or waiting for room on it.
+int displayedCount()
+{
+    return run("dunstctl", { "count", "displayed" }).trimmed().toInt()
+        + run("dunstctl", { "count", "waiting" }).trimmed().toInt();
+}
+
+// What dunst kept of the notifications it closed: summary and body of each, newest first.
+QList<std::pair<QString, QString>> history()
+{
+    QList<std::pair<QString, QString>> entries;
+    const QJsonArray all
+        = QJsonDocument::fromJson(run("dunstctl", { "history" })).object().value("data").toArray();
+    for (const QJsonValue& each : all.at(0).toArray()) {
+        const QJsonObject entry = each.toObject();
+        entries.append({ entry.value("summary").toObject().value("data").toString(),
+            entry.value("body").toObject().value("data").toString() });
+    }
+    return entries;
+}
+
+// dbus-monitor on the session bus, watching what we say to the notification server and the launcher.
+class BusMonitor {
+public:
+    BusMonitor()
+    {
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start("dbus-monitor",
+            { "--session", "interface='org.freedesktop.Notifications'",
+                "interface='com.canonical.Unity.LauncherEntry'" });
+        waitUntil([this] { return text().contains("NameAcquired"); });
+    }
+    ~BusMonitor()
+    {
+        process_.kill();
+        process_.waitForFinished(2'000);
+    }
+    QString text()
+    {
+        output_ += process_.readAll();
+        return QString::fromUtf8(output_);
+    }
+
+private:
+    QProcess process_;
+    QByteArray output_;
+};
+
+class DesktopNotifications : public testing::Test, protected NotificationFixture {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("DISPLAY").isEmpty() || !QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "run through with-dunst.sh";
+        ChatNotifier::Services services;
+        services.defaults = &defaults();
+        services.center = &center_;
+        services.badge = &badge_;
+        services.isApplicationActive = [] { return false; };
+        services.activateApplication = [this] { ++activations_; };
+        notifier_ = std::make_unique<ChatNotifier>(std::move(services));
+        notifier_->start();
+        QObject::connect(&center_, &FreedesktopNotifications::posted,
+            [this](const QString&, uint id) { posted_.append(id); });
+    }
+    void TearDown() override { run("dunstctl", { "close-all" }); }
+
+    static QJsonObject message(qint64 id, const QString& body)
+    {
+        return { { "id", id }, { "from", "alice" }, { "room", "lobby" }, { "body", body } };
+    }
+
+    FreedesktopNotifications center_;
+    LauncherEntryBadge badge_;
+    int activations_ = 0;
+    QList<uint> posted_;
+    std::unique_ptr<ChatNotifier> notifier_;
+    const ChatBoard board_ { boardID, "Retro BBS" };
+};
+
+TEST_F(DesktopNotifications, ChatMessageShowsOnceWithItsTextEscapedForMarkup)
+{
+    BusMonitor monitor;
+    notifier_->notifyChatMessage(message(5, "see <b>this</b> & that"), board_);
+    // The same id again, at once and later: one notification, replaced in place.
+    notifier_->notifyChatMessage(message(5, "see <b>this</b> & that"), board_);
+    ASSERT_TRUE(waitUntil([&] { return posted_.size() == 2; }));
+    EXPECT_EQ(posted_[0], posted_[1]);
+    notifier_->notifyChatMessage(message(5, "edited"), board_);
+    ASSERT_TRUE(waitUntil([&] { return posted_.size() == 3; }));
+    EXPECT_EQ(posted_[2], posted_[0]);
+    EXPECT_EQ(displayedCount(), 1);
+    ASSERT_TRUE(center_.capabilities());
+    EXPECT_TRUE(center_.capabilities()->contains("body-markup"));
+
+    ASSERT_TRUE(waitUntil([&] { return monitor.text().count("member=Notify") == 3; }));
+    EXPECT_TRUE(monitor.text().contains("string \"see &lt;b&gt;this&lt;/b&gt; &amp; that\""));
+    EXPECT_EQ(monitor.text().count("member=GetCapabilities"), 1) << "asked once";
+    EXPECT_TRUE(monitor.text().contains("string \"suppress-sound\""));
+
+    run("dunstctl", { "close-all" });
+    ASSERT_TRUE(waitUntil([&] { return displayedCount() == 0; }));
+    const auto shown = history();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].first, QStringLiteral("alice in #lobby"));
+    EXPECT_EQ(shown[0].second, QStringLiteral("edited"));
+}
+
+TEST_F(DesktopNotifications, DefaultActionReachesTheTap)
+{
+    QList<QVariantMap> taps;
+    QObject::connect(notifier_.get(), &ChatNotifier::openChatFromNotification,
+        [&](const QVariantMap& tap) { taps.append(tap); });
+    notifier_->notifyChatMessage(message(8, "hello"), board_);
+    ASSERT_TRUE(waitUntil([&] { return posted_.size() == 1 && displayedCount() == 1; }));
+    run("dunstctl", { "action", "0" });
+    ASSERT_TRUE(waitUntil([&] { return !taps.isEmpty(); }));
+    const QVariantMap expected { { "favorite", boardText }, { "room", "lobby" } };
+    EXPECT_EQ(taps, QList<QVariantMap> { expected });
+    EXPECT_EQ(notifier_->pendingTap(), expected);
+    EXPECT_EQ(activations_, 1);
+}
+
+TEST_F(DesktopNotifications, BadgeSignalCarriesTheCount)
+{
+    BusMonitor monitor;
+    notifier_->setMailCount(3, boardID);
+    notifier_->setMailCount(0, boardID);
+    ASSERT_TRUE(waitUntil([&] { return monitor.text().count("member=Update") == 2; }));
+    const QString seen = monitor.text();
+    const qsizetype first = seen.indexOf("member=Update");
+    const qsizetype second = seen.indexOf("member=Update", first + 1);
+    const QString shown = seen.mid(first, second - first);
+    const QString hidden = seen.mid(second);
+    EXPECT_TRUE(shown.contains("string \"application://tavren-terminal.desktop\""));
+    EXPECT_TRUE(shown.contains(QRegularExpression("\"count\"\\s+variant\\s+int64 3")));
+    EXPECT_TRUE(shown.contains(QRegularExpression("\"count-visible\"\\s+variant\\s+boolean true")));
+    EXPECT_TRUE(hidden.contains(QRegularExpression("\"count-visible\"\\s+variant\\s+boolean false")));
+}
+
+TEST(DesktopNotificationMarkup, OnlyTheThreeMarkupCharactersAreEscaped)
+{
+    EXPECT_EQ(FreedesktopNotifications::escapeMarkup("a<b>&\"c' <img src=x>"),
+        QStringLiteral("a&lt;b&gt;&amp;\"c' &lt;img src=x&gt;"));
+}
+
+} // namespace
+} // namespace tavren
