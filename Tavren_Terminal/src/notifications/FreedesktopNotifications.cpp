@@ -47,10 +47,11 @@ void FreedesktopNotifications::add(const NotificationRequest& request)
         show(request);
         return;
     }
-    delegate_->willPresent(request, [self = QPointer<FreedesktopNotifications>(this), request](Presentation presentation) {
-        if (self && presentation == Presentation::bannerListAndSound)
-            self->show(request);
-    });
+    delegate_->willPresent(
+        request, [self = QPointer<FreedesktopNotifications>(this), request](Presentation presentation) {
+            if (self && presentation == Presentation::bannerListAndSound)
+                self->show(request);
+        });
 }
 
 void FreedesktopNotifications::show(const NotificationRequest& request)
