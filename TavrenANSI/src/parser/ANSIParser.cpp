@@ -92,6 +92,13 @@ void ANSIParser::step(std::uint8_t byte, std::vector<ANSIAction>& out)
     case Op::escDispatch:
         dispatchEscape(byte, out);
         break;
+    case Op::escIntermediateStart:
+        intermediateCount_ = 0;
+        collectIntermediate(byte);
+        break;
+    case Op::escIntermediateDispatch:
+        dispatchEscapeWithIntermediates(byte, out);
+        break;
     case Op::sequenceStart:
         clearSequence();
         break;
@@ -235,15 +242,29 @@ std::size_t ANSIParser::scanCsiRun(
     return at;
 }
 
+// Printed characters are gathered into runs of up to PrintRun::capacity; a lone one stays a `Print`.
 std::size_t ANSIParser::scanGroundRun(
     std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
 {
     const std::uint8_t* data = bytes.data();
     const std::size_t size = bytes.size();
+    ANSIAction::PrintRun run;
+    auto flush = [&] {
+        if (run.size == 1)
+            out.emplace_back(ANSIAction::Print { run.characters[0] });
+        else if (run.size > 1)
+            out.emplace_back(run);
+        run.size = 0;
+    };
+    auto put = [&](char32_t c) {
+        run.push(c);
+        if (run.full())
+            flush();
+    };
     while (at < size) {
         std::uint8_t byte = data[at];
         if (byte >= 0x20 && byte < 0x80) {
-            out.emplace_back(ANSIAction::Print { byte });
+            put(byte);
             ++at;
         } else if (byte >= 0xC2) {
             // Only complete, valid characters; everything else is the reference path's to judge.
@@ -251,15 +272,17 @@ std::size_t ANSIParser::scanGroundRun(
             int length = decodeUtf8(data + at, size - at, codePoint);
             if (length == 0)
                 break;
-            out.emplace_back(ANSIAction::Print { codePoint });
+            put(codePoint);
             at += static_cast<std::size_t>(length);
         } else if (byte < 0x20 && byte != ESC) {
+            flush();
             out.emplace_back(ANSIAction::Execute { byte });
             ++at;
         } else {
             break;
         }
     }
+    flush();
     return at;
 }
 
@@ -341,6 +364,17 @@ bool ANSIParser::intermediatesAre(std::uint8_t byte) const noexcept
 }
 
 // ---- ESC finals
+
+// Only the four designations mean something; ESC % G, ESC # 8 and the like are consumed whole.
+void ANSIParser::dispatchEscapeWithIntermediates(std::uint8_t final, std::vector<ANSIAction>& out)
+{
+    if (intermediateCount_ != 1)
+        return;
+    constexpr std::string_view designators = "()*+";
+    std::size_t slot = designators.find(static_cast<char>(firstIntermediate_));
+    if (slot != std::string_view::npos)
+        out.emplace_back(ANSIAction::DesignateCharset { static_cast<std::uint8_t>(slot), final });
+}
 
 void ANSIParser::dispatchEscape(std::uint8_t final, std::vector<ANSIAction>& out)
 {

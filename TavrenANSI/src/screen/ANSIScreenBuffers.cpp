@@ -1,7 +1,7 @@
 #include "TavrenANSI/screen/ANSIScreen.h"
 
-#include "screen/ANSIScreenNotifier.h"
 #include "TavrenANSI/sixel/SixelDecoder.h"
+#include "screen/ANSIScreenNotifier.h"
 
 #include <algorithm>
 
@@ -9,7 +9,10 @@ namespace tavren {
 
 namespace {
 
-int clampToSize(int value, int size) { return std::min(std::max(size - 1, 0), std::max(value, 0)); }
+int clampToSize(int value, int size)
+{
+    return std::min(std::max(size - 1, 0), std::max(value, 0));
+}
 
 } // namespace
 
@@ -117,8 +120,8 @@ void ANSIScreen::shrinkHeight(int newWidth, int newHeight)
 // blank rows fill the rest at the bottom.
 void ANSIScreen::growHeight(int newWidth, int newHeight)
 {
-    const int pulled = static_cast<int>(std::min<long long>(
-        { static_cast<long long>(newHeight - height_), resizePushedRows_, static_cast<long long>(scrollbackCount()) }));
+    const int pulled = static_cast<int>(std::min<long long>({ static_cast<long long>(newHeight - height_),
+        resizePushedRows_, static_cast<long long>(scrollbackCount()) }));
     const int added = newHeight - height_ - pulled;
     for (int i = 0; i < added; ++i)
         rows_.pushBack(ScreenRow(newWidth, ScreenCell::blank()));
@@ -181,6 +184,8 @@ void ANSIScreen::softReset()
     scrollTop_ = 0;
     scrollBottom_ = height_ - 1;
     wrapPending_ = false;
+    charsets_ = { 'B', 'B', 'B', 'B' };
+    shiftedOut_ = false;
     setOriginMode(false);
 }
 
@@ -220,6 +225,8 @@ void ANSIScreen::fullReset()
     modes.suppressTranslatedKeys = false;
     setModes(modes);
     setCursorStyle(CursorStyle::blinkingBlock);
+    charsets_ = { 'B', 'B', 'B', 'B' };
+    shiftedOut_ = false;
     setOriginMode(false);
 }
 

@@ -10,17 +10,19 @@
 #include "TavrenANSI/screen/ScreenRow.h"
 #include "TavrenANSI/screen/ScreenSelection.h"
 #include "TavrenANSI/screen/ScreenSnapshot.h"
-#include "TavrenANSI/sixel/SixelPicture.h"
 #include "TavrenANSI/screen/TerminalModes.h"
 #include "TavrenANSI/screen/TerminalProfile.h"
 #include "TavrenANSI/screen/TextAttributes.h"
+#include "TavrenANSI/sixel/SixelPicture.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -142,7 +144,10 @@ public:
     // The live grid, top row first: `height` rows of `width` cells.  Views and row references stay valid
     // until the screen next changes; copy a ScreenRow (cheap, shared) to keep it longer.
     Rows cells() const { return rows_.view(scrollbackCount(), static_cast<std::size_t>(height_)); }
-    const ScreenRow& row(int screenRow) const { return rows_[scrollbackCount() + static_cast<std::size_t>(screenRow)]; }
+    const ScreenRow& row(int screenRow) const
+    {
+        return rows_[scrollbackCount() + static_cast<std::size_t>(screenRow)];
+    }
     int cursorRow() const { return cursorRow_; }
     int cursorCol() const { return cursorCol_; }
     bool cursorVisible() const { return cursorVisible_; }
@@ -222,15 +227,21 @@ public:
     void moveCursorForward(int count);
     void moveCursorBack(int count);
     void setCursorColumn(int column); // 1-based
-    void setCursorRow(int row);       // 1-based, never relative to the region
+    void setCursorRow(int row); // 1-based, never relative to the region
     void cursorNextLine(int count);
     void cursorPrevLine(int count);
     void saveCursor();
     void restoreCursor();
 
     // --- Writing (ANSIScreenWriting.cpp) --------------------------------------------------------------
+    // Under `modern` the character is first read in the shifted-in character set (DEC line drawing
+    // turns `q` into U+2500), and a zero-width one joins the cell written last instead of taking a cell.
     void writeCharacter(char32_t c);
     void repeatLastChar(int count);
+    // ESC ( F and its kin: the set named by `final` goes into G0 ... G3; SO and SI shift G1 and G0 in.
+    // Only `modern` reads text through them ('0' DEC line drawing; anything else is ASCII).
+    void designateCharset(int slot, std::uint8_t final);
+    void shiftCharset(bool shiftOut);
 
     // --- Erasing and editing (ANSIScreenErasing.cpp, ANSIScreenEditing.cpp) ---------------------------
     void eraseDisplay(int mode);
@@ -264,6 +275,8 @@ public:
     // A run of printed characters is written into its row in one step, with the result of one
     // writeCharacter per character; off, every character takes that step.  Tests compare the two.
     void setPrintRunsEnabled(bool enabled) { printRunsEnabled_ = enabled; }
+    // The characters of a run, in order, with the result of one writeCharacter each.
+    void writeCharacters(std::u32string_view text);
 
     // --- Modes and host replies (ANSIScreenModes.cpp, ANSIScreenReports.cpp) ---------------------------
     // Sets or resets each mode of the list in order; unknown modes are ignored.
@@ -366,7 +379,10 @@ private:
     void endBatch();
 
     // Grid access for the operations: the mutable row also records the damage.
-    std::size_t ringIndex(int screenRow) const { return scrollbackCount() + static_cast<std::size_t>(screenRow); }
+    std::size_t ringIndex(int screenRow) const
+    {
+        return scrollbackCount() + static_cast<std::size_t>(screenRow);
+    }
     ScreenRow& mutableRow(int screenRow);
     void markDamaged(int firstRow, int lastRow);
     bool cursorRowInGrid() const { return cursorRow_ >= 0 && cursorRow_ < height_; }
@@ -377,6 +393,12 @@ private:
     // Writing
     void clearSelectionIfContains(int row, int col);
     long long writeUntilRepeating(char32_t c, long long count);
+    char32_t translateCharset(char32_t c) const;
+    bool translatesText() const;
+    void joinToPreviousCell(char32_t mark);
+    // Where the next character may go straight into the row (see writePrintRun).
+    bool canWriteStraight() const;
+    std::size_t writeStraight(std::u32string_view text);
 
     // Erasing
     void eraseToEndOfLine();
@@ -418,6 +440,10 @@ private:
     int scrollBottom_;
     bool wrapPending_ = false;
     char32_t lastPrintedChar_ = U' ';
+    std::array<std::uint8_t, 4> charsets_ { 'B', 'B', 'B', 'B' }; // G0 ... G3 by their final bytes
+    bool shiftedOut_ = false; // SO: G1 is in use
+    int lastCellRow_ = -1; // the cell written last, which a zero-width character joins
+    int lastCellCol_ = -1;
     std::unordered_map<std::uint32_t, std::shared_ptr<const SixelPicture>> sixelImages_;
     std::uint32_t nextSixelID_ = 1;
     std::vector<std::uint32_t> sixelRegisters_;
@@ -451,8 +477,8 @@ private:
     void executeControl(std::uint8_t byte);
     void formFeed();
     void setScrollRegionAndHome(std::int64_t top, std::int64_t bottom);
-    std::size_t applyExtendedColor(const ANSIParams& params, const ANSISeparators& separators, std::size_t i,
-                                   bool foreground);
+    std::size_t applyExtendedColor(
+        const ANSIParams& params, const ANSISeparators& separators, std::size_t i, bool foreground);
 
     // (modes and host replies)
     void setPrivateMode(std::int64_t mode, bool enabled);
@@ -462,10 +488,10 @@ private:
 
     // (sixel pictures)
     void placeSixelPixels(int pixelWidth, int pixelHeight, const std::vector<std::uint32_t>& pixels);
-    std::vector<std::uint32_t> compositeUnderPicture(int firstRow, int firstCol, int cols, int rows,
-                                                     CellPixels cell) const;
+    std::vector<std::uint32_t> compositeUnderPicture(
+        int firstRow, int firstCol, int cols, int rows, CellPixels cell) const;
     void copyTile(const CellImage& tile, std::vector<std::uint32_t>& buffer, int bufferWidth, int x0, int y0,
-                  CellPixels cell) const;
+        CellPixels cell) const;
     std::uint32_t takeSixelID();
     void storeSixelPicture(std::uint32_t id, std::shared_ptr<const SixelPicture> picture);
     void eraseSixelPicture(std::uint32_t id);
