@@ -12,7 +12,8 @@
 namespace tavren {
 
 struct ANSIScreenTestAccess {
-    static void setSearchMatches(ANSIScreen& screen, std::vector<SearchMatch> matches, std::optional<int> current)
+    static void setSearchMatches(
+        ANSIScreen& screen, std::vector<SearchMatch> matches, std::optional<int> current)
     {
         screen.searchMatches_ = std::move(matches);
         screen.currentMatchIndex_ = current;
@@ -42,18 +43,19 @@ inline void appendUtf8(std::string& out, char32_t c)
     }
 }
 
-// A row as UTF-8 text without its trailing spaces.
+// A row as UTF-8 text without its trailing spaces; a cell gives its whole cluster.
 inline std::string rowText(const ScreenRow& row)
 {
     std::string text;
-    for (const ScreenCell& cell : row)
-        appendUtf8(text, cell.character);
+    for (int col = 0; col < row.size(); ++col) {
+        for (char32_t c : row.text(col))
+            appendUtf8(text, c);
+    }
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }
 
-template <typename Rows>
-Lines rowsText(const Rows& rows)
+template <typename Rows> Lines rowsText(const Rows& rows)
 {
     Lines lines;
     for (const ScreenRow& row : rows)
@@ -61,8 +63,14 @@ Lines rowsText(const Rows& rows)
     return lines;
 }
 
-inline Lines gridText(const ANSIScreen& screen) { return rowsText(screen.cells()); }
-inline Lines scrollbackText(const ANSIScreen& screen) { return rowsText(screen.scrollback()); }
+inline Lines gridText(const ANSIScreen& screen)
+{
+    return rowsText(screen.cells());
+}
+inline Lines scrollbackText(const ANSIScreen& screen)
+{
+    return rowsText(screen.scrollback());
+}
 
 inline void write(ANSIScreen& screen, std::u32string_view text)
 {
@@ -93,8 +101,8 @@ inline std::string describeSelection(const std::optional<TextSelection>& s)
 {
     if (!s)
         return "none";
-    return std::to_string(s->start.row) + "," + std::to_string(s->start.col) + "-" + std::to_string(s->end.row) + ","
-        + std::to_string(s->end.col);
+    return std::to_string(s->start.row) + "," + std::to_string(s->start.col) + "-"
+        + std::to_string(s->end.row) + "," + std::to_string(s->end.col);
 }
 
 // Everything the slow and the fast forms of an operation must agree on.
@@ -104,8 +112,8 @@ inline void expectSameState(const ANSIScreen& a, const ANSIScreen& b)
     for (std::size_t i = 0; i < a.scrollbackCount(); ++i)
         EXPECT_TRUE(a.scrollback()[i] == b.scrollback()[i]) << "scrollback row " << i;
     for (int r = 0; r < a.height(); ++r)
-        EXPECT_TRUE(a.row(r) == b.row(r)) << "grid row " << r << ": '" << rowText(a.row(r)) << "' vs '"
-                                          << rowText(b.row(r)) << "'";
+        EXPECT_TRUE(a.row(r) == b.row(r))
+            << "grid row " << r << ": '" << rowText(a.row(r)) << "' vs '" << rowText(b.row(r)) << "'";
     EXPECT_EQ(a.cursorRow(), b.cursorRow());
     EXPECT_EQ(a.cursorCol(), b.cursorCol());
     EXPECT_EQ(a.wrapPending(), b.wrapPending());
