@@ -13,14 +13,10 @@ ANSIParams::ANSIParams(std::initializer_list<std::int64_t> values)
         push(value);
 }
 
-ANSIParams::ANSIParams(const ANSIParams& other)
-    : narrow_(other.narrow_)
-    , size_(other.size_)
+void ANSIParams::copyWide(const ANSIParams& other)
 {
-    if (other.wide_) {
-        wide_ = std::make_unique<std::int64_t[]>(maxCount);
-        std::copy_n(other.wide_.get(), size_, wide_.get());
-    }
+    wide_ = std::make_unique<std::int64_t[]>(maxCount);
+    std::copy_n(other.wide_.get(), size_, wide_.get());
 }
 
 ANSIParams& ANSIParams::operator=(const ANSIParams& other)

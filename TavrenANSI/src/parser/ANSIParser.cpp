@@ -220,25 +220,44 @@ std::size_t ANSIParser::scanCsiRun(
     std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
 {
     const std::size_t size = bytes.size();
+    const std::uint8_t* data = bytes.data();
+    // Below this a digit cannot overflow, so the common parameter needs no saturation check.
+    constexpr std::int64_t safeBeforeDigit = (std::numeric_limits<std::int64_t>::max() - 9) / 10;
+    // The parameter being read and the state stay in registers; the members are written where the
+    // loop leaves them, before anything that reads them.
+    std::int64_t param = currentParam_;
+    bool entry = state_ == State::csiEntry;
     while (at < size) {
-        std::uint8_t byte = bytes[at];
+        std::uint8_t byte = data[at];
         if (byte >= '0' && byte <= '9') {
-            addDigit(byte);
+            if (param < safeBeforeDigit) {
+                param = param * 10 + (byte - '0');
+            } else {
+                currentParam_ = param;
+                addDigit(byte);
+                param = currentParam_;
+            }
         } else if (byte == ';' || byte == ':') {
+            currentParam_ = param;
             finishParameter(byte);
+            param = 0;
         } else if (byte >= 0x40 && byte <= 0x7E) {
+            currentParam_ = param;
             state_ = State::ground;
             finishParameter();
             dispatchCsi(byte, out);
             return at + 1;
-        } else if (byte >= '<' && byte <= '?' && state_ == State::csiEntry) {
+        } else if (byte >= '<' && byte <= '?' && entry) {
             privateMarker_ = byte;
         } else {
             break;
         }
-        state_ = State::csiParam;
+        entry = false;
         ++at;
     }
+    currentParam_ = param;
+    if (!entry)
+        state_ = State::csiParam;
     return at;
 }
 

@@ -122,7 +122,8 @@ void ANSIScreen::processActions(const std::vector<ANSIAction>& actions)
                     continue;
                 }
             }
-            std::size_t next = printRunsEnabled_ ? writePrintRun(actions, i) : i;
+            std::size_t next
+                = printRunsEnabled_ && actions[i].is<ANSIAction::Print>() ? writePrintRun(actions, i) : i;
             if (next == i)
                 processAction(actions[i++]);
             else

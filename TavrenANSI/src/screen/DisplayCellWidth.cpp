@@ -66,8 +66,9 @@ bool isZeroWidth(char32_t character)
     return category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR;
 }
 
-bool isSingleCell(char32_t character)
+bool isSingleCellPastLatin(char32_t character)
 {
+    static_assert(firstZeroWidth == 0x300, "isSingleCell answers below it inline");
     if (character < firstZeroWidth)
         return true;
     if (character >= 0x10000)

@@ -141,10 +141,8 @@ void ScreenRow::appendMark(int col, char32_t mark)
         entry->marks.push_back(mark);
 }
 
-void ScreenRow::dropMarks(int from, int to)
+void ScreenRow::dropSomeMarks(int from, int to)
 {
-    if (!storage_ || storage_->marks.empty())
-        return;
     auto& list = writable().marks;
     std::erase_if(list, [from, to](const CellMarks& e) { return e.col >= from && e.col < to; });
 }

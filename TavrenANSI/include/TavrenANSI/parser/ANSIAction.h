@@ -25,7 +25,14 @@ public:
 
     ANSIParams() = default;
     ANSIParams(std::initializer_list<std::int64_t> values);
-    ANSIParams(const ANSIParams& other);
+    // Inline: every colour change copies the parser's list into its action.
+    ANSIParams(const ANSIParams& other)
+        : narrow_(other.narrow_)
+        , size_(other.size_)
+    {
+        if (other.wide_)
+            copyWide(other);
+    }
     ANSIParams(ANSIParams&& other) noexcept = default;
     ANSIParams& operator=(const ANSIParams& other);
     ANSIParams& operator=(ANSIParams&& other) noexcept = default;
@@ -92,6 +99,7 @@ public:
 private:
     static constexpr std::size_t inlineCount = 16;
     bool pushWide(std::int64_t value);
+    void copyWide(const ANSIParams& other);
 
     std::array<std::uint16_t, inlineCount> narrow_ {};
     std::uint8_t size_ = 0;

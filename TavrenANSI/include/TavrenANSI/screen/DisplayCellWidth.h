@@ -14,7 +14,11 @@ bool isZeroWidth(char32_t character);
 
 // Neither wide nor zero-width: the character fills exactly the one cell it is written into.  A table
 // lookup for the Basic Multilingual Plane, so that runs of box drawing, blocks and symbols need no
-// property lookups.
-bool isSingleCell(char32_t character);
+// property lookups; inline for the characters below the first zero-width one, which need not even that.
+bool isSingleCellPastLatin(char32_t character);
+inline bool isSingleCell(char32_t character)
+{
+    return character < 0x300 || isSingleCellPastLatin(character);
+}
 
 } // namespace tavren

@@ -57,7 +57,11 @@ public:
     // until the row next changes.
     // Call dropMarks for the columns written this way.
     ScreenCell* cellsForWriting();
-    void dropMarks(int from, int to);
+    void dropMarks(int from, int to)
+    {
+        if (storage_ && !storage_->marks.empty())
+            dropSomeMarks(from, to);
+    }
     void fill(int from, int to, const ScreenCell& cell);
     // Cells from `col` on move `count` columns right; those pushed past the end are lost.
     void insertCells(int col, int count, const ScreenCell& blank);
@@ -92,6 +96,7 @@ private:
     std::uint16_t addTile(Storage& storage, const CellImage& tile);
     void compactTiles(Storage& storage);
     void shiftMarks(int from, int by);
+    void dropSomeMarks(int from, int to);
 
     std::shared_ptr<Storage> storage_;
 };
