@@ -20,11 +20,15 @@ ScreenRow ANSIScreen::takeBlankRow(ScreenRow recycled)
     return recycled;
 }
 
-void ANSIScreen::scrollUp() { scrollRegionUpOnce(); }
+void ANSIScreen::scrollUp()
+{
+    scrollRegionUpOnce();
+}
 
 void ANSIScreen::scrollRegionUpOnce()
 {
     ++scrollSteps_;
+    lastCellRow_ = -1; // the cell written last has moved: a zero-width character after this joins nothing
     const int top = scrollTop_;
     const int bottom = scrollBottom_;
     // Only a scroll of the whole primary screen keeps the selection: there a row keeps its buffer index.
@@ -85,7 +89,7 @@ void ANSIScreen::followDroppedScrollbackRows(long long count)
             setSelection(std::nullopt);
         else
             setSelection(TextSelection { { static_cast<int>(startRow), selection_->start.col },
-                                         { static_cast<int>(endRow), selection_->end.col } });
+                { static_cast<int>(endRow), selection_->end.col } });
     }
     if (!searchMatches_.empty())
         shiftSearchMatches(count);
@@ -155,6 +159,7 @@ void ANSIScreen::scrollUp(int count)
 
 void ANSIScreen::scrollDown()
 {
+    lastCellRow_ = -1;
     rotateScreenRows(scrollTop_, scrollBottom_, 1, true);
     blankRow(scrollTop_);
     markDamaged(scrollTop_, scrollBottom_);

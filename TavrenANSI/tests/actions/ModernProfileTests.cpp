@@ -56,6 +56,8 @@ const ProfileCase profileCases[] = {
         { "\xE4\xB8\xAD\xCC\x81x" }, 3 },
     { "a mark after the cursor moved has nothing to join", "ab\x1b[5G\xCC\x81x", { "ab  x" },
         { "ab  \xCC\x81x" } },
+    { "a mark after a scroll has nothing to join", "\x1b[4;1He\n\xCC\x81x", { "", "", "e", " x" },
+        { "", "", "e", " \xCC\x81x" } },
     { "overwriting a cell drops its marks", "e\xCC\x81\rx", { "x" }, { "x\xCC\x81" } },
     { "inserted and deleted cells carry the marks along", "ae\xCC\x81z\r\x1b[2@\x1b[4C\x1b[P",
         { "  ae\xCC\x81" }, { "  aez" } },
