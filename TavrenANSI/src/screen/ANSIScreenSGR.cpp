@@ -29,6 +29,7 @@ std::size_t afterSubParameters(const ANSIParams& params, const ANSISeparators& s
 void ANSIScreen::applySGR(const ANSIParams& params, const ANSISeparators& separators)
 {
     TextAttributes& a = currentAttributes_;
+    const bool colons = separators.hasColons();
     std::size_t i = 0;
     while (i < params.size()) {
         const std::int64_t code = params[i];
@@ -88,10 +89,11 @@ void ANSIScreen::applySGR(const ANSIParams& params, const ANSISeparators& separa
             a.strikethrough = false;
             break;
         case 38:
-        case 48:
-            i = std::max(applyExtendedColor(params, separators, i, code == 38),
-                afterSubParameters(params, separators, i));
+        case 48: {
+            std::size_t next = applyExtendedColor(params, separators, i, code == 38);
+            i = colons ? std::max(next, afterSubParameters(params, separators, i)) : next;
             continue;
+        }
         case 39:
             a.foreground = TerminalColor::defaultColor();
             break;
@@ -111,7 +113,7 @@ void ANSIScreen::applySGR(const ANSIParams& params, const ANSISeparators& separa
         }
         // Sub-parameters belong to their code: those of codes read as one number (58:2::r:g:b, the
         // underline colour) are skipped, never read as codes of their own.
-        i = afterSubParameters(params, separators, i);
+        i = colons ? afterSubParameters(params, separators, i) : i + 1;
     }
 }
 

@@ -117,6 +117,7 @@ public:
 
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
+    bool hasColons() const noexcept { return colons_ != 0; }
     std::uint8_t operator[](std::size_t index) const noexcept { return (colons_ >> index) & 1u ? ':' : ';'; }
     // Appends ':' or ';' (any byte other than ':' counts as ';'); a full list ignores it.
     void push(std::uint8_t separator) noexcept
