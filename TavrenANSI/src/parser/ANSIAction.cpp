@@ -13,14 +13,10 @@ ANSIParams::ANSIParams(std::initializer_list<std::int64_t> values)
         push(value);
 }
 
-ANSIParams::ANSIParams(const ANSIParams& other)
-    : narrow_(other.narrow_)
-    , size_(other.size_)
+void ANSIParams::copyWide(const ANSIParams& other)
 {
-    if (other.wide_) {
-        wide_ = std::make_unique<std::int64_t[]>(maxCount);
-        std::copy_n(other.wide_.get(), size_, wide_.get());
-    }
+    wide_ = std::make_unique<std::int64_t[]>(maxCount);
+    std::copy_n(other.wide_.get(), size_, wide_.get());
 }
 
 ANSIParams& ANSIParams::operator=(const ANSIParams& other)
@@ -168,6 +164,20 @@ struct ArgumentWriter {
         }
         return true;
     }
+    bool operator()(const ANSIAction::PrintRun& a) const
+    {
+        for (std::size_t i = 0; i < a.size; ++i) {
+            if (i > 0)
+                out += ',';
+            (*this)(ANSIAction::Print { a.characters[i] });
+        }
+        return true;
+    }
+    bool operator()(const ANSIAction::DesignateCharset& a) const
+    {
+        out += std::to_string(a.slot) + ",'" + static_cast<char>(a.final) + "'";
+        return true;
+    }
     bool operator()(const ANSIAction::Execute& a) const
     {
         out += "0x";
@@ -235,6 +245,14 @@ struct ArgumentWriter {
 
 } // namespace
 
+ANSIAction ANSIAction::printRun(std::u32string_view text)
+{
+    PrintRun run;
+    for (char32_t c : text.substr(0, PrintRun::capacity))
+        run.push(c);
+    return run;
+}
+
 std::string_view ANSIAction::name() const
 {
     return std::visit([](const auto& payload) { return std::decay_t<decltype(payload)>::name; }, value_);
@@ -262,6 +280,21 @@ std::string toString(const std::vector<ANSIAction>& actions)
         text += '\n';
     }
     return text;
+}
+
+std::vector<ANSIAction> withPrintRunsExpanded(const std::vector<ANSIAction>& actions)
+{
+    std::vector<ANSIAction> expanded;
+    expanded.reserve(actions.size());
+    for (const ANSIAction& action : actions) {
+        if (const auto* run = action.get<ANSIAction::PrintRun>()) {
+            for (char32_t c : run->text())
+                expanded.emplace_back(ANSIAction::Print { c });
+        } else {
+            expanded.push_back(action);
+        }
+    }
+    return expanded;
 }
 
 } // namespace tavren

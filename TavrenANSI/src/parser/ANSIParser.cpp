@@ -94,6 +94,13 @@ void ANSIParser::step(std::uint8_t byte, std::vector<ANSIAction>& out)
     case Op::escDispatch:
         dispatchEscape(byte, out);
         break;
+    case Op::escIntermediateStart:
+        intermediateCount_ = 0;
+        collectIntermediate(byte);
+        break;
+    case Op::escIntermediateDispatch:
+        dispatchEscapeWithIntermediates(byte, out);
+        break;
     case Op::sequenceStart:
         clearSequence();
         break;
@@ -215,37 +222,70 @@ std::size_t ANSIParser::scanCsiRun(
     std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
 {
     const std::size_t size = bytes.size();
+    const std::uint8_t* data = bytes.data();
+    // Below this a digit cannot overflow, so the common parameter needs no saturation check.
+    constexpr std::int64_t safeBeforeDigit = (std::numeric_limits<std::int64_t>::max() - 9) / 10;
+    // The parameter being read and the state stay in registers; the members are written where the
+    // loop leaves them, before anything that reads them.
+    std::int64_t param = currentParam_;
+    bool entry = state_ == State::csiEntry;
     while (at < size) {
-        std::uint8_t byte = bytes[at];
+        std::uint8_t byte = data[at];
         if (byte >= '0' && byte <= '9') {
-            addDigit(byte);
+            if (param < safeBeforeDigit) {
+                param = param * 10 + (byte - '0');
+            } else {
+                currentParam_ = param;
+                addDigit(byte);
+                param = currentParam_;
+            }
         } else if (byte == ';' || byte == ':') {
+            currentParam_ = param;
             finishParameter(byte);
+            param = 0;
         } else if (byte >= 0x40 && byte <= 0x7E) {
+            currentParam_ = param;
             state_ = State::ground;
             finishParameter();
             dispatchCsi(byte, out);
             return at + 1;
-        } else if (byte >= '<' && byte <= '?' && state_ == State::csiEntry) {
+        } else if (byte >= '<' && byte <= '?' && entry) {
             privateMarker_ = byte;
         } else {
             break;
         }
-        state_ = State::csiParam;
+        entry = false;
         ++at;
     }
+    currentParam_ = param;
+    if (!entry)
+        state_ = State::csiParam;
     return at;
 }
 
+// Printed characters are gathered into runs of up to PrintRun::capacity; a lone one stays a `Print`.
 std::size_t ANSIParser::scanGroundRun(
     std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
 {
     const std::uint8_t* data = bytes.data();
     const std::size_t size = bytes.size();
+    ANSIAction::PrintRun run;
+    auto flush = [&] {
+        if (run.size == 1)
+            out.emplace_back(ANSIAction::Print { run.characters[0] });
+        else if (run.size > 1)
+            out.emplace_back(run);
+        run.size = 0;
+    };
+    auto put = [&](char32_t c) {
+        run.push(c);
+        if (run.full())
+            flush();
+    };
     while (at < size) {
         std::uint8_t byte = data[at];
         if (byte >= 0x20 && byte < 0x80) {
-            out.emplace_back(ANSIAction::Print { byte });
+            put(byte);
             ++at;
         } else if (byte >= 0xC2) {
             // Only complete, valid characters; everything else is the reference path's to judge.
@@ -253,15 +293,17 @@ std::size_t ANSIParser::scanGroundRun(
             std::size_t length = utf8::decode(bytes.subspan(at), codePoint);
             if (length == 0)
                 break;
-            out.emplace_back(ANSIAction::Print { codePoint });
+            put(codePoint);
             at += length;
         } else if (byte < 0x20 && byte != ESC) {
+            flush();
             out.emplace_back(ANSIAction::Execute { byte });
             ++at;
         } else {
             break;
         }
     }
+    flush();
     return at;
 }
 
@@ -343,6 +385,17 @@ bool ANSIParser::intermediatesAre(std::uint8_t byte) const noexcept
 }
 
 // ---- ESC finals
+
+// Only the four designations mean something; ESC % G, ESC # 8 and the like are consumed whole.
+void ANSIParser::dispatchEscapeWithIntermediates(std::uint8_t final, std::vector<ANSIAction>& out)
+{
+    if (intermediateCount_ != 1)
+        return;
+    constexpr std::string_view designators = "()*+";
+    std::size_t slot = designators.find(static_cast<char>(firstIntermediate_));
+    if (slot != std::string_view::npos)
+        out.emplace_back(ANSIAction::DesignateCharset { static_cast<std::uint8_t>(slot), final });
+}
 
 void ANSIParser::dispatchEscape(std::uint8_t final, std::vector<ANSIAction>& out)
 {

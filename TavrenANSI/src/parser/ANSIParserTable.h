@@ -18,6 +18,8 @@ enum class Op : std::uint8_t {
     execute, // a C0 control
     utf8Lead, // the first byte of a multi-byte character
     escDispatch, // an ESC final with an action of its own
+    escIntermediateStart, // the first intermediate after ESC
+    escIntermediateDispatch, // the final byte after ESC and its intermediates
     sequenceStart, // ESC [ or ESC P: forget the previous sequence's parameters
     oscStart, // ESC ]
     apcStart, // ESC _
@@ -86,7 +88,18 @@ constexpr void buildEscape(Row& row)
     row['P'] = { Op::sequenceStart, State::dcsParam };
     row['_'] = { Op::apcStart, State::apcString };
     setBytes(row, { 'X', '^' }, Op::none, State::ignoredString);
-    setBytes(row, { '(', ')', '*', '+' }, Op::none, State::charsetDesignator);
+    // Character-set designations and the other escapes with intermediates (ESC % G, ESC SP F, ESC # 8)
+    // run through their final byte.
+    setRange(row, 0x20, 0x2F, Op::escIntermediateStart, State::charsetDesignator);
+}
+
+// After ESC and an intermediate: more intermediates, then the final byte; any other byte is consumed
+// and ends the sequence.
+constexpr void buildEscapeIntermediate(Row& row)
+{
+    setRange(row, 0x00, 0xFF, Op::none, State::ground);
+    setRange(row, 0x20, 0x2F, Op::intermediate, State::charsetDesignator);
+    setRange(row, 0x30, 0x7E, Op::escIntermediateDispatch, State::ground);
 }
 
 constexpr void buildCsi(Row& entry, Row& param, Row& intermediate)
@@ -149,7 +162,7 @@ constexpr Table buildTable()
     Table table {};
     buildGround(rowOf(table, State::ground));
     buildEscape(rowOf(table, State::escape));
-    setRange(rowOf(table, State::charsetDesignator), 0x00, 0xFF, Op::none, State::ground);
+    buildEscapeIntermediate(rowOf(table, State::charsetDesignator));
     buildCsi(
         rowOf(table, State::csiEntry), rowOf(table, State::csiParam), rowOf(table, State::csiIntermediate));
     buildOsc(rowOf(table, State::oscString));

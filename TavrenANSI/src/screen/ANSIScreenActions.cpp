@@ -1,6 +1,7 @@
 #include "TavrenANSI/screen/ANSIScreen.h"
 
 #include "TavrenANSI/Saturate.h"
+#include "TavrenANSI/screen/DisplayCellWidth.h"
 #include "TavrenANSI/screen/HostResponse.h"
 
 #include <algorithm>
@@ -30,7 +31,13 @@ struct ANSIScreen::ActionDispatch {
     ANSIScreen& s;
 
     void operator()(const ANSIAction::Print& a) const { s.writeCharacter(a.character); }
+    void operator()(const ANSIAction::PrintRun& a) const
+    {
+        for (char32_t c : a.text())
+            s.writeCharacter(c);
+    }
     void operator()(const ANSIAction::Execute& a) const { s.executeControl(a.byte); }
+    void operator()(const ANSIAction::DesignateCharset& a) const { s.designateCharset(a.slot, a.final); }
     void operator()(const ANSIAction::Sgr& a) const { s.applySGR(a.params, a.separators); }
 
     // Cursor
@@ -108,7 +115,15 @@ void ANSIScreen::processActions(const std::vector<ANSIAction>& actions)
         Batch announcement(*this);
         const std::size_t count = actions.size();
         for (std::size_t i = 0; i < count;) {
-            std::size_t next = printRunsEnabled_ ? writePrintRun(actions, i) : i;
+            if (printRunsEnabled_) {
+                if (const auto* run = actions[i].get<ANSIAction::PrintRun>()) {
+                    writeCharacters(run->text());
+                    ++i;
+                    continue;
+                }
+            }
+            std::size_t next
+                = printRunsEnabled_ && actions[i].is<ANSIAction::Print>() ? writePrintRun(actions, i) : i;
             if (next == i)
                 processAction(actions[i++]);
             else
@@ -122,25 +137,32 @@ void ANSIScreen::processActions(const std::vector<ANSIAction>& actions)
         requestDeferredAnnouncement();
 }
 
+// A pending wrap, a selection, a cursor outside the grid or a character set that changes text leave
+// every character to writeCharacter.
+bool ANSIScreen::canWriteStraight() const
+{
+    return !wrapPending_ && !selection_ && cursorRowInGrid() && !translatesText();
+}
+
 // Writes the printed characters from `first` on straight into the cursor row for as long as each one
 // would land in the next cell without wrapping first, and returns the index of the first action left.
-// A pending wrap, a wide character, a selection or a cursor outside the grid end the run; the ordinary
-// path takes it from there.
+// A character that is not single-cell under `modern` ends the run; the ordinary path takes it from there.
 std::size_t ANSIScreen::writePrintRun(const std::vector<ANSIAction>& actions, std::size_t first)
 {
     const std::size_t count = actions.size();
     std::size_t i = first;
-    if (wrapPending_ || selection_ || !cursorRowInGrid())
+    if (!canWriteStraight())
         return i;
     const bool everyCharacterNarrow = profile_ == TerminalProfile::bbsClassic;
+    const int firstCol = cursorCol_;
     ScreenCell* cells = nullptr;
     while (i < count) {
         const auto* print = actions[i].get<ANSIAction::Print>();
         if (print == nullptr)
             break;
         const char32_t c = print->character;
-        if (!everyCharacterNarrow && c >= 0x1100)
-            break; // may be wide: displayCellWidth decides on the ordinary path
+        if (!everyCharacterNarrow && !isSingleCell(c))
+            break;
         if (cells == nullptr)
             cells = mutableRow(cursorRow_).cellsForWriting();
         cells[cursorCol_] = ScreenCell { c, currentAttributes_, 0 };
@@ -152,7 +174,55 @@ std::size_t ANSIScreen::writePrintRun(const std::vector<ANSIAction>& actions, st
             break;
         }
     }
+    if (cells != nullptr) {
+        int end = wrapPending_ ? width_ : cursorCol_;
+        rows_[ringIndex(cursorRow_)].dropMarks(firstCol, end);
+        lastCellRow_ = cursorRow_;
+        lastCellCol_ = end - 1;
+    }
     return i;
+}
+
+void ANSIScreen::writeCharacters(std::u32string_view text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        done += writeStraight(text.substr(done));
+        if (done < text.size())
+            writeCharacter(text[done++]);
+    }
+}
+
+// The characters of the text that go straight into the cursor row, as in writePrintRun; returns how
+// many were written.
+std::size_t ANSIScreen::writeStraight(std::u32string_view text)
+{
+    if (!canWriteStraight())
+        return 0;
+    const bool everyCharacterNarrow = profile_ == TerminalProfile::bbsClassic;
+    const int firstCol = cursorCol_;
+    std::size_t room = static_cast<std::size_t>(width_ - cursorCol_);
+    std::size_t n = 0;
+    const std::size_t limit = std::min(text.size(), room);
+    while (n < limit && (everyCharacterNarrow || isSingleCell(text[n])))
+        ++n;
+    if (n == 0)
+        return 0;
+    ScreenRow& row = mutableRow(cursorRow_);
+    ScreenCell* cells = row.cellsForWriting() + cursorCol_;
+    const TextAttributes attributes = currentAttributes_;
+    for (std::size_t k = 0; k < n; ++k)
+        cells[k] = ScreenCell { text[k], attributes, 0 };
+    row.dropMarks(firstCol, firstCol + static_cast<int>(n));
+    lastPrintedChar_ = text[n - 1];
+    lastCellRow_ = cursorRow_;
+    lastCellCol_ = firstCol + static_cast<int>(n) - 1;
+    cursorCol_ += static_cast<int>(n);
+    if (cursorCol_ >= width_) {
+        wrapPending_ = true;
+        cursorCol_ = width_ - 1;
+    }
+    return n;
 }
 
 void ANSIScreen::processAction(const ANSIAction& action)
@@ -179,8 +249,12 @@ void ANSIScreen::executeControl(std::uint8_t byte)
     case 0x0D:
         carriageReturn();
         break;
+    case 0x0E:
+    case 0x0F:
+        shiftCharset(byte == 0x0E);
+        break;
     default:
-        break; // BEL, NUL, SO, SI and the rest do nothing
+        break; // BEL, NUL and the rest do nothing
     }
 }
 

@@ -184,6 +184,8 @@ void ANSIScreen::softReset()
     scrollTop_ = 0;
     scrollBottom_ = height_ - 1;
     wrapPending_ = false;
+    charsets_ = { 'B', 'B', 'B', 'B' };
+    shiftedOut_ = false;
     setOriginMode(false);
 }
 
@@ -223,6 +225,8 @@ void ANSIScreen::fullReset()
     modes.suppressTranslatedKeys = false;
     setModes(modes);
     setCursorStyle(CursorStyle::blinkingBlock);
+    charsets_ = { 'B', 'B', 'B', 'B' };
+    shiftedOut_ = false;
     setOriginMode(false);
 }
 

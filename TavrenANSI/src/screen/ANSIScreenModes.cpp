@@ -32,6 +32,9 @@ void ANSIScreen::setPrivateMode(std::int64_t mode, bool enabled)
         m.originMode = enabled;
         setModes(m);
         setOriginMode(enabled);
+        // Shell programs set the mode and then count on the cursor at the region's top, as on a VT100.
+        if (profile_ == TerminalProfile::modern)
+            setCursorPosition(0, 0);
         return;
     case 7:
         m.autowrap = enabled;

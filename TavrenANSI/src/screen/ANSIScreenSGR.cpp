@@ -15,11 +15,21 @@ void setColor(TextAttributes& attributes, bool foreground, TerminalColor color)
     (foreground ? attributes.foreground : attributes.background) = color;
 }
 
+// The index after the code at i and the sub-parameters joined to it by colons (4:3, 58:2::r:g:b).
+std::size_t afterSubParameters(const ANSIParams& params, const ANSISeparators& separators, std::size_t i)
+{
+    std::size_t last = i;
+    while (last < separators.size() && separators[last] == ':' && last + 1 < params.size())
+        ++last;
+    return last + 1;
+}
+
 } // namespace
 
 void ANSIScreen::applySGR(const ANSIParams& params, const ANSISeparators& separators)
 {
     TextAttributes& a = currentAttributes_;
+    const bool colons = separators.hasColons();
     std::size_t i = 0;
     while (i < params.size()) {
         const std::int64_t code = params[i];
@@ -37,7 +47,9 @@ void ANSIScreen::applySGR(const ANSIParams& params, const ANSISeparators& separa
             a.italic = true;
             break;
         case 4:
-            a.underline = true;
+            // 4:0 is underline off; 4:1 ... 4:5 are underline styles, all shown as the one underline.
+            a.underline = !(
+                i < separators.size() && separators[i] == ':' && i + 1 < params.size() && params[i + 1] == 0);
             break;
         case 5:
         case 6:
@@ -77,9 +89,11 @@ void ANSIScreen::applySGR(const ANSIParams& params, const ANSISeparators& separa
             a.strikethrough = false;
             break;
         case 38:
-        case 48:
-            i = applyExtendedColor(params, separators, i, code == 38);
+        case 48: {
+            std::size_t next = applyExtendedColor(params, separators, i, code == 38);
+            i = colons ? std::max(next, afterSubParameters(params, separators, i)) : next;
             continue;
+        }
         case 39:
             a.foreground = TerminalColor::defaultColor();
             break;
@@ -97,7 +111,9 @@ void ANSIScreen::applySGR(const ANSIParams& params, const ANSISeparators& separa
                 a.background = TerminalColor::palette(static_cast<std::uint8_t>(code - 92));
             break;
         }
-        ++i;
+        // Sub-parameters belong to their code: those of codes read as one number (58:2::r:g:b, the
+        // underline colour) are skipped, never read as codes of their own.
+        i = colons ? afterSubParameters(params, separators, i) : i + 1;
     }
 }
 

@@ -28,6 +28,7 @@ void ANSIScreen::scrollUp()
 void ANSIScreen::scrollRegionUpOnce()
 {
     ++scrollSteps_;
+    lastCellRow_ = -1; // the cell written last has moved: a zero-width character after this joins nothing
     const int top = scrollTop_;
     const int bottom = scrollBottom_;
     // Only a scroll of the whole primary screen keeps the selection: there a row keeps its buffer index.
@@ -158,6 +159,7 @@ void ANSIScreen::scrollUp(int count)
 
 void ANSIScreen::scrollDown()
 {
+    lastCellRow_ = -1;
     rotateScreenRows(scrollTop_, scrollBottom_, 1, true);
     blankRow(scrollTop_);
     markDamaged(scrollTop_, scrollBottom_);

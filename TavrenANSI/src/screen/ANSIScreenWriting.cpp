@@ -6,9 +6,64 @@
 #include <vector>
 
 namespace tavren {
+namespace {
+
+// DEC Special Graphics from 0x60 on, as the VT100 draws it: line drawing, a few symbols.
+constexpr char32_t decLineDrawing[] = {
+    U'\u25C6', U'\u2592', U'\u2409', U'\u240C', U'\u240D', U'\u240A', U'\u00B0', U'\u00B1', // ` a b c d e f g
+    U'\u2424', U'\u240B', U'\u2518', U'\u2510', U'\u250C', U'\u2514', U'\u253C', U'\u23BA', // h i j k l m n o
+    U'\u23BB', U'\u2500', U'\u23BC', U'\u23BD', U'\u251C', U'\u2524', U'\u2534', U'\u252C', // p q r s t u v w
+    U'\u2502', U'\u2264', U'\u2265', U'\u03C0', U'\u2260', U'\u00A3', U'\u00B7', // x y z { | } ~
+};
+
+} // namespace
+
+void ANSIScreen::designateCharset(int slot, std::uint8_t final)
+{
+    if (slot >= 0 && slot < static_cast<int>(charsets_.size()))
+        charsets_[static_cast<std::size_t>(slot)] = final;
+}
+
+void ANSIScreen::shiftCharset(bool shiftOut)
+{
+    shiftedOut_ = shiftOut;
+}
+
+bool ANSIScreen::translatesText() const
+{
+    return profile_ == TerminalProfile::modern && charsets_[shiftedOut_ ? 1 : 0] == '0';
+}
+
+char32_t ANSIScreen::translateCharset(char32_t c) const
+{
+    if (c >= 0x60 && c <= 0x7E && translatesText())
+        return decLineDrawing[c - 0x60];
+    return c;
+}
+
+// A zero-width character belongs to the cluster of the cell just written: the one before the cursor,
+// or under it while a wrap is pending, or the first half of a wide character.  Anywhere else (the cursor
+// has moved since) it has nothing to join and is dropped.
+void ANSIScreen::joinToPreviousCell(char32_t mark)
+{
+    if (!cursorRowInGrid() || lastCellRow_ != cursorRow_ || lastCellCol_ < 0 || lastCellCol_ >= width_)
+        return;
+    int cells = displayCellWidth(row(cursorRow_)[lastCellCol_].character);
+    int after = std::min(lastCellCol_ + cells, width_);
+    int cursor = wrapPending_ ? width_ : cursorCol_;
+    if (cursor == after)
+        mutableRow(cursorRow_).appendMark(lastCellCol_, mark);
+}
 
 void ANSIScreen::writeCharacter(char32_t c)
 {
+    if (profile_ == TerminalProfile::modern) {
+        c = translateCharset(c);
+        if (isZeroWidth(c)) {
+            joinToPreviousCell(c);
+            return;
+        }
+    }
     if (wrapPending_) {
         cursorCol_ = 0;
         wrapPending_ = false;
@@ -29,6 +84,8 @@ void ANSIScreen::writeCharacter(char32_t c)
         ScreenRow& row = mutableRow(cursorRow_);
         row.set(cursorCol_, ScreenCell { c, currentAttributes_, 0 });
         lastPrintedChar_ = c;
+        lastCellRow_ = cursorRow_;
+        lastCellCol_ = cursorCol_;
         ++cursorCol_;
         // The second half of a wide character is a blank; without room it is dropped.
         if (wide && cursorCol_ < width_) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 
 namespace tavren {
 namespace {
@@ -38,7 +39,43 @@ bool inWideRange(char32_t c)
     return range != wideRanges.end() && range->first <= c;
 }
 
+// No character below this one has no width.
+constexpr char32_t firstZeroWidth = 0x300;
+
+// Bit c set: character c of the Basic Multilingual Plane is a single-cell one.
+std::bitset<0x10000> buildSingleCellTable()
+{
+    std::bitset<0x10000> table;
+    for (char32_t c = 0; c < 0x10000; ++c)
+        table[c] = displayCellWidth(c) == 1 && !isZeroWidth(c);
+    return table;
+}
+
 } // namespace
+
+bool isZeroWidth(char32_t character)
+{
+    if (character < firstZeroWidth || character > 0x10FFFF)
+        return false;
+    if ((character >= 0x1160 && character <= 0x11FF) || (character >= 0xD7B0 && character <= 0xD7FF))
+        return true;
+    auto c = static_cast<UChar32>(character);
+    if (u_hasBinaryProperty(c, UCHAR_PREPENDED_CONCATENATION_MARK))
+        return false;
+    auto category = u_charType(c);
+    return category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR;
+}
+
+bool isSingleCellPastLatin(char32_t character)
+{
+    static_assert(firstZeroWidth == 0x300, "isSingleCell answers below it inline");
+    if (character < firstZeroWidth)
+        return true;
+    if (character >= 0x10000)
+        return displayCellWidth(character) == 1 && !isZeroWidth(character);
+    static const std::bitset<0x10000> table = buildSingleCellTable();
+    return table[character];
+}
 
 int displayCellWidth(char32_t character)
 {

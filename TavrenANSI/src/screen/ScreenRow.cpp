@@ -1,6 +1,7 @@
 #include "TavrenANSI/screen/ScreenRow.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace tavren {
@@ -8,18 +9,39 @@ namespace {
 
 constexpr std::size_t maxTileSlots = std::numeric_limits<std::uint16_t>::max();
 
-ScreenCell withoutImage(ScreenCell cell)
+// Copies of `cell` without its picture into [first, last).  The cell goes through two integers so that
+// every store writes from registers: handed a cell just built in memory, std::fill re-reads it for each
+// copy, and each of those loads stalls on the narrower stores that built it.
+void fillWithoutImage(ScreenCell* first, ScreenCell* last, const ScreenCell& cell)
 {
-    cell.imageSlot = 0;
-    return cell;
+    static_assert(sizeof(ScreenCell) == 2 * sizeof(std::uint64_t));
+    ScreenCell value = cell;
+    value.imageSlot = 0;
+    std::uint64_t words[2];
+    std::memcpy(words, &value, sizeof words);
+    for (; first != last; ++first)
+        std::memcpy(static_cast<void*>(first), words, sizeof words);
+}
+
+void fillWithoutImage(
+    std::vector<ScreenCell>& cells, std::size_t from, std::size_t to, const ScreenCell& cell)
+{
+    fillWithoutImage(cells.data() + from, cells.data() + to, cell);
+}
+
+// `count` copies of the cell without its picture, reusing the vector's memory.
+void assignWithoutImage(std::vector<ScreenCell>& cells, std::size_t count, const ScreenCell& cell)
+{
+    cells.resize(count);
+    fillWithoutImage(cells, 0, count, cell);
 }
 
 } // namespace
 
 ScreenRow::ScreenRow(int width, const ScreenCell& fill)
-    : storage_(std::make_shared<Storage>(Storage {
-        std::vector<ScreenCell>(static_cast<std::size_t>(std::max(width, 0)), withoutImage(fill)), {} }))
+    : storage_(std::make_shared<Storage>())
 {
+    assignWithoutImage(storage_->cells, static_cast<std::size_t>(std::max(width, 0)), fill);
 }
 
 ScreenRow::ScreenRow(std::vector<ScreenCell> cells)
@@ -70,15 +92,71 @@ void ScreenRow::set(int col, const ScreenCell& cell)
 {
     if (col < 0 || col >= size())
         return;
-    ScreenCell& target = writable().cells[static_cast<std::size_t>(col)];
+    Storage& storage = writable();
+    ScreenCell& target = storage.cells[static_cast<std::size_t>(col)];
     target.character = cell.character;
     target.attributes = cell.attributes;
     target.imageSlot = 0;
+    if (!storage.marks.empty())
+        dropMarks(col, col + 1);
 }
 
 ScreenCell* ScreenRow::cellsForWriting()
 {
     return writable().cells.data();
+}
+
+std::u32string_view ScreenRow::marks(int col) const
+{
+    if (!storage_)
+        return {};
+    for (const CellMarks& entry : storage_->marks) {
+        if (entry.col == col)
+            return entry.marks;
+        if (entry.col > col)
+            break;
+    }
+    return {};
+}
+
+std::u32string ScreenRow::text(int col) const
+{
+    if (col < 0 || col >= size())
+        return {};
+    std::u32string cluster(1, (*this)[col].character);
+    cluster += marks(col);
+    return cluster;
+}
+
+void ScreenRow::appendMark(int col, char32_t mark)
+{
+    if (col < 0 || col >= size())
+        return;
+    auto& list = writable().marks;
+    auto entry = std::lower_bound(
+        list.begin(), list.end(), col, [](const CellMarks& e, int value) { return e.col < value; });
+    if (entry == list.end() || entry->col != col)
+        entry = list.insert(entry, CellMarks { col, {} });
+    if (entry->marks.size() < maxMarks)
+        entry->marks.push_back(mark);
+}
+
+void ScreenRow::dropSomeMarks(int from, int to)
+{
+    auto& list = writable().marks;
+    std::erase_if(list, [from, to](const CellMarks& e) { return e.col >= from && e.col < to; });
+}
+
+// Marks from column `from` on move `by` columns; those that leave the row go.
+void ScreenRow::shiftMarks(int from, int by)
+{
+    auto& list = storage_->marks;
+    const int width = size();
+    for (CellMarks& entry : list) {
+        if (entry.col >= from)
+            entry.col += by;
+    }
+    std::erase_if(list, [width](const CellMarks& e) { return e.col < 0 || e.col >= width; });
 }
 
 void ScreenRow::fill(int from, int to, const ScreenCell& cell)
@@ -87,8 +165,8 @@ void ScreenRow::fill(int from, int to, const ScreenCell& cell)
     to = std::min(to, size());
     if (from >= to)
         return;
-    auto& cells = writable().cells;
-    std::fill(cells.begin() + from, cells.begin() + to, withoutImage(cell));
+    fillWithoutImage(writable().cells, static_cast<std::size_t>(from), static_cast<std::size_t>(to), cell);
+    dropMarks(from, to);
 }
 
 void ScreenRow::insertCells(int col, int count, const ScreenCell& blank)
@@ -99,7 +177,9 @@ void ScreenRow::insertCells(int col, int count, const ScreenCell& blank)
     count = std::min(count, width - col);
     auto& cells = writable().cells;
     std::move_backward(cells.begin() + col, cells.end() - count, cells.end());
-    std::fill(cells.begin() + col, cells.begin() + col + count, withoutImage(blank));
+    fillWithoutImage(cells, static_cast<std::size_t>(col), static_cast<std::size_t>(col + count), blank);
+    if (!storage_->marks.empty())
+        shiftMarks(col, count);
 }
 
 void ScreenRow::deleteCells(int col, int count, const ScreenCell& blank)
@@ -110,7 +190,11 @@ void ScreenRow::deleteCells(int col, int count, const ScreenCell& blank)
     count = std::min(count, width - col);
     auto& cells = writable().cells;
     std::move(cells.begin() + col + count, cells.end(), cells.begin() + col);
-    std::fill(cells.end() - count, cells.end(), withoutImage(blank));
+    fillWithoutImage(cells, cells.size() - static_cast<std::size_t>(count), cells.size(), blank);
+    if (!storage_->marks.empty()) {
+        dropMarks(col, col + count);
+        shiftMarks(col + count, -count);
+    }
 }
 
 void ScreenRow::setImage(int col, std::optional<CellImage> tile)
@@ -178,8 +262,9 @@ void ScreenRow::assignBlank(int width, const ScreenCell& blank)
         *this = ScreenRow(width, blank);
         return;
     }
-    storage_->cells.assign(count, withoutImage(blank));
+    assignWithoutImage(storage_->cells, count, blank);
     storage_->tiles.clear();
+    storage_->marks.clear();
 }
 
 void ScreenRow::fitToWidth(int width, const ScreenCell& pad)
@@ -187,15 +272,23 @@ void ScreenRow::fitToWidth(int width, const ScreenCell& pad)
     width = std::max(width, 0);
     if (width == size())
         return;
-    writable().cells.resize(static_cast<std::size_t>(width), withoutImage(pad));
+    auto& cells = writable().cells;
+    std::size_t oldWidth = cells.size();
+    cells.resize(static_cast<std::size_t>(width));
+    if (cells.size() > oldWidth)
+        fillWithoutImage(cells, oldWidth, cells.size(), pad);
+    else
+        dropMarks(width, static_cast<int>(oldWidth));
 }
 
 bool ScreenRow::operator==(const ScreenRow& other) const
 {
     if (size() != other.size())
         return false;
-    if (storage_ == other.storage_)
+    if (storage_ == other.storage_ || size() == 0)
         return true;
+    if (storage_->marks != other.storage_->marks)
+        return false;
     for (int col = 0; col < size(); ++col) {
         const ScreenCell& a = (*this)[col];
         const ScreenCell& b = other[col];

@@ -135,6 +135,22 @@ const std::string_view streamPieces[] = {
     "\x1bM",
     "\x1b[80G",
     "\x1b[200b",
+    // Zero-width characters, DEC line drawing and the single-cell table of the modern profile.
+    "e\xcc\x81",
+    "\xcc\xa3\xcc\x87",
+    "\xe2\x80\x8d",
+    "\xef\xb8\x8f",
+    "\xef\xbb\xbf",
+    "\x1b(0",
+    "\x1b(B",
+    "\x1b)0",
+    "\x0e",
+    "\x0f",
+    "lqqkxmj",
+    "\xe2\x94\x80\xe2\x95\x90\xe2\x96\x91\xe2\x86\x91",
+    "\xe2\x8c\x9a",
+    "\xe4\xb8\xad\xe6\x96\x87",
+    "abcdefghijklmnopqrstuvwxyz0123456789",
 };
 
 std::string randomBoardStream(std::mt19937& random, std::size_t pieceCount)

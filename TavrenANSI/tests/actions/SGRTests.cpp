@@ -73,9 +73,24 @@ const SGRCase sgrCases[] = {
         with([](TextAttributes& a) { a.foreground = TerminalColor::rgb(255, 128, 0); }) },
     { "colon form with an empty colour space", "\x1b[48:2::1:2:3m",
         with([](TextAttributes& a) { a.background = TerminalColor::rgb(1, 2, 3); }) },
-    { "colon form too short: 2 is dim, the zeros reset", "\x1b[1m\x1b[38:2:255:0:0m",
-        TextAttributes::defaults() },
-    { "colon form too short, trailing dim", "\x1b[38:2:255m", with([](TextAttributes& a) { a.dim = true; }) },
+    // Sub-parameters after a colon belong to their code and are never read as codes of their own.
+    { "colon form too short: its sub-parameters are skipped", "\x1b[1m\x1b[38:2:255:0:0m",
+        with([](TextAttributes& a) { a.bold = true; }) },
+    { "colon form too short, nothing trailing", "\x1b[38:2:255m", TextAttributes::defaults() },
+    { "underline colour is skipped whole", "\x1b[1;3m\x1b[58:2::10:20:30m", with([](TextAttributes& a) {
+         a.bold = true;
+         a.italic = true;
+     }) },
+    { "underline style 4:3 is underline, not italic", "\x1b[4:3m",
+        with([](TextAttributes& a) { a.underline = true; }) },
+    { "4:0 is underline off and resets nothing else", "\x1b[1;4m\x1b[4:0m",
+        with([](TextAttributes& a) { a.bold = true; }) },
+    { "codes after a sub-parameter group still apply", "\x1b[58:5:3;1m\x1b[4:1:9;7m",
+        with([](TextAttributes& a) {
+            a.bold = true;
+            a.underline = true;
+            a.reverse = true;
+        }) },
     { "semicolon form too short: 2 turns dim on", "\x1b[48;2;10;20m",
         with([](TextAttributes& a) { a.dim = true; }) },
     { "components clamped", "\x1b[38;2;999;256;7m",

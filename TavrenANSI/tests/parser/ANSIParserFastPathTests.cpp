@@ -104,6 +104,7 @@ void expectPathsAgree(std::string_view input, std::mt19937& random, std::size_t 
     reference.setFastPathEnabled(false);
     std::vector<ANSIAction> expected = reference.feed(input);
     Run fast = runChunked(input, true, random, maxChunk);
+    fast.actions = withPrintRunsExpanded(fast.actions);
     ASSERT_TRUE(fast.actions == expected)
         << "fast path differs (" << fast.actions.size() << " vs " << expected.size() << " actions)";
     ASSERT_EQ(fast.state, reference.state());
@@ -165,4 +166,24 @@ TEST(ANSIParserFastPath, AgreesWithTheReferencePathOnStructuredStreams)
         expectPathsAgree(input, random, 4096);
         expectPathsAgree(input, random, 3);
     }
+}
+
+// Printed text comes out as runs, each at most PrintRun::capacity long; a character alone, and every
+// character on the reference path, stays a print of its own.
+TEST(ANSIParserFastPath, PrintedTextComesOutAsRuns)
+{
+    using A = ANSIAction;
+    const std::string text(40, 'a');
+    std::vector<ANSIAction> runs = ANSIParser().feed(text
+        + "\r\n\xe2\x94\x80"
+          "b" ESC "[mc");
+    const std::vector<ANSIAction> expected { A::printRun(std::u32string(17, U'a')),
+        A::printRun(std::u32string(17, U'a')), A::printRun(std::u32string(6, U'a')), A::execute('\r'),
+        A::execute('\n'), A::printRun(U"\u2500b"), A::sgr({ 0 }), A::print('c') };
+    EXPECT_EQ(runs, expected);
+
+    ANSIParser reference;
+    reference.setFastPathEnabled(false);
+    EXPECT_EQ(reference.feed(text), withPrintRunsExpanded(ANSIParser().feed(text)));
+    EXPECT_EQ(A::printRun(U"A\u00e9").toString(), "printRun('A',U+00E9)");
 }

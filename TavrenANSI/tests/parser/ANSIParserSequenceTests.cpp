@@ -157,10 +157,15 @@ const std::vector<ParseCase>& cases()
         { "C0 after ESC is consumed", ESC "\nx", { A::print('x') } },
         { "marker after parameters drops", ESC "[1?h", { A::print('h') } },
         { "high byte in CSI drops", ESC "[1\xc3\xa9", { A::print(0xA9) } },
-        { "charset designation consumed",
+        { "charset designation through the final byte; any other byte ends it",
             ESC "(0x" ESC ")\x1b"
                 "y",
-            { A::print('x'), A::print('y') } },
+            { A::designateCharset(0, '0'), A::print('x'), A::print('y') } },
+        { "designations of G1 ... G3", ESC ")0" ESC "*A" ESC "+B",
+            { A::designateCharset(1, '0'), A::designateCharset(2, 'A'), A::designateCharset(3, 'B') } },
+        { "escapes with intermediates run through their final byte",
+            ESC "%G" ESC " F" ESC "#8" ESC "-A" ESC "(%5x", { A::print('x') } },
+        { "a control inside an escape with intermediates ends it", ESC "#\ny", { A::print('y') } },
         { "unknown escape final", ESC "Zq", { A::print('q') } },
         { "window report other code", ESC "[8t", {} },
         { "private DSR", ESC "[?6n", {} },
@@ -228,7 +233,7 @@ void expectSplitsAgree(const std::vector<ParseCase>& table)
                 std::vector<ANSIAction> out;
                 parser.feed(bytesOf(c.input.substr(0, split)), out);
                 parser.feed(bytesOf(c.input.substr(split)), out);
-                ASSERT_EQ(out, c.expected);
+                ASSERT_EQ(withPrintRunsExpanded(out), c.expected);
             }
             ANSIParser parser;
             parser.setFastPathEnabled(fastPath);
@@ -282,7 +287,7 @@ TEST(ANSIParserSequences, LongMixedStreamSplitAnywhereGivesTheSameActions)
             std::vector<ANSIAction> out;
             parser.feed(bytesOf(std::string_view(stream).substr(0, split)), out);
             parser.feed(bytesOf(std::string_view(stream).substr(split)), out);
-            ASSERT_EQ(out, whole) << "split at " << split;
+            ASSERT_EQ(withPrintRunsExpanded(out), whole) << "split at " << split;
         }
         std::mt19937 random(7);
         for (int round = 0; round < 200; ++round) {
@@ -295,7 +300,7 @@ TEST(ANSIParserSequences, LongMixedStreamSplitAnywhereGivesTheSameActions)
                 parser.feed(bytesOf(std::string_view(stream).substr(at, chunk)), out);
                 at += chunk;
             }
-            ASSERT_EQ(out, whole) << "round " << round;
+            ASSERT_EQ(withPrintRunsExpanded(out), whole) << "round " << round;
         }
     }
 }
@@ -311,8 +316,8 @@ TEST(ANSIParserSequences, FeedOverloadsAgree)
     }
     ANSIParser spanParser;
     ANSIParser textParser;
-    EXPECT_EQ(byBytes, spanParser.feed(bytesOf(input)));
-    EXPECT_EQ(byBytes, textParser.feed(input));
+    EXPECT_EQ(byBytes, withPrintRunsExpanded(spanParser.feed(bytesOf(input))));
+    EXPECT_EQ(byBytes, withPrintRunsExpanded(textParser.feed(input)));
     EXPECT_EQ(byBytes.size(), 4u);
 }
 

@@ -70,13 +70,8 @@ State expectedNext(const StartingPoint& from, unsigned b)
         case 'X':
         case '^':
             return State::ignoredString;
-        case '(':
-        case ')':
-        case '*':
-        case '+':
-            return State::charsetDesignator;
         default:
-            return State::ground;
+            return isIntermediate(b) ? State::charsetDesignator : State::ground;
         }
     case State::csiEntry:
         if (inRange(b, '<', '?') || isParameterByte(b))
@@ -91,7 +86,7 @@ State expectedNext(const StartingPoint& from, unsigned b)
     case State::oscString:
         return b == 0x1B ? State::escape : b == 0x07 ? State::ground : State::oscString;
     case State::charsetDesignator:
-        return State::ground;
+        return isIntermediate(b) ? State::charsetDesignator : State::ground;
     case State::dcsParam:
         if (isParameterByte(b) || isIntermediate(b))
             return State::dcsParam;

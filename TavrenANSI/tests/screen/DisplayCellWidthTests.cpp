@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cwchar>
+#include <locale.h>
+
 using tavren::displayCellWidth;
 
 TEST(DisplayCellWidthTest, Table)
@@ -46,4 +50,33 @@ TEST(DisplayCellWidthTest, Table)
     for (const Case& c : cases)
         EXPECT_EQ(displayCellWidth(c.character), c.width)
             << std::hex << static_cast<unsigned>(c.character) << " " << c.why;
+}
+
+// The zero-width rule is the host's: glibc's wcwidth under a UTF-8 locale gives 0 for exactly the
+// characters isZeroWidth names, over every code point it gives a width for.
+TEST(DisplayCellWidthTest, ZeroWidthAgreesWithTheHostsWcwidth)
+{
+    locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    ASSERT_NE(utf8, static_cast<locale_t>(nullptr));
+    locale_t previous = uselocale(utf8);
+    int disagreements = 0;
+    for (char32_t c = 0x20; c <= 0x10FFFF; ++c) {
+        int width = wcwidth(static_cast<wchar_t>(c));
+        if (width < 0)
+            continue;
+        if ((width == 0) != tavren::isZeroWidth(c) && ++disagreements <= 10)
+            ADD_FAILURE() << std::hex << "U+" << static_cast<unsigned>(c) << " wcwidth " << width;
+    }
+    uselocale(previous);
+    freelocale(utf8);
+    EXPECT_EQ(disagreements, 0);
+}
+
+// The table behind the print runs says what the two functions say, for the whole plane it covers.
+TEST(DisplayCellWidthTest, SingleCellIsNeitherWideNorZeroWidth)
+{
+    for (char32_t c = 0; c < 0x20000; ++c) {
+        bool expected = displayCellWidth(c) == 1 && !tavren::isZeroWidth(c);
+        ASSERT_EQ(tavren::isSingleCell(c), expected) << std::hex << static_cast<unsigned>(c);
+    }
 }

@@ -169,3 +169,44 @@ TEST(RowRingTest, GrowingKeepsOrderAndTheRows)
     RowRing::View view = ring.view(0, 2);
     EXPECT_EQ(tavren::testing_support::rowsText(view), (std::vector<std::string> { "zero", "first" }));
 }
+
+// Marks stay with their cell: gone when the cell is replaced, moved when cells move, shared with copies
+// until one side changes, and part of the row's equality.
+TEST(ScreenRowTest, MarksFollowTheirCell)
+{
+    ScreenRow row = textRow(U"abcd");
+    row.appendMark(1, 0x301);
+    row.appendMark(1, 0x323);
+    row.appendMark(3, 0x200D);
+    EXPECT_EQ(row.text(1), U"b\u0301\u0323");
+    EXPECT_EQ(row.marks(0), U"");
+
+    ScreenRow copy = row;
+    EXPECT_EQ(copy, row);
+    copy.set(1, cell(U'x'));
+    EXPECT_EQ(copy.text(1), U"x");
+    EXPECT_EQ(row.text(1), U"b\u0301\u0323") << "the original keeps its marks";
+    EXPECT_NE(copy, textRow(U"axcd")) << "the mark on d still differs";
+
+    ScreenRow moved = row;
+    moved.insertCells(0, 2, cell(U' '));
+    EXPECT_EQ(moved.text(3), U"b\u0301\u0323");
+    EXPECT_EQ(moved.marks(1), U"");
+    EXPECT_EQ(moved.marks(3 + 2), U"") << "d with its mark fell off the end";
+    moved.deleteCells(0, 3, cell(U' '));
+    EXPECT_EQ(moved.text(0), U"b\u0301\u0323") << "b moved left with its marks";
+    moved.deleteCells(0, 1, cell(U' '));
+    EXPECT_EQ(moved.marks(0), U"") << "deleted with its cell";
+
+    ScreenRow filled = row;
+    filled.fill(0, 2, cell(U'-'));
+    EXPECT_EQ(filled.marks(1), U"");
+    EXPECT_EQ(filled.marks(3), U"\u200D");
+    filled.fitToWidth(3, cell(U' '));
+    filled.fitToWidth(4, cell(U' '));
+    EXPECT_EQ(filled.marks(3), U"") << "a cut cell loses its marks";
+
+    for (int i = 0; i < 40; ++i)
+        row.appendMark(0, 0x301);
+    EXPECT_EQ(row.marks(0).size(), ScreenRow::maxMarks);
+}

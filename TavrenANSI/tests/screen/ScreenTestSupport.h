@@ -43,12 +43,14 @@ inline void appendUtf8(std::string& out, char32_t c)
     }
 }
 
-// A row as UTF-8 text without its trailing spaces.
+// A row as UTF-8 text without its trailing spaces; a cell gives its whole cluster.
 inline std::string rowText(const ScreenRow& row)
 {
     std::string text;
-    for (const ScreenCell& cell : row)
-        appendUtf8(text, cell.character);
+    for (int col = 0; col < row.size(); ++col) {
+        for (char32_t c : row.text(col))
+            appendUtf8(text, c);
+    }
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }

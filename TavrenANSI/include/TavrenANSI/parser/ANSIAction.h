@@ -25,7 +25,14 @@ public:
 
     ANSIParams() = default;
     ANSIParams(std::initializer_list<std::int64_t> values);
-    ANSIParams(const ANSIParams& other);
+    // Inline: every colour change copies the parser's list into its action.
+    ANSIParams(const ANSIParams& other)
+        : narrow_(other.narrow_)
+        , size_(other.size_)
+    {
+        if (other.wide_)
+            copyWide(other);
+    }
     ANSIParams(ANSIParams&& other) noexcept = default;
     ANSIParams& operator=(const ANSIParams& other);
     ANSIParams& operator=(ANSIParams&& other) noexcept = default;
@@ -92,6 +99,7 @@ public:
 private:
     static constexpr std::size_t inlineCount = 16;
     bool pushWide(std::int64_t value);
+    void copyWide(const ANSIParams& other);
 
     std::array<std::uint16_t, inlineCount> narrow_ {};
     std::uint8_t size_ = 0;
@@ -109,6 +117,7 @@ public:
 
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
+    bool hasColons() const noexcept { return colons_ != 0; }
     std::uint8_t operator[](std::size_t index) const noexcept { return (colons_ >> index) & 1u ? ':' : ';'; }
     // Appends ':' or ';' (any byte other than ':' counts as ';'); a full list ignores it.
     void push(std::uint8_t separator) noexcept
@@ -139,10 +148,10 @@ template <std::size_t N> struct ANSIActionName {
     char chars[N] {};
 };
 
-// What the parser reports: one control function, one printed character or one string payload.
-// A value type; actions without string payloads never allocate (`Sgr`, `SetMode` and `CtermMode`
-// only for parameter lists beyond the inline size).  The 43 kinds, each a payload struct of the
-// same name: construct with the factory functions (`ANSIAction::cursorUp(3)`) or from a payload
+// What the parser reports: one control function, one printed character, a run of printed characters
+// or one string payload.  A value type; actions without string payloads never allocate (`Sgr`,
+// `SetMode` and `CtermMode` only for parameter lists beyond the inline size).  The 45 kinds, each a payload
+// struct of the same name: construct with the factory functions (`ANSIAction::cursorUp(3)`) or from a payload
 // (`ANSIAction(ANSIAction::CursorUp{3})`), inspect with `get<T>()` or `std::visit` on `value()`.
 class ANSIAction {
 public:
@@ -171,6 +180,27 @@ public:
         static constexpr std::string_view name = "print";
         char32_t character = 0;
         bool operator==(const Print&) const = default;
+    };
+    // Characters printed one after another, as that many `Print`s would be; held inline, so a run costs
+    // no allocation and no more room than any other action.
+    struct PrintRun {
+        static constexpr std::string_view name = "printRun";
+        static constexpr std::size_t capacity = 17;
+        std::array<char32_t, capacity> characters {};
+        std::uint8_t size = 0;
+
+        std::basic_string_view<char32_t> text() const { return { characters.data(), size }; }
+        bool full() const noexcept { return size == capacity; }
+        void push(char32_t c) noexcept { characters[size++] = c; }
+        bool operator==(const PrintRun& other) const noexcept { return text() == other.text(); }
+    };
+    // ESC ( F, ESC ) F, ESC * F, ESC + F: `slot` 0 ... 3 (G0 ... G3) is to hold the character set
+    // named by `final` ('B' ASCII, '0' DEC line drawing, ...).
+    struct DesignateCharset {
+        static constexpr std::string_view name = "designateCharset";
+        std::uint8_t slot = 0;
+        std::uint8_t final = 'B';
+        bool operator==(const DesignateCharset&) const = default;
     };
     struct Execute {
         static constexpr std::string_view name = "execute";
@@ -270,7 +300,7 @@ public:
         CursorNextLine, CursorPrevLine, DeviceStatusReport, SetMode, RequestMode, RepeatLastChar,
         SetCursorStyle, ApplicationKeypad, TabClear, Sixel, WindowReport, CtermMode, Apc, SaveCursor,
         RestoreCursor, PrimaryDeviceAttributes, SecondaryDeviceAttributes, SoftReset, FullReset, SetTabStop,
-        CtermDeviceAttributes>;
+        CtermDeviceAttributes, PrintRun, DesignateCharset>;
     static constexpr std::size_t kindCount = std::variant_size_v<Value>;
 
     ANSIAction()
@@ -384,6 +414,12 @@ public:
     static ANSIAction fullReset() { return FullReset {}; }
     static ANSIAction setTabStop() { return SetTabStop {}; }
     static ANSIAction ctermDeviceAttributes() { return CtermDeviceAttributes {}; }
+    // At most PrintRun::capacity characters.
+    static ANSIAction printRun(std::u32string_view text);
+    static ANSIAction designateCharset(std::uint8_t slot, std::uint8_t final)
+    {
+        return DesignateCharset { slot, final };
+    }
 
 private:
     template <std::size_t... Index>
@@ -402,10 +438,14 @@ private:
     };
 };
 
-static_assert(ANSIAction::kindCount == 43);
+static_assert(ANSIAction::kindCount == 45);
+static_assert(sizeof(ANSIAction) <= 80, "a run of printed characters fits in the room of the largest action");
 
 std::ostream& operator<<(std::ostream& out, const ANSIAction& action);
 // The text forms of a list of actions, one per line.
 std::string toString(const std::vector<ANSIAction>& actions);
+// The same actions with every run of printed characters written as one `Print` per character: what
+// the parser gives with its fast path off.
+std::vector<ANSIAction> withPrintRunsExpanded(const std::vector<ANSIAction>& actions);
 
 } // namespace tavren

@@ -57,8 +57,10 @@ public:
     // Back to the initial state; a partial sequence is discarded without output.
     void reset();
 
-    // The shortcut past the state machine for runs of text and string payloads.  It gives exactly the
-    // actions of the byte-at-a-time path; turning it off leaves only that reference path.
+    // The shortcut past the state machine for runs of text and string payloads.  It gives the actions of
+    // the byte-at-a-time path, except that printed characters come as `PrintRun`s where that path gives
+    // one `Print` each (withPrintRunsExpanded turns the one into the other); turning it off leaves only
+    // that reference path.
     void setFastPathEnabled(bool enabled) noexcept { fastPath_ = enabled; }
     bool fastPathEnabled() const noexcept { return fastPath_; }
 
@@ -88,6 +90,7 @@ private:
     bool intermediatesAre(std::uint8_t byte) const noexcept;
 
     void dispatchEscape(std::uint8_t final, std::vector<ANSIAction>& out);
+    void dispatchEscapeWithIntermediates(std::uint8_t final, std::vector<ANSIAction>& out);
     void dispatchCsi(std::uint8_t final, std::vector<ANSIAction>& out);
     void dispatchPlainCsi(std::uint8_t final, std::vector<ANSIAction>& out);
 

@@ -15,12 +15,14 @@
 #include "TavrenANSI/screen/TextAttributes.h"
 #include "TavrenANSI/sixel/SixelPicture.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -232,8 +234,14 @@ public:
     void restoreCursor();
 
     // --- Writing (ANSIScreenWriting.cpp) --------------------------------------------------------------
+    // Under `modern` the character is first read in the shifted-in character set (DEC line drawing
+    // turns `q` into U+2500), and a zero-width one joins the cell written last instead of taking a cell.
     void writeCharacter(char32_t c);
     void repeatLastChar(int count);
+    // ESC ( F and its kin: the set named by `final` goes into G0 ... G3; SO and SI shift G1 and G0 in.
+    // Only `modern` reads text through them ('0' DEC line drawing; anything else is ASCII).
+    void designateCharset(int slot, std::uint8_t final);
+    void shiftCharset(bool shiftOut);
 
     // --- Erasing and editing (ANSIScreenErasing.cpp, ANSIScreenEditing.cpp) ---------------------------
     void eraseDisplay(int mode);
@@ -267,6 +275,8 @@ public:
     // A run of printed characters is written into its row in one step, with the result of one
     // writeCharacter per character; off, every character takes that step.  Tests compare the two.
     void setPrintRunsEnabled(bool enabled) { printRunsEnabled_ = enabled; }
+    // The characters of a run, in order, with the result of one writeCharacter each.
+    void writeCharacters(std::u32string_view text);
 
     // --- Modes and host replies (ANSIScreenModes.cpp, ANSIScreenReports.cpp) ---------------------------
     // Sets or resets each mode of the list in order; unknown modes are ignored.
@@ -383,6 +393,12 @@ private:
     // Writing
     void clearSelectionIfContains(int row, int col);
     long long writeUntilRepeating(char32_t c, long long count);
+    char32_t translateCharset(char32_t c) const;
+    bool translatesText() const;
+    void joinToPreviousCell(char32_t mark);
+    // Where the next character may go straight into the row (see writePrintRun).
+    bool canWriteStraight() const;
+    std::size_t writeStraight(std::u32string_view text);
 
     // Erasing
     void eraseToEndOfLine();
@@ -424,6 +440,10 @@ private:
     int scrollBottom_;
     bool wrapPending_ = false;
     char32_t lastPrintedChar_ = U' ';
+    std::array<std::uint8_t, 4> charsets_ { 'B', 'B', 'B', 'B' }; // G0 ... G3 by their final bytes
+    bool shiftedOut_ = false; // SO: G1 is in use
+    int lastCellRow_ = -1; // the cell written last, which a zero-width character joins
+    int lastCellCol_ = -1;
     std::unordered_map<std::uint32_t, std::shared_ptr<const SixelPicture>> sixelImages_;
     std::uint32_t nextSixelID_ = 1;
     std::vector<std::uint32_t> sixelRegisters_;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavren {
@@ -16,6 +18,10 @@ namespace tavren {
 //
 // Picture tiles are rare, so they live in a small list beside the cells, and a cell refers to its tile
 // by slot (ScreenCell::imageSlot).  `set` and `fill` place cells without pictures; `setImage` adds one.
+//
+// A cell's character is the first of its grapheme cluster; the zero-width characters joined to it
+// (combining marks, ZWJ, variation selectors) are rarer still and live in a second list beside the
+// cells, by column.  Every change that replaces a cell drops its marks; moving cells moves them.
 class ScreenRow {
 public:
     ScreenRow() = default;
@@ -32,6 +38,14 @@ public:
     std::optional<CellImage> image(int col) const;
     bool hasImages() const;
 
+    // The zero-width characters joined to the cell at `col`, in order; empty for most cells.
+    std::u32string_view marks(int col) const;
+    // The cell's whole grapheme cluster: its character, then its marks.
+    std::u32string text(int col) const;
+    // Joins a zero-width character to the cell; past `maxMarks` a cell takes no more.
+    void appendMark(int col, char32_t mark);
+    static constexpr std::size_t maxMarks = 16;
+
     // Hints that the row is about to be reused, so that its memory is in the cache by then: first the
     // row's bookkeeping, then (one step later) its cells.  They change nothing.
     void prefetchStorage() const;
@@ -41,7 +55,13 @@ public:
     void set(int col, const ScreenCell& cell);
     // The cells for writers that place many cells without pictures, as `set` does one at a time; valid
     // until the row next changes.
+    // Call dropMarks for the columns written this way.
     ScreenCell* cellsForWriting();
+    void dropMarks(int from, int to)
+    {
+        if (storage_ && !storage_->marks.empty())
+            dropSomeMarks(from, to);
+    }
     void fill(int from, int to, const ScreenCell& cell);
     // Cells from `col` on move `count` columns right; those pushed past the end are lost.
     void insertCells(int col, int count, const ScreenCell& blank);
@@ -61,14 +81,22 @@ public:
     bool operator==(const ScreenRow& other) const;
 
 private:
+    struct CellMarks {
+        int col = 0;
+        std::u32string marks;
+        bool operator==(const CellMarks&) const = default;
+    };
     struct Storage {
         std::vector<ScreenCell> cells;
         std::vector<CellImage> tiles;
+        std::vector<CellMarks> marks; // sorted by column
     };
 
     Storage& writable();
     std::uint16_t addTile(Storage& storage, const CellImage& tile);
     void compactTiles(Storage& storage);
+    void shiftMarks(int from, int by);
+    void dropSomeMarks(int from, int to);
 
     std::shared_ptr<Storage> storage_;
 };
