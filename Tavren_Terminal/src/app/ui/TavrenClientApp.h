@@ -13,6 +13,7 @@ namespace tavren {
 
 class AppCommands;
 class AppServices;
+class AppState;
 class AppWindow;
 class Defaults;
 class TerminalAppDelegate;
@@ -52,6 +53,8 @@ public:
     TerminalAppDelegate& delegate() { return *delegate_; }
 
 private:
+    // The favourites window over the application state, in place of its placeholder.
+    void installFavoritesWindow(AppState& appState);
     void windowShown(AppWindow* window);
     void registerWindow(AppWindow* window);
 
