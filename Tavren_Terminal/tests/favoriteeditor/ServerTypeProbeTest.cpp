@@ -38,7 +38,10 @@ ServerTypeProbe::Options options(test::ManualScheduler& scheduler)
     return made;
 }
 
-Result probe(const QString& host, quint16 port, test::ManualScheduler& scheduler, bool tls = false)
+// `expectingNo`: the confirmation may be timed out at any moment, since every way it can end then says no.  A
+// board expected to say yes is given the time it takes to answer.
+Result probe(const QString& host, quint16 port, test::ManualScheduler& scheduler, bool tls = false,
+    bool expectingNo = true)
 {
     Result result;
     ServerTypeProbe::check(
@@ -48,11 +51,9 @@ Result probe(const QString& host, quint16 port, test::ManualScheduler& scheduler
             ++result.calls;
         },
         options(scheduler));
-    // A confirmation that hears nothing ends when its time is up; the clock moves once the probe has had time
-    // to get that far, whatever the order.
     FakeBoard::waitUntil(
         [&] {
-            if (!result.outcome)
+            if (!result.outcome && expectingNo)
                 scheduler.advance(TavrenConfirmation::timeLimit);
             return result.outcome.has_value();
         },
@@ -82,7 +83,7 @@ TEST(ServerTypeProbe, ATavrenBoardIsConfirmedWithoutALogin)
     FakeBoard board;
     actLikeTavren(board, true);
     ASSERT_TRUE(board.listen());
-    const Result result = probe(board.host(), board.port(), scheduler);
+    const Result result = probe(board.host(), board.port(), scheduler, false, false);
     EXPECT_EQ(result.outcome, Outcome::tavren);
     EXPECT_EQ(result.calls, 1);
     // The probe's own connection and the confirming one; neither sent a login.

@@ -186,6 +186,7 @@ TEST(QuickConnectSheet, TheFormFollowsTypingAndHandsOverAfterClosing)
     auto* port = child<QLineEdit>(popover, "port");
     auto* connect = child<QPushButton>(popover, "connect");
     EXPECT_EQ(port->text(), "23");
+    EXPECT_EQ(popover.width(), QuickConnectPopover::formWidth);
     EXPECT_FALSE(connect->isEnabled());
     EXPECT_FALSE(child<QLineEdit>(popover, "username")->isVisible());
 

@@ -19,7 +19,7 @@ ChatLoginSheet::ChatLoginSheet(
 {
     setWindowTitle(frontEndLoginTitle(purpose));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(width, height);
+    setFixedSize(sheetWidth, sheetHeight);
     setObjectName(QStringLiteral("chatLoginSheet"));
 
     auto* outer = new QVBoxLayout(this);

@@ -16,8 +16,8 @@ class ChatLoginSheet : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr int width = 380;
-    static constexpr int height = 300;
+    static constexpr int sheetWidth = 380;
+    static constexpr int sheetHeight = 300;
 
     ChatLoginSheet(const Favorite& favorite, FrontEndPurpose purpose, bool offersCreateAccount,
         QWidget* parent = nullptr);

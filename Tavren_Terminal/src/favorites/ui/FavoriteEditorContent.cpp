@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -66,7 +67,7 @@ FavoriteEditorContent::FavoriteEditorContent(
     , authentication_(services.authentication)
 {
     setObjectName(QStringLiteral("favoriteEditor"));
-    setFixedWidth(width);
+    setFixedWidth(formWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
@@ -216,8 +217,21 @@ QGroupBox* FavoriteEditorContent::makeServerTypeGroup()
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(6);
     serverTypeIcon_ = FavoriteStyle::symbolLabel(QStringLiteral("checkmark.circle.fill"), 16);
+    if (serverTypeIcon_->pixmap().isNull()) {
+        // Without the theme's symbol the mark is drawn as text, in the same green.
+        serverTypeIcon_->setText(QStringLiteral("✔"));
+        serverTypeIcon_->setAlignment(Qt::AlignCenter);
+        serverTypeIcon_->setStyleSheet(QStringLiteral("color: #2e9d4f;"));
+    }
     serverTypeText_ = new QLabel;
     serverTypeText_->setObjectName(QStringLiteral("serverType"));
+    // A small busy indicator while the server is being checked.
+    busy_ = new QProgressBar;
+    busy_->setObjectName(QStringLiteral("checking"));
+    busy_->setRange(0, 0);
+    busy_->setTextVisible(false);
+    busy_->setFixedSize(40, 8);
+    row->addWidget(busy_);
     row->addWidget(serverTypeIcon_);
     row->addWidget(serverTypeText_, 1);
     return box;
@@ -326,6 +340,7 @@ void FavoriteEditorContent::showForm()
     const FavoriteEditorForm::ServerType type = form.serverType();
     serverTypeText_->setText(FavoriteEditorForm::serverTypeText(type));
     serverTypeIcon_->setVisible(type == FavoriteEditorForm::ServerType::tavren);
+    busy_->setVisible(type == FavoriteEditorForm::ServerType::checking);
     serverTypeText_->setStyleSheet(type == FavoriteEditorForm::ServerType::tavren ? QString()
             : type == FavoriteEditorForm::ServerType::needsAddress ? QStringLiteral("color: palette(mid);")
                                                                    : QStringLiteral("color: palette(dark);"));

@@ -11,6 +11,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace tavren {
@@ -25,7 +26,7 @@ class FavoriteEditorContent : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int width = 440;
+    static constexpr int formWidth = 440;
 
     struct Services {
         FavoriteEditorForm::Services form;
@@ -68,6 +69,7 @@ private:
     QLineEdit* host_ = nullptr;
     QLineEdit* port_ = nullptr;
     std::map<ConnectionProtocol, QPushButton*> protocols_;
+    QProgressBar* busy_ = nullptr;
     QLabel* serverTypeIcon_ = nullptr;
     QLabel* serverTypeText_ = nullptr;
     QGroupBox* loginGroup_ = nullptr;

@@ -27,7 +27,7 @@ FavoritesView::FavoritesView(
     , scheduler_(scheduler)
 {
     setObjectName(QStringLiteral("favoritesView"));
-    setMinimumSize(minimumWidth, minimumHeight);
+    setMinimumSize(minimumContentWidth, minimumContentHeight);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     homeList_ = new FavoritesHomeList(state.favoritesStore(), model_->boardActions(), this);

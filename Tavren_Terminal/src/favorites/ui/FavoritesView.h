@@ -19,8 +19,8 @@ class FavoritesView : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int minimumWidth = 760;
-    static constexpr int minimumHeight = 480;
+    static constexpr int minimumContentWidth = 760;
+    static constexpr int minimumContentHeight = 480;
     // Posted through the application events by the settings window once the avatar is stored.
     static constexpr const char* myAvatarChanged = "TavrenMyAvatarChanged";
 

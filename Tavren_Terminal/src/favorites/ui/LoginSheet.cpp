@@ -22,7 +22,7 @@ LoginSheet::LoginSheet(const Favorite& favorite, Options options, QWidget* paren
 {
     setWindowTitle(QStringLiteral("Log In"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(width, height);
+    setFixedSize(sheetWidth, sheetHeight);
     setObjectName(QStringLiteral("loginSheet"));
 
     auto* outer = new QVBoxLayout(this);

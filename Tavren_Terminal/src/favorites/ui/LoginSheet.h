@@ -19,8 +19,8 @@ class LoginSheet : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr int width = 440;
-    static constexpr int height = 360;
+    static constexpr int sheetWidth = 440;
+    static constexpr int sheetHeight = 360;
 
     struct Options {
         // Offered unless the favourite is an SSH board.

@@ -17,12 +17,13 @@ QuickConnectPopover::QuickConnectPopover(QWidget* parent)
     setWindowTitle(QStringLiteral("Quick Connect"));
     setWindowModality(Qt::WindowModal);
     setObjectName(QStringLiteral("quickConnect"));
-    setFixedWidth(width);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
+    // As tall as the rows shown, always 340 wide.
     column->setSizeConstraint(QLayout::SetFixedSize);
+    column->addStrut(formWidth - 32);
 
     auto* title = FavoriteStyle::headlineLabel(QStringLiteral("Quick Connect"));
     column->addWidget(title);

@@ -18,7 +18,7 @@ class QuickConnectPopover : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr int width = 340;
+    static constexpr int formWidth = 340;
 
     explicit QuickConnectPopover(QWidget* parent = nullptr);
 
