@@ -2,7 +2,12 @@
 // it closes, and how the window chains them.
 #include "BoardActionsFixture.h"
 
+#include "app/SessionRestore.h"
 #include "app/ui/AppEvents.h"
+#include "app/ui/AppStateAdapter.h"
+#include "app/ui/AppWindow.h"
+#include "app/ui/TavrenClientApp.h"
+#include "app/ui/WindowManager.h"
 #include "favorites/ui/ChatLoginSheet.h"
 #include "favorites/ui/FavoritesHomeList.h"
 #include "favorites/ui/FavoritesView.h"
@@ -305,6 +310,52 @@ TEST_F(FavoritesWindow, CancellingALoginSheetShowsNothingFurther)
     EXPECT_FALSE(view.currentSheet() && view.currentSheet()->isVisible());
     EXPECT_TRUE(openedTerminals.empty());
     EXPECT_FALSE(view.model().isShowing(FavoritesWindowModel::Sheet::terminalLogin));
+}
+
+} // namespace
+} // namespace tavren
+
+namespace tavren {
+namespace {
+
+// The application shows this window over its state, and the board actions open real windows.
+class FavoritesInTheApplication : public test::AppStateFixture {
+protected:
+    void SetUp() override
+    {
+        AppStateFixture::SetUp();
+        SessionRestore::resetForTesting();
+    }
+    void TearDown() override
+    {
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AppStateFixture::TearDown();
+    }
+    std::unique_ptr<TavrenClientApp> app;
+};
+
+TEST_F(FavoritesInTheApplication, TheMainWindowHoldsTheListAndItsActionsOpenWindows)
+{
+    const Favorite plain = test::telnetBoard("Plain", "plain.example.com");
+    const Favorite board = boardWithLogin("Pellary");
+    storeFavorites({ plain, board });
+    launch();
+    app = std::make_unique<TavrenClientApp>(*user_, std::make_unique<AppStateAdapter>(*state_));
+    app->start({});
+    AppWindow* main = app->windows().favoritesWindow();
+    ASSERT_NE(main, nullptr);
+    auto* view = main->findChild<FavoritesView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_GE(main->minimumSizeHint().width(), 760);
+
+    view->homeList().perform(BoardCommand::connect, plain);
+    view->homeList().perform(BoardCommand::mail, board);
+    QList<Scene> opened;
+    for (AppWindow* window : app->windows().windows())
+        opened.append(window->request().scene);
+    EXPECT_TRUE(opened.contains(Scene::terminal));
+    EXPECT_TRUE(opened.contains(Scene::mail));
 }
 
 } // namespace
