@@ -146,6 +146,11 @@ QWidget* FavoritesHomeList::makeEmptyState()
     auto* add = new QPushButton(QStringLiteral("Add Favorite"));
     add->setObjectName(QStringLiteral("addFavorite"));
     add->setDefault(true);
+    add->setCursor(Qt::PointingHandCursor);
+    add->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: #3478c6; border: none; border-radius: 6px; "
+                       "padding: 6px 18px; font-weight: bold; } QPushButton:hover { background: "
+                       "#3d86d8; } QPushButton:pressed { background: #2b64a6; }"));
     connect(add, &QPushButton::clicked, this, [this] {
         if (actions_.add)
             actions_.add();
