@@ -13,6 +13,8 @@
 
 namespace tavren {
 
+class AppState;
+
 // What a window of a live session needs to know of it.
 struct SessionFacts {
     // Absent for a local shell started without a favourite.
@@ -30,6 +32,9 @@ public:
     using QObject::QObject;
 
     virtual QList<FavoriteSummary> favorites() const = 0;
+    // The application state behind it, for the windows that act on favourites and sessions directly; none
+    // for a state that only plays the shell's part (the favourites window then shows its placeholder).
+    virtual AppState* appState() { return nullptr; }
 
     // The live session of a session scene, absent when the table has no such id.
     virtual std::optional<SessionFacts> session(Scene scene, const QUuid& id) const = 0;

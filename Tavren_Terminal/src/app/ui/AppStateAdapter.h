@@ -23,7 +23,7 @@ public:
     // The application's own state over the standard settings, keyring and scheduler.
     static std::unique_ptr<AppStateAdapter> makeStandard(Defaults& defaults);
 
-    AppState& appState() { return state_; }
+    AppState* appState() override { return &state_; }
 
     QList<FavoriteSummary> favorites() const override;
     std::optional<SessionFacts> session(Scene scene, const QUuid& id) const override;

@@ -7,12 +7,15 @@
 #include "app/ui/AppStateAdapter.h"
 #include "app/ui/AppWindow.h"
 #include "app/ui/LinkRouting.h"
+#include "app/ui/PlaceholderContent.h"
 #include "app/ui/Scene.h"
 #include "app/ui/TerminalAppDelegate.h"
 #include "app/ui/TextSizes.h"
 #include "app/ui/TrayMenu.h"
 #include "app/ui/UpdateChecker.h"
 #include "app/ui/WindowManager.h"
+#include "favorites/ui/FavoriteEditorPanel.h"
+#include "favorites/ui/FavoritesView.h"
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
 
@@ -44,6 +47,8 @@ TavrenClientApp::TavrenClientApp(
     const TerminalFont& font = TerminalFont::standard();
     windows_->setTerminalDefaultSize(terminalDefaultSize(font.characterWidth(), font.lineHeight()));
     windows_->setMenuInstaller([this](AppWindow& window) { commands_->installMenus(window); });
+    if (state_->appState())
+        installFavoritesWindow(*state_->appState());
     connect(windows_.get(), &WindowManager::windowShown, this, &TavrenClientApp::windowShown);
 
     if (TrayMenu::isAvailable()) {
@@ -82,6 +87,36 @@ TavrenClientApp::~TavrenClientApp()
         ChatNotifier::shared().setApplicationHooks(nullptr, nullptr);
     // Windows go before the state they show.
     windows_.reset();
+}
+
+void TavrenClientApp::installFavoritesWindow(AppState& appState)
+{
+    windows_->setContentFactory([this, &appState](const WindowRequest& request,
+                                    const std::optional<SessionFacts>& facts) -> QWidget* {
+        if (request.scene != Scene::favorites)
+            return PlaceholderContent::make(request, facts, *state_);
+        QPointer<WindowManager> windows(windows_.get());
+        auto opener = [windows](Scene scene) {
+            return [windows, scene](const QUuid& sessionID) {
+                if (windows)
+                    windows->open({ scene, sessionID });
+            };
+        };
+        FavoritesWindowModel::Hooks hooks;
+        hooks.openTerminal = opener(Scene::terminal);
+        hooks.openChat = opener(Scene::chat);
+        hooks.openMail = opener(Scene::mail);
+        hooks.openForums = opener(Scene::forums);
+        hooks.openSettings = [windows] {
+            if (windows)
+                windows->open({ Scene::settings, std::nullopt });
+        };
+        hooks.presentEditor
+            = [](const std::optional<Favorite>& favorite, std::function<void(const Favorite&)> saved) {
+                  FavoriteEditorPanel::present(favorite, std::move(saved));
+              };
+        return new FavoritesView(appState, std::move(hooks));
+    });
 }
 
 void TavrenClientApp::registerDefaults(Defaults& defaults)

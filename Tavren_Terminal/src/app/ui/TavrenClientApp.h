@@ -13,6 +13,7 @@ namespace tavren {
 
 class AppCommands;
 class AppServices;
+class AppState;
 class AppWindow;
 class Defaults;
 class TerminalAppDelegate;
@@ -54,6 +55,8 @@ public:
 private:
     // The chat notifier: how it tells and takes the focus, the home window's broadcast, its start.
     void startNotifications();
+    // The favourites window over the application state, in place of its placeholder.
+    void installFavoritesWindow(AppState& appState);
     void windowShown(AppWindow* window);
     void registerWindow(AppWindow* window);
 

@@ -37,6 +37,8 @@ public:
     ~WindowManager() override;
 
     void setContentFactory(ContentFactory factory);
+    // The factory now in place, for one that handles some scenes itself and hands on the rest.
+    const ContentFactory& contentFactory() const { return contentFactory_; }
     void setMenuInstaller(MenuInstaller installer);
     void setTerminalDefaultSize(QSizeF size);
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+namespace tavren {
+
+class AppScheduler;
+class OwnerAuthentication;
+
+// The password field of a favourite's saved login: masked, with buttons to show or copy the password once the
+// owner has authenticated, once for the life of the field.  A copied password is marked as a secret for
+// clipboard managers and taken off the clipboard a minute later if it is still there.
+class RevealablePasswordField : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::seconds clipboardLifetime { 60 };
+    static constexpr const char* passwordManagerHint = "x-kde-passwordManagerHint";
+
+    RevealablePasswordField(const QString& placeholder, QWidget* parent = nullptr,
+        OwnerAuthentication* authentication = nullptr, AppScheduler* scheduler = nullptr);
+
+    QString text() const;
+    void setText(const QString& text);
+    void setPlaceholder(const QString& placeholder);
+    bool isRevealed() const { return revealed_; }
+    bool isUnlocked() const { return unlocked_; }
+    QLineEdit* lineEdit() const { return field_; }
+
+    void toggleReveal();
+    void copyPassword();
+
+signals:
+    void textEdited(const QString& text);
+
+private:
+    // Runs `then` at once when unlocked, else after a successful owner check; nothing otherwise.
+    void whenAllowed(std::function<void()> then);
+    void copyToClipboard();
+    void showState();
+
+    OwnerAuthentication& authentication_;
+    AppScheduler& scheduler_;
+    QLineEdit* field_ = nullptr;
+    QToolButton* reveal_ = nullptr;
+    QToolButton* copy_ = nullptr;
+    bool revealed_ = false;
+    bool unlocked_ = false;
+};
+
+} // namespace tavren

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace tavren {
+
+// The font size at which a terminal grid fills a space, for boards that ask for the screen to be fitted
+// into the window: measured from the cell of the font at size 10, scaled by the tighter of width and height
+// (less 16 points of margin each), a hair smaller so that rounding never overflows, rounded down to a
+// quarter point and never below 3 points.
+struct TerminalFontFit {
+    static constexpr double referenceSize = 10.0;
+    static constexpr double margin = 16.0;
+    static constexpr double minimumSize = 3.0;
+    static constexpr int rows = 24;
+
+    static double fittedSize(
+        double cellWidthAt10, double cellHeightAt10, int columns, double width, double height);
+};
+
+} // namespace tavren

@@ -1,0 +1,212 @@
+#include "terminal/ui/TerminalSessionView.h"
+
+#include "app/AppState.h"
+#include "connections/LocalShellClient.h"
+#include "connections/TelnetClient.h"
+#include "connections/ssh/SSHClient.h"
+#include "platform/Defaults.h"
+#include "terminal/TerminalFontFit.h"
+#include "terminal/TerminalReceivePath.h"
+#include "terminal/TerminalSession.h"
+
+#include "TavrenANSI/view/TerminalFont.h"
+#include "TavrenANSI/view/TerminalNSViewWrapper.h"
+
+#include <QResizeEvent>
+#include <QShowEvent>
+
+#include <cmath>
+
+namespace tavren {
+
+namespace {
+
+constexpr const char* terminalFontName = "Menlo";
+constexpr int screenRows = 24;
+constexpr int scrollbackLines = 10000;
+
+QSizeF gridSize(const TerminalFont& font)
+{
+    return { TerminalSessionView::fittedColumns * font.characterWidth() + TerminalFontFit::margin,
+        screenRows * font.lineHeight() + TerminalFontFit::margin };
+}
+
+} // namespace
+
+TerminalSessionView::TerminalSessionView(
+    TerminalSession& session, AppState* appState, Defaults* defaults, QWidget* parent)
+    : QWidget(parent)
+    , session_(&session)
+    , appState_(appState)
+    , screen_(std::make_unique<ANSIScreen>(80, screenRows, scrollbackLines, TerminalProfile::bbsClassic))
+    , receivePath_(std::make_unique<TerminalReceivePath>(*screen_, session, defaults))
+{
+    if (defaults) {
+        const QVariant stored = defaults->value(QLatin1String(fontSizeKey));
+        bool ok = false;
+        const double size = stored.toDouble(&ok);
+        if (ok && std::isfinite(size) && size > 0)
+            fontSize_ = size;
+    }
+    TerminalSession* weakSession = &session;
+    QPointer<TerminalSession> guard(weakSession);
+    auto onInput = [guard](const std::string& bytes) {
+        if (guard)
+            guard->send(QByteArray(bytes.data(), qsizetype(bytes.size())));
+    };
+    auto onResize = [guard](int columns, int rows) {
+        if (guard)
+            guard->resize(columns, rows);
+    };
+    fitsScreen_ = screen_->modes().fitScreen;
+    terminalView_ = new TerminalNSViewWrapper(*screen_, currentFont(), fitsScreen_, onInput, onResize, this);
+    const QSizeF minimum = gridSize(TerminalFont(QLatin1String(terminalFontName), fontSize_));
+    setMinimumSize(int(std::ceil(minimum.width())), int(std::ceil(minimum.height())));
+
+    screenSubscription_
+        = screen_->subscribe([this](const ANSIScreen::Change& change) { screenChanged(change); });
+    QObject::connect(
+        &session, &TerminalSession::isConnectedChanged, this, &TerminalSessionView::connectionChanged);
+}
+
+TerminalSessionView::~TerminalSessionView()
+{
+    contentDisappeared();
+    screenSubscription_.reset();
+}
+
+TerminalFont TerminalSessionView::currentFont() const
+{
+    if (!fitsScreen_)
+        return TerminalFont(QLatin1String(terminalFontName), fontSize_);
+    const TerminalFont reference(QLatin1String(terminalFontName), TerminalFontFit::referenceSize);
+    return TerminalFont(QLatin1String(terminalFontName),
+        TerminalFontFit::fittedSize(
+            reference.characterWidth(), reference.lineHeight(), fittedColumns, width(), height()));
+}
+
+bool TerminalSessionView::canOpenClubChat() const
+{
+    if (!session_ || !session_->favorite())
+        return false;
+    const Favorite& favorite = *session_->favorite();
+    if (favorite.connectionProtocol != ConnectionProtocol::telnet
+        && favorite.connectionProtocol != ConnectionProtocol::telnetTLS)
+        return false;
+    return appState_ && appState_->credentials(favorite).has_value();
+}
+
+void TerminalSessionView::installDataHandler()
+{
+    TerminalSession* session = session_.data();
+    if (!session)
+        return;
+    screen_->setProfile(session->activeTransport() == TerminalSession::Transport::telnet
+            ? TerminalProfile::bbsClassic
+            : TerminalProfile::modern);
+    QPointer<TerminalReceivePath> path(receivePath_.get());
+    session->setDataHandler([path](const QByteArray& chunk) {
+        if (path)
+            path->routeClientData(chunk);
+    });
+}
+
+void TerminalSessionView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        contentAppeared();
+}
+
+void TerminalSessionView::contentAppeared()
+{
+    TerminalSession* session = session_.data();
+    if (!session || appeared_)
+        return;
+    appeared_ = true;
+    disappeared_ = false;
+    installDataHandler();
+    screen_->setOpensClubChat(canOpenClubChat());
+    if (!session->isConnected())
+        session->connectSession();
+    session->startKeepAlive();
+}
+
+void TerminalSessionView::contentDisappeared()
+{
+    if (disappeared_ || !appeared_)
+        return;
+    disappeared_ = true;
+    appeared_ = false;
+    TerminalSession* session = session_.data();
+    if (!session)
+        return;
+    session->setDataHandler(nullptr);
+    session->stopKeepAlive();
+    if (session->isConnected())
+        session->disconnect();
+    session->setInChatMode(false);
+    if (appState_)
+        appState_->closeTerminalSession(session->id());
+}
+
+void TerminalSessionView::connectionChanged(bool connected)
+{
+    TerminalSession* session = session_.data();
+    if (!session)
+        return;
+    if (connected) {
+        screen_->resetInputModesForNewConnection();
+        installDataHandler();
+        return;
+    }
+    if (closingClubWindow_ || session->isReconnecting())
+        return;
+    const bool endedCleanly = session->sshClient() ? session->sshClient()->sessionEndedCleanly()
+                                                   : session->telnetClient().sessionEndedCleanly;
+    if (endedCleanly && !showSessionEnded_) {
+        showSessionEnded_ = true;
+        emit sessionEnded();
+    }
+}
+
+void TerminalSessionView::screenChanged(const ANSIScreen::Change& change)
+{
+    if (!change.contains(ANSIScreen::Field::modes))
+        return;
+    if (screen_->modes().fitScreen == fitsScreen_)
+        return;
+    fitsScreen_ = screen_->modes().fitScreen;
+    updateTerminalView();
+}
+
+void TerminalSessionView::updateTerminalView()
+{
+    QPointer<TerminalSession> guard(session_);
+    terminalView_->update(
+        currentFont(), fitsScreen_,
+        [guard](const std::string& bytes) {
+            if (guard)
+                guard->send(QByteArray(bytes.data(), qsizetype(bytes.size())));
+        },
+        [guard](int columns, int rows) {
+            if (guard)
+                guard->resize(columns, rows);
+        });
+    if (!fitsScreen_) {
+        terminalView_->setGeometry(rect());
+        return;
+    }
+    const QSizeF size = gridSize(currentFont());
+    const int w = std::min(width(), int(std::ceil(size.width())));
+    const int h = std::min(height(), int(std::ceil(size.height())));
+    terminalView_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+}
+
+void TerminalSessionView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateTerminalView();
+}
+
+} // namespace tavren

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "terminal/TerminalSession.h"
+
+#include "TavrenANSI/screen/ANSIScreen.h"
+
+#include <QPointer>
+#include <QSizeF>
+#include <QWidget>
+
+#include <memory>
+
+namespace tavren {
+
+class Defaults;
+class TerminalNSViewWrapper;
+class TerminalReceivePath;
+struct TerminalFont;
+
+// The data flow of one terminal window: it owns the window's screen (80 x 24, 10000 lines of scrollback)
+// and receive path, embeds the terminal view, and joins them to the session: received chunks reach the
+// screen, keystrokes and replies go back, size changes reach the host.  Shown, it installs its receive
+// callback, connects the session and starts the keep-alive; when the connection comes up again it
+// installs itself once more on a fresh screen mode; when its content goes away it leaves the session closed
+// and removed from the application state.
+class TerminalSessionView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr const char* fontSizeKey = "terminalFontSize";
+    static constexpr double defaultFontSize = 12.0;
+    static constexpr int fittedColumns = 80;
+
+    // `appState` may be absent (the window then only closes its session); `defaults` gives the font size
+    // and the door-sound setting.
+    TerminalSessionView(
+        TerminalSession& session, AppState* appState, Defaults* defaults, QWidget* parent = nullptr);
+    ~TerminalSessionView() override;
+
+    ANSIScreen& screen() { return *screen_; }
+    TerminalReceivePath& receivePath() { return *receivePath_; }
+    TerminalNSViewWrapper* terminalView() const { return terminalView_; }
+    TerminalSession* session() const { return session_; }
+    double fontSize() const { return fontSize_; }
+    bool showSessionEnded() const { return showSessionEnded_; }
+    bool isClosingClubWindow() const { return closingClubWindow_; }
+    void setClosingClubWindow(bool closing) { closingClubWindow_ = closing; }
+
+    // The board may ask this window to open the club chat: a Telnet favourite with a saved login.
+    bool canOpenClubChat() const;
+    void installDataHandler();
+    // What the window does when shown, and when its content goes away (also done on destruction).
+    void contentAppeared();
+    void contentDisappeared();
+
+signals:
+    // The board or host ended the session cleanly: the window shows its session-ended bar.
+    void sessionEnded();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void connectionChanged(bool connected);
+    void screenChanged(const ANSIScreen::Change& change);
+    void updateTerminalView();
+    TerminalFont currentFont() const;
+
+    QPointer<TerminalSession> session_;
+    QPointer<AppState> appState_;
+    std::unique_ptr<ANSIScreen> screen_;
+    std::unique_ptr<TerminalReceivePath> receivePath_;
+    TerminalNSViewWrapper* terminalView_ = nullptr;
+    ANSIScreen::Subscription screenSubscription_;
+    double fontSize_ = defaultFontSize;
+    bool fitsScreen_ = false;
+    bool showSessionEnded_ = false;
+    bool closingClubWindow_ = false;
+    bool appeared_ = false;
+    bool disappeared_ = false;
+};
+
+} // namespace tavren

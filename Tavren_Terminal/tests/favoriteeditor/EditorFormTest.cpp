@@ -1,0 +1,395 @@
+// The favourite editor's form: validation, the record it builds, the keyring and pin-store writes of a save,
+// the stored login it fills in, and detection with a probe that the tests answer.
+#include "EditorFixture.h"
+
+#include "favorites/CertificateNotice.h"
+
+#include <QFile>
+
+namespace tavren {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = FavoriteEditorForm::EditorKind;
+using Type = FavoriteEditorForm::ServerType;
+using Outcome = ServerTypeProbe::Outcome;
+
+class EditorForm : public test::EditorFixture { };
+
+Favorite tavrenTelnet(const QString& user)
+{
+    Favorite board = test::telnetBoard("Pellary", "pellary.example.com", 2300);
+    board.isTavren = true;
+    board.username = user;
+    return board;
+}
+
+TEST_F(EditorForm, ANewFavouriteStartsAsATelnetBoardOnPort2300)
+{
+    FavoriteEditorForm& form = makeForm();
+    EXPECT_EQ(form.editorKind(), Kind::bbs);
+    EXPECT_EQ(form.selectedProtocol(), ConnectionProtocol::telnet);
+    EXPECT_EQ(form.portString(), "2300");
+    EXPECT_TRUE(form.username().isEmpty() && form.password().isEmpty());
+    EXPECT_FALSE(form.showsLoginGroup());
+    EXPECT_EQ(form.serverType(), Type::needsAddress);
+    EXPECT_EQ(FavoriteEditorForm::serverTypeText(Type::needsAddress),
+        "Enter host and port to auto-detect server type");
+}
+
+TEST_F(EditorForm, SaveNeedsANameAHostAndAStorablePort)
+{
+    const struct {
+        const char* name;
+        const char* host;
+        const char* port;
+        bool can;
+    } cases[] = {
+        { "Board", "bbs.example.com", "23", true },
+        { "Board", "bbs.example.com", "+23", true },
+        { "Board", "bbs.example.com", "65535", true },
+        { "   ", "bbs.example.com", "23", false },
+        { "Board", " \t", "23", false },
+        { "Board", "bbs.example.com", "23 ", false },
+        { "Board", "bbs.example.com", "0x17", false },
+        { "Board", "bbs.example.com", "+", false },
+        { "Board", "bbs.example.com", "0", false },
+        { "Board", "bbs.example.com", "-23", false },
+        { "Board", "bbs.example.com", "65536", false },
+    };
+    for (const auto& each : cases) {
+        FavoriteEditorForm& form = makeForm();
+        form.setName(each.name);
+        form.setHost(each.host);
+        form.setPortString(each.port);
+        EXPECT_EQ(form.canSave(), each.can) << each.name << "|" << each.host << "|" << each.port;
+        EXPECT_EQ(form.save().has_value(), each.can);
+    }
+}
+
+TEST_F(EditorForm, LocalShellsCheckTheShellAndTheFolderAndSplitTheArguments)
+{
+    QFile plain(dir_.filePath("not-executable"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const struct {
+        QString shell;
+        QString folder;
+        bool can;
+    } cases[] = {
+        { "", "", true },
+        { "/bin/sh", dir_.path(), true },
+        { dir_.path(), "", false }, // a folder as the shell
+        { plain.fileName(), "", false }, // not executable
+        { "/bin/sh", plain.fileName(), false }, // a file as the folder
+        { "/no/such/shell", "", false },
+    };
+    for (const auto& each : cases) {
+        FavoriteEditorForm& form = makeForm();
+        form.setName("Shell");
+        form.setEditorKind(Kind::localShell);
+        form.setShellPath(each.shell);
+        form.setWorkingDirectory(each.folder);
+        EXPECT_EQ(form.canSave(), each.can) << each.shell.toStdString() << "|" << each.folder.toStdString();
+    }
+
+    FavoriteEditorForm& form = makeForm();
+    form.setName(" Shell ");
+    form.setEditorKind(Kind::localShell);
+    form.setShellArgumentsText("-l   -i\t");
+    Favorite record = *form.save();
+    EXPECT_EQ(record.name, "Shell");
+    EXPECT_EQ(record.connectionProtocol, ConnectionProtocol::localShell);
+    EXPECT_EQ(record.port, 0);
+    EXPECT_EQ(record.shellArguments, (QStringList { "-l", "-i" }));
+    EXPECT_FALSE(record.shellPath);
+    EXPECT_FALSE(record.workingDirectory);
+
+    form.setShellArgumentsText("   ");
+    EXPECT_FALSE(form.save()->shellArguments);
+}
+
+TEST_F(EditorForm, EditingALocalShellKeepsItsIdentityAndDropsTheBoardSettings)
+{
+    Favorite shell = test::telnetBoard("Shell", "");
+    shell.connectionProtocol = ConnectionProtocol::localShell;
+    shell.port = 0;
+    shell.sendDELForBackspace = true;
+    shell.keepAliveInterval = 60;
+    shell.shellArguments = QStringList { "-l" };
+    FavoriteEditorForm& form = makeForm(shell);
+    EXPECT_EQ(form.editorKind(), Kind::localShell);
+    EXPECT_EQ(form.shellArgumentsText(), "-l");
+    const Favorite record = *form.save();
+    EXPECT_EQ(record.id, shell.id);
+    EXPECT_EQ(record.createdAt, shell.createdAt);
+    EXPECT_FALSE(record.sendDELForBackspace);
+    EXPECT_EQ(record.keepAliveInterval, 0);
+    // Detection never ran for it.
+    form.prepareOnAppear();
+    scheduler_.advance(1s);
+    EXPECT_TRUE(probes_.empty());
+}
+
+TEST_F(EditorForm, SwitchingProtocolsMovesThePortWithinItsFamilyAndSetsTLS)
+{
+    const struct {
+        const char* port;
+        ConnectionProtocol to;
+        const char* expected;
+    } cases[] = {
+        { "2300", ConnectionProtocol::ssh, "2304" },
+        { "23", ConnectionProtocol::ssh, "22" },
+        { "2222", ConnectionProtocol::ssh, "2222" },
+        { "", ConnectionProtocol::ssh, "22" },
+        { "2300", ConnectionProtocol::telnetTLS, "2301" },
+    };
+    for (const auto& each : cases) {
+        FavoriteEditorForm& form = makeForm();
+        form.setPortString(each.port);
+        form.setSelectedProtocol(each.to);
+        EXPECT_EQ(form.portString(), each.expected) << each.port;
+        EXPECT_EQ(form.usesTLS(), each.to == ConnectionProtocol::telnetTLS);
+    }
+    FavoriteEditorForm& form = makeForm();
+    form.setSelectedProtocol(ConnectionProtocol::telnetTLS);
+    form.setSelectedProtocol(ConnectionProtocol::telnet);
+    EXPECT_FALSE(form.usesTLS());
+    EXPECT_EQ(form.portString(), "2300");
+}
+
+TEST_F(EditorForm, SavingAnSshLoginWithoutAPasswordKeepsTheNameOnRecord)
+{
+    FavoriteEditorForm& form = makeForm();
+    form.setName("SSH");
+    form.setHost("ssh.example.com");
+    form.setSelectedProtocol(ConnectionProtocol::ssh);
+    form.setPortString("22");
+    EXPECT_TRUE(form.showsLoginGroup());
+    EXPECT_EQ(form.loginGroupTitle(), "SSH Credentials");
+    form.setUsername(" bob ");
+    const Favorite record = *form.save();
+    EXPECT_EQ(record.username, "bob");
+    EXPECT_EQ(login("ssh.example.com", 22, false, "bob"), (KeychainHelper::Login { "bob", "" }));
+}
+
+TEST_F(EditorForm, RenamingATavrenLoginKeepsItsPasswordAndClearingTheNameDeletesIt)
+{
+    const Favorite board = tavrenTelnet("old");
+    saveLogin(board.host, 2300, false, "old", "secret");
+    {
+        FavoriteEditorForm& form = makeForm(board);
+        form.prepareOnAppear();
+        EXPECT_EQ(form.username(), "old");
+        EXPECT_EQ(form.password(), "secret");
+        // The password is still in the field: the new name is simply saved with it.
+        form.setUsername("new");
+        EXPECT_EQ(form.save()->username, "new");
+        EXPECT_EQ(login(board.host, 2300, false, "new")->password, "secret");
+    }
+    {
+        saveLogin(board.host, 2300, false, "old", "secret");
+        FavoriteEditorForm& form = makeForm(board);
+        // Not filled (no appearance): the field is empty, so the old name's password moves along.
+        form.setUsername("renamed");
+        EXPECT_TRUE(form.password().isEmpty());
+        EXPECT_EQ(form.save()->username, "renamed");
+        EXPECT_EQ(login(board.host, 2300, false, "renamed")->password, "secret");
+        EXPECT_TRUE(login(board.host, 2300, false, "old")); // left in place
+    }
+    {
+        FavoriteEditorForm& form = makeForm(board);
+        form.prepareOnAppear();
+        form.setUsername("");
+        form.setPassword("");
+        EXPECT_FALSE(form.save()->username);
+        EXPECT_FALSE(login(board.host, 2300, false, "old"));
+    }
+}
+
+TEST_F(EditorForm, APlainBoardKeepsItsNameAndTheKeyringIsLeftAlone)
+{
+    Favorite plain = test::telnetBoard("Plain", "plain.example.com", 23);
+    plain.username = "kept";
+    FavoriteEditorForm& form = makeForm(plain);
+    form.setUsername("typed-but-hidden");
+    form.setPassword("pw");
+    EXPECT_FALSE(form.showsLoginGroup());
+    EXPECT_EQ(form.save()->username, "kept");
+    EXPECT_FALSE(login(plain.host, 23, false, "typed-but-hidden"));
+}
+
+TEST_F(EditorForm, AStoredLoginFillsTheFieldsButNeverATypedPassword)
+{
+    Favorite board = tavrenTelnet("alice");
+    saveLogin(board.host, 2300, false, "alice", "pw-a");
+    saveLogin(board.host, 2300, false, "bob", "pw-b");
+    FavoriteEditorForm& form = makeForm(board);
+    form.prepareOnAppear();
+    EXPECT_EQ(form.username(), "alice");
+    EXPECT_EQ(form.password(), "pw-a");
+
+    form.setPassword("");
+    form.setUsername("bob");
+    EXPECT_EQ(form.password(), "pw-b");
+
+    form.setPassword("typed");
+    form.setUsername("alice");
+    scheduler_.advance(1s); // the lookup before the probe changes nothing either
+    EXPECT_EQ(form.password(), "typed");
+}
+
+TEST_F(EditorForm, OneProbeHalfASecondAfterTheLastChangeAndOnlyTheNewestCounts)
+{
+    FavoriteEditorForm& form = makeForm();
+    for (const char* typed : { "b", "bb", "bbs.", "bbs.example.com" }) {
+        form.setHost(typed);
+        scheduler_.advance(200ms);
+    }
+    EXPECT_TRUE(probes_.empty());
+    EXPECT_EQ(form.serverType(), Type::checking);
+    EXPECT_EQ(FavoriteEditorForm::serverTypeText(Type::checking), "Checking server...");
+    scheduler_.advance(300ms);
+    ASSERT_EQ(probes_.size(), 1u);
+    EXPECT_EQ(probes_[0].host, "bbs.example.com");
+    EXPECT_EQ(probes_[0].port, 2300);
+
+    // A change while the probe runs: its answer is dropped, the newer probe's applies.
+    form.setPortString("2301");
+    scheduler_.advance(500ms);
+    ASSERT_EQ(probes_.size(), 2u);
+    probes_[0].done(Outcome::tavren);
+    EXPECT_FALSE(form.isTavren());
+    EXPECT_EQ(form.serverType(), Type::checking);
+    probes_[1].done(Outcome::notTavren);
+    EXPECT_EQ(form.serverType(), Type::standard);
+    EXPECT_EQ(FavoriteEditorForm::serverTypeText(Type::standard), "Standard BBS (Tavren BBS not detected)");
+}
+
+TEST_F(EditorForm, EmptyingTheHostWhileCheckingAsksForAnAddressAtOnce)
+{
+    FavoriteEditorForm& form = makeForm();
+    form.setHost("bbs.example.com");
+    scheduler_.advance(500ms);
+    ASSERT_EQ(probes_.size(), 1u);
+    form.setHost("");
+    EXPECT_EQ(form.serverType(), Type::needsAddress);
+    probes_[0].done(Outcome::tavren);
+    EXPECT_FALSE(form.isTavren());
+    EXPECT_EQ(form.serverType(), Type::needsAddress);
+}
+
+TEST_F(EditorForm, UsablePortsForDetection)
+{
+    const struct {
+        const char* port;
+        bool probes;
+    } cases[] = { { "0", true }, { "65535", true }, { "65536", false }, { "-1", false }, { "23a", false } };
+    for (const auto& each : cases) {
+        probes_.clear();
+        FavoriteEditorForm& form = makeForm();
+        form.setHost("bbs.example.com");
+        form.setPortString(each.port);
+        scheduler_.advance(1s);
+        EXPECT_EQ(probes_.size(), each.probes ? 1u : 0u) << each.port;
+    }
+}
+
+TEST_F(EditorForm, OnlyAnAnswerFromTheBoardChangesTheFlag)
+{
+    const struct {
+        Outcome outcome;
+        bool expected;
+    } cases[] = { { Outcome::tavren, true }, { Outcome::notTavren, false }, { Outcome::unreachable, true } };
+    for (const auto& each : cases) {
+        probes_.clear();
+        FavoriteEditorForm& form = makeForm(tavrenTelnet("alice"));
+        form.prepareOnAppear();
+        EXPECT_TRUE(form.showsLoginGroup()); // visible during the probe
+        scheduler_.advance(500ms);
+        ASSERT_EQ(probes_.size(), 1u);
+        probes_[0].done(each.outcome);
+        EXPECT_EQ(form.isTavren(), each.expected);
+        EXPECT_EQ(form.showsLoginGroup(), each.expected);
+        EXPECT_FALSE(form.isProbing());
+        EXPECT_EQ(form.save()->isTavren, each.expected);
+    }
+}
+
+TEST_F(EditorForm, TheSshNotesFollowTheLoginKey)
+{
+    FavoriteEditorForm& form = makeForm();
+    form.setSelectedProtocol(ConnectionProtocol::ssh);
+    EXPECT_EQ(form.passwordPlaceholder(), "Required");
+    EXPECT_EQ(form.loginNote(),
+        "Username and password are required for SSH, unless you make an SSH key in Settings.");
+    loginKeyStored_ = true;
+    EXPECT_EQ(form.passwordPlaceholder(), "Optional");
+    EXPECT_EQ(form.loginNote(),
+        QString::fromUtf8(
+            "Logs in with your SSH key first (Settings \u203A SSH), then the password if there is one."));
+    form.setSelectedProtocol(ConnectionProtocol::telnet);
+    EXPECT_EQ(form.loginNote(), "Credentials are stored in your keyring.");
+    EXPECT_EQ(form.loginGroupTitle(), "Auto-Login");
+}
+
+TEST_F(EditorForm, AForgottenAccountTakesTheStoredLoginAndEmptiesTheFields)
+{
+    Favorite board = tavrenTelnet("alice");
+    saveLogin(board.host, 2300, false, "alice", "pw");
+    FavoriteEditorForm& form = makeForm(board);
+    form.prepareOnAppear();
+    form.setHost("elsewhere.example.com"); // the stored address counts, not the form's
+    form.forgetDeletedAccount();
+    EXPECT_FALSE(login(board.host, 2300, false, "alice"));
+    EXPECT_TRUE(form.username().isEmpty() && form.password().isEmpty());
+}
+
+TEST_F(EditorForm, TheCertificateNoticeAppliesToPinnedOrTrustRequiringBoardsOnly)
+{
+    CertificateTrust::BoardMap boards;
+    boards["pinned.example.com"].pins.insert("pinned.example.com:2301", "aa");
+    boards["required.example.com"].requireTrusted = true;
+    boards["public.example.com"].publiclyTrusted = true;
+    boards["public.example.com"].pins.insert("public.example.com:2301", "aa");
+    boards["public.example.com"].requireTrusted = true;
+    boards["empty.example.com"];
+    storeBoards(boards);
+    const struct {
+        const char* host;
+        bool applies;
+    } cases[] = {
+        { "pinned.example.com", true },
+        { "  PINNED.Example.com\t", true },
+        { "required.example.com", true },
+        { "public.example.com", false },
+        { "empty.example.com", false },
+        { "unknown.example.com", false },
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(CertificateNotice::applies(trust_, each.host), each.applies) << each.host;
+
+    // The toggle is written back only where the notice applies.
+    for (const char* host : { "pinned.example.com", "unknown.example.com" }) {
+        FavoriteEditorForm& form = makeForm();
+        form.setName("Board");
+        form.setHost(host);
+        form.setRequireTrustedCertificate(true);
+        ASSERT_TRUE(form.save());
+    }
+    EXPECT_TRUE(trust_.board("pinned.example.com")->requireTrusted);
+    EXPECT_FALSE(trust_.board("unknown.example.com"));
+
+    Favorite edited = test::telnetBoard("Req", "required.example.com", 2301);
+    EXPECT_TRUE(makeForm(edited).requireTrustedCertificate());
+}
+
+TEST(EditorShell, TheShellPlaceholderIsTheUsersLoginShell)
+{
+    const QString shell = FavoriteEditorForm::loginShellPlaceholder();
+    EXPECT_FALSE(shell.isEmpty());
+    EXPECT_TRUE(shell.startsWith(u'/'));
+}
+
+} // namespace
+} // namespace tavren

@@ -1,0 +1,104 @@
+// The owner check as polkit receives it: the call's form, this process as its subject, our own action and the
+// answer read back, against a stand-in for polkit's authority on a private bus that plays the system bus.
+#include "favorites/OwnerAuthentication.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace tavren {
+namespace {
+
+// Answers CheckAuthorization as polkit would, with a verdict the test chooses, and keeps every call.
+class FakeAuthority final : public QDBusVirtualObject {
+public:
+    enum class Verdict { allow, deny, error };
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QLatin1String("CheckAuthorization"))
+            return false;
+        calls.append(message);
+        if (verdict == Verdict::error) {
+            connection.send(message.createErrorReply(
+                QStringLiteral("org.freedesktop.PolicyKit1.Error.Failed"), QStringLiteral("no such action")));
+            return true;
+        }
+        QDBusArgument result;
+        result.beginStructure();
+        result << (verdict == Verdict::allow) << false << QMap<QString, QString>();
+        result.endStructure();
+        QDBusMessage reply = message.createReply();
+        reply << QVariant::fromValue(result);
+        connection.send(reply);
+        return true;
+    }
+
+    Verdict verdict = Verdict::allow;
+    QList<QDBusMessage> calls;
+};
+
+std::optional<bool> ask(OwnerAuthentication& owner)
+{
+    std::optional<bool> answer;
+    owner.evaluate(QString::fromLatin1(OwnerAuthentication::revealReason), nullptr,
+        [&](bool allowed) { answer = allowed; });
+    QElapsedTimer waited;
+    waited.start();
+    while (!answer && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return answer;
+}
+
+TEST(OwnerAuthentication, AsksPolkitForOurActionOnBehalfOfThisProcess)
+{
+    PolkitOwnerAuthentication owner;
+    ASSERT_TRUE(QDBusConnection::systemBus().isConnected()) << "no private bus";
+    EXPECT_FALSE(owner.canEvaluate()); // nobody answers for polkit yet
+
+    QDBusConnection service = QDBusConnection::connectToBus(
+        QString::fromLocal8Bit(qgetenv("DBUS_SYSTEM_BUS_ADDRESS")), QStringLiteral("fake-polkit"));
+    FakeAuthority authority;
+    ASSERT_TRUE(
+        service.registerVirtualObject(QStringLiteral("/org/freedesktop/PolicyKit1/Authority"), &authority));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.PolicyKit1")));
+    EXPECT_TRUE(owner.canEvaluate());
+
+    EXPECT_EQ(ask(owner), true);
+    ASSERT_EQ(authority.calls.size(), 1);
+    const QDBusMessage& call = authority.calls[0];
+    EXPECT_EQ(call.interface(), "org.freedesktop.PolicyKit1.Authority");
+    EXPECT_EQ(call.signature(), "(sa{sv})sa{ss}us");
+    ASSERT_EQ(call.arguments().size(), 5);
+    const QDBusArgument subject = call.arguments()[0].value<QDBusArgument>();
+    QString kind;
+    QVariantMap details;
+    subject.beginStructure();
+    subject >> kind >> details;
+    subject.endStructure();
+    EXPECT_EQ(kind, "unix-process");
+    EXPECT_EQ(details.value("pid").toUInt(), quint32(::getpid()));
+    EXPECT_EQ(call.arguments()[1].toString(), OwnerAuthentication::actionID);
+    EXPECT_EQ(call.arguments()[3].toUInt(), 1u); // the owner may be asked
+
+    authority.verdict = FakeAuthority::Verdict::deny;
+    EXPECT_EQ(ask(owner), false);
+    authority.verdict = FakeAuthority::Verdict::error;
+    EXPECT_EQ(ask(owner), false);
+
+    service.unregisterService(QStringLiteral("org.freedesktop.PolicyKit1"));
+    service.unregisterObject(QStringLiteral("/org/freedesktop/PolicyKit1/Authority"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-polkit"));
+}
+
+} // namespace
+} // namespace tavren

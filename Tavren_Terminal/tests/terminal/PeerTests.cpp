@@ -1,0 +1,116 @@
+// The terminal session and its receive path against servers that no one here wrote: OpenSSH's sshd,
+// inetutils' telnetd and /bin/sh.  A user would recognise each: connect, log in, see the prompt on the
+// screen.
+
+#include "connections/TelnetClient.h"
+#include "connections/ssh/SSHClient.h"
+#include "terminal/TerminalReceivePath.h"
+#include "terminal/TerminalSession.h"
+
+#include "SSHServer.h"
+#include "TelnetdPeer.h"
+#include "TerminalTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavren;
+using namespace tavren::test;
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What a terminal window holds: the screen and the receive path on the session's active client.
+struct Window {
+    Window(const Favorite& favorite, TerminalSession::Services services)
+        : session(favorite, std::move(services))
+        , path(screen, session, nullptr)
+    {
+        session.setDataHandler([this](const QByteArray& chunk) { path.routeClientData(chunk); });
+    }
+    bool shows(const std::string& text) const
+    {
+        return waitFor([&] { return screenText(screen).find(text) != std::string::npos; });
+    }
+    ANSIScreen screen { 80, 24, 1000, TerminalProfile::bbsClassic };
+    TerminalSession session;
+    TerminalReceivePath path;
+};
+
+} // namespace
+
+// OpenSSH with a password login taken from the keyring: the shell's prompt and a command's output reach the
+// screen, and the window's size reaches the shell.
+TEST(TerminalSessionPeers, SSHLoginShowsTheShellPrompt)
+{
+    KeyringScope keyring;
+    SSHServer server;
+    ASSERT_TRUE(server.start());
+    Favorite favorite = board(u"127.0.0.1"_s, server.port(), ConnectionProtocol::ssh);
+    favorite.username = u"root"_s;
+    ASSERT_TRUE(KeychainHelper::saveCredential(
+        favorite.host, int(favorite.port), false, u"root"_s, QString::fromLatin1(SSHServer::rootPassword)));
+    Window window(favorite, {});
+    window.session.resize(100, 30);
+    window.session.connectSession();
+    ASSERT_TRUE(waitFor([&] { return window.session.isConnected(); })) << server.log().toStdString();
+    ASSERT_TRUE(window.shows("\n#")) << screenText(window.screen);
+    window.session.send("stty size; echo ok-$((6*7))\r");
+    ASSERT_TRUE(window.shows("ok-42")) << screenText(window.screen);
+    EXPECT_NE(screenText(window.screen).find("30 100"), std::string::npos) << screenText(window.screen);
+    window.session.disconnect();
+    EXPECT_FALSE(window.session.isReconnecting());
+}
+
+// inetutils telnetd behind socat asks for NEW-ENVIRON like every board: the saved user name reaches it, the
+// user types the password and sees the board's prompt.  Being an ordinary server, it stays one: the
+// confirming probe finds no status marker, and the screen keeps reading code page 437.
+TEST(TerminalSessionPeers, TelnetLoginShowsTheBoardPrompt)
+{
+    if (!TelnetdPeer::available())
+        GTEST_SKIP() << "inetutils-telnetd or socat is not installed";
+    TelnetdPeer telnetd(R"sh(echo "Hello [$USER]"; printf 'Password: '; stty -echo; read pw; stty echo; echo
+if [ "$pw" = secret ]; then printf '\260\260 Main menu\r\nbbs> '; read cmd; echo "ran $cmd"; else echo "Login incorrect"; fi
+sleep 1)sh");
+    ASSERT_TRUE(telnetd.start()) << telnetd.log().toStdString();
+    KeyringScope keyring;
+    Favorite favorite = board(u"127.0.0.1"_s, telnetd.port());
+    favorite.username = u"alice"_s;
+    ASSERT_TRUE(
+        KeychainHelper::saveCredential(favorite.host, int(favorite.port), false, u"alice"_s, u"secret"_s));
+    ManualScheduler scheduler;
+    TerminalSession::Services services;
+    services.scheduler = &scheduler;
+    int confirmations = 0;
+    Window window(favorite, services);
+    window.session.onTavrenConfirmed = [&] { ++confirmations; };
+    window.session.connectSession();
+    ASSERT_TRUE(window.shows("Hello [alice]")) << screenText(window.screen);
+    ASSERT_TRUE(window.shows("Password:")) << screenText(window.screen);
+    window.session.send("secret\r");
+    ASSERT_TRUE(window.shows("bbs>")) << screenText(window.screen);
+    EXPECT_NE(screenText(window.screen).find("\u2591\u2591 Main menu"), std::string::npos)
+        << screenText(window.screen);
+    window.session.send("who\r");
+    ASSERT_TRUE(window.shows("ran who")) << screenText(window.screen);
+
+    scheduler.advance(10s);
+    QTest::qWait(50);
+    EXPECT_EQ(confirmations, 0);
+    EXPECT_FALSE(window.session.isTavrenServer());
+}
+
+// /bin/sh in a pseudo-terminal: its prompt and output are on the screen, read as UTF-8.
+TEST(TerminalSessionPeers, LocalShellShowsItsPrompt)
+{
+    Favorite favorite = shell({ "-i" });
+    Window window(favorite, {});
+    window.session.connectSession();
+    ASSERT_TRUE(waitFor([&] { return window.session.isConnected(); }));
+    window.session.send("PS1='shell> '\r");
+    ASSERT_TRUE(window.shows("shell> ")) << screenText(window.screen);
+    window.session.send("printf 'caf\\303\\251\\n'\r");
+    ASSERT_TRUE(window.shows("caf\u00e9")) << screenText(window.screen);
+    window.session.disconnect();
+    ASSERT_TRUE(waitFor([&] { return window.session.localShellHasExited(); }));
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "app/AppScheduler.h"
+#include "connections/KeychainHelper.h"
+#include "favorites/Favorite.h"
+#include "platform/InMemorySecretStore.h"
+#include "platform/SecretStore.h"
+
+#include "TavrenANSI/Log.h"
+#include "TavrenANSI/screen/ANSIScreen.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace tavren::test {
+
+constexpr int peerTimeoutMs = 15000;
+
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = peerTimeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// Time that moves only when the test says so; work whose context is gone never runs.
+class ManualScheduler final : public AppScheduler {
+public:
+    void runLater(std::chrono::milliseconds delay, QObject* context, Work work) override
+    {
+        entries_.push_back({ now_ + delay, {}, context, std::move(work) });
+    }
+    void runRepeatedly(std::chrono::milliseconds interval, QObject* context, Work work) override
+    {
+        entries_.push_back({ now_, interval, context, std::move(work) });
+    }
+    // Runs everything that falls due on the way, in time order (equal times in the order scheduled).
+    void advance(std::chrono::milliseconds by)
+    {
+        const std::chrono::milliseconds until = now_ + by;
+        for (;;) {
+            auto next = entries_.end();
+            for (auto each = entries_.begin(); each != entries_.end(); ++each) {
+                if (!each->done && each->due <= until && (next == entries_.end() || each->due < next->due))
+                    next = each;
+            }
+            if (next == entries_.end())
+                break;
+            now_ = next->due;
+            Work work = next->work;
+            QPointer<QObject> context = next->context;
+            if (next->interval.count() > 0)
+                next->due += next->interval;
+            else
+                next->done = true;
+            if (context)
+                work();
+        }
+        now_ = until;
+    }
+    std::chrono::milliseconds now() const { return now_; }
+
+private:
+    struct Entry {
+        std::chrono::milliseconds due;
+        std::chrono::milliseconds interval;
+        QPointer<QObject> context;
+        Work work;
+        bool done = false;
+    };
+    std::chrono::milliseconds now_ { 0 };
+    std::vector<Entry> entries_;
+};
+
+// The debug log written to a file of the test's own for as long as the object lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        Log::setLogFilePath(dir_.filePath("debug.log").toStdString());
+        Log::setDebugLogging(true);
+    }
+    ~LogCapture()
+    {
+        Log::setDebugLogging(false);
+        Log::setLogFilePath(std::nullopt);
+    }
+    QByteArray text() const
+    {
+        QFile file(dir_.filePath("debug.log"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool contains(const char* line) const { return text().contains(line); }
+    int count(const char* line) const { return int(text().count(line)); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// A keyring of the test's own.
+class KeyringScope {
+public:
+    KeyringScope()
+    {
+        SecretStore::replaceForTesting(&preferred_, &legacy_);
+        KeychainHelper::resetForTesting();
+    }
+    ~KeyringScope() { SecretStore::replaceForTesting(nullptr, nullptr); }
+
+private:
+    InMemorySecretStore preferred_;
+    InMemorySecretStore legacy_;
+};
+
+inline Favorite board(const QString& host, qint64 port,
+    ConnectionProtocol protocol = ConnectionProtocol::telnet, bool isTavren = false)
+{
+    Favorite favorite;
+    favorite.id = QUuid::createUuid();
+    favorite.name = QStringLiteral("Test Board");
+    favorite.host = host;
+    favorite.port = port;
+    favorite.connectionProtocol = protocol;
+    favorite.usesTLS = protocol == ConnectionProtocol::telnetTLS;
+    favorite.isTavren = isTavren;
+    return favorite;
+}
+
+inline Favorite shell(const QStringList& arguments)
+{
+    Favorite favorite = board({}, 0, ConnectionProtocol::localShell);
+    favorite.shellPath = QStringLiteral("/bin/sh");
+    favorite.shellArguments = arguments;
+    return favorite;
+}
+
+// The screen's visible text, rows joined by newlines, trailing blanks dropped.
+inline std::string screenText(const ANSIScreen& screen)
+{
+    std::string text;
+    for (int r = 0; r < screen.height(); ++r) {
+        std::u32string row;
+        for (const auto& cell : screen.row(r))
+            row += cell.character == 0 ? U' ' : cell.character;
+        while (!row.empty() && row.back() == U' ')
+            row.pop_back();
+        for (char32_t c : row) {
+            if (c < 0x80) {
+                text += char(c);
+            } else {
+                QString one = QString::fromUcs4(&c, 1);
+                text += one.toStdString();
+            }
+        }
+        text += '\n';
+    }
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+} // namespace tavren::test
