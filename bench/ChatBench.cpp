@@ -91,7 +91,13 @@ struct Rig {
         services.scheduler = &clock;
         services.defaults = &defaults;
         session = std::make_unique<ChatSession>(
-            BoardEndpoint { {}, "B", "bbs.example", 23, false }, "alice", "pw", std::move(services));
+            [] {
+                Favorite favorite;
+                favorite.host = "bbs.example";
+                favorite.port = 23;
+                return favorite;
+            }(),
+            "alice", "pw", std::move(services));
         session->connect();
         transport->deliver(QByteArray("TVP\x01", 4));
         // What a list view does on each change: look at the rows it was told about.

@@ -209,6 +209,19 @@ void ChatMessageList::update(qsizetype row, const std::function<void(ClientChatM
     emit changed();
 }
 
+bool ChatMessageList::looksTheSame(const ClientChatMessage& a, const ClientChatMessage& b)
+{
+    if (a.body != b.body || a.edited != b.edited || a.reactions != b.reactions || a.username != b.username
+        || a.type != b.type || a.dbMessageId != b.dbMessageId || a.attachmentURL != b.attachmentURL
+        || a.attachmentSize != b.attachmentSize || a.timestamp != b.timestamp
+        || a.linkPreviews.size() != b.linkPreviews.size())
+        return false;
+    for (qsizetype i = 0; i < a.linkPreviews.size(); ++i)
+        if (a.linkPreviews[i].id != b.linkPreviews[i].id)
+            return false;
+    return true;
+}
+
 void ChatMessageList::replaceAll(QList<ClientChatMessage> messages)
 {
     const std::size_t oldSize = messages_.size();
@@ -221,11 +234,17 @@ void ChatMessageList::replaceAll(QList<ClientChatMessage> messages)
         && messages_[oldSize - 1 - suffix].id == messages[qsizetype(newSize - 1 - suffix)].id)
         ++suffix;
 
-    // The kept rows at both ends take the new content (a merge may change a body) and are reported changed.
+    // The kept rows at both ends take the new content (a merge may change a body); those whose shown
+    // content changed are reported, in runs.
+    std::vector<std::size_t> changedOldRows;
     auto refresh = [&](std::size_t oldRow, std::size_t newRow) {
-        indexRemove(messages_[oldRow]);
-        messages_[oldRow] = std::move(messages[qsizetype(newRow)]);
-        indexAdd(messages_[oldRow]);
+        ClientChatMessage& shown = messages_[oldRow];
+        ClientChatMessage& fresh = messages[qsizetype(newRow)];
+        if (!looksTheSame(shown, fresh))
+            changedOldRows.push_back(oldRow);
+        indexRemove(shown);
+        shown = std::move(fresh);
+        indexAdd(shown);
     };
     for (std::size_t i = 0; i < prefix; ++i)
         refresh(i, i);
@@ -251,10 +270,20 @@ void ChatMessageList::replaceAll(QList<ClientChatMessage> messages)
             std::make_move_iterator(messages.begin() + qsizetype(prefix + newMiddle)));
         endInsertRows();
     }
-    if (prefix > 0)
-        emit dataChanged(index(0), index(int(prefix) - 1));
-    if (suffix > 0)
-        emit dataChanged(index(int(messages_.size() - suffix)), index(int(messages_.size()) - 1));
+    // Rows of the suffix moved by the difference of the middles.
+    const std::ptrdiff_t shift = std::ptrdiff_t(newMiddle) - std::ptrdiff_t(oldMiddle);
+    std::vector<int> rows;
+    rows.reserve(changedOldRows.size());
+    for (std::size_t oldRow : changedOldRows)
+        rows.push_back(int(oldRow < prefix ? std::ptrdiff_t(oldRow) : std::ptrdiff_t(oldRow) + shift));
+    std::sort(rows.begin(), rows.end());
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        emit dataChanged(index(rows[i]), index(rows[j]));
+        i = j + 1;
+    }
     emit changed();
 }
 

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 namespace tavren {
 
@@ -71,6 +72,8 @@ signals:
     void changed();
 
 private:
+    // Whether a view would draw the two the same.
+    static bool looksTheSame(const ClientChatMessage& a, const ClientChatMessage& b);
     void indexAdd(const ClientChatMessage& message);
     void indexRemove(const ClientChatMessage& message);
 

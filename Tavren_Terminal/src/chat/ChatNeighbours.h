@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/BoardEndpoint.h"
+#include "favorites/Favorite.h"
 
 #include <QJsonObject>
 #include <QUrl>
@@ -16,11 +16,11 @@ public:
     virtual ~ChatNotifierLink() = default;
     // Keeps the session weakly.
     virtual void registerSession(ChatSession* session) = 0;
-    virtual void handleNotificationEvent(const QJsonObject& event, const BoardEndpoint& board) = 0;
+    virtual void handleNotificationEvent(const QJsonObject& event, const Favorite& board) = 0;
 };
 
-// The file transfer manager as the chat session uses it: posting a shared file to the address the
-// board gave.  The session neither waits for the upload nor hears its outcome.
+// Where the chat session's shared files go: the session's FileTransferManager unless a test puts another
+// in its place.  The session neither waits for the upload nor hears its outcome.
 class AttachmentUploader {
 public:
     virtual ~AttachmentUploader() = default;

@@ -2,10 +2,10 @@
 
 #include "TavrenANSI/Log.h"
 #include "chat/ChatJson.h"
-#include "chat/HttpAttachmentUploader.h"
 #include "chat/TelnetBoardTransport.h"
 #include "connections/PacketClient.h"
 #include "platform/Defaults.h"
+#include "transfers/FileTransferManager.h"
 
 #include <cstdio>
 
@@ -28,10 +28,8 @@ std::string logText(const QString& text)
 } // namespace
 
 ChatSession::ChatSession(
-    BoardEndpoint favorite, QString username, QString password, Services services, QObject* parent)
-    : QObject(parent)
-    , id_(QUuid::createUuid())
-    , favorite_(std::move(favorite))
+    Favorite favorite, QString username, QString password, Services services, QObject* parent)
+    : AppChatSession(std::move(favorite), parent)
     , username_(std::move(username))
     , password_(std::move(password))
     , scheduler_(services.scheduler ? services.scheduler : &Scheduler::system())
@@ -45,8 +43,8 @@ ChatSession::ChatSession(
     else
         transport_ = std::make_shared<TelnetBoardTransport>();
     roomOpenedAt_ = scheduler_->now();
-    if (!uploader_)
-        uploader_ = new HttpAttachmentUploader(this);
+    fileTransferManager_ = new FileTransferManager(this);
+    fileTransferManager_->setConnectedHost(this->favorite().host);
     if (notifier_)
         notifier_->registerSession(this);
 }
@@ -79,8 +77,17 @@ QString ChatSession::hexByteStrings(QByteArrayView bytes)
 
 // MARK: connecting
 
+QString ChatSession::boardKey() const
+{
+    return favorite().host + u'_' + QString::number(favorite().port);
+}
+
 void ChatSession::connect()
 {
+    if (!favorite().hasConnectablePort()) {
+        setConnectionError(QString::fromLatin1(invalidPortText));
+        return;
+    }
     isClosedByUser_ = false;
     abandonedAttempt_ = false;
     setChatConnected(false);
@@ -98,10 +105,10 @@ void ChatSession::connect()
     transport_->onConnectionFailed = transport_->onConnectionLost;
     installPreMarkerRoute();
     Log::debug([&] {
-        return "[ChatSession] Connecting to " + logText(favorite_.host) + ":"
-            + std::to_string(favorite_.port);
+        return "[ChatSession] Connecting to " + logText(favorite().host) + ":"
+            + std::to_string(quint16(favorite().port));
     });
-    transport_->connect(favorite_.host, favorite_.port, favorite_.usesTLS);
+    transport_->connect(favorite().host, quint16(favorite().port), favorite().usesTLS);
 }
 
 void ChatSession::installPreMarkerRoute()
@@ -296,10 +303,10 @@ void ChatSession::enterPacketMode(qsizetype markerEnd)
     std::optional<QString> target;
     if (pendingOpen_)
         target = pendingOpen_;
-    else if (viewingDMUser_)
-        target = u'@' + *viewingDMUser_;
-    else if (chatChannelName_)
-        target = u'#' + *chatChannelName_;
+    else if (viewingDMUser())
+        target = u'@' + *viewingDMUser();
+    else if (chatChannelName())
+        target = u'#' + *chatChannelName();
     else if (dmOnConnect)
         target = u'@' + *dmOnConnect;
     else if (joinRoomOnConnect)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/BoardEndpoint.h"
+#include "app/AppChatSession.h"
 #include "chat/BoardTransport.h"
 #include "chat/ChatMessageList.h"
 #include "chat/ChatModel.h"
@@ -21,6 +21,7 @@
 namespace tavren {
 
 class Defaults;
+class FileTransferManager;
 class PacketClient;
 
 // What a report is about: the kind the board knows ("chat" for a room message, "dm" for a direct message)
@@ -36,7 +37,7 @@ struct ChatSessionServices {
     Scheduler* scheduler = nullptr; // Scheduler::system() when empty
     Defaults* defaults = nullptr; // Defaults::standard() when empty
     ChatNotifierLink* notifier = nullptr; // none: notifications are dropped
-    AttachmentUploader* uploader = nullptr; // none: uploads are logged and dropped
+    AttachmentUploader* uploader = nullptr; // the session's own FileTransferManager when empty
 };
 
 // One board's native chat: a chat-only Telnet login of its own, TVP packets after the marker, JSON requests
@@ -45,7 +46,7 @@ struct ChatSessionServices {
 //
 // The connection, the timers and the settings come in through `Services`, so that tests script the board
 // and step time.  Timers hold the session weakly: a removed session never acts again.
-class ChatSession : public QObject {
+class ChatSession final : public AppChatSession {
     Q_OBJECT
 
 public:
@@ -63,6 +64,7 @@ public:
     static constexpr qsizetype preMarkerTail = 65536;
 
     static constexpr const char* loginFailedText = "Login failed. Please update your credentials.";
+    static constexpr const char* invalidPortText = "This board's port must be a number from 1 to 65535.";
     static constexpr const char* chatNeverStartedText
         = "The board did not start the chat after three tries. Please try again later.";
 
@@ -71,33 +73,31 @@ public:
 
     using Services = ChatSessionServices;
 
-    ChatSession(BoardEndpoint favorite, QString username, QString password, Services services = {},
+    ChatSession(Favorite favorite, QString username, QString password, Services services = {},
         QObject* parent = nullptr);
     ~ChatSession() override;
 
-    // MARK: identity and setup
-    QUuid id() const { return id_; }
-    QString idText() const { return id_.toString(QUuid::WithoutBraces).toUpper(); }
-    const BoardEndpoint& favorite() const { return favorite_; }
+    // MARK: identity and setup (id, favourite, joinRoomOnConnect, dmOnConnect and onRead: AppChatSession)
+    QString idText() const { return Favorite::idText(id()); }
     const QString& username() const { return username_; }
-    std::optional<QString> joinRoomOnConnect;
-    std::optional<QString> dmOnConnect;
-    // Called when a room (name) or a direct-message conversation (user) is shown.
-    std::function<void(std::optional<QString> room, std::optional<QString> user)> onRead;
+    // host exactly as stored, "_", port in decimal: the key of the board's closed conversations.
+    QString boardKey() const;
+    // Attachment downloads and uploads; its connected host is the favourite's.
+    FileTransferManager& fileTransferManager() { return *fileTransferManager_; }
 
     // MARK: connection (login and packet mode)
-    void connect();
-    void disconnect();
+    void connect() override;
+    void disconnect() override;
     // After the reconnect attempts gave up or the chat never started: start over from a fresh connection.
     void tryAgain();
     void handlePreMagicData(const QByteArray& chunk);
     void handlePacket(quint8 type, const QByteArray& payload);
     static QString hexByteStrings(QByteArrayView bytes);
 
-    bool isChatConnected() const { return isChatConnected_; }
+    bool isChatConnected() const override { return isChatConnected_; }
     bool isInPacketMode() const { return packetClient_ != nullptr; }
     const std::optional<QString>& connectionError() const { return connectionError_; }
-    bool isReconnecting() const { return isReconnecting_; }
+    bool isReconnecting() const override { return isReconnecting_; }
     int reconnectAttempt() const { return reconnectAttempt_; }
     // The last reconnect sequence used all its attempts; the window offers "Try Again".
     bool hasGivenUp() const { return hasGivenUp_; }
@@ -139,7 +139,6 @@ public:
     ChatMessageList& chatMessages() { return chatMessages_; }
     const ChatMessageList& chatMessages() const { return chatMessages_; }
     const QHash<QString, QString>& avatars() const { return avatars_; }
-    const std::optional<QString>& chatChannelName() const { return chatChannelName_; }
     const std::optional<QString>& chatChannelTopic() const { return chatChannelTopic_; }
     const std::optional<qint64>& lastReadMessageId() const { return lastReadMessageId_; }
     const QDateTime& roomOpenedAt() const { return roomOpenedAt_; }
@@ -154,7 +153,6 @@ public:
     const QList<ClientDMConversation>& dmConversations() const { return dmConversations_; }
     const QHash<QString, ChatNotifyPref>& notifyPrefs() const { return notifyPrefs_; }
     const QStringList& blockedUsers() const { return blockedUsers_; }
-    const std::optional<QString>& viewingDMUser() const { return viewingDMUser_; }
     const std::optional<QString>& viewingDMChannel() const { return viewingDMChannel_; }
     const std::optional<QString>& typingUser() const { return typingUser_; }
     const std::optional<QUrl>& pendingChatFileURL() const { return pendingChatFileURL_; }
@@ -252,8 +250,6 @@ private:
     void bumpOpen();
     void reopenAfterTrim();
 
-    QUuid id_;
-    BoardEndpoint favorite_;
     QString username_;
     QString password_;
     std::shared_ptr<BoardTransport> transport_;
@@ -261,6 +257,7 @@ private:
     Defaults* defaults_;
     ChatNotifierLink* notifier_;
     AttachmentUploader* uploader_;
+    FileTransferManager* fileTransferManager_ = nullptr;
 
     std::unique_ptr<PacketClient> packetClient_;
     QByteArray magicBuffer_;
@@ -290,7 +287,6 @@ private:
 
     ChatMessageList chatMessages_;
     QHash<QString, QString> avatars_;
-    std::optional<QString> chatChannelName_;
     std::optional<QString> chatChannelTopic_;
     std::optional<qint64> lastReadMessageId_;
     QDateTime roomOpenedAt_;
@@ -310,7 +306,6 @@ private:
     QList<ClientDMConversation> dmConversations_;
     QHash<QString, ChatNotifyPref> notifyPrefs_;
     QStringList blockedUsers_;
-    std::optional<QString> viewingDMUser_;
     std::optional<QString> viewingDMChannel_;
     std::optional<QString> typingUser_;
     Scheduler::Task typingClearTask_;

@@ -5,6 +5,7 @@
 #include "chat/ChatJson.h"
 #include "chat/ClosedDMStore.h"
 #include "platform/Defaults.h"
+#include "transfers/FileTransferManager.h"
 
 namespace tavren {
 
@@ -44,7 +45,7 @@ void ChatSession::dispatchEvent(const QString& type, const QJsonObject& event)
 
     if (type == u"notification") {
         if (notifier_)
-            notifier_->handleNotificationEvent(event, favorite_);
+            notifier_->handleNotificationEvent(event, favorite());
     } else if (type == u"notifyPrefs") {
         notifyPrefs_ = applyNotifyPrefs(json::objects(json::array(event, "prefs"_L1).value_or(QJsonArray())));
         emit notifyPrefsChanged();
@@ -116,9 +117,9 @@ void ChatSession::dispatchEvent(const QString& type, const QJsonObject& event)
 void ChatSession::handleChannel(const QJsonObject& event)
 {
     stashConversation();
-    chatChannelName_ = json::text(event, "name"_L1);
-    if (chatChannelName_)
-        if (std::optional<qsizetype> at = roomPosition(chatChannels_, *chatChannelName_);
+    setChatChannelName(json::text(event, "name"_L1));
+    if (chatChannelName())
+        if (std::optional<qsizetype> at = roomPosition(chatChannels_, *chatChannelName());
             at && chatChannels_[*at].unread != 0) {
             chatChannels_[*at].unread = 0;
             emit channelsChanged();
@@ -126,12 +127,12 @@ void ChatSession::handleChannel(const QJsonObject& event)
     chatChannelTopic_ = json::text(event, "topic"_L1);
     lastReadMessageId_ = json::integer(event, "lastRead"_L1);
     roomOpenedAt_ = scheduler_->now();
-    viewingDMUser_.reset();
+    setViewingDMUser(std::nullopt);
     viewingDMChannel_.reset();
     emit conversationChanged();
     if (onRead)
-        onRead(chatChannelName_, std::nullopt);
-    if (equalsIgnoringCase(pendingOpen_, chatChannelName_))
+        onRead(chatChannelName(), std::nullopt);
+    if (equalsIgnoringCase(pendingOpen_, chatChannelName()))
         setPendingOpen(std::nullopt);
     openingTail();
 }
@@ -139,17 +140,17 @@ void ChatSession::handleChannel(const QJsonObject& event)
 void ChatSession::handleDMView(const QJsonObject& event)
 {
     stashConversation();
-    viewingDMUser_ = json::text(event, "user"_L1);
+    setViewingDMUser(json::text(event, "user"_L1));
     viewingDMChannel_ = json::text(event, "channelName"_L1);
     lastReadMessageId_ = json::integer(event, "lastRead"_L1);
     roomOpenedAt_ = scheduler_->now();
     emit conversationChanged();
     if (onRead)
-        onRead(std::nullopt, viewingDMUser_);
-    if (equalsIgnoringCase(pendingOpen_, viewingDMUser_))
+        onRead(std::nullopt, viewingDMUser());
+    if (equalsIgnoringCase(pendingOpen_, viewingDMUser()))
         setPendingOpen(std::nullopt);
-    if (viewingDMUser_)
-        ClosedDMStore::reopenDM(*defaults_, *viewingDMUser_, favorite_.boardKey());
+    if (viewingDMUser())
+        ClosedDMStore::reopenDM(*defaults_, *viewingDMUser(), boardKey());
     openingTail();
 }
 
@@ -167,7 +168,7 @@ void ChatSession::openingTail()
 
 QList<ChatChannelInfo> ChatSession::parseChannels(const QList<QJsonObject>& items) const
 {
-    return tavren::parseChannels(items, chatChannelName_);
+    return tavren::parseChannels(items, chatChannelName());
 }
 
 void ChatSession::handleUserList(const QJsonObject& event)
@@ -194,7 +195,7 @@ void ChatSession::handleUserList(const QJsonObject& event)
 void ChatSession::handleRoomActivity(const QJsonObject& event)
 {
     std::optional<QString> channel = json::text(event, "channel"_L1);
-    if (!channel || channel == chatChannelName_)
+    if (!channel || channel == chatChannelName())
         return;
     std::optional<qsizetype> at = roomPosition(chatChannels_, *channel);
     if (!at)
@@ -219,7 +220,7 @@ void ChatSession::handleTyping(const QJsonObject& event)
 QList<ClientDMConversation> ChatSession::parseDMConversations(const QList<QJsonObject>& items)
 {
     // One read of the store and one write at the end, however long the list.
-    ClosedDMStore store(*defaults_, favorite_.boardKey());
+    ClosedDMStore store(*defaults_, boardKey());
     const QDateTime now = scheduler_->now();
     QList<ClientDMConversation> conversations;
     for (const QJsonObject& item : items) {
@@ -251,7 +252,7 @@ void ChatSession::closeDM(const QString& channelName)
     emit dmConversationsChanged();
     const std::optional<QDateTime> at
         = closed.lastMessageAt ? json::internetDateTimeAnyFraction(*closed.lastMessageAt) : std::nullopt;
-    ClosedDMStore store(*defaults_, favorite_.boardKey());
+    ClosedDMStore store(*defaults_, boardKey());
     store.markClosed(closed.otherUser, at, scheduler_->now());
     store.save();
 }
@@ -308,7 +309,7 @@ void ChatSession::handleUploadReady(const QJsonObject& event)
     std::optional<QString> text = json::text(event, "url"_L1);
     if (!text)
         return;
-    std::optional<QUrl> address = resolveBoardUrl(*text, favorite_.host);
+    std::optional<QUrl> address = fileTransferManager_->resolveURL(*text);
     if (!address) {
         Log::debug([] {
             return std::string("[ChatSession] uploadReady with an address that is not http(s) — dropped");
@@ -332,7 +333,7 @@ void ChatSession::startChatUpload(const QUrl& fileURL, const QUrl& uploadURL)
     if (uploader_)
         uploader_->uploadChatAttachment(fileURL, uploadURL);
     else
-        Log::debug([] { return std::string("[ChatSession] No uploader: the shared file is not sent"); });
+        fileTransferManager_->uploadChatAttachment(fileURL.toLocalFile(), uploadURL);
     emit uploadStateChanged();
 }
 

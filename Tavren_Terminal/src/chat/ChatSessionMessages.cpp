@@ -3,6 +3,7 @@
 #include "TavrenANSI/Log.h"
 #include "chat/BoardUrl.h"
 #include "chat/ChatJson.h"
+#include "transfers/FileTransferManager.h"
 
 #include <QHash>
 
@@ -33,7 +34,7 @@ ClientChatMessage ChatSession::buildLine(
     line.dbMessageId = chatEventMessageId(event);
     if (type == u"attachment") {
         if (std::optional<QString> url = json::text(event, "url"_L1)) {
-            line.attachmentURL = resolveBoardUrl(*url, favorite_.host);
+            line.attachmentURL = fileTransferManager_->resolveURL(*url);
             if (!line.attachmentURL)
                 Log::debug(
                     [] { return std::string("[ChatSession] attachment address is not http(s) — dropped"); });
@@ -61,7 +62,7 @@ void ChatSession::handleMessagePath(const QString& type, const QJsonObject& even
             ? *channelName
             : json::text(event, "channel"_L1).value_or(QString());
         bool onView = false;
-        if (viewingDMUser_)
+        if (viewingDMUser())
             onView = !viewingDMChannel_ || conversation.isEmpty() || *viewingDMChannel_ == conversation;
         else
             onView = user.startsWith(u"to "_s);
@@ -131,9 +132,9 @@ void ChatSession::reopenAfterTrim()
     newerMessagesDropped_ = false;
     Log::debug(
         [] { return std::string("[ChatSession] Newer messages were cut for history — opening again"); });
-    const QString target = viewingDMUser_ ? u'@' + *viewingDMUser_ : u'#' + *chatChannelName_;
+    const QString target = viewingDMUser() ? u'@' + *viewingDMUser() : u'#' + *chatChannelName();
     setPendingOpen(target);
-    sendMessage(viewingDMUser_ ? u"/dm "_s + *viewingDMUser_ : u"/join "_s + target);
+    sendMessage(viewingDMUser() ? u"/dm "_s + *viewingDMUser() : u"/join "_s + target);
     watchOpen(target);
 }
 
@@ -241,10 +242,10 @@ void ChatSession::handleSearchResults(const QJsonObject& event)
 
 std::optional<QString> ChatSession::conversationKey() const
 {
-    if (viewingDMUser_)
-        return u'@' + viewingDMUser_->toLower();
-    if (chatChannelName_)
-        return u'#' + chatChannelName_->toLower();
+    if (viewingDMUser())
+        return u'@' + viewingDMUser()->toLower();
+    if (chatChannelName())
+        return u'#' + chatChannelName()->toLower();
     return std::nullopt;
 }
 

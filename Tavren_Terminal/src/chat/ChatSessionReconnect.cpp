@@ -40,7 +40,7 @@ void ChatSession::connectAttempt(int attempt)
     installPreMarkerRoute();
     attemptState_ = AttemptState::Connecting;
     attemptChecked_ = false;
-    transport_->connect(favorite_.host, favorite_.port, favorite_.usesTLS);
+    transport_->connect(favorite().host, quint16(favorite().port), favorite().usesTLS);
     reconnectTask_
         = scheduler_->schedule(reconnectCheckDelay, this, [this, attempt] { checkAttempt(attempt); });
     attemptLimitTask_ = scheduler_->schedule(reconnectConnectLimit, this, [this, attempt] {

@@ -87,10 +87,10 @@ void ChatSession::sendSlashCommand(const QString& target)
         sendMessage(u"/dm "_s + target.sliced(1));
         return;
     }
-    if (viewingDMUser_)
+    if (viewingDMUser())
         sendMessage(u"/back"_s);
-    if (chatChannelName_
-        && chatChannelName_->compare(
+    if (chatChannelName()
+        && chatChannelName()->compare(
                target.sliced(std::min<qsizetype>(1, target.size())), Qt::CaseInsensitive)
             == 0) {
         setPendingOpen(std::nullopt);

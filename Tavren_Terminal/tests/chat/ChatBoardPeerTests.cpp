@@ -3,6 +3,8 @@
 
 #include "ScriptedBoardProcess.h"
 
+#include "ChatSessionFixture.h"
+
 #include "chat/ChatSession.h"
 #include "chat/Scheduler.h"
 #include "chat/TelnetBoardTransport.h"
@@ -65,8 +67,7 @@ protected:
         services.scheduler = &clock;
         services.defaults = &defaults;
         session = std::make_unique<ChatSession>(
-            BoardEndpoint { QUuid::createUuid(), "Board", "127.0.0.1", port, tls }, "alice", password,
-            std::move(services));
+            boardFavorite("127.0.0.1", port, tls), "alice", password, std::move(services));
     }
 
     QTemporaryDir dir;

@@ -20,7 +20,7 @@ struct RecordingUploader final : AttachmentUploader {
 
 struct RecordingNotifier final : ChatNotifierLink {
     void registerSession(ChatSession* session) override { registered.append(session); }
-    void handleNotificationEvent(const QJsonObject& event, const BoardEndpoint& board) override
+    void handleNotificationEvent(const QJsonObject& event, const Favorite& board) override
     {
         events.append({ event, board.host });
     }
@@ -40,9 +40,7 @@ protected:
         services.defaults = &defaults;
         services.uploader = &uploader;
         services.notifier = &notifier;
-        session = std::make_unique<ChatSession>(
-            BoardEndpoint { QUuid::createUuid(), "Tavren", "bbs.example", 2323, false }, "alice", "secret",
-            std::move(services));
+        session = std::make_unique<ChatSession>(boardFavorite(), "alice", "secret", std::move(services));
         enterPacketMode();
     }
     void openRoom(const QString& name)

@@ -230,3 +230,13 @@ TEST(ChatSessionStatic, HexByteStrings)
     EXPECT_EQ(ChatSession::hexByteStrings(QByteArray("\x00\x0a\xff", 3)), "00 0a ff");
     EXPECT_EQ(ChatSession::hexByteStrings(QByteArray()), "");
 }
+
+TEST_F(ChatSessionTest, AFavouriteWithAPortOutOfRangeIsNotConnected)
+{
+    for (qint64 port : { qint64(0), qint64(65536) }) {
+        makeSession(boardFavorite("bbs.example", port));
+        session->connect();
+        EXPECT_TRUE(transport->connects.empty());
+        EXPECT_EQ(session->connectionError(), QString(ChatSession::invalidPortText));
+    }
+}

@@ -167,13 +167,20 @@ TEST(ChatMessageListModel, ReplacingKeepsTheRowsThatStayAtEitherEnd)
     QList<ClientChatMessage> merged { old[0], old[1], line(5), old[3] };
     merged[1].body = "edited";
     list.replaceAll(merged);
-    EXPECT_EQ(log.take(), QStringList({ "-2-2", "+2-2", "~0-1", "~3-3" }));
+    EXPECT_EQ(log.take(), QStringList({ "-2-2", "+2-2", "~1-1" })); // rows 0 and 3 stay as they were
     EXPECT_EQ(list.at(1).body, "edited");
     EXPECT_TRUE(list.containsNumber(5));
     EXPECT_FALSE(list.containsNumber(3));
 
+    // A shorter middle moves the kept tail up; its changed row is reported where it now is.
+    QList<ClientChatMessage> shorter { list.at(0), line(9), list.at(3) };
+    shorter[2].edited = true;
+    list.replaceAll(shorter);
+    EXPECT_EQ(log.take(), QStringList({ "-1-2", "+1-1", "~2-2" }));
+    EXPECT_TRUE(list.at(2).edited);
+
     list.replaceAll({});
-    EXPECT_EQ(log.take(), QStringList({ "-0-3" }));
+    EXPECT_EQ(log.take(), QStringList({ "-0-2" }));
     EXPECT_EQ(list.numberedCount(), 0);
 }
 

@@ -21,12 +21,24 @@ using namespace std::chrono_literals;
 
 inline const QByteArray marker("TVP\x01", 4);
 
+inline Favorite boardFavorite(const QString& host = "bbs.example", qint64 port = 2323, bool usesTLS = false)
+{
+    Favorite favorite;
+    favorite.id = QUuid::createUuid();
+    favorite.name = "Tavren";
+    favorite.host = host;
+    favorite.port = port;
+    favorite.usesTLS = usesTLS;
+    favorite.isTavren = true;
+    return favorite;
+}
+
 // A chat session on a scripted transport, with time stepped by hand and settings in a private file.
 class ChatSessionTest : public testing::Test {
 protected:
     ChatSessionTest() { makeSession(); }
 
-    void makeSession(BoardEndpoint board = { QUuid::createUuid(), "Tavren", "bbs.example", 2323, false })
+    void makeSession(const Favorite& board = boardFavorite())
     {
         auto owned = std::make_unique<ScriptedTransport>();
         transport = owned.get();

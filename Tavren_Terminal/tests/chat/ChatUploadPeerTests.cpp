@@ -3,7 +3,7 @@
 
 #include "ChatSessionFixture.h"
 
-#include "chat/HttpAttachmentUploader.h"
+#include "transfers/FileTransferManager.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -63,7 +63,7 @@ TEST_F(ChatSessionTest, ASharedFileIsPostedToTheAddressTheBoardGave)
     ASSERT_TRUE(waitUntil([&] { return server.canReadLine(); }));
     const QByteArray port = server.readLine().trimmed();
 
-    makeSession({ QUuid::createUuid(), "Local", "127.0.0.1", 2323, false }); // its own uploader
+    makeSession(boardFavorite("127.0.0.1")); // uploads through its own transfer manager
     enterPacketMode();
     QFile file(dir.filePath("notes.txt"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -75,7 +75,8 @@ TEST_F(ChatSessionTest, ASharedFileIsPostedToTheAddressTheBoardGave)
     event({ { "type", "uploadReady" },
         { "url", "http://localhost:" + QString::fromLatin1(port) + "/upload/9?token=T" } });
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(record); })); // written whole, then renamed
-    waitUntil([&] { return session->findChild<HttpAttachmentUploader*>()->activeCount() == 0; });
+    waitUntil([&] { return !session->fileTransferManager().hasActiveTransfers(); });
+    ASSERT_EQ(session->fileTransferManager().transfers().size(), 1); // listed like every transfer
     QFile got(record);
     ASSERT_TRUE(got.open(QIODevice::ReadOnly));
     const QJsonObject upload = QJsonDocument::fromJson(got.readAll()).object();
@@ -85,10 +86,4 @@ TEST_F(ChatSessionTest, ASharedFileIsPostedToTheAddressTheBoardGave)
     EXPECT_EQ(upload.value("body").toString(), "shared text");
     server.kill();
     server.waitForFinished();
-}
-
-TEST(HttpAttachmentUploaderNames, ALineBreakCannotStartAHeader)
-{
-    EXPECT_EQ(HttpAttachmentUploader::headerFileName("a\r\nX-Evil: 1.png"), "aX-Evil: 1.png");
-    EXPECT_EQ(HttpAttachmentUploader::headerFileName(u"Fotó.png"_qs), QByteArray("Fot\xc3\xb3.png"));
 }

@@ -235,10 +235,14 @@ class ChatScenario:
                                 "messageId": 100000 + len(body)})
 
 
+# The scenario of each front end; a mail or forums scenario joins here with on_login, on_text and on_frame.
+SCENARIOS = {"TAVREN-CHAT": ChatScenario}
+
+
 class Board:
     def __init__(self, args):
         self.args = args
-        self.scenario = ChatScenario(args)
+        self.scenario = SCENARIOS[args.front_end](args)
         self.ended = 0
         self.done = asyncio.Event()
         self.record_file = open(args.record, "a", buffering=1) if args.record else None
@@ -271,7 +275,7 @@ class Board:
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--scenario", default="chat", choices=["chat", "nomarker", "silent", "oversize"])
-    parser.add_argument("--front-end", default="TAVREN-CHAT")
+    parser.add_argument("--front-end", default="TAVREN-CHAT", choices=sorted(SCENARIOS))
     parser.add_argument("--user", default="alice")
     parser.add_argument("--password", default="secret")
     parser.add_argument("--burst", type=int, default=3, help="messages sent after a /join")

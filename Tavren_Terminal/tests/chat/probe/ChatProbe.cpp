@@ -156,7 +156,16 @@ int main(int argc, char** argv)
     }
 
     ChatSession session(
-        BoardEndpoint { QUuid::createUuid(), host, host, quint16(port), tls }, user, password);
+        [&] {
+            Favorite favorite;
+            favorite.id = QUuid::createUuid();
+            favorite.name = favorite.host = host;
+            favorite.port = port;
+            favorite.usesTLS = tls;
+            favorite.isTavren = true;
+            return favorite;
+        }(),
+        user, password);
     session.joinRoomOnConnect = room;
     session.dmOnConnect = dm;
     watch(session);
