@@ -22,6 +22,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import scripted_board  # noqa: E402
 from scripted_board import Board, Connection, frame  # noqa: E402
 
 
@@ -37,9 +38,8 @@ class MailConnection(Connection):
 
 
 class MailScenario:
-    def __init__(self, board):
-        self.board = board
-        self.args = board.args
+    def __init__(self, args):
+        self.args = args
         self.logins = 0
 
     async def on_login(self, c):
@@ -77,10 +77,11 @@ class MailScenario:
             await c.close()
 
 
+scripted_board.SCENARIOS["TAVREN-MAIL"] = MailScenario
+
+
 class MailBoard(Board):
-    def __init__(self, args):
-        super().__init__(args)
-        self.scenario = MailScenario(self)
+    """The shared board with the mail login's extra refusal form."""
 
     async def serve(self, reader, writer):
         self.record({"connected": True})
