@@ -169,7 +169,10 @@ void MailSession::refuseLogin()
     Log::debug(
         [&] { return "[MailSession] Server rejected credentials: " + scanner_.cleanedText().toStdString(); });
     scanner_.reset();
+    // Nothing follows a refusal, so a schedule that led here is over too.
+    isReconnecting_ = false;
     setConnectionError(QString::fromLatin1(loginFailedText));
+    emit connectionStateChanged();
     // A connection the client closes itself is not reported as lost: no reconnect follows.
     transport_->disconnect();
 }

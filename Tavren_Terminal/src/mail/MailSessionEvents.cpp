@@ -6,6 +6,9 @@
 #include "TavrenANSI/Log.h"
 #include "chat/ChatJson.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace tavren {
 
 using namespace Qt::Literals::StringLiterals;

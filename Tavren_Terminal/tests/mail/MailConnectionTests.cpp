@@ -79,15 +79,18 @@ TEST_F(MailSessionTest, RefusalTextsEndTheLoginWithoutReconnecting)
     };
     for (const QByteArray& refusal : refusals) {
         makeSession();
+        // The refusal comes on a reconnect: the schedule ends with it.
         session->connect();
+        transport->fail();
+        advance(2s);
         transport->comeUp();
         transport->deliver(refusal.first(refusal.size() / 2));
         transport->deliver(refusal.sliced(refusal.size() / 2));
         EXPECT_EQ(session->connectionError(), MailSession::loginFailedText) << refusal.toStdString();
         EXPECT_EQ(transport->disconnects, 1);
-        advance(10min);
-        EXPECT_EQ(transport->connects.size(), 1u);
         EXPECT_FALSE(session->isReconnecting());
+        advance(10min);
+        EXPECT_EQ(transport->connects.size(), 2u);
     }
     EXPECT_TRUE(mailLog().contains("[MailSession] Server rejected credentials: Auto-login failed"));
 }
