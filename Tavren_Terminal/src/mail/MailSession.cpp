@@ -80,10 +80,10 @@ void MailSession::connect()
     // A close still due from an earlier disconnect() would end this new connection without a word.
     closeTask_.cancel();
     closeTask_ = {};
-    // A token asked for on the earlier connection can no longer come.
-    endUploadWait();
     dropPacketClient();
     scanner_.reset();
+    // A token asked for on the earlier connection can no longer come.
+    endUploadWait();
 
     if (!favorite().hasConnectablePort()) {
         Log::debug([&] {

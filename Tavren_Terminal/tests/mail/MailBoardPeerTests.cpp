@@ -8,8 +8,6 @@
 #include "mail/MailSession.h"
 #include "platform/Defaults.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QTcpServer>
 #include <QTimer>
@@ -21,21 +19,6 @@ using namespace tavren::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Runs the event loop until `condition` holds; the bound is only there so that a dead peer fails the test.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 20s)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > bound.count())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 quint16 unusedPort()
 {

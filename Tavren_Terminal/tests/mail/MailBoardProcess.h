@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,10 +9,29 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace tavren::test {
+
+// Runs the event loop until `condition` holds; the bound is only there so that a dead peer fails the test.
+inline bool waitUntil(
+    const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::seconds(20))
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition()) {
+        if (elapsed.elapsed() > bound.count())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
 
 // tests/peers/fakeboard/mail_board.py (the scripted board with its mail front end) as a child process:
 // listening on 127.0.0.1 on a port it picked, recording what it sees in a file of this object's own.  The
