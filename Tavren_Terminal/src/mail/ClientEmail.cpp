@@ -1,0 +1,54 @@
+#include "mail/ClientEmail.h"
+
+#include "chat/ChatJson.h"
+
+namespace tavren {
+
+using namespace Qt::Literals::StringLiterals;
+
+std::optional<ClientEmail> ClientEmail::fromJson(const QJsonObject& json, const QDateTime& now)
+{
+    const std::optional<qint64> id = json::integer(json, "id"_L1);
+    std::optional<QString> fromUsername = json::text(json, "fromUsername"_L1);
+    std::optional<QString> toUsername = json::text(json, "toUsername"_L1);
+    std::optional<QString> subject = json::text(json, "subject"_L1);
+    if (!id || !fromUsername || !toUsername || !subject)
+        return std::nullopt;
+    ClientEmail email;
+    email.id = *id;
+    email.fromUserId = json::integer(json, "fromUserId"_L1).value_or(0);
+    email.fromUsername = std::move(*fromUsername);
+    email.toUserId = json::integer(json, "toUserId"_L1).value_or(0);
+    email.toUsername = std::move(*toUsername);
+    email.subject = std::move(*subject);
+    email.date = parseDate(json, now);
+    email.isUnread = json::flag(json, "isUnread"_L1).value_or(false);
+    email.hasAttachments = json::flag(json, "hasAttachments"_L1).value_or(false);
+    email.isExternal = json::flag(json, "isExternal"_L1).value_or(false);
+    email.externalFrom = json::text(json, "externalFrom"_L1);
+    email.externalTo = json::text(json, "externalTo"_L1);
+    email.size = json::integer(json, "size"_L1).value_or(0);
+    email.threadId = json::integer(json, "threadId"_L1);
+    email.threadCount = json::integer(json, "threadCount"_L1).value_or(1);
+    email.threadHasUnread = json::flag(json, "threadHasUnread"_L1).value_or(false);
+    return email;
+}
+
+QDateTime ClientEmail::parseDate(const QJsonObject& json, const QDateTime& now)
+{
+    if (std::optional<QString> text = json::text(json, "date"_L1))
+        if (std::optional<QDateTime> date = json::internetDateTime(*text, false))
+            return *date;
+    return now;
+}
+
+ClientEmail ClientEmail::withUnread(bool unread) const
+{
+    ClientEmail copy = *this;
+    copy.isUnread = unread;
+    if (!unread)
+        copy.threadHasUnread = false;
+    return copy;
+}
+
+} // namespace tavren

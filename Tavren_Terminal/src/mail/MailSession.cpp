@@ -1,0 +1,339 @@
+#include "mail/MailSession.h"
+
+#include "TavrenANSI/Log.h"
+#include "chat/ChatJson.h"
+#include "chat/TelnetBoardTransport.h"
+#include "platform/Defaults.h"
+
+#include <algorithm>
+
+namespace tavren {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::vector<QByteArray> refusalTextList()
+{
+    std::vector<QByteArray> texts;
+    for (const char* text : MailSession::refusalTexts)
+        texts.emplace_back(text);
+    return texts;
+}
+
+} // namespace
+
+MailSession::MailSession(
+    Favorite favorite, QString username, QString password, Services services, QObject* parent)
+    : AppMailSession(std::move(favorite), parent)
+    , username_(std::move(username))
+    , password_(std::move(password))
+    , scheduler_(services.scheduler ? services.scheduler : &Scheduler::system())
+    , defaults_(services.defaults ? services.defaults : &Defaults::standard())
+    , scanner_(refusalTextList())
+{
+    if (services.transport)
+        transport_ = std::move(services.transport);
+    else
+        transport_ = std::make_shared<TelnetBoardTransport>();
+    isThreaded_ = defaults_->boolValue(QLatin1String(organizeByConversationKey));
+}
+
+MailSession::~MailSession()
+{
+    // The transport may outlive the session for a pending close; it must not call back into it.
+    transport_->clearCallbacks();
+    dropPacketClient();
+    // Whoever still waits gets its one answer.
+    finishRawSourceCallbacks(std::nullopt, std::nullopt);
+    endUploadWait();
+}
+
+std::chrono::seconds MailSession::reconnectDelay(int attempt)
+{
+    const int exponent = std::clamp(attempt, 0, 5);
+    return std::min(std::chrono::seconds(1 << exponent), std::chrono::seconds(30));
+}
+
+QString MailSession::unreachableText(const QString& boardName)
+{
+    return u"Couldn't reach "_s + boardName + u". Try again later."_s;
+}
+
+QString MailSession::invalidPortText(const QString& boardName)
+{
+    return u"The port of "_s + boardName + u" is not valid."_s;
+}
+
+bool MailSession::isConnected() const
+{
+    return transport_->isConnected();
+}
+
+// MARK: connecting
+
+void MailSession::connect()
+{
+    intentionalDisconnect_ = false;
+    reconnectTask_.cancel();
+    reconnectTask_ = {};
+    // A close still due from an earlier disconnect() would end this new connection without a word.
+    closeTask_.cancel();
+    closeTask_ = {};
+    dropPacketClient();
+    scanner_.reset();
+    // A token asked for on the earlier connection can no longer come.
+    endUploadWait();
+
+    if (!favorite().hasConnectablePort()) {
+        Log::debug([&] {
+            return "[MailSession] Stored port " + std::to_string(favorite().port) + " cannot be connected to";
+        });
+        isReconnecting_ = false;
+        setConnectionError(invalidPortText(favorite().name));
+        return;
+    }
+    transport_->configure(BoardTransport::FrontEnd::Mail, username_, password_);
+    transport_->setBinaryMode(false);
+    installCallbacks();
+    emit connectionStateChanged();
+    transport_->connect(favorite().host, quint16(favorite().port), favorite().usesTLS);
+}
+
+void MailSession::installCallbacks()
+{
+    QPointer<MailSession> self(this);
+    transport_->onDataReceived = [self](const QByteArray& bytes) {
+        if (self)
+            self->handlePreMagicData(bytes);
+    };
+    transport_->onReady = nullptr;
+    transport_->onConnectionLost = [self] {
+        if (self)
+            self->connectionLost();
+    };
+    transport_->onConnectionFailed = [self] {
+        if (self)
+            self->connectionFailed();
+    };
+}
+
+void MailSession::connectionLost()
+{
+    const bool wasConnected = isMailConnected_;
+    isMailConnected_ = false;
+    endUploadWait();
+    if (wasConnected)
+        emit connectionStateChanged();
+    if (!intentionalDisconnect_)
+        scheduleReconnect();
+}
+
+void MailSession::connectionFailed()
+{
+    if (!intentionalDisconnect_)
+        scheduleReconnect();
+}
+
+// MARK: before the marker
+
+void MailSession::handlePreMagicData(const QByteArray& chunk)
+{
+    if (packetClient_) {
+        feedPacketClient(chunk);
+        return;
+    }
+    PreMarkerScanner::Outcome outcome = scanner_.append(chunk);
+    switch (outcome.kind) {
+    case PreMarkerScanner::Outcome::Kind::NeedMore:
+        return;
+    case PreMarkerScanner::Outcome::Kind::Refused:
+        refuseLogin();
+        return;
+    case PreMarkerScanner::Outcome::Kind::Overflow:
+        Log::debug([] {
+            return std::string("[MailSession] No packet marker in the first 1 MiB, giving the connection up");
+        });
+        scanner_.reset();
+        // As the client's own marker wait does: closed and reported lost, so the schedule takes over.
+        transport_->closeAsLost("no packet marker in the first 1 MiB");
+        return;
+    case PreMarkerScanner::Outcome::Kind::Marker:
+        enterPacketMode(outcome.rest);
+        return;
+    }
+}
+
+void MailSession::refuseLogin()
+{
+    Log::debug(
+        [&] { return "[MailSession] Server rejected credentials: " + scanner_.cleanedText().toStdString(); });
+    scanner_.reset();
+    // Nothing follows a refusal, so a schedule that led here is over too.
+    isReconnecting_ = false;
+    setConnectionError(QString::fromLatin1(loginFailedText));
+    emit connectionStateChanged();
+    // A connection the client closes itself is not reported as lost: no reconnect follows.
+    transport_->disconnect();
+}
+
+void MailSession::enterPacketMode(const QByteArray& rest)
+{
+    scanner_.reset();
+    transport_->setBinaryMode(true);
+    packetClient_ = std::make_unique<PacketClient>(nullptr);
+    QPointer<MailSession> self(this);
+    packetClient_->onPacket = [self](PacketClient::PacketType type, const QByteArray& payload) {
+        if (self)
+            self->handlePacket(type, payload);
+    };
+    transport_->onDataReceived = [self](const QByteArray& bytes) {
+        if (self)
+            self->feedPacketClient(bytes);
+    };
+    emit connectionStateChanged();
+    if (!rest.isEmpty())
+        feedPacketClient(rest);
+    Log::debug([] { return std::string("[MailSession] TVP packet mode activated"); });
+}
+
+void MailSession::feedPacketClient(QByteArrayView bytes)
+{
+    if (!packetClient_)
+        return;
+    PacketClient* framer = packetClient_.get();
+    framer->receive(bytes);
+    // A frame handler may have started a new connection; the framer then belongs to nobody.
+    if (packetClient_.get() == framer && framer->isBroken()) {
+        Log::debug(
+            [] { return std::string("[MailSession] The packet stream broke, treating it as a loss"); });
+        transport_->closeAsLost("the packet stream broke");
+    }
+}
+
+void MailSession::dropPacketClient()
+{
+    if (!packetClient_)
+        return;
+    // It may be draining right now (a frame handler reconnected): it stops delivering and goes later.
+    packetClient_->onPacket = nullptr;
+    packetClient_.release()->deleteLater();
+}
+
+void MailSession::handlePacket(PacketClient::PacketType type, const QByteArray& payload)
+{
+    if (type == PacketClient::PacketType::binary) {
+        handleBinaryPacket(payload);
+        return;
+    }
+    std::optional<QJsonObject> event = json::parseObject(payload);
+    if (!event) {
+        Log::debug([] { return std::string("[MailSession] Invalid JSON in packet"); });
+        return;
+    }
+    emit eventReceived(*event);
+    handleEmailEvent(*event);
+}
+
+// MARK: reconnecting
+
+void MailSession::scheduleReconnect()
+{
+    if (reconnectAttempt_ >= maxReconnectAttempts) {
+        Log::debug([] { return std::string("[MailSession] Max reconnect attempts reached, giving up"); });
+        isReconnecting_ = false;
+        if (!isMailConnected_)
+            setConnectionError(unreachableText(favorite().name));
+        emit connectionStateChanged();
+        return;
+    }
+    isReconnecting_ = true;
+    ++reconnectAttempt_;
+    const std::chrono::seconds delay = reconnectDelay(reconnectAttempt_);
+    Log::debug([&] {
+        return "[MailSession] Reconnecting in " + std::to_string(delay.count()) + "s (attempt "
+            + std::to_string(reconnectAttempt_) + ")";
+    });
+    // Two waits must never both connect.
+    reconnectTask_.cancel();
+    reconnectTask_ = scheduler_->schedule(delay, this, [this] {
+        reconnectTask_ = {};
+        if (!isMailConnected_)
+            connect();
+    });
+    emit connectionStateChanged();
+}
+
+// MARK: ending
+
+void MailSession::disconnect()
+{
+    intentionalDisconnect_ = true;
+    reconnectTask_.cancel();
+    reconnectTask_ = {};
+    isReconnecting_ = false;
+    reconnectAttempt_ = 0;
+    finishRawSourceCallbacks(std::nullopt, std::nullopt);
+    endUploadWait();
+    if (packetClient_)
+        sendJson(QJsonObject { { u"type"_s, u"quit"_s } });
+    else
+        transport_->send(QByteArrayLiteral("QUIT\r"));
+    closeTransportAfterDelay();
+    isMailConnected_ = false;
+    emit connectionStateChanged();
+}
+
+void MailSession::closeTransportAfterDelay()
+{
+    // The transport stays alive for the close even when the session is removed at once.
+    std::shared_ptr<BoardTransport> transport = transport_;
+    closeTask_.cancel();
+    closeTask_ = scheduler_->schedule(quitCloseDelay, nullptr, [transport] { transport->disconnect(); });
+}
+
+// MARK: state
+
+void MailSession::setConnectionError(std::optional<QString> error)
+{
+    if (connectionError_ == error)
+        return;
+    connectionError_ = std::move(error);
+    emit connectionStateChanged();
+}
+
+void MailSession::clearConnectionError()
+{
+    setConnectionError(std::nullopt);
+}
+
+void MailSession::finishRawSourceCallbacks(std::optional<qint64> id, const std::optional<QByteArray>& bytes)
+{
+    // Taken out first: a completion may ask again, and that request must wait for its own answer.
+    std::map<qint64, QList<RawSourceCompletion>> taken;
+    if (id) {
+        auto found = rawSourceCallbacks_.find(*id);
+        if (found == rawSourceCallbacks_.end())
+            return;
+        taken.emplace(found->first, std::move(found->second));
+        rawSourceCallbacks_.erase(found);
+    } else {
+        taken.swap(rawSourceCallbacks_);
+    }
+    for (auto& [key, completions] : taken)
+        for (const RawSourceCompletion& completion : completions)
+            if (completion)
+                completion(bytes);
+}
+
+void MailSession::endUploadWait(const std::optional<MailUploadToken>& token)
+{
+    uploadTokenTimeoutTask_.cancel();
+    uploadTokenTimeoutTask_ = {};
+    UploadTokenCompletion waiting = std::move(uploadTokenContinuation_);
+    uploadTokenContinuation_ = nullptr;
+    if (waiting)
+        waiting(token);
+}
+
+} // namespace tavren

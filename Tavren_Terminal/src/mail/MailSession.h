@@ -1,0 +1,259 @@
+#pragma once
+
+#include "app/AppMailSession.h"
+#include "chat/BoardTransport.h"
+#include "chat/Scheduler.h"
+#include "connections/PacketClient.h"
+#include "connections/PreMarkerScanner.h"
+#include "connections/TelnetClient.h" // completes PacketClient
+#include "mail/ClientEmail.h"
+#include "mail/ClientEmailDetail.h"
+#include "mail/MailFolder.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace tavren {
+
+class Defaults;
+struct ReportTarget;
+
+// What a mail session uses of the rest of the application; each empty member takes the application's own.
+struct MailSessionServices {
+    std::unique_ptr<BoardTransport> transport; // TelnetBoardTransport when empty
+    Scheduler* scheduler = nullptr; // Scheduler::system() when empty
+    Defaults* defaults = nullptr; // Defaults::standard() when empty
+};
+
+// The address and key with which an attachment is uploaded to the board.
+struct MailUploadToken {
+    QString token;
+    QString url;
+    friend bool operator==(const MailUploadToken&, const MailUploadToken&) = default;
+};
+
+// A message, and optionally its conversation, that the mail window opens as soon as it is listed.
+struct MailOpenRequest {
+    qint64 id = 0;
+    std::optional<qint64> thread;
+};
+
+// The mail client of one board: a mail-only Telnet login of its own, TVP packets after the marker, JSON
+// requests out and events in, and the state every mail view shows.  After an unplanned loss it reconnects
+// with waits of 2, 4, 8, 16 and then 30 s, and gives up after ten attempts.
+//
+// Everything runs on the main thread and every signal is emitted there.  The connection, the timers and
+// the settings come in through `Services`, so that tests script the board and step time; timers and
+// callbacks hold the session weakly, so a removed session never acts again.
+class MailSession final : public AppMailSession {
+    Q_OBJECT
+
+public:
+    static constexpr int maxReconnectAttempts = 10;
+    static constexpr std::chrono::milliseconds quitCloseDelay { 200 };
+    static constexpr std::chrono::milliseconds uploadTokenTimeout { 30000 };
+    static constexpr const char* organizeByConversationKey = "mailOrganizeByConversation";
+    static constexpr const char* loginFailedText = "Login failed. Please update your credentials.";
+    static constexpr const char* refusalTexts[] = { "Auto-login failed", "requires auto-login credentials" };
+    // The views a custom folder may not be named after.
+    static constexpr const char* reservedViewNames[] = { "inbox", "sent", "trash", "junk", "search" };
+
+    using Services = MailSessionServices;
+    using RawSourceCompletion = std::function<void(std::optional<QByteArray>)>;
+    using UploadTokenCompletion = std::function<void(std::optional<MailUploadToken>)>;
+
+    // The wait before reconnect attempt n (1-based): 2^n seconds, at most 30.
+    static std::chrono::seconds reconnectDelay(int attempt);
+    static QString unreachableText(const QString& boardName);
+    static QString invalidPortText(const QString& boardName);
+
+    MailSession(Favorite favorite, QString username, QString password, Services services = {},
+        QObject* parent = nullptr);
+    ~MailSession() override;
+
+    const QString& username() const { return username_; }
+
+    // MARK: connection (login and packet mode)
+    bool isConnected() const override;
+    void connect() override;
+    void disconnect() override;
+    void handlePreMagicData(const QByteArray& chunk);
+    void handlePacket(PacketClient::PacketType type, const QByteArray& payload);
+    void scheduleReconnect();
+
+    bool isInPacketMode() const { return packetClient_ != nullptr; }
+    bool isMailConnected() const { return isMailConnected_; }
+    const std::optional<QString>& connectionError() const { return connectionError_; }
+    // The window clears the sentence once the user has seen it.
+    void clearConnectionError();
+    bool isReconnecting() const { return isReconnecting_; }
+    int reconnectAttempt() const { return reconnectAttempt_; }
+    bool isIntentionallyDisconnected() const { return intentionalDisconnect_; }
+    qsizetype preMarkerBufferSize() const { return scanner_.buffer().size(); }
+
+    // Run once, in order, when the board first answers after a connect.
+    QList<std::function<void()>> onConnected;
+    std::optional<MailOpenRequest> openOnConnect;
+
+    // MARK: requests (each is sent only in packet mode; the local effects apply either way)
+    void loadInbox();
+    void loadSent();
+    void loadTrash();
+    void loadJunk();
+    void loadStandardFolder(const QString& folder);
+    void loadFolder(const QString& name);
+    void loadThread(qint64 threadId);
+    void markRead(qint64 id);
+    void markUnread(qint64 id, bool unread);
+    void deleteEmail(qint64 id);
+    void moveEmail(qint64 id, const QString& folder);
+    void deleteFolder(const QString& name);
+    void emptyTrash();
+    void search(const QString& query);
+    // Older entries than the last one of the list in the board's order; nothing when the list is empty.
+    void loadMore();
+    void requestEmailAccess();
+    void loadEmailSettings();
+    void saveEmailSettings(const QString& forwardTo, bool forwardOnly);
+    void report(const ReportTarget& target, const QString& reason, const QString& note);
+    void setBlocked(const QString& user, bool blocked);
+    void deleteComposeAttachment(qint64 fileEntryId);
+    void requestUserList();
+    void sendCommand(const QString& type);
+    void showRawSource(qint64 id);
+    // Completes exactly once: with the bytes, or with none on the board's error for the message or at
+    // `disconnect()`.
+    void fetchRawSource(qint64 id, RawSourceCompletion completion);
+    // Completes exactly once: with the board's token, or with none outside packet mode, when the
+    // connection ends, at `disconnect()`, when a newer request replaces it, or after 30 s.
+    void requestUploadToken(UploadTokenCompletion completion);
+    void sendEmail(const QString& to, const QString& subject, const QString& body,
+        const std::optional<QString>& htmlBody = std::nullopt, std::optional<qint64> inReplyTo = std::nullopt,
+        const QList<qint64>& attachmentIds = {});
+
+    // The user's own addresses: the board user name, the account's internet address, and the user name at
+    // the board's mail domain (each when known).
+    QStringList ownAddresses() const;
+    // Adds a custom folder locally and opens it; the board learns of it from the requests that name it.
+    void createFolder(const QString& name);
+    // Asks again for the shown view; a search is not repeated.
+    void reloadCurrentFolder();
+
+    bool isThreaded() const { return isThreaded_; }
+    // Also stored under "mailOrganizeByConversation".
+    void setThreaded(bool threaded);
+
+    // Readers of the lists inside event payloads: items that do not make a value are left out.
+    QList<ClientEmail> parseEmailList(const QJsonArray& items) const;
+    QList<ClientEmailDetail> parseEmailDetails(const QJsonArray& items) const;
+    static QList<std::pair<QString, QString>> parseInlineImageList(const QJsonArray& items);
+
+    // MARK: events
+    void handleEmailEvent(const QJsonObject& event);
+
+    // MARK: mail state (written by the requests, the events and the mail window)
+    int unreadEmailCount() const { return unreadEmailCount_; }
+    const QString& emailFolder() const { return emailFolder_; }
+    const QList<ClientEmail>& emailList() const { return emailList_; }
+    void setEmailList(QList<ClientEmail> list);
+    const std::optional<ClientEmailDetail>& selectedEmail() const { return selectedEmail_; }
+    void setSelectedEmail(std::optional<ClientEmailDetail> email);
+    const QList<MailFolder>& customFolders() const { return customFolders_; }
+    void setCustomFolders(QList<MailFolder> folders);
+    const QList<ClientEmailDetail>& threadEmails() const { return threadEmails_; }
+    const std::optional<qint64>& selectedThreadId() const { return selectedThreadId_; }
+    const QSet<QString>& deletingFolders() const { return deletingFolders_; }
+    const QString& emailSettingsAddress() const { return emailSettingsAddress_; }
+    const QString& emailSettingsMailDomain() const { return emailSettingsMailDomain_; }
+    void setEmailSettingsAddress(const QString& address, const QString& mailDomain);
+    const std::optional<QByteArray>& rawSourceData() const { return rawSourceData_; }
+    bool isLoadingRawSource() const { return isLoadingRawSource_; }
+    const std::optional<qint64>& pendingRawSourceId() const { return pendingRawSourceId_; }
+    bool isWaitingForUploadToken() const { return bool(uploadTokenContinuation_); }
+
+signals:
+    void connectionStateChanged(); // isMailConnected, connectionError, isReconnecting, packet mode
+    void unreadEmailCountChanged();
+    void emailFolderChanged();
+    void emailListChanged();
+    void selectedEmailChanged();
+    void threadChanged(); // threadEmails, selectedThreadId
+    void customFoldersChanged();
+    void deletingFoldersChanged();
+    void isThreadedChanged();
+    void emailSettingsChanged();
+    void rawSourceChanged(); // rawSourceData, isLoadingRawSource
+    // Every JSON event the board sent, before it is applied (the developer probe prints them).
+    void eventReceived(const QJsonObject& event);
+
+private:
+    // connection
+    void installCallbacks();
+    void connectionLost();
+    void connectionFailed();
+    void refuseLogin();
+    void enterPacketMode(const QByteArray& rest);
+    void feedPacketClient(QByteArrayView bytes);
+    void dropPacketClient();
+    void closeTransportAfterDelay();
+    void sendJson(const QJsonObject& object);
+    void setConnectionError(std::optional<QString> error);
+    // waiting operations
+    void finishRawSourceCallbacks(std::optional<qint64> id, const std::optional<QByteArray>& bytes);
+    void endUploadWait(const std::optional<MailUploadToken>& token = std::nullopt);
+    // events
+    void handleUnreadCount(const QJsonObject& event);
+    void handleUploadToken(const QJsonObject& event);
+    void handleRawSource(const QJsonObject& event);
+    void handleBinaryPacket(const QByteArray& payload);
+    // local effects
+    void setEmailFolder(const QString& folder);
+
+    QString username_;
+    QString password_;
+    std::shared_ptr<BoardTransport> transport_;
+    Scheduler* scheduler_;
+    Defaults* defaults_;
+
+    std::unique_ptr<PacketClient> packetClient_;
+    PreMarkerScanner scanner_;
+    bool isMailConnected_ = false;
+    std::optional<QString> connectionError_;
+    bool isReconnecting_ = false;
+    bool intentionalDisconnect_ = false;
+    int reconnectAttempt_ = 0;
+    Scheduler::Task reconnectTask_;
+    Scheduler::Task closeTask_;
+
+    int unreadEmailCount_ = 0;
+    QString emailFolder_ = QStringLiteral("inbox");
+    QList<ClientEmail> emailList_;
+    std::optional<ClientEmailDetail> selectedEmail_;
+    QList<MailFolder> customFolders_;
+    bool isThreaded_ = false;
+    QList<ClientEmailDetail> threadEmails_;
+    std::optional<qint64> selectedThreadId_;
+    QSet<QString> deletingFolders_;
+    QString emailSettingsAddress_;
+    QString emailSettingsMailDomain_;
+
+    std::optional<QByteArray> rawSourceData_;
+    bool isLoadingRawSource_ = false;
+    std::optional<qint64> pendingRawSourceId_;
+    std::map<qint64, QList<RawSourceCompletion>> rawSourceCallbacks_;
+    UploadTokenCompletion uploadTokenContinuation_;
+    Scheduler::Task uploadTokenTimeoutTask_;
+};
+
+} // namespace tavren

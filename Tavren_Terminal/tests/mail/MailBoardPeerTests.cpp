@@ -1,0 +1,212 @@
+// The mail session over the real Telnet client against the scripted mail board, and the developer probe.
+
+#include "MailBoardProcess.h"
+
+#include "chat/Scheduler.h"
+#include "chat/TelnetBoardTransport.h"
+#include "connections/CertificateTrust.h"
+#include "mail/MailSession.h"
+#include "platform/Defaults.h"
+
+#include <QJsonArray>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace tavren;
+using namespace tavren::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+quint16 unusedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort(); // closed again when `server` goes
+}
+
+QJsonObject object(const char* text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+class MailBoardPeerTest : public testing::Test {
+protected:
+    void makeSession(quint16 port, const QString& password = "secret")
+    {
+        auto owned = std::make_unique<TelnetBoardTransport>();
+        transport = owned.get();
+        transport->client().setCertificateTrust(&trust);
+        transport->client().setGuidelinesLookup([] { return true; });
+        transport->client().setScheduler(
+            [this](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
+                clientClock.schedule(delay, context, std::move(work));
+            });
+        MailSession::Services services;
+        services.transport = std::move(owned);
+        services.scheduler = &clock;
+        services.defaults = &defaults;
+        Favorite board;
+        board.id = QUuid::createUuid();
+        board.name = "Board";
+        board.host = "127.0.0.1";
+        board.port = port;
+        board.isTavren = true;
+        session = std::make_unique<MailSession>(board, "alice", password, std::move(services));
+        QObject::connect(session.get(), &MailSession::eventReceived,
+            [this](const QJsonObject& event) { events.append(event.value("type").toString()); });
+    }
+
+    QTemporaryDir dir;
+    Defaults defaults { dir.filePath("settings.conf") };
+    CertificateTrust trust { defaults };
+    ManualScheduler clock;
+    ManualScheduler clientClock;
+    TelnetBoardTransport* transport = nullptr;
+    std::unique_ptr<MailSession> session;
+    QStringList events;
+};
+
+TEST_F(MailBoardPeerTest, LogsInAsTheMailFrontEndAndSpeaksPackets)
+{
+    MailBoardProcess board;
+    ASSERT_TRUE(board.start());
+    makeSession(board.port());
+    session->onConnected.append([this] { session->loadInbox(); });
+    session->connect();
+    ASSERT_TRUE(waitUntil([&] { return events.contains("emailList"); }));
+    EXPECT_TRUE(session->isMailConnected());
+    EXPECT_EQ(session->unreadEmailCount(), 2);
+    EXPECT_TRUE(board.hasRecord("ttype", "TAVREN-MAIL"));
+    EXPECT_TRUE(board.hasRecord("passwordMatches", true));
+    EXPECT_EQ(board.frames().mid(0, 2),
+        (QList<QJsonObject> {
+            object(R"({"type":"userList"})"), object(R"({"type":"inbox","threaded":false})") }));
+
+    std::optional<QByteArray> raw;
+    session->fetchRawSource(101, [&](std::optional<QByteArray> bytes) { raw = bytes; });
+    std::optional<MailUploadToken> token;
+    session->requestUploadToken([&](std::optional<MailUploadToken> t) { token = t; });
+    ASSERT_TRUE(waitUntil([&] { return raw && token; }));
+    EXPECT_TRUE(raw->startsWith("From: bob\r\n"));
+    EXPECT_TRUE(raw->contains("Subject: Message 101"));
+    EXPECT_EQ(token->token, "TOKEN-1");
+    EXPECT_EQ(token->url, QString("https://127.0.0.1:2302/upload"));
+
+    session->disconnect();
+    clock.advance(MailSession::quitCloseDelay);
+    ASSERT_TRUE(waitUntil([&] { return board.hasRecord("closed"); }));
+    EXPECT_EQ(board.frames().last(), object(R"({"type":"quit"})"));
+    EXPECT_FALSE(session->isReconnecting());
+}
+
+TEST_F(MailBoardPeerTest, ARefusedLoginShowsTheSentenceAndIsNotRetried)
+{
+    for (const char* scenario : { "mail", "stray" }) {
+        SCOPED_TRACE(scenario);
+        MailBoardProcess board;
+        ASSERT_TRUE(board.start({ "--scenario", scenario }));
+        makeSession(board.port(), "wrong");
+        session->connect();
+        ASSERT_TRUE(waitUntil([&] { return session->connectionError().has_value(); }));
+        EXPECT_EQ(*session->connectionError(), MailSession::loginFailedText);
+        EXPECT_FALSE(transport->isConnected());
+        clock.advance(10min);
+        clientClock.advance(1min);
+        EXPECT_FALSE(session->isReconnecting());
+        EXPECT_EQ(board.connections(), 1);
+    }
+}
+
+TEST_F(MailBoardPeerTest, QuitBeforePacketModeIsTypedAsText)
+{
+    MailBoardProcess board;
+    ASSERT_TRUE(board.start({ "--scenario", "nomarker" }));
+    makeSession(board.port());
+    session->connect();
+    ASSERT_TRUE(
+        waitUntil([&] { return board.hasRecord("passwordMatches", true) && transport->isConnected(); }));
+    session->disconnect();
+    ASSERT_TRUE(waitUntil([&] { return board.hasRecord("raw"); }));
+    EXPECT_TRUE(board.hasRecord("raw", "QUIT\r"));
+}
+
+TEST_F(MailBoardPeerTest, ALostConnectionIsReconnectedOnTheSchedule)
+{
+    MailBoardProcess board;
+    ASSERT_TRUE(board.start({ "--scenario", "drop-first" }));
+    makeSession(board.port());
+    session->connect();
+    ASSERT_TRUE(waitUntil([&] { return session->isReconnecting(); }));
+    EXPECT_EQ(session->reconnectAttempt(), 1);
+    EXPECT_FALSE(session->isMailConnected());
+    clock.advance(MailSession::reconnectDelay(1) - 1ms);
+    EXPECT_EQ(board.connections(), 1);
+    clock.advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return session->isMailConnected(); }));
+    EXPECT_FALSE(session->isReconnecting());
+    EXPECT_EQ(session->reconnectAttempt(), 0);
+    EXPECT_EQ(board.connections(), 2);
+}
+
+TEST_F(MailBoardPeerTest, TheClientsMarkerWaitCountsAsALoss)
+{
+    MailBoardProcess board;
+    ASSERT_TRUE(board.start({ "--scenario", "nomarker" }));
+    makeSession(board.port());
+    session->connect();
+    ASSERT_TRUE(waitUntil([&] { return transport->isConnected(); }));
+    clientClock.advance(TelnetClient::markerGiveUpDelay);
+    ASSERT_TRUE(waitUntil([&] { return session->isReconnecting(); }));
+    clock.advance(MailSession::reconnectDelay(1));
+    ASSERT_TRUE(waitUntil([&] { return board.connections() == 2; }));
+    EXPECT_EQ(session->reconnectAttempt(), 1); // no "unreadCount" yet: the schedule goes on
+}
+
+TEST_F(MailBoardPeerTest, ARefusedPortGoesThroughTheWholeScheduleAndGivesUp)
+{
+    makeSession(unusedPort());
+    session->connect();
+    for (int attempt = 1; attempt <= MailSession::maxReconnectAttempts; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ASSERT_TRUE(waitUntil([&] { return session->reconnectAttempt() == attempt; }));
+        clock.advance(MailSession::reconnectDelay(attempt));
+    }
+    ASSERT_TRUE(waitUntil([&] { return session->connectionError().has_value(); }));
+    EXPECT_EQ(*session->connectionError(), "Couldn't reach Board. Try again later.");
+    EXPECT_FALSE(session->isReconnecting());
+}
+
+TEST(MailProbe, LogsIntoTheScriptedBoardAndPrintsWhatArrives)
+{
+    MailBoardProcess board;
+    ASSERT_TRUE(board.start());
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DBUS_SESSION_BUS_ADDRESS"); // no keyring: the password comes from standard input
+    probe.setProcessEnvironment(environment);
+    probe.start(TAVREN_MAIL_PROBE, { "127.0.0.1", QString::number(board.port()), "alice" });
+    ASSERT_TRUE(probe.waitForStarted());
+    probe.write("secret\n");
+    QByteArray output;
+    ASSERT_TRUE(waitUntil([&] {
+        output += probe.readAllStandardOutput();
+        return output.contains("event {\"emails\":");
+    }));
+    EXPECT_TRUE(output.contains("state connected=true"));
+    EXPECT_TRUE(output.contains("event {\"count\":2,\"type\":\"unreadCount\"}"));
+    probe.write("raw 100\nfolder Work\n");
+    ASSERT_TRUE(waitUntil([&] {
+        output += probe.readAllStandardOutput();
+        return output.contains("raw 100 ")
+            && board.frames().contains(object(R"({"type":"folder","name":"Work","threaded":false})"));
+    }));
+    probe.closeWriteChannel(); // end of input quits politely
+    ASSERT_TRUE(probe.waitForFinished(10000));
+    EXPECT_EQ(probe.exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return board.frames().last() == object(R"({"type":"quit"})"); }));
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""The scripted Tavren board of scripted_board.py with its mail front end, for the mail-session tests.
+
+Same Telnet login, marker, framing, recording (--record) and lifetime as scripted_board.py; the front end
+is TAVREN-MAIL and the board answers the mail requests:
+
+  * after the login it sends the marker and {"type":"unreadCount","count":--unread};
+  * "userList" -> "userList"; "inbox", "sent", "trash", "junk", "folder" -> "emailList" of --emails entries;
+  * "readRaw" -> "rawSource" for the id, then one binary packet with a small message;
+  * "uploadToken" -> "uploadToken" with --upload-token and the path "/upload";
+  * "quit" -> closes; "QUIT\\r" typed before the marker -> closes.
+
+Scenarios (--scenario): "mail" (the above), "nomarker" (logs in, never sends the marker), "drop-first"
+(the first connection is closed by the board right after its first event), "stray" (a wrong login is
+refused behind a byte that is not UTF-8).
+"""
+
+import argparse
+import asyncio
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import scripted_board  # noqa: E402
+from scripted_board import Board, Connection, frame  # noqa: E402
+
+
+class MailConnection(Connection):
+    async def login(self):
+        args = self.board.args
+        ok = (self.ttype == args.front_end and self.environ.get("USER") == args.user
+              and self.environ.get("PASSWORD") == args.password)
+        if not ok and args.scenario == "stray":
+            await self.send(b"\r\n\xc3\r\n\x1b[1;31mAuto-login failed\x1b[0m\r\n")
+            return
+        await super().login()
+
+
+class MailScenario:
+    def __init__(self, args):
+        self.args = args
+        self.logins = 0
+
+    async def on_login(self, c):
+        self.logins += 1
+        if self.args.scenario == "nomarker":
+            await c.send(b"Welcome! Mail is starting...\r\n")
+            return
+        await c.start_packets({"type": "unreadCount", "count": self.args.unread})
+        if self.args.scenario == "drop-first" and self.logins == 1:
+            await asyncio.sleep(0.05)
+            await c.close()
+
+    async def on_text(self, c, line):
+        if line.endswith(b"QUIT\r"):
+            await c.close()
+
+    async def on_frame(self, c, obj):
+        kind = obj.get("type")
+        if kind == "userList":
+            await c.send_event({"type": "userList", "users": ["alice", "bob", "carol"]})
+        elif kind in ("inbox", "sent", "trash", "junk", "folder"):
+            folder = obj.get("name", kind)
+            emails = [{"id": 100 + n, "fromUsername": "bob", "toUsername": self.args.user,
+                       "subject": "Message %d" % n, "date": "2026-01-02T03:04:%02dZ" % n, "isUnread": n == 0}
+                      for n in range(self.args.emails)]
+            await c.send_event({"type": "emailList", "folder": folder, "emails": emails,
+                                "totalCount": self.args.emails})
+        elif kind == "readRaw":
+            message_id = obj.get("id")
+            raw = ("From: bob\r\nTo: %s\r\nSubject: Message %s\r\n\r\nHello.\r\n" % (self.args.user, message_id))
+            await c.send(frame({"type": "rawSource", "id": message_id}) + frame(raw.encode(), kind=2))
+        elif kind == "uploadToken":
+            await c.send_event({"type": "uploadToken", "token": self.args.upload_token, "path": "/upload"})
+        elif kind == "quit":
+            await c.close()
+
+
+scripted_board.SCENARIOS["TAVREN-MAIL"] = MailScenario
+
+
+class MailBoard(Board):
+    """The shared board with the mail login's extra refusal form."""
+
+    async def serve(self, reader, writer):
+        self.record({"connected": True})
+        await MailConnection(self, reader, writer).run()
+        self.ended += 1
+        if self.args.sessions and self.ended >= self.args.sessions:
+            self.done.set()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--scenario", default="mail", choices=["mail", "nomarker", "drop-first", "stray"])
+    parser.add_argument("--front-end", default="TAVREN-MAIL")
+    parser.add_argument("--user", default="alice")
+    parser.add_argument("--password", default="secret")
+    parser.add_argument("--unread", type=int, default=2)
+    parser.add_argument("--emails", type=int, default=3)
+    parser.add_argument("--upload-token", default="TOKEN-1")
+    parser.add_argument("--record")
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    parser.add_argument("--sessions", type=int, default=0, help="stop after this many connections ended")
+    parser.add_argument("--lifetime", type=float, default=60.0)
+    args = parser.parse_args()
+    asyncio.run(MailBoard(args).main())
+
+
+if __name__ == "__main__":
+    sys.exit(main())
