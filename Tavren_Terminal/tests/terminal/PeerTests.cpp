@@ -114,3 +114,24 @@ TEST(TerminalSessionPeers, LocalShellShowsItsPrompt)
     window.session.disconnect();
     ASSERT_TRUE(waitFor([&] { return window.session.localShellHasExited(); }));
 }
+
+// vttest asks for the device attributes before it draws its menu and checks the status and cursor reports
+// it asks for: each reply must leave through the session after the screen has taken the bytes before it.
+TEST(TerminalSessionPeers, VttestGetsItsReportsThroughTheSession)
+{
+    if (!QFile::exists(u"/usr/bin/vttest"_s))
+        GTEST_SKIP() << "vttest is not installed";
+    Favorite favorite = shell({});
+    favorite.shellPath = u"/usr/bin/vttest"_s;
+    Window window(favorite, {});
+    window.session.connectSession();
+    ASSERT_TRUE(window.shows("Choose test type:")) << screenText(window.screen);
+    window.session.send("6\r");
+    ASSERT_TRUE(window.shows("Menu 6: Terminal Reports/Responses")) << screenText(window.screen);
+    window.session.send("3\r");
+    ASSERT_TRUE(window.shows("means \"TERMINAL OK\"")) << screenText(window.screen);
+    // The cursor report names the place vttest moved to in the same chunk as its request.
+    ASSERT_TRUE(window.shows("<27> [ 5 ; 1 R")) << screenText(window.screen);
+    window.session.disconnect();
+    ASSERT_TRUE(waitFor([&] { return window.session.localShellHasExited(); }));
+}
