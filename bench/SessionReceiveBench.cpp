@@ -7,12 +7,15 @@
 //     build/bench/tavren_session_receive_bench [WORKLOAD_DIR]      (default /tmp/tavren-workloads)
 //
 // `utf8` is the path of a Tavren board, an SSH host and a local shell; `cp437` that of an ordinary board,
-// whose every byte is decoded through the code-page table first (the workloads are UTF-8 text, so it shows
-// the decoding's cost rather than art as a board would send it).
+// whose every byte is decoded through the code-page table first.  The workloads are UTF-8 text, which that
+// table triples in size wherever it is not ASCII; `ansi_art/board_cp437_4k` is the art workload as a board
+// sends it, in code page 437, so its time against `ansi_art/bytepath_4k` (the same screen) is the price of
+// the decoding.
 
 #include "terminal/TerminalReceivePath.h"
 #include "terminal/TerminalSession.h"
 
+#include "TavrenANSI/art/CP437.h"
 #include "TavrenANSI/parser/ANSIParser.h"
 #include "TavrenANSI/screen/ANSIScreen.h"
 
@@ -155,6 +158,13 @@ int main(int argc, char** argv)
         add("session_utf8_64k", [&bytes](benchmark::State& s) { throughSession(s, bytes, 65536, true); });
         add("session_cp437_4k", [&bytes](benchmark::State& s) { throughSession(s, bytes, 4096, false); });
     }
+    // The art as a board sends it: one byte per glyph.
+    static std::vector<std::uint8_t> boardArt = tavren::CP437::fromUnicode(
+        std::string_view(reinterpret_cast<const char*>(files.front().data()), files.front().size()));
+    benchmark::RegisterBenchmark(
+        "ansi_art/board_cp437_4k", [](benchmark::State& s) { throughSession(s, boardArt, 4096, false); })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
