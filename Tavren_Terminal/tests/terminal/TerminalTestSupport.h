@@ -82,6 +82,7 @@ class LogCapture {
 public:
     LogCapture()
     {
+        Log::resetForTesting();
         Log::setLogFilePath(dir_.filePath("debug.log").toStdString());
         Log::setDebugLogging(true);
     }
@@ -89,6 +90,7 @@ public:
     {
         Log::setDebugLogging(false);
         Log::setLogFilePath(std::nullopt);
+        Log::resetForTesting();
     }
     QByteArray text() const
     {
