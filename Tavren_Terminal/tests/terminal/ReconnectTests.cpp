@@ -68,7 +68,10 @@ TEST_F(ReconnectTest, ATavrenBoardIsReconnected)
 TEST_F(ReconnectTest, WaitsDoubleUpToThirtySecondsThenGiveUp)
 {
     auto session = connectedTo(tavrenBoard());
+    const quint16 port = board_.port();
     board_.close();
+    RefusingPort refusing(port);
+    ASSERT_TRUE(refusing.isBound());
     board_.lastSession()->reset();
     ASSERT_TRUE(waitFor([&] { return session->isReconnecting(); }));
 
