@@ -107,6 +107,37 @@ void FakeBoardSession::sendFrame(std::uint8_t type, const QByteArray& payload)
     send(frame);
 }
 
+void FakeBoardSession::sendStatusReady() { send("TAVREN-STATUS-READY\r\n"); }
+
+void FakeBoardSession::sendStatusReply(const QByteArray& json) { send("TAVREN-STATUS " + json + "\r\n"); }
+
+std::optional<QByteArray> FakeBoardSession::statusRequest() const
+{
+    const qsizetype end = m_data.indexOf('\n');
+    if (end < 0)
+        return std::nullopt;
+    return m_data.left(end);
+}
+
+void FakeBoardSession::answerStatusExchange(const QByteArray& replyJson)
+{
+    sendDo(TTYPE);
+    connect(this, &FakeBoardSession::telnetEventReceived, this, [this](const TelnetEvent& event) {
+        if (event.kind == TelnetEvent::Kind::Will && event.option == TTYPE && !m_respondsLikeTavrenBoard)
+            requestTerminalType();
+        if (event.kind == TelnetEvent::Kind::Subnegotiation && event.option == TTYPE
+            && event.payload == QByteArray(1, char(IS)) + "TAVREN-STATUS")
+            sendStatusReady();
+    });
+    auto answered = std::make_shared<bool>(false);
+    connect(this, &FakeBoardSession::dataReceived, this, [this, replyJson, answered] {
+        if (!*answered && statusRequest()) {
+            *answered = true;
+            sendStatusReply(replyJson);
+        }
+    });
+}
+
 void FakeBoardSession::close()
 {
     if (m_open)
@@ -358,6 +389,8 @@ void FakeBoard::startSession(QAbstractSocket* socket)
     m_sessions.append(session);
     if (!greeting.isEmpty())
         session->send(greeting);
+    if (statusReply)
+        session->answerStatusExchange(*statusReply);
     if (onSession)
         onSession(session);
 }
@@ -398,6 +431,114 @@ std::optional<FakeBoard::Certificate> FakeBoard::makeCertificate(const QString& 
     if (made.certificate.isNull() || made.key.isNull())
         return std::nullopt;
     return made;
+}
+
+} // namespace tavren
+
+// MARK: logo server
+
+namespace tavren {
+
+namespace {
+
+const char* const logoServerScript = R"PY(
+import functools, http.server, os, ssl, sys, threading
+folder, certificate, key = sys.argv[1:4]
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(certificate, key)
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, format, *args):
+        pass
+    def do_GET(self):
+        print("REQUEST " + self.path, flush=True)
+        super().do_GET()
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=folder))
+server.socket = context.wrap_socket(server.socket, server_side=True)
+
+def commands():
+    for line in sys.stdin:
+        parts = line.rstrip("\n").split("\t")
+        if parts[0] == "swap":
+            context.load_cert_chain(parts[1], parts[2])
+            print("SWAPPED", flush=True)
+    os._exit(0)
+
+threading.Thread(target=commands, daemon=True).start()
+print("PORT %d" % server.server_address[1], flush=True)
+server.serve_forever()
+)PY";
+
+} // namespace
+
+FakeLogoServer::FakeLogoServer() = default;
+
+FakeLogoServer::~FakeLogoServer()
+{
+    if (!m_process)
+        return;
+    m_process->closeWriteChannel();
+    if (!m_process->waitForFinished(3000)) {
+        m_process->kill();
+        m_process->waitForFinished(3000);
+    }
+}
+
+QString FakeLogoServer::folder() const { return m_folder.path(); }
+
+bool FakeLogoServer::start(const QString& certificatePath, const QString& keyPath)
+{
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start("python3", {"-c", logoServerScript, m_folder.path(), certificatePath, keyPath});
+    if (!m_process->waitForStarted(10000))
+        return false;
+    FakeBoard::waitUntil(
+        [&] {
+            readOutput();
+            return m_output.contains("PORT ") && m_output.contains('\n');
+        },
+        std::chrono::seconds(20));
+    const qsizetype at = m_output.indexOf("PORT ");
+    if (at < 0)
+        return false;
+    m_port = quint16(m_output.mid(at + 5, m_output.indexOf('\n', at) - at - 5).trimmed().toUInt());
+    return m_port != 0;
+}
+
+bool FakeLogoServer::swapCertificate(const QString& certificatePath, const QString& keyPath)
+{
+    const qsizetype before = m_output.count("SWAPPED");
+    m_process->write(("swap\t" + certificatePath + "\t" + keyPath + "\n").toUtf8());
+    return FakeBoard::waitUntil([&] {
+        readOutput();
+        return m_output.count("SWAPPED") > before;
+    });
+}
+
+void FakeLogoServer::putLogo(const QString& id, const QString& shape, const QByteArray& bytes)
+{
+    QDir(m_folder.path()).mkpath("logo/" + id);
+    QFile file(m_folder.filePath("logo/" + id + "/" + shape + ".png"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+QStringList FakeLogoServer::requests()
+{
+    readOutput();
+    QStringList paths;
+    for (const QByteArray& line : m_output.split('\n'))
+        if (line.startsWith("REQUEST "))
+            paths.append(QString::fromUtf8(line.mid(8)));
+    return paths;
+}
+
+void FakeLogoServer::readOutput()
+{
+    if (m_process)
+        m_output += m_process->readAllStandardOutput();
 }
 
 } // namespace tavren

@@ -26,10 +26,12 @@
 #include <QSslKey>
 #include <QString>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAbstractSocket;
@@ -77,6 +79,15 @@ public:
     void enterPacketMode() { m_packetMode = true; }
     void sendFrame(std::uint8_t type, const QByteArray& payload);
     void sendJson(const QByteArray& json) { sendFrame(1, json); }
+    // The status exchange of a Tavren board: "TAVREN-STATUS-READY" CR LF, and the reply line
+    // "TAVREN-STATUS " + JSON + CR LF.
+    void sendStatusReady();
+    void sendStatusReply(const QByteArray& json);
+    // The request line the client sent after the ready marker, without its LF; none before a whole line came.
+    std::optional<QByteArray> statusRequest() const;
+    // Plays a board that offers the exchange: asks DO TTYPE, says the ready marker once the client names the
+    // terminal type "TAVREN-STATUS", and sends `replyJson` once the request line is in.
+    void answerStatusExchange(const QByteArray& replyJson);
     // Closes after what was written has gone out.
     void close();
     // Ends the connection with a TCP reset.
@@ -144,6 +155,8 @@ public:
     QByteArray greeting;
     // Answer WILL TTYPE and WILL NEW-ENVIRON with the SEND request.
     bool respondsLikeTavrenBoard = false;
+    // When set, every session answers the status exchange with this reply JSON (see answerStatusExchange).
+    std::optional<QByteArray> statusReply;
     // Called for each new session, after the greeting went out.
     std::function<void(FakeBoardSession*)> onSession;
 
@@ -180,6 +193,44 @@ private:
     QList<QPointer<FakeBoardSession>> m_sessions;
     int m_connectionCount = 0;
     int m_failedHandshakes = 0;
+};
+
+} // namespace tavren
+
+class QProcess;
+
+namespace tavren {
+
+// The board's HTTPS side for logos: Python's http.server behind `ssl` on 127.0.0.1 (a free port), serving
+// the files of a folder of its own, so that "/logo/<id>/<shape>.png" is answered by putLogo and anything
+// missing by a real 404.  The certificate can be swapped while it runs, for the next handshakes.  The
+// server ends when this object goes, or by itself when its standard input closes.
+class FakeLogoServer {
+public:
+    FakeLogoServer();
+    ~FakeLogoServer();
+    FakeLogoServer(const FakeLogoServer&) = delete;
+    FakeLogoServer& operator=(const FakeLogoServer&) = delete;
+
+    bool start(const QString& certificatePath, const QString& keyPath);
+    // Presents another certificate from the next connection on; true once the server has taken it.
+    bool swapCertificate(const QString& certificatePath, const QString& keyPath);
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    quint16 port() const { return m_port; }
+    QString folder() const;
+
+    // Serves `bytes` at "/logo/" + id + "/" + shape + ".png" (the id as one path segment).
+    void putLogo(const QString& id, const QString& shape, const QByteArray& bytes);
+    // The paths asked for so far, as the server logged them (percent-encoded as sent), in order.
+    QStringList requests();
+
+private:
+    void readOutput();
+
+    std::unique_ptr<QProcess> m_process;
+    QTemporaryDir m_folder;
+    QByteArray m_output;
+    quint16 m_port = 0;
 };
 
 } // namespace tavren

@@ -1,0 +1,132 @@
+#include "app/ui/TavrenClientApp.h"
+
+#include "app/ApplicationTermination.h"
+#include "app/ui/AppCommands.h"
+#include "app/ui/AppServices.h"
+#include "app/ui/AppStateAdapter.h"
+#include "app/ui/AppWindow.h"
+#include "app/ui/LinkRouting.h"
+#include "app/ui/Scene.h"
+#include "app/ui/TerminalAppDelegate.h"
+#include "app/ui/TextSizes.h"
+#include "app/ui/TrayMenu.h"
+#include "app/ui/UpdateChecker.h"
+#include "app/ui/WindowManager.h"
+#include "platform/Defaults.h"
+
+#include "TavrenANSI/Log.h"
+#include "TavrenANSI/view/TerminalFont.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace tavren {
+
+TavrenClientApp::TavrenClientApp(
+    Defaults& defaults, std::unique_ptr<AppShellState> state, const std::string& logFilePath, QObject* parent)
+    : QObject(parent)
+    , defaults_(defaults)
+    , state_(state ? std::move(state) : AppStateAdapter::makeStandard(defaults))
+    , services_(std::make_unique<AppServices>())
+    , windows_(std::make_unique<WindowManager>(*state_, defaults))
+{
+    Log::setLogFilePath(logFilePath);
+    Log::debug(
+        [] { return "TavrenClient launching — version " + Log::appVersion() + ", " + Log::platform(); });
+    registerDefaults(defaults_);
+
+    commands_ = std::make_unique<AppCommands>(*state_, *windows_, defaults_, [this] { requestQuit(); });
+    delegate_ = std::make_unique<TerminalAppDelegate>(*windows_, *services_);
+    connect(delegate_.get(), &TerminalAppDelegate::quitRequested, this, &TavrenClientApp::requestQuit);
+
+    const TerminalFont& font = TerminalFont::standard();
+    windows_->setTerminalDefaultSize(terminalDefaultSize(font.characterWidth(), font.lineHeight()));
+    windows_->setMenuInstaller([this](AppWindow& window) { commands_->installMenus(window); });
+    connect(windows_.get(), &WindowManager::windowShown, this, &TavrenClientApp::windowShown);
+
+    if (TrayMenu::isAvailable()) {
+        tray_ = std::make_unique<TrayMenu>(*delegate_);
+        // Like the Mac, the application stays when its last window closes while the tray can bring it back.
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TavrenClientApp::terminate);
+}
+
+TavrenClientApp::~TavrenClientApp()
+{
+    // Windows go before the state they show.
+    windows_.reset();
+}
+
+void TavrenClientApp::registerDefaults(Defaults& defaults)
+{
+    TextSizes::registerDefaults(defaults);
+    defaults.registerDefaults({
+        { "mailSoundEnabled", true },
+        { "mailBadgeEnabled", true },
+        { "notificationsEnabled", true },
+        { "notificationSound", true },
+        { "appBadgeEnabled", true },
+        { "notificationSoundName", "wing-flap" },
+        { "chatNotificationsEnabled", true },
+        { "gameNotificationsEnabled", true },
+    });
+}
+
+void TavrenClientApp::start(const QStringList& arguments)
+{
+    delegate_->openURLs(linksFromArguments(arguments));
+    windows_->open({ Scene::favorites, std::nullopt });
+    delegate_->applicationDidFinishLaunching();
+}
+
+void TavrenClientApp::requestQuit()
+{
+    delegate_->applicationShouldTerminate();
+    QCoreApplication::quit();
+}
+
+void TavrenClientApp::terminate()
+{
+    if (terminated_)
+        return;
+    terminated_ = true;
+    if (!ApplicationTermination::isRequested())
+        delegate_->applicationShouldTerminate();
+    state_->handleTermination();
+    delegate_->applicationWillTerminate();
+}
+
+void TavrenClientApp::windowShown(AppWindow* window)
+{
+    if (window->request().scene == Scene::favorites && !state_->hasSessionRestoreRun())
+        state_->runSessionRestore(windows_->opener());
+    registerWindow(window);
+}
+
+void TavrenClientApp::registerWindow(AppWindow* window)
+{
+    services_->registeredBy = window;
+    services_->favoritesOpener = [windows = windows_.get()] {
+        windows->open({ Scene::favorites, std::nullopt });
+    };
+    // The checker lives as long as the process and keeps the first action it is given.
+    UpdateChecker::shared().startDailyChecks([windows = QPointer<WindowManager>(windows_.get())] {
+        if (windows)
+            windows->open({ Scene::softwareUpdate, std::nullopt });
+    });
+    services_->incomingLinkHandler = [this](const QUrl& url) { openIncomingURL(url); };
+    for (const QUrl& url : services_->takePendingLinks())
+        openIncomingURL(url);
+}
+
+void TavrenClientApp::openIncomingURL(const QUrl& url)
+{
+    const LinkRoute route = routeIncomingLink(url, *state_);
+    if (route.forumsSession)
+        windows_->open({ Scene::forums, route.forumsSession });
+    else
+        windows_->showFavorites();
+}
+
+} // namespace tavren

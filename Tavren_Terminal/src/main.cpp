@@ -1,0 +1,29 @@
+#include "app/ui/QuitSignalNotifier.h"
+#include "app/ui/SingleInstance.h"
+#include "app/ui/TavrenClientApp.h"
+#include "app/ui/TerminalAppDelegate.h"
+#include "platform/Defaults.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavren Terminal"));
+    QApplication::setDesktopFileName(QStringLiteral("tavren-terminal"));
+    // What is left after Qt took its own options: "tavren:" links from the desktop.
+    const QStringList arguments = QApplication::arguments().mid(1);
+
+    tavren::SingleInstance instance;
+    if (instance.handOverToRunningInstance(arguments))
+        return 0;
+
+    tavren::TavrenClientApp app(tavren::Defaults::standard());
+    QObject::connect(&instance, &tavren::SingleInstance::handedOver, &app.delegate(),
+        &tavren::TerminalAppDelegate::handOver);
+    tavren::QuitSignalNotifier quitSignals;
+    QObject::connect(&quitSignals, &tavren::QuitSignalNotifier::quitRequested, &app,
+        &tavren::TavrenClientApp::requestQuit);
+    app.start(arguments);
+    return QApplication::exec();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace tavren::test {
+
+// tests/peers/fakeboard/scripted_board.py as a child process: started with its arguments, listening on
+// 127.0.0.1 on a port it picked, recording what it sees in a file of this object's own.  The board ends by
+// itself (its --lifetime); the destructor ends it sooner.
+class ScriptedBoardProcess {
+public:
+    ScriptedBoardProcess() = default;
+    ScriptedBoardProcess(const ScriptedBoardProcess&) = delete;
+    ScriptedBoardProcess& operator=(const ScriptedBoardProcess&) = delete;
+    ~ScriptedBoardProcess()
+    {
+        if (process_ && process_->state() != QProcess::NotRunning) {
+            process_->kill();
+            process_->waitForFinished(5000);
+        }
+    }
+
+    bool start(QStringList arguments = {})
+    {
+        QString python = QStandardPaths::findExecutable("python3", { "/usr/bin" });
+        if (python.isEmpty())
+            python = QStandardPaths::findExecutable("python3");
+        process_ = std::make_unique<QProcess>();
+        process_->setProcessChannelMode(QProcess::SeparateChannels);
+        arguments.prepend(QString(TAVREN_SOURCE_DIR) + "/tests/peers/fakeboard/scripted_board.py");
+        arguments << "--record" << recordPath();
+        process_->start(python, arguments);
+        if (!process_->waitForStarted(10000))
+            return false;
+        while (!process_->canReadLine()) {
+            if (!process_->waitForReadyRead(10000))
+                return false;
+        }
+        port_ = quint16(process_->readLine().trimmed().toUInt());
+        return port_ != 0;
+    }
+
+    quint16 port() const { return port_; }
+    QString recordPath() const { return dir_.filePath("record.jsonl"); }
+
+    // What the board recorded so far, one object per line.
+    QList<QJsonObject> records() const
+    {
+        QList<QJsonObject> out;
+        QFile file(recordPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return out;
+        while (!file.atEnd()) {
+            const QByteArray line = file.readLine().trimmed();
+            if (!line.isEmpty())
+                out.append(QJsonDocument::fromJson(line).object());
+        }
+        return out;
+    }
+    // The "frame" records in order, as "type" or, for messages, their "body".
+    QStringList frames() const
+    {
+        QStringList out;
+        for (const QJsonObject& record : records()) {
+            if (!record.contains("frame"))
+                continue;
+            const QJsonObject frame = record.value("frame").toObject();
+            out.append(frame.value("type").toString() == "message"
+                    ? frame.value("body").toString()
+                    : "{" + frame.value("type").toString() + "}");
+        }
+        return out;
+    }
+    bool hasRecord(const QString& key, const QJsonValue& value = QJsonValue(QJsonValue::Undefined)) const
+    {
+        for (const QJsonObject& record : records())
+            if (record.contains(key) && (value.isUndefined() || record.value(key) == value))
+                return true;
+        return false;
+    }
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<QProcess> process_;
+    quint16 port_ = 0;
+};
+
+} // namespace tavren::test

@@ -1,0 +1,204 @@
+// The chat session's hot path, as a board drives it:
+//
+//   BM_MessageFrames      "message" frames, 4096-byte chunks, through drain -> JSON parse -> apply into a
+//                          list already at its 5000 limit, with a listener on the model's row signals as a
+//                          view would be; reports µs and heap allocations per event
+//   BM_BurstMerge         the opening merge of a 200-message cached room with an overlapping 100-message
+//   burst
+//
+//     build/release/bench/tavren_chat_bench    (a Release build; time_per_event is per frame)
+
+#include "chat/BoardTransport.h"
+#include "chat/ChatSession.h"
+#include "chat/Scheduler.h"
+#include "platform/Defaults.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<long long> allocations { 0 };
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+using namespace tavren;
+using namespace std::chrono_literals;
+
+class NullTransport final : public BoardTransport {
+public:
+    void configure(FrontEnd, const QString&, const QString&) override { }
+    void connect(const QString&, quint16, bool) override { }
+    void disconnect() override { }
+    void closeAsLost(std::string_view) override { }
+    void send(const QByteArray&) override { }
+    bool isConnected() const override { return true; }
+    void setBinaryMode(bool) override { }
+    void setSessionEndedCleanly() override { }
+    void deliver(const QByteArray& bytes) { onDataReceived(bytes); }
+};
+
+QByteArray frame(const QJsonObject& object)
+{
+    const QByteArray payload = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    const auto length = std::uint32_t(payload.size());
+    QByteArray out;
+    out.append(char(1));
+    out.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
+    return out + payload;
+}
+
+QByteArray messageFrame(qint64 number)
+{
+    return frame({ { "type", "message" }, { "user", "bob" },
+        { "body", "Hello everyone, this is chat line number " + QString::number(number) },
+        { "channel", "lobby" }, { "messageId", number }, { "timestamp", "2026-01-02T03:04:05Z" } });
+}
+
+struct Rig {
+    Rig()
+    {
+        auto owned = std::make_unique<NullTransport>();
+        transport = owned.get();
+        ChatSession::Services services;
+        services.transport = std::move(owned);
+        services.scheduler = &clock;
+        services.defaults = &defaults;
+        session = std::make_unique<ChatSession>(
+            [] {
+                Favorite favorite;
+                favorite.host = "bbs.example";
+                favorite.port = 23;
+                return favorite;
+            }(),
+            "alice", "pw", std::move(services));
+        session->connect();
+        transport->deliver(QByteArray("TVP\x01", 4));
+        // What a list view does on each change: look at the rows it was told about.
+        QObject::connect(&session->chatMessages(), &QAbstractItemModel::rowsInserted,
+            [this](const QModelIndex&, int first, int) {
+                benchmark::DoNotOptimize(session->chatMessages().data(session->chatMessages().index(first)));
+            });
+        QObject::connect(&session->chatMessages(), &QAbstractItemModel::rowsRemoved, [this] { ++removals; });
+    }
+    void open(const QString& room)
+    {
+        transport->deliver(frame({ { "type", "channel" }, { "name", room } }));
+        clock.advance(1s);
+    }
+
+    QTemporaryDir dir;
+    Defaults defaults { dir.filePath("bench.conf") };
+    ManualScheduler clock;
+    NullTransport* transport = nullptr;
+    std::unique_ptr<ChatSession> session;
+    long long removals = 0;
+};
+
+void BM_MessageFrames(benchmark::State& state)
+{
+    constexpr int events = 50000;
+    Rig rig;
+    rig.open("lobby");
+    QByteArray fill;
+    for (int n = 1; n <= 5000; ++n)
+        fill += messageFrame(n);
+    rig.transport->deliver(fill);
+    QByteArray stream;
+    for (int n = 5001; n < 5001 + events; ++n)
+        stream += messageFrame(n);
+    qint64 next = 5001 + events;
+    long long allocationsSeen = 0;
+    for (auto _ : state) {
+        const long long before = allocations.load();
+        for (qsizetype at = 0; at < stream.size(); at += 4096)
+            rig.transport->deliver(stream.mid(at, 4096));
+        allocationsSeen += allocations.load() - before;
+        state.PauseTiming();
+        // The next round needs numbers the list has not seen.
+        stream.clear();
+        for (int n = 0; n < events; ++n)
+            stream += messageFrame(next++);
+        state.ResumeTiming();
+    }
+    if (rig.session->chatMessages().size() != ChatSession::messageLimit)
+        state.SkipWithError("the list left its limit");
+    const double total = double(state.iterations()) * events;
+    state.counters["time_per_event"]
+        = benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_event"] = double(allocationsSeen) / total;
+    state.SetItemsProcessed(int64_t(total));
+}
+BENCHMARK(BM_MessageFrames)->Unit(benchmark::kMillisecond);
+
+void BM_BurstMerge(benchmark::State& state)
+{
+    Rig rig;
+    rig.open("lobby");
+    QByteArray cached;
+    for (int n = 1; n <= 200; ++n)
+        cached += messageFrame(n);
+    rig.transport->deliver(cached);
+    QList<QByteArray> burst;
+    for (int n = 151; n <= 250; ++n)
+        burst.append(messageFrame(n));
+    long long allocationsSeen = 0;
+    bool merged = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.open("other");
+        rig.transport->deliver(
+            frame({ { "type", "channel" }, { "name", "lobby" } })); // the cached 200 are on view
+        for (qsizetype i = 0; i + 1 < burst.size(); ++i)
+            rig.transport->deliver(burst[i]);
+        const long long before = allocations.load();
+        state.ResumeTiming();
+        rig.transport->deliver(burst.last()); // the hundredth: merged at once
+        state.PauseTiming();
+        allocationsSeen += allocations.load() - before;
+        // The first round keeps 150 older lines in front, later ones (a cache of 51..250) keep 100.
+        merged = merged && !rig.session->isOpening() && rig.session->chatMessages().size() >= 200;
+        state.ResumeTiming();
+    }
+    if (!merged)
+        state.SkipWithError("the merge did not happen");
+    state.counters["allocs_per_merge"] = double(allocationsSeen) / double(state.iterations());
+}
+BENCHMARK(BM_BurstMerge)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
