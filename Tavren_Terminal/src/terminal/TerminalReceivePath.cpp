@@ -85,29 +85,31 @@ void TerminalReceivePath::routeClientData(const QByteArray& chunk)
 void TerminalReceivePath::handleReceivedData(
     std::span<const std::uint8_t> first, std::span<const std::uint8_t> second)
 {
-    actions_.clear();
+    // One announcement for the whole chunk, however many slices it is applied in.
+    const ANSIScreen::Batch batch(screen_);
     TerminalSession* session = session_.data();
-    if (session && session->decodesUTF8()) {
-        feedParser(first);
-        feedParser(second);
-    } else {
-        decoded_.clear();
-        CP437ToUTF8::append(first, decoded_);
-        CP437ToUTF8::append(second, decoded_);
-        feedParser(decoded_);
+    const bool utf8 = session && session->decodesUTF8();
+    for (std::span<const std::uint8_t> part : { first, second }) {
+        for (std::size_t at = 0; at < part.size(); at += sliceSize) {
+            const std::span<const std::uint8_t> slice
+                = part.subspan(at, std::min(sliceSize, part.size() - at));
+            actions_.clear();
+            if (utf8) {
+                parser_.feed(slice, actions_);
+            } else {
+                decoded_.clear();
+                CP437ToUTF8::append(slice, decoded_);
+                parser_.feed(decoded_, actions_);
+            }
+            routeActions();
+        }
     }
-    routeActions();
-}
-
-void TerminalReceivePath::feedParser(std::span<const std::uint8_t> bytes)
-{
-    if (!bytes.empty())
-        parser_.feed(bytes, actions_);
+    sendScreenReplies();
 }
 
 void TerminalReceivePath::routeActions()
 {
-    // Most chunks hold none of the window's own actions; their list goes to the screen as it is.
+    // Most slices hold none of the window's own actions; their list goes to the screen as it is.
     bool hasOwn = false;
     for (const ANSIAction& action : actions_) {
         if (action.is<ANSIAction::TavrenCommand>() || action.is<ANSIAction::Apc>()) {
@@ -130,6 +132,10 @@ void TerminalReceivePath::routeActions()
     }
     if (!forScreen->empty())
         screen_.processActions(*forScreen);
+}
+
+void TerminalReceivePath::sendScreenReplies()
+{
     const std::vector<std::string> replies = screen_.drainHostResponses();
     for (const std::string& reply : replies) {
         if (!session_)

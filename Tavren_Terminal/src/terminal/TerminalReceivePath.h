@@ -28,13 +28,17 @@ class TerminalSession;
 // replies.  Board commands leave the chunk as tasks of their own that run after it, in stream order.
 //
 // Nothing is copied per chunk beyond the decoding of a code-page-437 chunk, and the buffers are kept from
-// chunk to chunk.  The screen and the window's view are the caller's; the view coalesces the screen's
-// announcements into at most one repaint per frame.
+// chunk to chunk.  A large chunk is parsed and applied in slices, so that its actions stay in the caches:
+// the screen ends the same, board commands still run after the whole chunk, the SyncTERM replies still
+// leave before the screen's, and the screen's replies leave once the whole chunk is on it.  The screen and
+// the window's view are the caller's; the view coalesces the screen's announcements into at most one repaint
+// per frame.
 class TerminalReceivePath : public QObject {
     Q_OBJECT
 
 public:
     static constexpr const char* doorSoundKey = "terminalDoorSound";
+    static constexpr std::size_t sliceSize = 4096;
 
     using BoardCommand = std::function<void(const std::string& command, const std::string& payload)>;
 
@@ -63,8 +67,8 @@ public:
     static bool doorSoundValue(const QVariant& stored);
 
 private:
-    void feedParser(std::span<const std::uint8_t> bytes);
     void routeActions();
+    void sendScreenReplies();
     void postBoardCommand(std::string command, std::string payload);
     void handleApc(const std::vector<std::uint8_t>& payload);
 

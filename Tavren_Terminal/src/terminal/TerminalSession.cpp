@@ -461,11 +461,13 @@ void TerminalSession::handleConnectionLost()
     syncTermAPC_.stop();
     if (manuallyDisconnected_ || isReconnecting_)
         return;
-    // The Tavren flag of the favourite as it was made, or as the probe confirmed it during this session.
     const std::optional<Favorite>& board = favorite();
-    if (!board || !(board->isTavren || (isTavrenServer_ && activeTransport() == Transport::telnet)))
+    if (!board || localShellClient_ || !hasConnectablePort_)
         return;
-    if (localShellClient_ || !hasConnectablePort_)
+    // A favourite saved as a Tavren board, or a Telnet board that the probe confirmed during this session
+    // (an SSH session reads UTF-8 from the start without being one).
+    const bool isTavrenBoard = board->isTavren || (activeTransport() == Transport::telnet && isTavrenServer_);
+    if (!isTavrenBoard)
         return;
     Log::debug("[TerminalSession] Connection lost — starting reconnect");
     setReconnectState(true, 0);

@@ -114,3 +114,61 @@ TEST(TerminalSessionPeers, LocalShellShowsItsPrompt)
     window.session.disconnect();
     ASSERT_TRUE(waitFor([&] { return window.session.localShellHasExited(); }));
 }
+
+// vttest asks for the device attributes before it draws its menu and checks the status and cursor reports
+// it asks for: each reply must leave through the session after the screen has taken the bytes before it.
+TEST(TerminalSessionPeers, VttestGetsItsReportsThroughTheSession)
+{
+    if (!QFile::exists(u"/usr/bin/vttest"_s))
+        GTEST_SKIP() << "vttest is not installed";
+    Favorite favorite = shell({});
+    favorite.shellPath = u"/usr/bin/vttest"_s;
+    Window window(favorite, {});
+    window.session.connectSession();
+    ASSERT_TRUE(window.shows("Choose test type:")) << screenText(window.screen);
+    window.session.send("6\r");
+    ASSERT_TRUE(window.shows("Menu 6: Terminal Reports/Responses")) << screenText(window.screen);
+    window.session.send("3\r");
+    ASSERT_TRUE(window.shows("means \"TERMINAL OK\"")) << screenText(window.screen);
+    // The cursor report names the place vttest moved to in the same chunk as its request.
+    ASSERT_TRUE(window.shows("<27> [ 5 ; 1 R")) << screenText(window.screen);
+    window.session.disconnect();
+    ASSERT_TRUE(waitFor([&] { return window.session.localShellHasExited(); }));
+}
+
+// lrzsz's sz in a local shell: the window's detector sees the start, the session's transfer answers through
+// the shell's terminal, and the file lands in the Downloads folder; the shell's text after it is shown again.
+TEST(TerminalSessionPeers, ZmodemDownloadStartsByItself)
+{
+    if (!QFile::exists(u"/usr/bin/sz"_s))
+        GTEST_SKIP() << "lrzsz is not installed";
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + u"/.config"_s).toUtf8());
+    QTemporaryDir outgoing;
+    QFile file(outgoing.filePath(u"greeting.txt"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray content;
+    for (int line = 0; line < 2000; ++line)
+        content += "line " + QByteArray::number(line) + " \xff\x18\x11\x13 of the greeting\n";
+    file.write(content);
+    file.close();
+
+    Favorite favorite = shell(
+        { u"-c"_s, u"cd '%1' && sz -q greeting.txt; echo; echo sent-it; read line"_s.arg(outgoing.path()) });
+    Window window(favorite, {});
+    window.session.connectSession();
+    ASSERT_TRUE(waitFor([&] { return window.session.zmodemTransfer() != nullptr; }))
+        << screenText(window.screen);
+    ASSERT_TRUE(window.shows("sent-it")) << screenText(window.screen);
+    EXPECT_EQ(window.session.zmodemTransfer(), nullptr);
+    QFile received(home.path() + u"/Downloads/greeting.txt"_s);
+    ASSERT_TRUE(received.open(QIODevice::ReadOnly));
+    EXPECT_EQ(received.readAll(), content);
+    window.session.disconnect();
+    ASSERT_TRUE(waitFor([&] { return window.session.localShellHasExited(); }));
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+}

@@ -170,6 +170,15 @@ TEST_F(ReceivePathTest, RepliesLeaveInOrderAndSeeTheDoorSoundSetting)
     ASSERT_TRUE(waitFor([&] { return board->receivedData().endsWith("R"); }));
     EXPECT_EQ(board->receivedData(), "\x1b[=7;100;1n\x1b[1;3R");
 
+    // A chunk larger than a slice: still the SyncTERM reply first, the screen's once the chunk is on it
+    // (8192 cells from the top left leave the cursor in column 33 of the last row).
+    const QByteArray padding(int(TerminalReceivePath::sliceSize) * 2, 'x');
+    const qsizetype before = board->receivedData().size();
+    window.path.routeClientData("\x1b[H\x1b[2J\x1b[6n" + padding + query + "\x1b[6n");
+    ASSERT_TRUE(waitFor(
+        [&] { return board->receivedData().size() > before && board->receivedData().endsWith("R"); }));
+    EXPECT_EQ(board->receivedData().mid(before), "\x1b[=7;100;1n\x1b[1;1R\x1b[24;33R");
+
     defaults.setValue(QLatin1String(TerminalReceivePath::doorSoundKey), false);
     window.path.routeClientData(query);
     ASSERT_TRUE(waitFor([&] { return board->receivedData().endsWith("0n"); }));
@@ -177,6 +186,28 @@ TEST_F(ReceivePathTest, RepliesLeaveInOrderAndSeeTheDoorSoundSetting)
     EXPECT_FALSE(TerminalReceivePath::doorSoundValue(QVariant(u"false"_s)));
     EXPECT_TRUE(TerminalReceivePath::doorSoundValue(QVariant()));
     EXPECT_TRUE(TerminalReceivePath::doorSoundValue(QVariant(7)));
+}
+
+// However a stream is cut into chunks, and however a chunk is cut into slices, the screen ends the same.
+TEST_F(ReceivePathTest, ChunkingNeverChangesTheScreen)
+{
+    QByteArray stream;
+    for (int line = 0; line < 3000; ++line)
+        stream += "\x1b[3" + QByteArray::number(line % 8) + "m\xb0\xb1\xb2 line " + QByteArray::number(line)
+            + " \x1b[K\r\n";
+    stream += "\x1b[5;10Hend";
+    for (int chunk : { int(stream.size()), 4097, 100, 1 }) {
+        Window window(board(u"bbs.example"_s, 23));
+        Window reference(board(u"bbs.example"_s, 23));
+        for (qsizetype at = 0; at < stream.size(); at += chunk)
+            window.path.routeClientData(stream.mid(at, chunk));
+        for (char byte : stream)
+            reference.path.routeClientData(QByteArray(1, byte));
+        EXPECT_EQ(screenText(window.screen), screenText(reference.screen)) << chunk;
+        EXPECT_EQ(window.screen.cursorRow(), 4);
+        EXPECT_EQ(window.screen.cursorCol(), 12);
+        EXPECT_EQ(window.screen.scrollbackCount(), reference.screen.scrollbackCount());
+    }
 }
 
 // The fitted font: the tighter scale, a hair smaller, down to a quarter point, never below 3.

@@ -1,4 +1,5 @@
 #include "connections/TelnetClient.h"
+#include "connections/TelnetParser.h"
 #include "connections/ssh/SSHClient.h"
 #include "connections/ssh/SSHKeyStore.h"
 #include "terminal/TerminalSession.h"
@@ -67,7 +68,10 @@ TEST_F(ReconnectTest, ATavrenBoardIsReconnected)
 TEST_F(ReconnectTest, WaitsDoubleUpToThirtySecondsThenGiveUp)
 {
     auto session = connectedTo(tavrenBoard());
+    const quint16 port = board_.port();
     board_.close();
+    RefusingPort refusing(port);
+    ASSERT_TRUE(refusing.isBound());
     board_.lastSession()->reset();
     ASSERT_TRUE(waitFor([&] { return session->isReconnecting(); }));
 
@@ -180,4 +184,21 @@ TEST_F(SSHReconnectTest, AnSSHBoardIsReconnectedOverSSH)
     session.send("echo back-$((40+2))\n");
     ASSERT_TRUE(waitFor([&] { return shown.contains("back-42"); }));
     session.disconnect();
+}
+
+// A board saved as an ordinary one that the probe confirms during the session is reconnected like any
+// Tavren board from then on.
+TEST_F(ReconnectTest, ABoardConfirmedDuringTheSessionReconnects)
+{
+    board_.onSession = [](FakeBoardSession* session) { session->sendDo(telnet::NEW_ENVIRON); };
+    TerminalSession::Services services;
+    services.scheduler = &scheduler_;
+    services.confirmer
+        = [](const QString&, quint16, bool, QObject*, std::function<void(bool)> done) { done(true); };
+    TerminalSession session(board(board_.host(), board_.port()), services);
+    session.connectSession();
+    ASSERT_TRUE(waitFor([&] { return session.isTavrenServer() && board_.lastSession(); }));
+    board_.lastSession()->reset();
+    ASSERT_TRUE(waitFor([&] { return session.isReconnecting(); }));
+    session.cancelReconnect();
 }

@@ -134,12 +134,9 @@ TEST(TavrenConfirmation, EverythingElseIsNo)
         EXPECT_EQ(outcome.answer, false);
     }
     {
-        quint16 port = 0;
-        {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost);
-            port = probe.serverPort();
-        }
+        RefusingPort refusing;
+        ASSERT_TRUE(refusing.isBound());
+        const quint16 port = refusing.port();
         ManualScheduler scheduler;
         Outcome outcome;
         TavrenConfirmation::check("127.0.0.1", port, false, nullptr,

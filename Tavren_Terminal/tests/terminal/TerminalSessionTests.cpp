@@ -1,13 +1,16 @@
+#include "connections/CertificateTrust.h"
 #include "connections/LocalShellClient.h"
 #include "connections/TelnetClient.h"
 #include "connections/TelnetParser.h"
 #include "connections/ssh/SSHClient.h"
+#include "platform/Defaults.h"
 #include "terminal/TerminalSession.h"
 
 #include "FakeBoard.h"
 #include "TerminalTestSupport.h"
 
 #include <QDir>
+#include <QSslSocket>
 
 #include <gtest/gtest.h>
 
@@ -290,4 +293,64 @@ TEST_F(TerminalSessionTest, ZmodemTransfersReplaceAndCancel)
     EXPECT_FALSE(session->telnetClient().isBinaryMode);
     ASSERT_TRUE(waitFor([&] { return peer->received().size() >= before + 16; }));
     EXPECT_TRUE(peer->received().endsWith(TerminalSession::zmodemCancelBytes()));
+}
+
+// Over TLS: the board's certificate is pinned on first use and the login goes over the encrypted line; the
+// confirming probe judges the board by the same pins and, on the board's status marker, makes it a Tavren
+// board.  A board that turns up with another certificate later is refused.
+TEST_F(TerminalSessionTest, TelnetOverTlsPinsTheBoardAndConfirmsItWithTheSamePins)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    QTemporaryDir dir;
+    Defaults pins(dir.filePath("group.conf"));
+    CertificateTrust trust(pins);
+    trust.setTrustAnchors(QList<QSslCertificate> {});
+    const auto first = FakeBoard::makeCertificate(dir.path(), u"127.0.0.1"_s, u"first"_s);
+    const auto second = FakeBoard::makeCertificate(dir.path(), u"127.0.0.1"_s, u"second"_s);
+    ASSERT_TRUE(first && second);
+    FakeBoard tls;
+    ASSERT_TRUE(tls.listenTls(first->certificate, first->key));
+    tls.respondsLikeTavrenBoard = true;
+    tls.onSession = [](FakeBoardSession* session) {
+        session->sendDo(telnet::TTYPE);
+        session->sendDo(telnet::NEW_ENVIRON);
+        QObject::connect(session, &FakeBoardSession::telnetEventReceived, session, [session] {
+            if (session->terminalTypes().contains("TAVREN-STATUS") && !session->property("ready").toBool()) {
+                session->setProperty("ready", true);
+                session->send("TAVREN-STATUS-READY\r\n");
+            }
+        });
+    };
+
+    Favorite favorite = board(tls.host(), tls.port(), ConnectionProtocol::telnetTLS);
+    favorite.username = u"bob"_s;
+    ASSERT_TRUE(
+        KeychainHelper::saveCredential(favorite.host, int(favorite.port), true, u"bob"_s, u"secret"_s));
+    TerminalSession::Services made = services();
+    made.certificateTrust = &trust;
+    TerminalSession session(favorite, made);
+    int confirmations = 0;
+    session.onTavrenConfirmed = [&] { ++confirmations; };
+    session.connectSession();
+    ASSERT_TRUE(waitFor([&] { return session.isConnected() && tls.lastSession(); }));
+    FakeBoardSession* line = tls.sessions().first();
+    EXPECT_TRUE(line->isEncrypted());
+    ASSERT_TRUE(waitFor([&] { return line->environVariables().has_value(); }));
+    EXPECT_EQ(line->environVariables()->at(1).value, "secret");
+    ASSERT_TRUE(waitFor([&] { return session.isTavrenServer(); }));
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_EQ(tls.connectionCount(), 2); // the session and its probe
+    EXPECT_EQ(trust.board(tls.host())->pins.value(CertificateTrust::pinKey(tls.host(), tls.port())),
+        CertificateTrust::fingerprint(first->certificate));
+
+    session.disconnect();
+    tls.setCertificate(second->certificate, second->key);
+    session.connectSession();
+    ASSERT_TRUE(waitFor([&] { return tls.connectionCount() == 3; }));
+    // The client hangs up as soon as it has seen the new certificate.
+    ASSERT_TRUE(waitFor([&] {
+        return tls.failedHandshakes() == 1 || (tls.sessions().size() == 3 && !tls.lastSession()->isOpen());
+    }));
+    EXPECT_FALSE(session.isConnected());
 }

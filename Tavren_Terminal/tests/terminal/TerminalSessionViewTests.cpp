@@ -1,7 +1,9 @@
+#include "connections/TelnetClient.h"
 #include "terminal/TerminalReceivePath.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/TerminalSessionView.h"
 
+#include "FakeBoard.h"
 #include "TerminalTestSupport.h"
 
 #include "TavrenANSI/view/TerminalNSViewWrapper.h"
@@ -50,4 +52,45 @@ TEST(TerminalSessionView, FitScreenCentresTheGrid)
     EXPECT_NEAR(fitted.center().y(), 400, 1);
     view.receivePath().routeClientData("\x1b[?8801l");
     EXPECT_EQ(view.terminalView()->geometry(), view.rect());
+}
+
+// After a reconnect the window takes the new connection's bytes on a screen whose input modes start afresh;
+// a board that ends the session cleanly brings up the session-ended bar.
+TEST(TerminalSessionView, ReconnectStartsAFreshConnectionAndACleanEndIsShown)
+{
+    KeyringScope keyring;
+    FakeBoard peer;
+    ASSERT_TRUE(peer.listen());
+    ManualScheduler scheduler;
+    TerminalSession::Services services;
+    services.scheduler = &scheduler;
+    TerminalSession session(board(peer.host(), peer.port(), ConnectionProtocol::telnet, true), services);
+    TerminalSessionView view(session, nullptr, nullptr);
+    int ended = 0;
+    QObject::connect(&view, &TerminalSessionView::sessionEnded, [&] { ++ended; });
+    view.show();
+    ASSERT_TRUE(waitFor([&] { return session.isConnected() && peer.lastSession(); }));
+    peer.lastSession()->send("\x1b[?1hfirst");
+    ASSERT_TRUE(waitFor([&] { return screenText(view.screen()).find("first") != std::string::npos; }));
+    EXPECT_TRUE(view.screen().modes().applicationCursorKeys);
+
+    peer.lastSession()->reset();
+    ASSERT_TRUE(waitFor([&] { return session.isReconnecting(); }));
+    EXPECT_EQ(ended, 0);
+    scheduler.advance(std::chrono::seconds(2));
+    ASSERT_TRUE(
+        waitFor([&] { return session.isConnected() && peer.sessions().size() == 2 && peer.lastSession(); }));
+    EXPECT_FALSE(view.screen().modes().applicationCursorKeys);
+    peer.lastSession()->send(" second");
+    ASSERT_TRUE(waitFor([&] { return screenText(view.screen()).find("first second") != std::string::npos; }))
+        << screenText(view.screen());
+    scheduler.advance(std::chrono::milliseconds(500));
+    EXPECT_FALSE(session.isReconnecting());
+
+    session.telnetClient().sessionEndedCleanly = true;
+    peer.lastSession()->close();
+    ASSERT_TRUE(waitFor([&] { return !session.isConnected(); }));
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(view.showSessionEnded());
+    EXPECT_FALSE(session.isReconnecting());
 }

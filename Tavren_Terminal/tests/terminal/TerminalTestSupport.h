@@ -15,8 +15,12 @@
 #include <QTest>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tavren::test {
@@ -82,6 +86,7 @@ class LogCapture {
 public:
     LogCapture()
     {
+        Log::resetForTesting();
         Log::setLogFilePath(dir_.filePath("debug.log").toStdString());
         Log::setDebugLogging(true);
     }
@@ -89,6 +94,7 @@ public:
     {
         Log::setDebugLogging(false);
         Log::setLogFilePath(std::nullopt);
+        Log::resetForTesting();
     }
     QByteArray text() const
     {
@@ -115,6 +121,34 @@ public:
 private:
     InMemorySecretStore preferred_;
     InMemorySecretStore legacy_;
+};
+
+// Holds a port of 127.0.0.1 bound without listening, so that every connection to it is refused and no other
+// program can take it meanwhile.  Without a port, one the system picks.
+class RefusingPort {
+public:
+    explicit RefusingPort(quint16 port = 0)
+        : fd_(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        const int on = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bound_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        socklen_t length = sizeof address;
+        if (bound_ && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(fd_); }
+    bool isBound() const { return bound_; }
+    quint16 port() const { return port_; }
+
+private:
+    int fd_;
+    bool bound_ = false;
+    quint16 port_ = 0;
 };
 
 inline Favorite board(const QString& host, qint64 port,

@@ -69,6 +69,15 @@ TerminalSessionView::TerminalSessionView(
         &session, &TerminalSession::isConnectedChanged, this, &TerminalSessionView::connectionChanged);
 }
 
+TerminalSessionView* TerminalSessionView::forSession(
+    AppState& appState, const QUuid& sessionID, Defaults* defaults, QWidget* parent)
+{
+    auto* session = qobject_cast<TerminalSession*>(appState.terminalSession(sessionID));
+    if (!session)
+        return nullptr;
+    return new TerminalSessionView(*session, &appState, defaults, parent);
+}
+
 TerminalSessionView::~TerminalSessionView()
 {
     contentDisappeared();

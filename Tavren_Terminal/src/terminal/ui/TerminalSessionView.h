@@ -38,6 +38,11 @@ public:
         TerminalSession& session, AppState* appState, Defaults* defaults, QWidget* parent = nullptr);
     ~TerminalSessionView() override;
 
+    // The content of the terminal window of the session with that id; none when the state holds no terminal
+    // session of this application's own under it.
+    static TerminalSessionView* forSession(
+        AppState& appState, const QUuid& sessionID, Defaults* defaults, QWidget* parent = nullptr);
+
     ANSIScreen& screen() { return *screen_; }
     TerminalReceivePath& receivePath() { return *receivePath_; }
     TerminalNSViewWrapper* terminalView() const { return terminalView_; }
