@@ -8,7 +8,7 @@
 #include "platform/Defaults.h"
 
 #include "TavrenANSI/Log.h"
-#include "TavrenANSI/SyncTermAPC.h"
+#include "TavrenANSI/syncterm/SyncTermAPC.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -2,10 +2,10 @@
 
 #include "TavrenANSI/KernelVersion.h"
 #include "TavrenANSI/Log.h"
+#include "TavrenVersion.h"
 #include "connections/CertificateTrust.h"
 #include "connections/PacketClient.h"
 #include "register/CommunityGuidelines.h"
-#include "TavrenVersion.h"
 
 #include <QMetaObject>
 #include <QSslSocket>
@@ -57,20 +57,27 @@ void appendEnvironVariable(QByteArray& out, std::uint8_t kind, QByteArrayView na
 
 QByteArray command(std::uint8_t verb, std::uint8_t option)
 {
-    const char bytes[] = {char(IAC), char(verb), char(option)};
+    const char bytes[] = { char(IAC), char(verb), char(option) };
     return QByteArray(bytes, 3);
 }
 
 std::string describeState(QAbstractSocket::SocketState state)
 {
     switch (state) {
-    case QAbstractSocket::UnconnectedState: return "unconnected";
-    case QAbstractSocket::HostLookupState: return "host lookup";
-    case QAbstractSocket::ConnectingState: return "connecting";
-    case QAbstractSocket::ConnectedState: return "connected";
-    case QAbstractSocket::BoundState: return "bound";
-    case QAbstractSocket::ListeningState: return "listening";
-    case QAbstractSocket::ClosingState: return "closing";
+    case QAbstractSocket::UnconnectedState:
+        return "unconnected";
+    case QAbstractSocket::HostLookupState:
+        return "host lookup";
+    case QAbstractSocket::ConnectingState:
+        return "connecting";
+    case QAbstractSocket::ConnectedState:
+        return "connected";
+    case QAbstractSocket::BoundState:
+        return "bound";
+    case QAbstractSocket::ListeningState:
+        return "listening";
+    case QAbstractSocket::ClosingState:
+        return "closing";
     }
     return "unknown";
 }
@@ -94,14 +101,23 @@ TelnetClient::~TelnetClient()
     }
 }
 
-void TelnetClient::setScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
-void TelnetClient::setCertificateTrust(CertificateTrust* trust) { certificateTrust_ = trust; }
+void TelnetClient::setScheduler(Scheduler scheduler)
+{
+    scheduler_ = std::move(scheduler);
+}
+void TelnetClient::setCertificateTrust(CertificateTrust* trust)
+{
+    certificateTrust_ = trust;
+}
 
 CertificateTrust& TelnetClient::certificateTrust() const
 {
     return certificateTrust_ ? *certificateTrust_ : CertificateTrust::shared();
 }
-void TelnetClient::setGuidelinesLookup(std::function<bool()> lookup) { guidelinesLookup_ = std::move(lookup); }
+void TelnetClient::setGuidelinesLookup(std::function<bool()> lookup)
+{
+    guidelinesLookup_ = std::move(lookup);
+}
 
 // MARK: connecting
 
@@ -128,6 +144,11 @@ void TelnetClient::connect(const QString& host, quint16 port, bool usesTLS, bool
     markerMatched_ = 0;
     bytesQueued_ = 0;
     bytesWritten_ = 0;
+    readTurnScheduled_ = false;
+    endPending_ = false;
+    readingPaused_ = false;
+    localEnabled_.reset();
+    remoteEnabled_.reset();
     const quint64 generation = ++generation_;
 
     Log::debug([&] {
@@ -141,21 +162,29 @@ void TelnetClient::connect(const QString& host, quint16 port, bool usesTLS, bool
         // Qt's own verification is off: CertificateTrust judges the chain on encrypted(), before the
         // connection counts as ready and before any received byte is read.
         ssl->setPeerVerifyMode(QSslSocket::VerifyNone);
-        QObject::connect(ssl, &QSslSocket::encrypted, this, [this, generation] { socketEncrypted(generation); });
+        QObject::connect(
+            ssl, &QSslSocket::encrypted, this, [this, generation] { socketEncrypted(generation); });
         socket = ssl;
     } else {
         socket = new QTcpSocket(this);
-        QObject::connect(socket, &QAbstractSocket::connected, this, [this, generation] { socketConnected(generation); });
+        QObject::connect(
+            socket, &QAbstractSocket::connected, this, [this, generation] { socketConnected(generation); });
     }
     socket_ = socket;
-    QObject::connect(socket, &QIODevice::readyRead, this, [this, generation] { socketReadyRead(generation); });
-    QObject::connect(socket, &QAbstractSocket::errorOccurred, this, [this, generation] { socketError(generation); });
-    QObject::connect(socket, &QAbstractSocket::disconnected, this, [this, generation] { socketDisconnected(generation); });
+    socket->setReadBufferSize(readBufferSize);
+    QObject::connect(
+        socket, &QIODevice::readyRead, this, [this, generation] { socketReadyRead(generation); });
+    QObject::connect(
+        socket, &QAbstractSocket::errorOccurred, this, [this, generation] { socketError(generation); });
+    QObject::connect(
+        socket, &QAbstractSocket::disconnected, this, [this, generation] { socketDisconnected(generation); });
     QObject::connect(socket, &QIODevice::bytesWritten, this,
-                     [this, generation](qint64 count) { socketBytesWritten(generation, count); });
-    QObject::connect(socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
-        Log::debug([&] { return "[TelnetClient] " + host_.toStdString() + " state " + describeState(state); });
-    });
+        [this, generation](qint64 count) { socketBytesWritten(generation, count); });
+    QObject::connect(
+        socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+            Log::debug(
+                [&] { return "[TelnetClient] " + host_.toStdString() + " state " + describeState(state); });
+        });
 
     if (usesTLS)
         static_cast<QSslSocket*>(socket)->connectToHostEncrypted(host, port);
@@ -227,7 +256,8 @@ void TelnetClient::socketEncrypted(quint64 generation)
 
 void TelnetClient::becomeReady()
 {
-    Log::debug([&] { return "[TelnetClient] Connected to " + host_.toStdString() + ":" + std::to_string(port_); });
+    Log::debug(
+        [&] { return "[TelnetClient] Connected to " + host_.toStdString() + ":" + std::to_string(port_); });
     ready_ = true;
     wasConnected_ = true;
     const quint64 generation = generation_;
@@ -236,29 +266,100 @@ void TelnetClient::becomeReady()
         return;
     if (isMarkerMode())
         scheduler_(markerGiveUpDelay, this, [this, generation] { giveUpCheck(generation); });
-    readAvailable();
+    readTurn();
 }
 
 void TelnetClient::socketReadyRead(quint64 generation)
 {
-    // Before ready (a TLS chain not judged yet) the bytes wait in the socket.
-    if (isCurrent(generation) && ready_)
-        readAvailable();
+    // Before ready (a TLS chain not judged yet) the bytes wait in the socket; while a turn is scheduled,
+    // that turn reads them.
+    if (isCurrent(generation) && ready_ && !readTurnScheduled_ && !readingPaused_)
+        readTurn();
 }
 
-void TelnetClient::readAvailable()
+// One chunk per turn of the event loop: the owner's parsing of a flood must leave room for timers,
+// painting and input between chunks.
+void TelnetClient::readTurn()
 {
+    if (!isCurrent(generation_) || !ready_)
+        return;
+    if (!endPending_ && isOutputFull()) {
+        pauseReading();
+        return;
+    }
     QPointer<TelnetClient> self(this);
     const quint64 generation = generation_;
-    while (self && isCurrent(generation) && socket_->bytesAvailable() > 0) {
+    if (socket_->bytesAvailable() > 0) {
         QByteArray chunk = socket_->read(maxReadSize);
         Log::debug([&] {
-            return "[TelnetClient] receive: " + std::to_string(chunk.size()) + " bytes, isComplete=false, error=nil";
+            return "[TelnetClient] receive: " + std::to_string(chunk.size())
+                + " bytes, isComplete=false, error=nil";
         });
-        if (chunk.isEmpty())
-            break;
-        processIncoming(chunk);
+        if (!chunk.isEmpty())
+            processIncoming(chunk);
+        if (!self || !isCurrent(generation))
+            return;
     }
+    if (socket_->bytesAvailable() > 0) {
+        if (!endPending_ && isOutputFull())
+            pauseReading();
+        else
+            scheduleReadTurn();
+    } else if (endPending_) {
+        finishEndOfStream();
+    }
+}
+
+void TelnetClient::scheduleReadTurn()
+{
+    readTurnScheduled_ = true;
+    const quint64 generation = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation != generation_)
+                return;
+            readTurnScheduled_ = false;
+            if (!readingPaused_)
+                readTurn();
+        },
+        Qt::QueuedConnection);
+}
+
+qint64 TelnetClient::queuedOutputBytes() const
+{
+    return socket_ ? socket_->bytesToWrite() : 0;
+}
+
+bool TelnetClient::isOutputFull() const
+{
+    return queuedOutputBytes() > maxQueuedOutput_;
+}
+
+void TelnetClient::pauseReading()
+{
+    if (readingPaused_)
+        return;
+    readingPaused_ = true;
+    Log::debug([&] {
+        return "[TelnetClient] " + std::to_string(queuedOutputBytes())
+            + " bytes wait to go out; not reading until the board takes them";
+    });
+    const quint64 generation = generation_;
+    const quint64 pause = ++pauseCount_;
+    scheduler_(outputStallLimit, this, [this, generation, pause] {
+        if (generation == generation_ && readingPaused_ && pause == pauseCount_)
+            closeAsLost("the board took nothing we sent");
+    });
+}
+
+void TelnetClient::resumeReadingIfDrained()
+{
+    if (!readingPaused_ || queuedOutputBytes() > maxQueuedOutput_ / 2)
+        return;
+    readingPaused_ = false;
+    if (!readTurnScheduled_)
+        scheduleReadTurn();
 }
 
 void TelnetClient::socketError(quint64 generation)
@@ -296,14 +397,21 @@ void TelnetClient::socketDisconnected(quint64 generation)
 
 void TelnetClient::endOfStream()
 {
-    const quint64 generation = generation_;
-    QPointer<TelnetClient> self(this);
-    readAvailable(); // what arrived before the end is still delivered
-    if (!self || !isCurrent(generation))
+    // What arrived before the end is still delivered, a chunk per turn as always.
+    if (endPending_)
         return;
+    endPending_ = true;
+    readingPaused_ = false;
+    if (!readTurnScheduled_)
+        readTurn();
+}
+
+void TelnetClient::finishEndOfStream()
+{
     Log::debug([&] {
-        return std::string("[TelnetClient] receive: connection complete (wasUp=") + (wasConnected_ ? "true" : "false")
-            + ", cleanEnd=" + (sessionEndedCleanly ? "true" : "false") + ")";
+        return std::string("[TelnetClient] receive: connection complete (wasUp=")
+            + (wasConnected_ ? "true" : "false") + ", cleanEnd=" + (sessionEndedCleanly ? "true" : "false")
+            + ")";
     });
     const bool report = wasConnected_ && !sessionEndedCleanly;
     disconnect();
@@ -424,11 +532,14 @@ void TelnetClient::telnetCommand(const TelnetCommand& command)
     case TelnetCommand::Kind::Will:
         handleWill(command.option);
         break;
+    case TelnetCommand::Kind::Wont:
+        handleWont(command.option);
+        break;
     case TelnetCommand::Kind::Do:
         handleDo(command.option);
         break;
-    case TelnetCommand::Kind::Wont:
     case TelnetCommand::Kind::Dont:
+        handleDont(command.option);
         break;
     case TelnetCommand::Kind::Subnegotiation:
         handleSubnegotiation(command.option, command.payload);
@@ -436,27 +547,48 @@ void TelnetClient::telnetCommand(const TelnetCommand& command)
     }
 }
 
+bool TelnetClient::acceptsRemote(std::uint8_t option) const
+{
+    return option == BINARY || option == ECHO || option == SGA;
+}
+
+// The client never starts a negotiation, so each request here is either a change (answered) or the
+// board acknowledging the state it already has (not answered).  A refusal leaves the option off and is
+// repeated for each request, as RFC 1143 says.
 void TelnetClient::handleWill(std::uint8_t option)
 {
-    if (option == BINARY || option == ECHO || option == SGA)
+    if (remoteEnabled_[option])
+        return;
+    if (acceptsRemote(option)) {
+        remoteEnabled_[option] = true;
         send(command(DO, option));
-    else
+    } else {
         send(command(DONT, option));
+    }
+}
+
+void TelnetClient::handleWont(std::uint8_t option)
+{
+    // A board that turns an option off is acknowledged once.
+    if (!remoteEnabled_[option])
+        return;
+    remoteEnabled_[option] = false;
+    send(command(DONT, option));
+}
+
+void TelnetClient::handleDont(std::uint8_t option)
+{
+    if (!localEnabled_[option])
+        return;
+    localEnabled_[option] = false;
+    if (option == NAWS)
+        nawsEnabled_ = false;
+    send(command(WONT, option));
 }
 
 void TelnetClient::handleDo(std::uint8_t option)
 {
-    switch (option) {
-    case BINARY:
-    case TTYPE:
-        send(command(WILL, option));
-        return;
-    case NAWS:
-        nawsEnabled_ = true;
-        send(command(WILL, NAWS));
-        sendWindowSize(terminalWidth, terminalHeight);
-        return;
-    case NEW_ENVIRON:
+    if (option == NEW_ENVIRON) {
         // Posted, so that it runs after this chunk is processed and the answer below has gone out.
         QMetaObject::invokeMethod(
             this,
@@ -465,8 +597,27 @@ void TelnetClient::handleDo(std::uint8_t option)
                     onTavrenDetected();
             },
             Qt::QueuedConnection);
-        send(command(hasLogin() || guidelinesAccepted() ? WILL : WONT, NEW_ENVIRON));
+    }
+    if (localEnabled_[option])
         return;
+    switch (option) {
+    case BINARY:
+    case TTYPE:
+        localEnabled_[option] = true;
+        send(command(WILL, option));
+        return;
+    case NAWS:
+        localEnabled_[option] = true;
+        nawsEnabled_ = true;
+        send(command(WILL, NAWS));
+        sendWindowSize(terminalWidth, terminalHeight);
+        return;
+    case NEW_ENVIRON: {
+        const bool agree = hasLogin() || guidelinesAccepted();
+        localEnabled_[option] = agree;
+        send(command(agree ? WILL : WONT, NEW_ENVIRON));
+        return;
+    }
     default:
         send(command(WONT, option));
         return;
@@ -543,7 +694,8 @@ void TelnetClient::sendNewEnvironCredentials()
 {
     if (hasLogin())
         Log::debug([&] {
-            return "[TelnetClient] Sending NEW-ENVIRON credentials for user: " + autoLoginUsername->toStdString();
+            return "[TelnetClient] Sending NEW-ENVIRON credentials for user: "
+                + autoLoginUsername->toStdString();
         });
     send(newEnvironAnswer());
 }
@@ -553,7 +705,7 @@ QByteArray TelnetClient::windowSizeFrame(int width, int height)
     // The fields are 16 bits; the view never produces more, so a larger value is clamped.
     const int w = std::clamp(width, 0, 0xFFFF);
     const int h = std::clamp(height, 0, 0xFFFF);
-    const char size[] = {char(w >> 8), char(w & 0xFF), char(h >> 8), char(h & 0xFF)};
+    const char size[] = { char(w >> 8), char(w & 0xFF), char(h >> 8), char(h & 0xFF) };
     QByteArray out;
     out.append(char(IAC)).append(char(SB)).append(char(NAWS));
     appendSubnegotiationData(out, QByteArrayView(size, 4));
@@ -580,7 +732,7 @@ QString TelnetClient::clientDescription(std::string_view build, std::string_view
 const QString& TelnetClient::clientDescription()
 {
     static const QString description = [] {
-        struct utsname name {};
+        struct utsname name { };
         return clientDescription(TAVREN_BUILD_STRING, ::uname(&name) == 0 ? name.release : "");
     }();
     return description;
@@ -598,8 +750,8 @@ void TelnetClient::send(const QByteArray& bytes)
         return;
     }
     Log::debug([&] {
-        return "[TelnetClient] send DROPPED " + std::to_string(bytes.size()) + " bytes — connected="
-            + (isConnected_ ? "true" : "false");
+        return "[TelnetClient] send DROPPED " + std::to_string(bytes.size())
+            + " bytes — connected=" + (isConnected_ ? "true" : "false");
     });
 }
 
@@ -607,8 +759,8 @@ void TelnetClient::sendAndWait(const QByteArray& bytes, std::function<void()> do
 {
     if (!(socket_ && isConnected_)) {
         Log::debug([&] {
-            return "[TelnetClient] sendAndWait DROPPED " + std::to_string(bytes.size()) + " bytes — connected="
-                + (isConnected_ ? "true" : "false");
+            return "[TelnetClient] sendAndWait DROPPED " + std::to_string(bytes.size())
+                + " bytes — connected=" + (isConnected_ ? "true" : "false");
         });
         if (done)
             done();
@@ -622,7 +774,7 @@ void TelnetClient::sendAndWait(const QByteArray& bytes, std::function<void()> do
     }
     bytesQueued_ += static_cast<quint64>(bytes.size());
     if (done)
-        pendingWrites_.push_back({bytesQueued_, std::move(done)});
+        pendingWrites_.push_back({ bytesQueued_, std::move(done) });
 }
 
 void TelnetClient::socketBytesWritten(quint64 generation, qint64 count)
@@ -636,6 +788,8 @@ void TelnetClient::socketBytesWritten(quint64 generation, qint64 count)
         pendingWrites_.pop_front();
         done();
     }
+    if (self && isCurrent(generation))
+        resumeReadingIfDrained();
 }
 
 void TelnetClient::finishPendingWrites()

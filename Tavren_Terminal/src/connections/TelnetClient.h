@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -39,21 +40,30 @@ class TelnetClient : public QObject, private TelnetParser::Listener {
     Q_PROPERTY(quint16 port READ port NOTIFY portChanged)
 
 public:
+    // At most this much is taken from the socket per turn of the event loop, so a flood never stalls the
+    // window; Qt holds at most `readBufferSize` ahead of us and the kernel's window does the rest.
     static constexpr qint64 maxReadSize = 262144;
-    static constexpr std::chrono::milliseconds markerGiveUpDelay{20000};
+    static constexpr qint64 readBufferSize = 4 * maxReadSize;
+    // A board that never reads what we send (the answers to its requests pile up) is not read from
+    // while more than this waits to go out, and the connection is lost when it stays so for
+    // `outputStallLimit`.
+    static constexpr qint64 defaultMaxQueuedOutput = 16 * 1024 * 1024;
+    static constexpr std::chrono::milliseconds outputStallLimit { 30000 };
+    static constexpr std::chrono::milliseconds markerGiveUpDelay { 20000 };
 
     // Runs `work` once after `delay`, unless `context` is gone by then.  The default uses QTimer; tests
     // install their own so that they never wait the real 20 seconds.
-    using Scheduler = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)>;
+    using Scheduler
+        = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)>;
 
     explicit TelnetClient(QObject* parent = nullptr);
     ~TelnetClient() override;
 
     // Callbacks, set by the owner before `connect`; always called on the owning thread.
     std::function<void(const QByteArray&)> onDataReceived;
-    std::function<void()> onConnectionLost;   // a connection that had come up has ended
+    std::function<void()> onConnectionLost; // a connection that had come up has ended
     std::function<void()> onConnectionFailed; // it ended before it came up (or after a clean session end)
-    std::function<void()> onTavrenDetected;   // the board asked DO NEW-ENVIRON; posted, never called inline
+    std::function<void()> onTavrenDetected; // the board asked DO NEW-ENVIRON; posted, never called inline
 
     // Login and mode fields, set by the owner before `connect`; `connect` leaves them as they are.
     std::optional<QString> autoLoginUsername;
@@ -119,6 +129,12 @@ public:
     static const QString& clientDescription();
 
     void setScheduler(Scheduler scheduler);
+    // The bound on bytes waiting to go out; tests use a small one.
+    void setMaxQueuedOutput(qint64 bytes) { maxQueuedOutput_ = bytes; }
+    // True while reading waits for the board to take what we sent.
+    bool isReadingPaused() const { return readingPaused_; }
+    // Bytes handed to the socket that have not gone to the system yet.
+    qint64 queuedOutputBytes() const;
     // The pin store that judges TLS boards; CertificateTrust::shared() unless set (tests use their own).
     void setCertificateTrust(CertificateTrust* trust);
     // Whether the community guidelines were agreed to; read each time an answer needs it.
@@ -132,7 +148,10 @@ signals:
 private:
     void telnetCommand(const TelnetCommand& command) override;
     void handleWill(std::uint8_t option);
+    void handleWont(std::uint8_t option);
     void handleDo(std::uint8_t option);
+    void handleDont(std::uint8_t option);
+    bool acceptsRemote(std::uint8_t option) const;
     void handleSubnegotiation(std::uint8_t option, QByteArrayView payload);
     void sendTerminalType();
     void sendNewEnvironCredentials();
@@ -148,8 +167,13 @@ private:
     void socketBytesWritten(quint64 generation, qint64 count);
     bool isCurrent(quint64 generation) const { return socket_ && generation == generation_; }
     void becomeReady();
-    void readAvailable();
+    void readTurn();
+    void scheduleReadTurn();
+    bool isOutputFull() const;
+    void pauseReading();
+    void resumeReadingIfDrained();
     void endOfStream();
+    void finishEndOfStream();
     void failBeforeReady(const QString& error);
     void deliverRefusalNotice();
     void dropSocket();
@@ -180,6 +204,15 @@ private:
     quint64 bytesQueued_ = 0;
     quint64 bytesWritten_ = 0;
     std::deque<PendingWrite> pendingWrites_;
+    bool readTurnScheduled_ = false;
+    bool endPending_ = false; // the board has closed; the rest of what it sent is still being read
+    bool readingPaused_ = false;
+    quint64 pauseCount_ = 0;
+    qint64 maxQueuedOutput_ = defaultMaxQueuedOutput;
+    // Option state as RFC 1143 keeps it: a request is answered only when it changes an option, so two
+    // peers that both acknowledge every request do not negotiate forever.
+    std::bitset<256> localEnabled_; // WILL agreed: we perform the option
+    std::bitset<256> remoteEnabled_; // DO agreed: the board performs it
     Scheduler scheduler_;
     QPointer<CertificateTrust> certificateTrust_;
     std::function<bool()> guidelinesLookup_;
