@@ -135,6 +135,11 @@ void TelnetClient::connect(const QString& host, quint16 port, bool usesTLS, bool
     }
     (void)checkCertificate; // every TLS connection is checked, see the header
     usesTLS_ = usesTLS;
+    tlsFailure_.reset();
+    // A refusal belongs to the attempt that met it: a later failure (nothing listening) must not
+    // show it again.
+    if (usesTLS)
+        certificateTrust().clearRefusal(host);
     wasConnected_ = false;
     ready_ = false;
     sessionEndedCleanly = false;
@@ -369,6 +374,8 @@ void TelnetClient::socketError(quint64 generation)
     const QAbstractSocket::SocketError error = socket_->error();
     const QString text = socket_->errorString();
     if (!ready_) {
+        if (usesTLS_ && error == QAbstractSocket::SslHandshakeFailedError && isOldTlsFailure(text))
+            tlsFailure_ = oldTlsText(host_);
         failBeforeReady(text);
         return;
     }
@@ -441,7 +448,7 @@ void TelnetClient::deliverRefusalNotice()
 {
     if (!usesTLS_ || wasConnected_ || !onDataReceived)
         return;
-    std::optional<QString> message = certificateTrust().refusal(host_);
+    std::optional<QString> message = tlsFailure_ ? tlsFailure_ : certificateTrust().refusal(host_);
     if (!message)
         return;
     QByteArray notice("\r\n\x1b[91m");
@@ -736,6 +743,22 @@ const QString& TelnetClient::clientDescription()
         return clientDescription(TAVREN_BUILD_STRING, ::uname(&name) == 0 ? name.release : "");
     }();
     return description;
+}
+
+QString TelnetClient::oldTlsText(const QString& host)
+{
+    return host
+        + QStringLiteral(
+            " offers only an old version of TLS (1.0 or 1.1), which Tavren Terminal does not accept "
+            "because it is no longer safe.");
+}
+
+bool TelnetClient::isOldTlsFailure(const QString& error)
+{
+    // OpenSSL's reasons when the versions do not meet: the board answers our hello with a protocol-version
+    // alert, or it picks a version below our minimum.
+    return error.contains(QLatin1String("alert protocol version"), Qt::CaseInsensitive)
+        || error.contains(QLatin1String("unsupported protocol"), Qt::CaseInsensitive);
 }
 
 // MARK: sending

@@ -127,6 +127,10 @@ public:
     static QString clientDescription(std::string_view build, std::string_view kernelRelease);
     // The description of this build on this system, worked out once per process.
     static const QString& clientDescription();
+    // What a board hears when its TLS handshake fails because it offers only TLS 1.0 or 1.1.
+    static QString oldTlsText(const QString& host);
+    // Whether a failed handshake's error says the board's TLS version is older than ours.
+    static bool isOldTlsFailure(const QString& error);
 
     void setScheduler(Scheduler scheduler);
     // The bound on bytes waiting to go out; tests use a small one.
@@ -215,6 +219,7 @@ private:
     std::bitset<256> remoteEnabled_; // DO agreed: the board performs it
     Scheduler scheduler_;
     QPointer<CertificateTrust> certificateTrust_;
+    std::optional<QString> tlsFailure_; // the sentence for a handshake that failed on the TLS version
     std::function<bool()> guidelinesLookup_;
 };
 

@@ -26,6 +26,7 @@ bool OpenSslServer::start(const CertificateFiles& files, const QString& chainFil
                           QStringLiteral("-www")};
     if (!chainFile.isEmpty())
         arguments << QStringLiteral("-cert_chain") << chainFile;
+    arguments << extraArguments;
     process_->start(QStringLiteral("openssl"), arguments);
     if (!process_->waitForStarted(timeoutMs))
         return false;
