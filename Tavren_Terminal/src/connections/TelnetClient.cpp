@@ -2,10 +2,10 @@
 
 #include "TavrenANSI/KernelVersion.h"
 #include "TavrenANSI/Log.h"
-#include "TavrenVersion.h"
 #include "connections/CertificateTrust.h"
 #include "connections/PacketClient.h"
 #include "register/CommunityGuidelines.h"
+#include "TavrenVersion.h"
 
 #include <QMetaObject>
 #include <QSslSocket>
@@ -57,27 +57,20 @@ void appendEnvironVariable(QByteArray& out, std::uint8_t kind, QByteArrayView na
 
 QByteArray command(std::uint8_t verb, std::uint8_t option)
 {
-    const char bytes[] = { char(IAC), char(verb), char(option) };
+    const char bytes[] = {char(IAC), char(verb), char(option)};
     return QByteArray(bytes, 3);
 }
 
 std::string describeState(QAbstractSocket::SocketState state)
 {
     switch (state) {
-    case QAbstractSocket::UnconnectedState:
-        return "unconnected";
-    case QAbstractSocket::HostLookupState:
-        return "host lookup";
-    case QAbstractSocket::ConnectingState:
-        return "connecting";
-    case QAbstractSocket::ConnectedState:
-        return "connected";
-    case QAbstractSocket::BoundState:
-        return "bound";
-    case QAbstractSocket::ListeningState:
-        return "listening";
-    case QAbstractSocket::ClosingState:
-        return "closing";
+    case QAbstractSocket::UnconnectedState: return "unconnected";
+    case QAbstractSocket::HostLookupState: return "host lookup";
+    case QAbstractSocket::ConnectingState: return "connecting";
+    case QAbstractSocket::ConnectedState: return "connected";
+    case QAbstractSocket::BoundState: return "bound";
+    case QAbstractSocket::ListeningState: return "listening";
+    case QAbstractSocket::ClosingState: return "closing";
     }
     return "unknown";
 }
@@ -101,23 +94,14 @@ TelnetClient::~TelnetClient()
     }
 }
 
-void TelnetClient::setScheduler(Scheduler scheduler)
-{
-    scheduler_ = std::move(scheduler);
-}
-void TelnetClient::setCertificateTrust(CertificateTrust* trust)
-{
-    certificateTrust_ = trust;
-}
+void TelnetClient::setScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
+void TelnetClient::setCertificateTrust(CertificateTrust* trust) { certificateTrust_ = trust; }
 
 CertificateTrust& TelnetClient::certificateTrust() const
 {
     return certificateTrust_ ? *certificateTrust_ : CertificateTrust::shared();
 }
-void TelnetClient::setGuidelinesLookup(std::function<bool()> lookup)
-{
-    guidelinesLookup_ = std::move(lookup);
-}
+void TelnetClient::setGuidelinesLookup(std::function<bool()> lookup) { guidelinesLookup_ = std::move(lookup); }
 
 // MARK: connecting
 
@@ -167,29 +151,22 @@ void TelnetClient::connect(const QString& host, quint16 port, bool usesTLS, bool
         // Qt's own verification is off: CertificateTrust judges the chain on encrypted(), before the
         // connection counts as ready and before any received byte is read.
         ssl->setPeerVerifyMode(QSslSocket::VerifyNone);
-        QObject::connect(
-            ssl, &QSslSocket::encrypted, this, [this, generation] { socketEncrypted(generation); });
+        QObject::connect(ssl, &QSslSocket::encrypted, this, [this, generation] { socketEncrypted(generation); });
         socket = ssl;
     } else {
         socket = new QTcpSocket(this);
-        QObject::connect(
-            socket, &QAbstractSocket::connected, this, [this, generation] { socketConnected(generation); });
+        QObject::connect(socket, &QAbstractSocket::connected, this, [this, generation] { socketConnected(generation); });
     }
     socket_ = socket;
     socket->setReadBufferSize(readBufferSize);
-    QObject::connect(
-        socket, &QIODevice::readyRead, this, [this, generation] { socketReadyRead(generation); });
-    QObject::connect(
-        socket, &QAbstractSocket::errorOccurred, this, [this, generation] { socketError(generation); });
-    QObject::connect(
-        socket, &QAbstractSocket::disconnected, this, [this, generation] { socketDisconnected(generation); });
+    QObject::connect(socket, &QIODevice::readyRead, this, [this, generation] { socketReadyRead(generation); });
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, this, [this, generation] { socketError(generation); });
+    QObject::connect(socket, &QAbstractSocket::disconnected, this, [this, generation] { socketDisconnected(generation); });
     QObject::connect(socket, &QIODevice::bytesWritten, this,
-        [this, generation](qint64 count) { socketBytesWritten(generation, count); });
-    QObject::connect(
-        socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
-            Log::debug(
-                [&] { return "[TelnetClient] " + host_.toStdString() + " state " + describeState(state); });
-        });
+                     [this, generation](qint64 count) { socketBytesWritten(generation, count); });
+    QObject::connect(socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+        Log::debug([&] { return "[TelnetClient] " + host_.toStdString() + " state " + describeState(state); });
+    });
 
     if (usesTLS)
         static_cast<QSslSocket*>(socket)->connectToHostEncrypted(host, port);
@@ -261,8 +238,7 @@ void TelnetClient::socketEncrypted(quint64 generation)
 
 void TelnetClient::becomeReady()
 {
-    Log::debug(
-        [&] { return "[TelnetClient] Connected to " + host_.toStdString() + ":" + std::to_string(port_); });
+    Log::debug([&] { return "[TelnetClient] Connected to " + host_.toStdString() + ":" + std::to_string(port_); });
     ready_ = true;
     wasConnected_ = true;
     const quint64 generation = generation_;
@@ -701,8 +677,7 @@ void TelnetClient::sendNewEnvironCredentials()
 {
     if (hasLogin())
         Log::debug([&] {
-            return "[TelnetClient] Sending NEW-ENVIRON credentials for user: "
-                + autoLoginUsername->toStdString();
+            return "[TelnetClient] Sending NEW-ENVIRON credentials for user: " + autoLoginUsername->toStdString();
         });
     send(newEnvironAnswer());
 }
@@ -712,7 +687,7 @@ QByteArray TelnetClient::windowSizeFrame(int width, int height)
     // The fields are 16 bits; the view never produces more, so a larger value is clamped.
     const int w = std::clamp(width, 0, 0xFFFF);
     const int h = std::clamp(height, 0, 0xFFFF);
-    const char size[] = { char(w >> 8), char(w & 0xFF), char(h >> 8), char(h & 0xFF) };
+    const char size[] = {char(w >> 8), char(w & 0xFF), char(h >> 8), char(h & 0xFF)};
     QByteArray out;
     out.append(char(IAC)).append(char(SB)).append(char(NAWS));
     appendSubnegotiationData(out, QByteArrayView(size, 4));
@@ -739,7 +714,7 @@ QString TelnetClient::clientDescription(std::string_view build, std::string_view
 const QString& TelnetClient::clientDescription()
 {
     static const QString description = [] {
-        struct utsname name { };
+        struct utsname name {};
         return clientDescription(TAVREN_BUILD_STRING, ::uname(&name) == 0 ? name.release : "");
     }();
     return description;
@@ -773,8 +748,8 @@ void TelnetClient::send(const QByteArray& bytes)
         return;
     }
     Log::debug([&] {
-        return "[TelnetClient] send DROPPED " + std::to_string(bytes.size())
-            + " bytes — connected=" + (isConnected_ ? "true" : "false");
+        return "[TelnetClient] send DROPPED " + std::to_string(bytes.size()) + " bytes — connected="
+            + (isConnected_ ? "true" : "false");
     });
 }
 
@@ -782,8 +757,8 @@ void TelnetClient::sendAndWait(const QByteArray& bytes, std::function<void()> do
 {
     if (!(socket_ && isConnected_)) {
         Log::debug([&] {
-            return "[TelnetClient] sendAndWait DROPPED " + std::to_string(bytes.size())
-                + " bytes — connected=" + (isConnected_ ? "true" : "false");
+            return "[TelnetClient] sendAndWait DROPPED " + std::to_string(bytes.size()) + " bytes — connected="
+                + (isConnected_ ? "true" : "false");
         });
         if (done)
             done();
@@ -797,7 +772,7 @@ void TelnetClient::sendAndWait(const QByteArray& bytes, std::function<void()> do
     }
     bytesQueued_ += static_cast<quint64>(bytes.size());
     if (done)
-        pendingWrites_.push_back({ bytesQueued_, std::move(done) });
+        pendingWrites_.push_back({bytesQueued_, std::move(done)});
 }
 
 void TelnetClient::socketBytesWritten(quint64 generation, qint64 count)

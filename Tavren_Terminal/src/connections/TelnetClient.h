@@ -48,22 +48,21 @@ public:
     // while more than this waits to go out, and the connection is lost when it stays so for
     // `outputStallLimit`.
     static constexpr qint64 defaultMaxQueuedOutput = 16 * 1024 * 1024;
-    static constexpr std::chrono::milliseconds outputStallLimit { 30000 };
-    static constexpr std::chrono::milliseconds markerGiveUpDelay { 20000 };
+    static constexpr std::chrono::milliseconds outputStallLimit{30000};
+    static constexpr std::chrono::milliseconds markerGiveUpDelay{20000};
 
     // Runs `work` once after `delay`, unless `context` is gone by then.  The default uses QTimer; tests
     // install their own so that they never wait the real 20 seconds.
-    using Scheduler
-        = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)>;
+    using Scheduler = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)>;
 
     explicit TelnetClient(QObject* parent = nullptr);
     ~TelnetClient() override;
 
     // Callbacks, set by the owner before `connect`; always called on the owning thread.
     std::function<void(const QByteArray&)> onDataReceived;
-    std::function<void()> onConnectionLost; // a connection that had come up has ended
+    std::function<void()> onConnectionLost;   // a connection that had come up has ended
     std::function<void()> onConnectionFailed; // it ended before it came up (or after a clean session end)
-    std::function<void()> onTavrenDetected; // the board asked DO NEW-ENVIRON; posted, never called inline
+    std::function<void()> onTavrenDetected;   // the board asked DO NEW-ENVIRON; posted, never called inline
 
     // Login and mode fields, set by the owner before `connect`; `connect` leaves them as they are.
     std::optional<QString> autoLoginUsername;
@@ -215,7 +214,7 @@ private:
     qint64 maxQueuedOutput_ = defaultMaxQueuedOutput;
     // Option state as RFC 1143 keeps it: a request is answered only when it changes an option, so two
     // peers that both acknowledge every request do not negotiate forever.
-    std::bitset<256> localEnabled_; // WILL agreed: we perform the option
+    std::bitset<256> localEnabled_;  // WILL agreed: we perform the option
     std::bitset<256> remoteEnabled_; // DO agreed: the board performs it
     Scheduler scheduler_;
     QPointer<CertificateTrust> certificateTrust_;

@@ -51,10 +51,10 @@ void TelnetParser::handleCommandByte(std::uint8_t byte, Listener& listener)
         TelnetCommand::Kind kind = verb_ == WILL ? TelnetCommand::Kind::Will
             : verb_ == WONT                      ? TelnetCommand::Kind::Wont
             : verb_ == DO                        ? TelnetCommand::Kind::Do
-                                                 : TelnetCommand::Kind::Dont;
+                                                  : TelnetCommand::Kind::Dont;
         state_ = State::Data;
         verb_ = 0;
-        listener.telnetCommand(TelnetCommand { kind, byte, {} });
+        listener.telnetCommand(TelnetCommand{kind, byte, {}});
         return;
     }
     // After IAC.

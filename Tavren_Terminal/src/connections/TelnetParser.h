@@ -74,11 +74,11 @@ public:
 private:
     enum class State : std::uint8_t {
         Data,
-        Iac, // after IAC
-        Option, // after IAC WILL/WONT/DO/DONT
-        SubOption, // after IAC SB
-        SubData, // inside a subnegotiation
-        SubIac, // after IAC inside a subnegotiation
+        Iac,          // after IAC
+        Option,       // after IAC WILL/WONT/DO/DONT
+        SubOption,    // after IAC SB
+        SubData,      // inside a subnegotiation
+        SubIac,       // after IAC inside a subnegotiation
     };
 
     void handleCommandByte(std::uint8_t byte, Listener& listener);

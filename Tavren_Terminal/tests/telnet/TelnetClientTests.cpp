@@ -20,12 +20,12 @@ namespace {
 
 QByteArray environVar(int kind, const QByteArray& name, const QByteArray& value)
 {
-    return bytes({ kind }) + name + bytes({ VALUE }) + value;
+    return bytes({kind}) + name + bytes({VALUE}) + value;
 }
 
 QByteArray environAnswer(const QByteArray& variables)
 {
-    return bytes({ IAC, SB, NEW_ENVIRON, IS }) + variables + bytes({ IAC, SE });
+    return bytes({IAC, SB, NEW_ENVIRON, IS}) + variables + bytes({IAC, SE});
 }
 
 QByteArray clientVariable()
@@ -46,26 +46,26 @@ TEST_F(TelnetClientTest, AnswersEachRequestByTheNegotiationRules)
         QByteArray answer;
     };
     const Rule rules[] = {
-        { bytes({ IAC, WILL, BINARY }), bytes({ IAC, DO, BINARY }) },
-        { bytes({ IAC, WILL, ECHO }), bytes({ IAC, DO, ECHO }) },
-        { bytes({ IAC, WILL, SGA }), bytes({ IAC, DO, SGA }) },
-        { bytes({ IAC, WILL, 5 }), bytes({ IAC, DONT, 5 }) },
-        { bytes({ IAC, WILL, TTYPE }), bytes({ IAC, DONT, TTYPE }) },
-        { bytes({ IAC, DO, BINARY }), bytes({ IAC, WILL, BINARY }) },
-        { bytes({ IAC, DO, TTYPE }), bytes({ IAC, WILL, TTYPE }) },
-        { bytes({ IAC, DO, ECHO }), bytes({ IAC, WONT, ECHO }) },
-        { bytes({ IAC, DO, SGA }), bytes({ IAC, WONT, SGA }) },
-        { bytes({ IAC, DO, 200 }), bytes({ IAC, WONT, 200 }) },
+        {bytes({IAC, WILL, BINARY}), bytes({IAC, DO, BINARY})},
+        {bytes({IAC, WILL, ECHO}), bytes({IAC, DO, ECHO})},
+        {bytes({IAC, WILL, SGA}), bytes({IAC, DO, SGA})},
+        {bytes({IAC, WILL, 5}), bytes({IAC, DONT, 5})},
+        {bytes({IAC, WILL, TTYPE}), bytes({IAC, DONT, TTYPE})},
+        {bytes({IAC, DO, BINARY}), bytes({IAC, WILL, BINARY})},
+        {bytes({IAC, DO, TTYPE}), bytes({IAC, WILL, TTYPE})},
+        {bytes({IAC, DO, ECHO}), bytes({IAC, WONT, ECHO})},
+        {bytes({IAC, DO, SGA}), bytes({IAC, WONT, SGA})},
+        {bytes({IAC, DO, 200}), bytes({IAC, WONT, 200})},
         // Only a change of state is answered: turning off an option that is on is acknowledged once, a
         // request for the state an option already has is not answered, a refusal is repeated.
-        { bytes({ IAC, WONT, ECHO }), bytes({ IAC, DONT, ECHO }) },
-        { bytes({ IAC, WONT, ECHO }), {} },
-        { bytes({ IAC, DONT, BINARY }), bytes({ IAC, WONT, BINARY }) },
-        { bytes({ IAC, DONT, 200 }), {} },
-        { bytes({ IAC, DO, TTYPE }), {} },
-        { bytes({ IAC, WILL, SGA }), {} },
-        { bytes({ IAC, WILL, 5 }), bytes({ IAC, DONT, 5 }) },
-        { bytes({ IAC, DO, BINARY }), bytes({ IAC, WILL, BINARY }) },
+        {bytes({IAC, WONT, ECHO}), bytes({IAC, DONT, ECHO})},
+        {bytes({IAC, WONT, ECHO}), {}},
+        {bytes({IAC, DONT, BINARY}), bytes({IAC, WONT, BINARY})},
+        {bytes({IAC, DONT, 200}), {}},
+        {bytes({IAC, DO, TTYPE}), {}},
+        {bytes({IAC, WILL, SGA}), {}},
+        {bytes({IAC, WILL, 5}), bytes({IAC, DONT, 5})},
+        {bytes({IAC, DO, BINARY}), bytes({IAC, WILL, BINARY})},
     };
     QByteArray requests, answers;
     for (const Rule& rule : rules) {
@@ -109,14 +109,14 @@ TEST_F(TelnetClientTest, TerminalTypeFollowsTheModeRanks)
         const char* name;
     };
     const Rank ranks[] = {
-        { [](TelnetClient& c) { c.gameLaunch = "LORD"; }, "TAVREN-GAME/LORD" },
-        { [](TelnetClient& c) { c.isChatOnly = true; }, "TAVREN-CHAT" },
-        { [](TelnetClient& c) { c.isMailOnly = true; }, "TAVREN-MAIL" },
-        { [](TelnetClient& c) { c.isForumsOnly = true; }, "TAVREN-FORUMS" },
-        { [](TelnetClient& c) { c.isClubOnly = true; }, "TAVREN-CLUB" },
-        { [](TelnetClient& c) { c.isRegisterOnly = true; }, "TAVREN-REGISTER" },
-        { [](TelnetClient& c) { c.isStatusOnly = true; }, "TAVREN-STATUS" },
-        { [](TelnetClient&) {}, "TAVREN-TERMINAL" },
+        {[](TelnetClient& c) { c.gameLaunch = "LORD"; }, "TAVREN-GAME/LORD"},
+        {[](TelnetClient& c) { c.isChatOnly = true; }, "TAVREN-CHAT"},
+        {[](TelnetClient& c) { c.isMailOnly = true; }, "TAVREN-MAIL"},
+        {[](TelnetClient& c) { c.isForumsOnly = true; }, "TAVREN-FORUMS"},
+        {[](TelnetClient& c) { c.isClubOnly = true; }, "TAVREN-CLUB"},
+        {[](TelnetClient& c) { c.isRegisterOnly = true; }, "TAVREN-REGISTER"},
+        {[](TelnetClient& c) { c.isStatusOnly = true; }, "TAVREN-STATUS"},
+        {[](TelnetClient&) {}, "TAVREN-TERMINAL"},
     };
     const int count = int(std::size(ranks));
     for (int rank = 0; rank < count; ++rank) {
@@ -124,8 +124,7 @@ TEST_F(TelnetClientTest, TerminalTypeFollowsTheModeRanks)
         for (int lower = rank; lower < count; ++lower)
             ranks[lower].set(c);
         EXPECT_EQ(c.terminalTypeName().toStdString(), ranks[rank].name);
-        EXPECT_EQ(
-            c.terminalTypeAnswer(), bytes({ IAC, SB, TTYPE, IS }) + ranks[rank].name + bytes({ IAC, SE }));
+        EXPECT_EQ(c.terminalTypeAnswer(), bytes({IAC, SB, TTYPE, IS}) + ranks[rank].name + bytes({IAC, SE}));
     }
 }
 
@@ -140,7 +139,7 @@ TEST_F(TelnetClientTest, EveryTerminalTypeRequestGetsTheSameName)
     ASSERT_TRUE(FakeBoard::waitUntil([&] { return session->terminalTypes().size() == 1; }));
     session->requestTerminalType();
     ASSERT_TRUE(FakeBoard::waitUntil([&] { return session->terminalTypes().size() == 2; }));
-    EXPECT_EQ(session->terminalTypes(), QList<QByteArray>({ "TAVREN-GAME/tw2002", "TAVREN-GAME/tw2002" }));
+    EXPECT_EQ(session->terminalTypes(), QList<QByteArray>({"TAVREN-GAME/tw2002", "TAVREN-GAME/tw2002"}));
 }
 
 TEST_F(TelnetClientTest, NewEnvironAnswerHasTheExactLayout)
@@ -153,29 +152,23 @@ TEST_F(TelnetClientTest, NewEnvironAnswerHasTheExactLayout)
         QByteArray variables;
     };
     const Row rows[] = {
-        { "login", "bob", "pw", false,
-            environVar(VAR, "USER", "bob") + environVar(USERVAR, "PASSWORD", "pw") + clientVariable() },
-        { "login and guidelines", "bob", "pw", true,
-            environVar(VAR, "USER", "bob") + environVar(USERVAR, "PASSWORD", "pw")
-                + environVar(USERVAR, "TAVREN_GUIDELINES", "1") + clientVariable() },
-        { "empty strings count as set", "", "", false,
-            environVar(VAR, "USER", "") + environVar(USERVAR, "PASSWORD", "") + clientVariable() },
-        { "user name only", "bob", std::nullopt, true,
-            environVar(USERVAR, "TAVREN_GUIDELINES", "1") + clientVariable() },
-        { "password only", std::nullopt, "pw", false, clientVariable() },
-        { "nothing", std::nullopt, std::nullopt, false, clientVariable() },
+        {"login", "bob", "pw", false,
+         environVar(VAR, "USER", "bob") + environVar(USERVAR, "PASSWORD", "pw") + clientVariable()},
+        {"login and guidelines", "bob", "pw", true,
+         environVar(VAR, "USER", "bob") + environVar(USERVAR, "PASSWORD", "pw")
+             + environVar(USERVAR, "TAVREN_GUIDELINES", "1") + clientVariable()},
+        {"empty strings count as set", "", "", false,
+         environVar(VAR, "USER", "") + environVar(USERVAR, "PASSWORD", "") + clientVariable()},
+        {"user name only", "bob", std::nullopt, true, environVar(USERVAR, "TAVREN_GUIDELINES", "1") + clientVariable()},
+        {"password only", std::nullopt, "pw", false, clientVariable()},
+        {"nothing", std::nullopt, std::nullopt, false, clientVariable()},
         // Bytes 0-3 would start a new VAR/VALUE/USERVAR field on the board's side: they go behind ESC.
-        { "control bytes escaped",
-            QString::fromLatin1("a\x01"
-                                "b",
-                3),
-            QString::fromLatin1("\x00\x02\x03z", 4), false,
-            environVar(VAR, "USER", bytes({ 'a', ESC, 1, 'b' }))
-                + environVar(USERVAR, "PASSWORD", bytes({ ESC, 0, ESC, 2, ESC, 3, 'z' }))
-                + clientVariable() },
-        { "other bytes unchanged", QString::fromUtf8("jörg\x04"), "p w\x7f", false,
-            environVar(VAR, "USER", QString::fromUtf8("jörg\x04").toUtf8())
-                + environVar(USERVAR, "PASSWORD", "p w\x7f") + clientVariable() },
+        {"control bytes escaped", QString::fromLatin1("a\x01" "b", 3), QString::fromLatin1("\x00\x02\x03z", 4), false,
+         environVar(VAR, "USER", bytes({'a', ESC, 1, 'b'}))
+             + environVar(USERVAR, "PASSWORD", bytes({ESC, 0, ESC, 2, ESC, 3, 'z'})) + clientVariable()},
+        {"other bytes unchanged", QString::fromUtf8("jörg\x04"), "p w\x7f", false,
+         environVar(VAR, "USER", QString::fromUtf8("jörg\x04").toUtf8()) + environVar(USERVAR, "PASSWORD", "p w\x7f")
+             + clientVariable()},
     };
     for (const Row& row : rows) {
         TelnetClient c;
@@ -189,22 +182,20 @@ TEST_F(TelnetClientTest, NewEnvironAnswerHasTheExactLayout)
 // Over the wire, a board that reads NEW-ENVIRON by the rules gets back exactly the strings that were set.
 TEST_F(TelnetClientTest, BoardReadsTheLoginBackUnchanged)
 {
-    const QString user = QString::fromLatin1("ev\x03il\x00"
-                                             "x",
-        7);
+    const QString user = QString::fromLatin1("ev\x03il\x00" "x", 7);
     const QString password = QString::fromLatin1("pa\x01ss\x02", 6);
     client.autoLoginUsername = user;
     client.autoLoginPassword = password;
     board.respondsLikeTavrenBoard = true;
-    board.greeting = bytes({ IAC, DO, NEW_ENVIRON });
+    board.greeting = bytes({IAC, DO, NEW_ENVIRON});
     FakeBoardSession* session = connectClient();
     ASSERT_TRUE(session);
     ASSERT_TRUE(FakeBoard::waitUntil([&] { return session->environVariables().has_value(); }));
     using Var = FakeBoardSession::EnvironVariable;
     const QList<Var> expected = {
-        { VAR, "USER", user.toUtf8() },
-        { USERVAR, "PASSWORD", password.toUtf8() },
-        { USERVAR, "TAVREN_CLIENT", TelnetClient::clientDescription().toUtf8() },
+        {VAR, "USER", user.toUtf8()},
+        {USERVAR, "PASSWORD", password.toUtf8()},
+        {USERVAR, "TAVREN_CLIENT", TelnetClient::clientDescription().toUtf8()},
     };
     EXPECT_EQ(*session->environVariables(), expected);
     EXPECT_TRUE(session->hasEvent(Kind::Will, NEW_ENVIRON));
@@ -220,10 +211,10 @@ TEST_F(TelnetClientTest, DoNewEnvironIsAnsweredByLoginOrGuidelinesAndAlwaysRepor
         int answer;
     };
     const Row rows[] = {
-        { "u", "p", false, WILL },
-        { std::nullopt, std::nullopt, true, WILL },
-        { "u", std::nullopt, false, WONT },
-        { std::nullopt, std::nullopt, false, WONT },
+        {"u", "p", false, WILL},
+        {std::nullopt, std::nullopt, true, WILL},
+        {"u", std::nullopt, false, WONT},
+        {std::nullopt, std::nullopt, false, WONT},
     };
     for (const Row& row : rows) {
         // Each row on a connection of its own: an agreed option is not agreed again.
@@ -233,11 +224,11 @@ TEST_F(TelnetClientTest, DoNewEnvironIsAnsweredByLoginOrGuidelinesAndAlwaysRepor
         client.autoLoginPassword = row.password;
         guidelinesAccepted = row.guidelines;
         const int before = detected;
-        client.processIncoming(bytes({ IAC, DO, NEW_ENVIRON }));
+        client.processIncoming(bytes({IAC, DO, NEW_ENVIRON}));
         // Posted: it runs after the chunk is processed, never inside it.
         EXPECT_EQ(detected, before);
         QByteArray got = receivedByBoard(session, 3);
-        EXPECT_EQ(show(got.right(3)), show(bytes({ IAC, row.answer, NEW_ENVIRON })));
+        EXPECT_EQ(show(got.right(3)), show(bytes({IAC, row.answer, NEW_ENVIRON})));
         EXPECT_TRUE(FakeBoard::waitUntil([&] { return detected == before + 1; }));
     }
 }
@@ -249,15 +240,15 @@ TEST_F(TelnetClientTest, WindowSizeDoublesEvery255AndClamps)
         QByteArray size;
     };
     const Row rows[] = {
-        { 80, 24, bytes({ 0, 80, 0, 24 }) },
-        { 255, 24, bytes({ 0, 255, 255, 0, 24 }) },
-        { 65280, 255, bytes({ 255, 255, 0, 0, 255, 255 }) },
-        { 65535, 65535, bytes({ 255, 255, 255, 255, 255, 255, 255, 255 }) },
-        { 70000, -3, bytes({ 255, 255, 255, 255, 0, 0 }) },
+        {80, 24, bytes({0, 80, 0, 24})},
+        {255, 24, bytes({0, 255, 255, 0, 24})},
+        {65280, 255, bytes({255, 255, 0, 0, 255, 255})},
+        {65535, 65535, bytes({255, 255, 255, 255, 255, 255, 255, 255})},
+        {70000, -3, bytes({255, 255, 255, 255, 0, 0})},
     };
     for (const Row& row : rows)
         EXPECT_EQ(show(TelnetClient::windowSizeFrame(row.width, row.height)),
-            show(bytes({ IAC, SB, NAWS }) + row.size + bytes({ IAC, SE })))
+                  show(bytes({IAC, SB, NAWS}) + row.size + bytes({IAC, SE})))
             << row.width << "x" << row.height;
 }
 
@@ -274,7 +265,7 @@ TEST_F(TelnetClientTest, DoNawsEnablesSizeReports)
     EXPECT_TRUE(session->hasEvent(Kind::Will, NAWS));
     client.sendWindowSize(132, 65280);
     ASSERT_TRUE(FakeBoard::waitUntil([&] { return session->windowSizes().size() == 2; }));
-    EXPECT_EQ(session->windowSizes(), (QList<QPair<int, int>> { { 255, 50 }, { 132, 65280 } }));
+    EXPECT_EQ(session->windowSizes(), (QList<QPair<int, int>>{{255, 50}, {132, 65280}}));
 }
 
 // One board opening, cut at every byte: the same data reaches the owner and the same answers the board.
@@ -284,15 +275,12 @@ TEST_F(TelnetClientTest, NegotiationSplitAtEveryByteGivesTheSameResult)
     client.autoLoginPassword = "pw";
     FakeBoardSession* session = connectClient();
     ASSERT_TRUE(session);
-    const QByteArray stream = QByteArray("hi")
-        + bytes({ IAC, DO, TTYPE, IAC, SB, TTYPE, SEND, IAC, SE, 'x', IAC, IAC, 'y' })
-        + bytes(
-            { IAC, DO, NAWS, IAC, WILL, ECHO, IAC, SB, NEW_ENVIRON, SEND, VAR, 'U', 'S', 'E', 'R', IAC, SE })
-        + bytes({ IAC, 241 }) + "end";
-    const QByteArray data = QByteArray("hix") + bytes({ 255 }) + "yend";
-    const QByteArray answers = bytes({ IAC, WILL, TTYPE }) + client.terminalTypeAnswer()
-        + bytes({ IAC, WILL, NAWS }) + TelnetClient::windowSizeFrame(80, 24) + bytes({ IAC, DO, ECHO })
-        + client.newEnvironAnswer();
+    const QByteArray stream = QByteArray("hi") + bytes({IAC, DO, TTYPE, IAC, SB, TTYPE, SEND, IAC, SE, 'x', IAC, IAC, 'y'})
+        + bytes({IAC, DO, NAWS, IAC, WILL, ECHO, IAC, SB, NEW_ENVIRON, SEND, VAR, 'U', 'S', 'E', 'R', IAC, SE})
+        + bytes({IAC, 241}) + "end";
+    const QByteArray data = QByteArray("hix") + bytes({255}) + "yend";
+    const QByteArray answers = bytes({IAC, WILL, TTYPE}) + client.terminalTypeAnswer() + bytes({IAC, WILL, NAWS})
+        + TelnetClient::windowSizeFrame(80, 24) + bytes({IAC, DO, ECHO}) + client.newEnvironAnswer();
     // Once the options are agreed, the same requests again draw only the subnegotiation answers.
     const QByteArray repeatAnswers = client.terminalTypeAnswer() + client.newEnvironAnswer();
 
@@ -315,13 +303,13 @@ TEST_F(TelnetClientTest, StraySubnegotiationFromABoardCostsAtMostItsCap)
 {
     FakeBoardSession* session = connectClient();
     ASSERT_TRUE(session);
-    session->send(bytes({ IAC, SB, TTYPE, SEND }) + QByteArray(100000, 'x'));
-    session->send(bytes({ IAC, SE }) + "after" + bytes({ IAC, DO, BINARY }));
+    session->send(bytes({IAC, SB, TTYPE, SEND}) + QByteArray(100000, 'x'));
+    session->send(bytes({IAC, SE}) + "after" + bytes({IAC, DO, BINARY}));
     // What passes the cap is data again; the stray IAC SE behind it is dropped.
     const QByteArray expected = QByteArray(100000 - (TelnetParser::maxSubnegotiation - 1), 'x') + "after";
     ASSERT_TRUE(FakeBoard::waitUntil([&] { return received.size() >= expected.size(); }));
     EXPECT_TRUE(received == expected);
-    EXPECT_EQ(show(receivedByBoard(session, 3)), show(bytes({ IAC, WILL, BINARY })));
+    EXPECT_EQ(show(receivedByBoard(session, 3)), show(bytes({IAC, WILL, BINARY})));
 }
 
 // MARK: marker
@@ -331,7 +319,7 @@ TEST_F(TelnetClientTest, MarkerSplitAnywhereSwitchesToPassThroughInTheCompleting
     client.isMailOnly = true;
     const QByteArray marker = PacketClient::magic().toByteArray();
     // Behind the marker: a frame header whose bytes look like Telnet commands.
-    const QByteArray packets = bytes({ IAC, DO, TTYPE, IAC, IAC, 2 });
+    const QByteArray packets = bytes({IAC, DO, TTYPE, IAC, IAC, 2});
     for (int split = 0; split < 4; ++split) {
         FakeBoardSession* session = connectClient();
         ASSERT_TRUE(session);
@@ -346,8 +334,8 @@ TEST_F(TelnetClientTest, MarkerSplitAnywhereSwitchesToPassThroughInTheCompleting
         // Nothing behind the marker was read as a request.
         client.send("!");
         EXPECT_EQ(show(receivedByBoard(session, 1)), "!") << split;
-        client.processIncoming(bytes({ IAC, DO, BINARY }));
-        EXPECT_EQ(show(chunks.back()), show(bytes({ IAC, DO, BINARY })));
+        client.processIncoming(bytes({IAC, DO, BINARY}));
+        EXPECT_EQ(show(chunks.back()), show(bytes({IAC, DO, BINARY})));
     }
 }
 
@@ -364,9 +352,9 @@ TEST_F(TelnetClientTest, MarkerIsTextOutsideTheMarkerModes)
         mode(c);
         QByteArray got;
         c.onDataReceived = [&](const QByteArray& d) { got += d; };
-        c.processIncoming(PacketClient::magic().toByteArray() + bytes({ IAC, IAC, 'x' }));
+        c.processIncoming(PacketClient::magic().toByteArray() + bytes({IAC, IAC, 'x'}));
         EXPECT_FALSE(c.isBinaryMode);
-        EXPECT_EQ(show(got), show(PacketClient::magic().toByteArray() + bytes({ IAC, 'x' })));
+        EXPECT_EQ(show(got), show(PacketClient::magic().toByteArray() + bytes({IAC, 'x'})));
     }
 }
 
@@ -378,7 +366,7 @@ TEST_F(TelnetClientTest, GiveUpCheckRunsOnlyInMarkerModesAndOnlyForItsConnection
     };
     std::vector<Scheduled> scheduled;
     client.setScheduler([&](std::chrono::milliseconds delay, QObject*, std::function<void()> work) {
-        scheduled.push_back({ delay, std::move(work) });
+        scheduled.push_back({delay, std::move(work)});
     });
 
     // Not armed in the other modes.
@@ -439,22 +427,22 @@ TEST_F(TelnetClientTest, EndsAreReportedOnceByTheRightCallback)
         int lost;
     };
     const Row rows[] = {
-        { "end of stream", [](TelnetClient&, FakeBoardSession& s) { s.close(); }, 1 },
+        {"end of stream", [](TelnetClient&, FakeBoardSession& s) { s.close(); }, 1},
         // A receive error is a loss too, so that the owner's reconnect runs.
-        { "connection reset", [](TelnetClient&, FakeBoardSession& s) { s.reset(); }, 1 },
-        { "clean session end",
-            [](TelnetClient& c, FakeBoardSession& s) {
-                c.sessionEndedCleanly = true;
-                s.close();
-            },
-            0 },
-        { "reset after a clean session end",
-            [](TelnetClient& c, FakeBoardSession& s) {
-                c.sessionEndedCleanly = true;
-                s.reset();
-            },
-            0 },
-        { "disconnect()", [](TelnetClient& c, FakeBoardSession&) { c.disconnect(); }, 0 },
+        {"connection reset", [](TelnetClient&, FakeBoardSession& s) { s.reset(); }, 1},
+        {"clean session end",
+         [](TelnetClient& c, FakeBoardSession& s) {
+             c.sessionEndedCleanly = true;
+             s.close();
+         },
+         0},
+        {"reset after a clean session end",
+         [](TelnetClient& c, FakeBoardSession& s) {
+             c.sessionEndedCleanly = true;
+             s.reset();
+         },
+         0},
+        {"disconnect()", [](TelnetClient& c, FakeBoardSession&) { c.disconnect(); }, 0},
     };
     for (const Row& row : rows) {
         lost = failed = 0;
@@ -496,8 +484,7 @@ TEST_F(TelnetClientTest, LargeStreamArrivesWholeInBoundedReads)
     for (qsizetype i = 0; i < big.size(); ++i)
         big[i] = char('a' + i % 26);
     session->send(big);
-    ASSERT_TRUE(
-        FakeBoard::waitUntil([&] { return received.size() >= big.size(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(FakeBoard::waitUntil([&] { return received.size() >= big.size(); }, std::chrono::seconds(20)));
     EXPECT_TRUE(received == big);
     for (const QByteArray& chunk : chunks)
         EXPECT_LE(chunk.size(), TelnetClient::maxReadSize);
@@ -519,19 +506,19 @@ TEST_F(TelnetClientTest, SendAndWaitResumesOnceTheBytesAreOut)
     FakeBoardSession* session = connectClient();
     ASSERT_TRUE(session);
     int done = 0;
-    client.sendAndWait(TelnetClient::escapeIAC(bytes({ 'a', 255, 'b' })), [&] { ++done; });
+    client.sendAndWait(TelnetClient::escapeIAC(bytes({'a', 255, 'b'})), [&] { ++done; });
     client.sendAndWait("c", [&] { ++done; });
     EXPECT_EQ(done, 0);
     ASSERT_TRUE(FakeBoard::waitUntil([&] { return done == 2; }));
-    EXPECT_EQ(show(receivedByBoard(session, 5)), show(bytes({ 'a', 255, 255, 'b', 'c' })));
-    EXPECT_EQ(session->receivedData(), bytes({ 'a', 255, 'b', 'c' }));
+    EXPECT_EQ(show(receivedByBoard(session, 5)), show(bytes({'a', 255, 255, 'b', 'c'})));
+    EXPECT_EQ(session->receivedData(), bytes({'a', 255, 'b', 'c'}));
 }
 
 TEST(TelnetClientText, EscapeIacDoublesOnly255)
 {
     EXPECT_EQ(TelnetClient::escapeIAC("plain"), "plain");
-    EXPECT_EQ(TelnetClient::escapeIAC(bytes({ 255 })), bytes({ 255, 255 }));
-    EXPECT_EQ(TelnetClient::escapeIAC(bytes({ 1, 255, 255, 2 })), bytes({ 1, 255, 255, 255, 255, 2 }));
+    EXPECT_EQ(TelnetClient::escapeIAC(bytes({255})), bytes({255, 255}));
+    EXPECT_EQ(TelnetClient::escapeIAC(bytes({1, 255, 255, 2})), bytes({1, 255, 255, 255, 255, 2}));
 }
 
 TEST(TelnetClientText, ClientDescriptionNamesBuildAndKernel)
@@ -541,12 +528,10 @@ TEST(TelnetClientText, ClientDescriptionNamesBuildAndKernel)
         const char* release;
         const char* text;
     };
-    for (const Row& row :
-        { Row { "57", "6.1.0-18-amd64", "57 PC Linux 6.1" }, Row { "57", "5.15.3", "57 PC Linux 5.15.3" },
-            Row { "112", "6.5.13-1-pve", "112 PC Linux 6.5.13" }, Row { "", "6.1", "? PC Linux 6.1" },
-            Row { "9", "", "9 PC Linux 0.0" } })
-        EXPECT_EQ(TelnetClient::clientDescription(row.build, row.release).toStdString(), row.text)
-            << row.release;
+    for (const Row& row : {Row{"57", "6.1.0-18-amd64", "57 PC Linux 6.1"}, Row{"57", "5.15.3", "57 PC Linux 5.15.3"},
+                           Row{"112", "6.5.13-1-pve", "112 PC Linux 6.5.13"}, Row{"", "6.1", "? PC Linux 6.1"},
+                           Row{"9", "", "9 PC Linux 0.0"}})
+        EXPECT_EQ(TelnetClient::clientDescription(row.build, row.release).toStdString(), row.text) << row.release;
 }
 
 // MARK: resource bounds

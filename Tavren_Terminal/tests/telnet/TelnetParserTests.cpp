@@ -19,7 +19,7 @@ struct Recorder final : TelnetParser::Listener {
     std::string log;
     void telnetCommand(const TelnetCommand& c) override
     {
-        static const char* names[] = { "WILL", "WONT", "DO", "DONT", "SB" };
+        static const char* names[] = {"WILL", "WONT", "DO", "DONT", "SB"};
         log += names[int(c.kind)] + std::string(" ") + std::to_string(c.option);
         if (c.kind == TelnetCommand::Kind::Subnegotiation)
             log += " [" + show(c.payload.toByteArray()) + "]";
@@ -57,22 +57,21 @@ struct Case {
 std::vector<Case> cases()
 {
     return {
-        { "plain text", "hello", "hello", "" },
-        { "IAC IAC is one 255", bytes({ 'a', 255, 255, 'b' }), bytes({ 'a', 255, 'b' }), "" },
-        { "NOP, GA and a stray SE vanish", bytes({ 'a', 255, 241, 'b', 255, 249, 255, 240, 'c' }), "abc",
-            "" },
-        { "the four verbs", bytes({ 255, 251, 1, 255, 252, 3, 255, 253, 24, 255, 254, 31 }), "",
-            "WILL 1\nWONT 3\nDO 24\nDONT 31\n" },
-        { "text around a request", bytes({ 'x', 255, 250, 24, 1, 255, 240, 'y' }), "xy", "SB 24 [<01>]\n" },
-        { "IAC IAC inside a subnegotiation", bytes({ 255, 250, 31, 0, 255, 255, 0, 24, 255, 240 }), "",
-            "SB 31 [<00><ff><00><18>]\n" },
-        { "IAC and another byte inside a subnegotiation neither end it nor stay in it",
-            bytes({ 255, 250, 39, 1, 255, 241, 2, 255, 240, 'z' }), "z", "SB 39 [<01><02>]\n" },
-        { "option byte 255 after SB", bytes({ 255, 250, 255, 7, 255, 240 }), "", "SB 255 [<07>]\n" },
-        { "a board's whole opening",
-            bytes({ 'W', 'e', 'l', 'c', 'o', 'm', 'e', 255, 253, 39, 255, 253, 31, 255, 251, 1, 255, 250, 39,
-                1, 0, 'U', 'S', 'E', 'R', 255, 240, '\r', '\n' }),
-            "Welcome\r\n", "DO 39\nDO 31\nWILL 1\nSB 39 [<01><00>USER]\n" },
+        {"plain text", "hello", "hello", ""},
+        {"IAC IAC is one 255", bytes({'a', 255, 255, 'b'}), bytes({'a', 255, 'b'}), ""},
+        {"NOP, GA and a stray SE vanish", bytes({'a', 255, 241, 'b', 255, 249, 255, 240, 'c'}), "abc", ""},
+        {"the four verbs", bytes({255, 251, 1, 255, 252, 3, 255, 253, 24, 255, 254, 31}), "",
+         "WILL 1\nWONT 3\nDO 24\nDONT 31\n"},
+        {"text around a request", bytes({'x', 255, 250, 24, 1, 255, 240, 'y'}), "xy", "SB 24 [<01>]\n"},
+        {"IAC IAC inside a subnegotiation", bytes({255, 250, 31, 0, 255, 255, 0, 24, 255, 240}), "",
+         "SB 31 [<00><ff><00><18>]\n"},
+        {"IAC and another byte inside a subnegotiation neither end it nor stay in it",
+         bytes({255, 250, 39, 1, 255, 241, 2, 255, 240, 'z'}), "z", "SB 39 [<01><02>]\n"},
+        {"option byte 255 after SB", bytes({255, 250, 255, 7, 255, 240}), "", "SB 255 [<07>]\n"},
+        {"a board's whole opening",
+         bytes({'W', 'e', 'l', 'c', 'o', 'm', 'e', 255, 253, 39, 255, 253, 31, 255, 251, 1, 255, 250, 39, 1, 0, 'U',
+                'S', 'E', 'R', 255, 240, '\r', '\n'}),
+         "Welcome\r\n", "DO 39\nDO 31\nWILL 1\nSB 39 [<01><00>USER]\n"},
     };
 }
 
@@ -87,7 +86,7 @@ TEST(TelnetParser, EveryCaseGivesTheSameResultAtEverySplit)
         EXPECT_EQ(whole.commands, c.commands) << c.name;
 
         for (qsizetype cut = 1; cut < c.input.size(); ++cut) {
-            Parsed split = parseInPieces(c.input, { cut });
+            Parsed split = parseInPieces(c.input, {cut});
             EXPECT_EQ(show(split.data), show(c.data)) << c.name << " cut at " << cut;
             EXPECT_EQ(split.commands, c.commands) << c.name << " cut at " << cut;
         }
@@ -105,12 +104,12 @@ TEST(TelnetParser, UnfinishedCommandIsHeldUntilItCompletes)
     TelnetParser parser;
     Recorder recorder;
     QByteArray out;
-    parser.feed(bytes({ 'a', 255 }), out, recorder);
+    parser.feed(bytes({'a', 255}), out, recorder);
     EXPECT_EQ(out, "a");
     EXPECT_FALSE(parser.isIdle());
-    parser.feed(bytes({ 253 }), out, recorder);
+    parser.feed(bytes({253}), out, recorder);
     EXPECT_EQ(recorder.log, "");
-    parser.feed(bytes({ 24, 'b' }), out, recorder);
+    parser.feed(bytes({24, 'b'}), out, recorder);
     EXPECT_EQ(out, "ab");
     EXPECT_EQ(recorder.log, "DO 24\n");
     EXPECT_TRUE(parser.isIdle());
