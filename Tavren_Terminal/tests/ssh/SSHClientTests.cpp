@@ -15,6 +15,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,7 @@ const QString keysOnly = u"This server only accepts SSH keys. Generate or import
 const QString nothingToOffer = u"Nothing to log in with: generate or import an SSH key in Settings \u203a SSH, or save "
                                u"a password in the favorite."_s;
 const QString noSupportedMethod = u"The server offered no login method Tavren Terminal supports."_s;
+const QString closedDuringLogin = u"The server closed the connection during login."_s;
 
 } // namespace
 
@@ -267,6 +270,12 @@ TEST_F(SSHClientTest, FailureNoticesFromRealServers)
         {"nothing stored", {}, true, false, {}, nothingToOffer},
         {"host-based only", {u"AuthenticationMethods hostbased"_s, u"HostbasedAuthentication yes"_s}, true, true,
          u"pw"_s, noSupportedMethod},
+        // sshd hangs up instead of answering the offer that reaches MaxAuthTries.  Before the password went
+        // out that is not a refused password; after it, it is.  Either is noticed at once, well within the
+        // wait below (libssh alone would sit out its 20 s time-out).
+        {"key refused, then the server hangs up", {u"MaxAuthTries 1"_s}, false, true, u"pw"_s, closedDuringLogin},
+        {"key and wrong password refused, then the server hangs up", {u"MaxAuthTries 2"_s}, false, true, u"wrong"_s,
+         refusedPassword},
         // The login succeeded and the pty request failed: no sentence blames the login.
         {"pty refused after the login", {u"PermitTTY no"_s}, true, true, u"pw"_s, {}},
     };
@@ -478,4 +487,67 @@ TEST(SSHClientIdle, DisconnectOnAnIdleClientOnlyMarksTheEndClean)
     EXPECT_EQ(client.port(), 22);
     EXPECT_EQ(client.terminalWidth(), 81);
     client.send("ignored");
+}
+
+namespace {
+
+// A ForceCommand that runs a shell script of the test's, in a folder sshd's namespace also sees.
+struct ScriptCommand {
+    QTemporaryDir dir;
+    QString line;
+    explicit ScriptCommand(const QByteArray& script)
+    {
+        QFile file(dir.filePath(u"board.sh"_s));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(script);
+        line = u"ForceCommand /bin/sh "_s + file.fileName();
+    }
+};
+
+} // namespace
+
+// A board that sends a screen in a burst and then waits for a key: every burst must arrive whole while
+// the board is quiet.  Output held in libssh's buffer after a read of the error stream would only come
+// out with the next key press, which here never comes before the whole burst is seen.
+TEST_F(SSHClientTest, BurstsArriveWholeWhileTheServerPauses)
+{
+    ScriptCommand board("i=0\n"
+                        "while [ $i -lt 30 ]; do\n"
+                        "  i=$((i+1))\n"
+                        "  j=0; while [ $j -lt 40 ]; do printf '%0300d\\n' $j; j=$((j+1)); done\n"
+                        "  echo err$i >&2\n"
+                        "  printf 'MARK-%d.' $i\n"
+                        "  read key\n"
+                        "done\n");
+    ASSERT_TRUE(server.start({board.line}));
+    Probe probe;
+    connect(probe);
+    ASSERT_TRUE(waitUntil([&] { return probe.client.isConnected(); })) << probe.text().toStdString();
+    for (int i = 1; i <= 30; ++i) {
+        ASSERT_TRUE(probe.sees(u"MARK-%1."_s.arg(i), 10000)) << "burst " << i;
+        probe.client.send("\n");
+    }
+}
+
+// Output is handed to the owner a bounded chunk per turn of the event loop, so a flood leaves room for
+// timers and painting.
+TEST_F(SSHClientTest, FloodIsHandedOnAChunkPerTurn)
+{
+    ASSERT_TRUE(server.start({u"ForceCommand head -c 6000000 /dev/zero | tr '\\0' y; echo; echo DONE"_s}));
+    Probe probe;
+    qsizetype sinceTick = 0;
+    qsizetype mostBetweenTicks = 0;
+    probe.client.onDataReceived = [&](const QByteArray& bytes) {
+        probe.received += bytes;
+        sinceTick += bytes.size();
+        mostBetweenTicks = std::max(mostBetweenTicks, sinceTick);
+    };
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] { sinceTick = 0; });
+    tick.start();
+    connect(probe);
+    ASSERT_TRUE(waitUntil([&] { return probe.received.contains("DONE"); }, 60000));
+    EXPECT_GE(probe.received.count('y'), 6000000);
+    EXPECT_LE(mostBetweenTicks, SSHClient::maxDeliverySize);
 }

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
 #include <mutex>
 
 namespace tavren {
@@ -132,6 +133,7 @@ void SSHClient::disconnect()
 
 void SSHClient::releaseAttempt()
 {
+    clearPending();
     sessionChannelOpen_ = false;
     if (worker_)
         worker_->stop();
@@ -165,7 +167,10 @@ QList<SSHClient::Notice> SSHClient::failureNotices(const HostKeyCheckDelegate& h
     if (!auth.attempted || authenticated)
         return {};
     QString text;
-    if (auth.keyOffered && !auth.passwordOffered && auth.password().isEmpty())
+    // A password the server hung up on counts as refused; a hang-up before it reached the server does not.
+    if (auth.closedDuringLogin && !auth.passwordOffered)
+        text = u"The server closed the connection during login."_s;
+    else if (auth.keyOffered && !auth.passwordOffered && auth.password().isEmpty())
         text = u"The server refused your SSH key. Add it to the server's ~/.ssh/authorized_keys (Settings \u203a SSH "
                u"\u203a SSH Key), or save a password in the favorite."_s;
     else if (auth.keyOffered && !auth.passwordOffered)
@@ -209,11 +214,56 @@ void SSHClient::dataArrived(quint64 attempt, const QByteArray& bytes)
 {
     if (attempt != generation_)
         return;
-    std::shared_ptr<SSHSessionWorker> current = worker_;
-    if (onDataReceived)
-        onDataReceived(bytes);
-    if (current)
-        current->delivered(bytes.size());
+    // Kept and handed on a chunk per turn: the owner's parsing of a flood must leave room for timers,
+    // painting and input.  The worker counts these bytes as undelivered until then.
+    pending_.append(bytes);
+    if (!deliveryScheduled_)
+        scheduleDelivery();
+}
+
+void SSHClient::scheduleDelivery()
+{
+    deliveryScheduled_ = true;
+    const quint64 attempt = generation_;
+    QMetaObject::invokeMethod(this, [this, attempt] { deliveryTurn(attempt); }, Qt::QueuedConnection);
+}
+
+void SSHClient::deliveryTurn(quint64 attempt)
+{
+    if (attempt != generation_)
+        return;
+    deliveryScheduled_ = false;
+    const qsizetype size = std::min(pending_.size() - pendingOffset_, maxDeliverySize);
+    if (size > 0) {
+        const QByteArray chunk = pending_.mid(pendingOffset_, size);
+        pendingOffset_ += size;
+        if (pendingOffset_ == pending_.size()) {
+            pending_.clear();
+            pendingOffset_ = 0;
+        }
+        std::shared_ptr<SSHSessionWorker> current = worker_;
+        if (onDataReceived)
+            onDataReceived(chunk);
+        if (current)
+            current->delivered(chunk.size());
+        if (attempt != generation_)
+            return;
+    }
+    if (pendingOffset_ < pending_.size()) {
+        scheduleDelivery();
+    } else if (closeBehindPending_) {
+        const bool cleanly = *closeBehindPending_;
+        closeBehindPending_.reset();
+        handleClose(attempt, cleanly);
+    }
+}
+
+void SSHClient::clearPending()
+{
+    pending_.clear();
+    pendingOffset_ = 0;
+    deliveryScheduled_ = false;
+    closeBehindPending_.reset();
 }
 
 void SSHClient::attemptFailed(quint64 attempt, const HostKeyCheckDelegate& hostCheck, const ClientAuthDelegate& auth,
@@ -234,6 +284,11 @@ void SSHClient::handleClose(quint64 attempt, bool cleanly)
 {
     if (attempt != generation_ || !connected_)
         return;
+    if (pendingOffset_ < pending_.size()) {
+        // What arrived before the end is handed on first.
+        closeBehindPending_ = cleanly;
+        return;
+    }
     ++generation_;
     setConnected(false);
     endedCleanly_ = cleanly;

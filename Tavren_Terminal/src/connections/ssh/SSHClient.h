@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavren {
 
@@ -31,6 +32,9 @@ public:
         int color;
         bool operator==(const Notice&) const = default;
     };
+
+    // At most this much received output is handed to the owner per turn of the event loop.
+    static constexpr qsizetype maxDeliverySize = 262144;
 
     explicit SSHClient(QObject* parent = nullptr);
     ~SSHClient() override;
@@ -75,6 +79,9 @@ private:
     void attemptFailed(quint64 attempt, const HostKeyCheckDelegate& hostCheck, const ClientAuthDelegate& auth,
                        bool authenticated);
     void handleClose(quint64 attempt, bool cleanly);
+    void scheduleDelivery();
+    void deliveryTurn(quint64 attempt);
+    void clearPending();
 
     bool connected_ = false;
     QString currentHost_;
@@ -86,6 +93,12 @@ private:
     quint64 generation_ = 0;
     bool sessionChannelOpen_ = false;
     std::shared_ptr<SSHSessionWorker> worker_;
+    // Received output not yet handed to the owner, read from `pendingOffset_` on, and the end that
+    // waits behind it.
+    QByteArray pending_;
+    qsizetype pendingOffset_ = 0;
+    bool deliveryScheduled_ = false;
+    std::optional<bool> closeBehindPending_;
     std::shared_ptr<struct SSHClientLink> link_;
 };
 

@@ -35,6 +35,27 @@ QString libsshError(void* object)
     return QString::fromUtf8(ssh_get_error(object));
 }
 
+// strerror's buffer is shared between threads; this one is the caller's.
+QString systemError(int code)
+{
+    char buffer[256] = {};
+    // The GNU form returns the text, in the buffer or in static storage.
+    return QString::fromLocal8Bit(::strerror_r(code, buffer, sizeof buffer));
+}
+
+// The session is gone: the server closed the socket or sent a disconnect.
+bool isClosed(ssh_session session)
+{
+    return !ssh_is_connected(session) || (ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0;
+}
+
+// A server that logs the user off says goodbye with SSH_MSG_DISCONNECT "by application" (code 11);
+// libssh keeps it only in its error text.
+bool endedByApplication(ssh_session session)
+{
+    return QByteArray(ssh_get_error(session)).startsWith("Received SSH_MSG_DISCONNECT: 11:");
+}
+
 ClientAuthDelegate::Methods methodsOf(int libsshMethods)
 {
     ClientAuthDelegate::Methods methods = 0;
@@ -250,7 +271,7 @@ int SSHSessionWorker::connectSocket(QString& error)
             connected = fd;
         } else {
             if (status != EINPROGRESS)
-                error = QString::fromUtf8(std::strerror(status));
+                error = systemError(status);
             ::close(fd);
         }
     }
@@ -265,12 +286,47 @@ void SSHSessionWorker::fail(const QString& error, bool authenticated)
         events_.failed(Failure{error, auth_, hostCheck_, authenticated});
 }
 
+// One login step in libssh's non-blocking mode, waiting on the socket and on the wake-up descriptor in
+// between: a server that hangs up is noticed the moment it does, and stop() ends the wait at once.
+int SSHSessionWorker::authStep(Session& session, const std::function<int()>& step)
+{
+    const int socket = ssh_get_fd(session.session);
+    for (;;) {
+        int result = step();
+        if (result != SSH_AUTH_AGAIN)
+            return result;
+        if (stopRequested() || isClosed(session.session))
+            return SSH_AUTH_ERROR;
+        pollfd fds[2] = {{socket, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, authTimeoutMs);
+        if (ready == 0)
+            return SSH_AUTH_ERROR;
+        if (fds[1].revents & POLLIN)
+            drainWake();
+    }
+}
+
 bool SSHSessionWorker::authenticate(Session& session, QString& error)
+{
+    ssh_set_blocking(session.session, 0);
+    bool authenticated = authenticateSteps(session, error);
+    ssh_set_blocking(session.session, 1);
+    return authenticated;
+}
+
+bool SSHSessionWorker::authenticateSteps(Session& session, QString& error)
 {
     // A "none" request first learns the server's own list, so every row of the failure notices can be
     // reached; a server that needs no login at all is accepted here.
-    int result = ssh_userauth_none(session.session, nullptr);
+    int result = authStep(session, [&] { return ssh_userauth_none(session.session, nullptr); });
     while (result != SSH_AUTH_SUCCESS) {
+        if (stopRequested())
+            return false;
+        if (isClosed(session.session)) {
+            auth_.closedDuringLogin = true;
+            error = u"the server closed the connection during login: "_s + libsshError(session.session);
+            return false;
+        }
         if (result == SSH_AUTH_ERROR) {
             error = libsshError(session.session);
             return false;
@@ -285,14 +341,14 @@ bool SSHSessionWorker::authenticate(Session& session, QString& error)
             bool imported = ssh_pki_import_privkey_base64(text.constData(), nullptr, nullptr, nullptr, &session.loginKey)
                 == SSH_OK;
             OPENSSL_cleanse(text.data(), size_t(text.size()));
-            result = imported ? ssh_userauth_publickey(session.session, nullptr, session.loginKey) : SSH_AUTH_DENIED;
+            result = imported ? authStep(session,
+                                         [&] { return ssh_userauth_publickey(session.session, nullptr, session.loginKey); })
+                              : SSH_AUTH_DENIED;
         } else {
             QByteArray password = auth_.password().toUtf8();
-            result = ssh_userauth_password(session.session, nullptr, password.constData());
+            result = authStep(session, [&] { return ssh_userauth_password(session.session, nullptr, password.constData()); });
             OPENSSL_cleanse(password.data(), size_t(password.size()));
         }
-        if (stopRequested())
-            return false;
     }
     return true;
 }
@@ -385,7 +441,7 @@ SSHSessionWorker::End SSHSessionWorker::pump(Session& session)
             return End::stopped;
         if (!runCommands(session)) {
             Log::debug([&] { return "[SSHClientChannel] Error: " + libsshError(session.session).toStdString(); });
-            return session.remoteEnded ? End::clean : End::lost;
+            return session.remoteEnded || endedByApplication(session.session) ? End::clean : End::lost;
         }
         bool throttled = undelivered_.load() >= maximumUndelivered;
         while (!throttled) {
@@ -396,17 +452,23 @@ SSHSessionWorker::End SSHSessionWorker::pump(Session& session)
                 throttled = undelivered_.load() >= maximumUndelivered;
                 continue;
             }
-            // The server's error stream is not terminal output: read and dropped.
+            // The server's error stream is not terminal output: read and dropped.  Reading it can pull
+            // more of the output into libssh's buffer, where the socket would never signal it.
             while (ssh_channel_read_nonblocking(session.channel, buffer.data(), chunkSize, 1) > 0) {
             }
+            if (got == 0 && ssh_channel_poll(session.channel, 0) > 0)
+                continue;
             if (got == SSH_EOF || (got == 0 && ssh_channel_is_eof(session.channel)))
                 return End::clean;
             if (got == SSH_ERROR || !ssh_is_connected(session.session) || ssh_channel_is_closed(session.channel)) {
                 Log::debug([&] { return "[SSHClientChannel] Error: " + libsshError(session.session).toStdString(); });
-                return session.remoteEnded ? End::clean : End::lost;
+                return session.remoteEnded || endedByApplication(session.session) ? End::clean : End::lost;
             }
             break;
         }
+        // Nothing may wait in libssh's buffers when we sleep on the socket.
+        if (!throttled && (ssh_channel_poll(session.channel, 0) > 0 || ssh_channel_poll(session.channel, 1) > 0))
+            continue;
         pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {socket, short(throttled ? 0 : POLLIN), 0}};
         if (::poll(fds, 2, -1) < 0 && errno != EINTR)
             return End::lost;

@@ -45,6 +45,8 @@ public:
     // server's window fills instead of our memory.
     static constexpr qint64 maximumUndelivered = 4 * 1024 * 1024;
     static constexpr int connectTimeoutMs = 10000;
+    // A login step the server leaves unanswered this long fails.
+    static constexpr int authTimeoutMs = 20000;
 
     SSHSessionWorker(Target target, ClientAuthDelegate auth, HostKeyCheckDelegate hostCheck, Events events);
     ~SSHSessionWorker();
@@ -81,6 +83,8 @@ private:
     void fail(const QString& error, bool authenticated);
     std::optional<QString> establish(Session& session, bool& authenticated);
     bool authenticate(Session& session, QString& error);
+    bool authenticateSteps(Session& session, QString& error);
+    int authStep(Session& session, const std::function<int()>& step);
     End pump(Session& session);
     bool runCommands(Session& session);
 
