@@ -18,6 +18,17 @@
 #include <QTimer>
 #include <QFile>
 
+#include <libssh/libssh.h>
+#include <libssh/server.h>
+
+#include <atomic>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace tavren;
@@ -550,4 +561,111 @@ TEST_F(SSHClientTest, FloodIsHandedOnAChunkPerTurn)
     ASSERT_TRUE(waitUntil([&] { return probe.received.contains("DONE"); }, 60000));
     EXPECT_GE(probe.received.count('y'), 6000000);
     EXPECT_LE(mostBetweenTicks, SSHClient::maxDeliverySize);
+}
+
+namespace {
+
+// A board's own SSH server, made with libssh's server side: it lets anyone in, starts the "shell" by
+// writing a farewell and logs the user off with SSH_MSG_DISCONNECT "by application", without EOF or
+// exit status, as board software does.
+class LogOffServer {
+public:
+    LogOffServer()
+    {
+        listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(listenFd_, 1) == 0
+            && ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~LogOffServer()
+    {
+        ::shutdown(listenFd_, SHUT_RDWR);
+        thread_.join();
+        ::close(listenFd_);
+    }
+
+    quint16 port = 0;
+    std::atomic<bool> saidGoodbye{false};
+
+private:
+    void serve()
+    {
+        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        ssh_bind bind = ssh_bind_new();
+        ssh_key hostKey = nullptr;
+        ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &hostKey);
+        ssh_bind_options_set(bind, SSH_BIND_OPTIONS_IMPORT_KEY, hostKey); // the bind owns it now
+        ssh_session session = ssh_new();
+        // libssh closes its descriptor at once after the goodbye; with unread bytes from the client
+        // that close would be a reset, which throws away the goodbye on the client's side.  Our own
+        // descriptor ends the connection in order instead.
+        const int held = ::dup(fd);
+        if (ssh_bind_accept_fd(bind, session, fd) == SSH_OK && ssh_handle_key_exchange(session) == SSH_OK)
+            converse(session);
+        ::shutdown(held, SHUT_WR);
+        char sink[4096];
+        while (::read(held, sink, sizeof sink) > 0) {
+        }
+        ::close(held);
+        ssh_free(session);
+        ssh_bind_free(bind);
+    }
+
+    void converse(ssh_session session)
+    {
+        ssh_channel channel = nullptr;
+        while (ssh_message message = ssh_message_get(session)) {
+            const int type = ssh_message_type(message);
+            const int subtype = ssh_message_subtype(message);
+            bool shell = false;
+            if (type == SSH_REQUEST_AUTH) {
+                ssh_message_auth_reply_success(message, 0);
+            } else if (type == SSH_REQUEST_CHANNEL_OPEN && subtype == SSH_CHANNEL_SESSION) {
+                channel = ssh_message_channel_request_open_reply_accept(message);
+            } else if (type == SSH_REQUEST_CHANNEL) {
+                ssh_message_channel_request_reply_success(message);
+                shell = subtype == SSH_CHANNEL_REQUEST_SHELL;
+            } else {
+                ssh_message_reply_default(message);
+            }
+            ssh_message_free(message);
+            if (shell && channel) {
+                const char farewell[] = "Thank you for calling.\r\n";
+                ssh_channel_write(channel, farewell, sizeof farewell - 1);
+                // libssh queues its goodbye only while it believes the socket writable; a poll tells it so.
+                ssh_channel_poll_timeout(channel, 100, 0);
+                ssh_disconnect(session);
+                saidGoodbye = true;
+                return;
+            }
+        }
+    }
+
+    int listenFd_ = -1;
+    std::thread thread_;
+};
+
+} // namespace
+
+// A log-off by the server is an orderly end: the farewell is shown and nothing is reported as lost.
+TEST_F(SSHClientTest, DisconnectByApplicationIsACleanEnd)
+{
+    LogOffServer board;
+    ASSERT_NE(board.port, 0);
+    Probe probe;
+    probe.client.connect(u"127.0.0.1"_s, board.port, u"guest"_s, {});
+    ASSERT_TRUE(probe.sees(u"Thank you for calling."_s)) << probe.text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !probe.connectedChanges.isEmpty() && !probe.client.isConnected(); }));
+    EXPECT_TRUE(board.saidGoodbye);
+    EXPECT_TRUE(probe.client.sessionEndedCleanly());
+    settle(100);
+    EXPECT_EQ(probe.losses, 0);
+    EXPECT_EQ(probe.failures, 0);
 }

@@ -49,11 +49,13 @@ bool isClosed(ssh_session session)
     return !ssh_is_connected(session) || (ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0;
 }
 
-// A server that logs the user off says goodbye with SSH_MSG_DISCONNECT "by application" (code 11);
-// libssh keeps it only in its error text.
-bool endedByApplication(ssh_session session)
+// A server that logs the user off says goodbye with SSH_MSG_DISCONNECT "by application" (code 11).
+// libssh keeps it only in its error text, which the next call on the closed socket overwrites, so it
+// is looked at after every read.
+bool saysDisconnectByApplication(ssh_session session)
 {
-    return QByteArray(ssh_get_error(session)).startsWith("Received SSH_MSG_DISCONNECT: 11:");
+    static constexpr char prefix[] = "Received SSH_MSG_DISCONNECT: 11:";
+    return std::strncmp(ssh_get_error(session), prefix, sizeof prefix - 1) == 0;
 }
 
 ClientAuthDelegate::Methods methodsOf(int libsshMethods)
@@ -142,6 +144,16 @@ public:
     ssh_key loginKey = nullptr;
     // The server sent EOF, an exit status, an exit signal or a close: a following close is orderly.
     bool remoteEnded = false;
+    // The server logged the user off with SSH_MSG_DISCONNECT by application: also orderly.
+    bool endedByApplication = false;
+
+    // Called after each read (the text may change even in a read that returned data); `got` passed through.
+    int noteEnd(int got)
+    {
+        if (!endedByApplication && saysDisconnectByApplication(session))
+            endedByApplication = true;
+        return got;
+    }
 
 private:
     ssh_channel_callbacks_struct callbacks_{};
@@ -441,11 +453,11 @@ SSHSessionWorker::End SSHSessionWorker::pump(Session& session)
             return End::stopped;
         if (!runCommands(session)) {
             Log::debug([&] { return "[SSHClientChannel] Error: " + libsshError(session.session).toStdString(); });
-            return session.remoteEnded || endedByApplication(session.session) ? End::clean : End::lost;
+            return session.remoteEnded || session.endedByApplication ? End::clean : End::lost;
         }
         bool throttled = undelivered_.load() >= maximumUndelivered;
         while (!throttled) {
-            int got = ssh_channel_read_nonblocking(session.channel, buffer.data(), chunkSize, 0);
+            int got = session.noteEnd(ssh_channel_read_nonblocking(session.channel, buffer.data(), chunkSize, 0));
             if (got > 0) {
                 undelivered_ += got;
                 events_.data(QByteArray(buffer.constData(), got));
@@ -454,7 +466,7 @@ SSHSessionWorker::End SSHSessionWorker::pump(Session& session)
             }
             // The server's error stream is not terminal output: read and dropped.  Reading it can pull
             // more of the output into libssh's buffer, where the socket would never signal it.
-            while (ssh_channel_read_nonblocking(session.channel, buffer.data(), chunkSize, 1) > 0) {
+            while (session.noteEnd(ssh_channel_read_nonblocking(session.channel, buffer.data(), chunkSize, 1)) > 0) {
             }
             if (got == 0 && ssh_channel_poll(session.channel, 0) > 0)
                 continue;
@@ -462,7 +474,7 @@ SSHSessionWorker::End SSHSessionWorker::pump(Session& session)
                 return End::clean;
             if (got == SSH_ERROR || !ssh_is_connected(session.session) || ssh_channel_is_closed(session.channel)) {
                 Log::debug([&] { return "[SSHClientChannel] Error: " + libsshError(session.session).toStdString(); });
-                return session.remoteEnded || endedByApplication(session.session) ? End::clean : End::lost;
+                return session.remoteEnded || session.endedByApplication ? End::clean : End::lost;
             }
             break;
         }
