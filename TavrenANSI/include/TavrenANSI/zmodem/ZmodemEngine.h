@@ -98,7 +98,10 @@ private:
     void sendNextChunk(ZmodemActions& out);
     void handleResendRequest(int64_t position, ZmodemActions& out);
     std::vector<uint8_t> fileHeaderFrame();
-    size_t readBlock(int64_t size);
+    std::optional<size_t> readBlock(int64_t size);
+    // Reads the next block for sending; false when the stream ended instead (at the end of the file, or
+    // failed with a cancel when the file could not be read or came out shorter than offered).
+    bool readNextBlock(ZmodemActions& out, size_t& count);
     ZmodemFileReader* currentReader();
     uint32_t currentFileCRC32(int64_t upTo);
     void addSendProgress(bool endOfFile, ZmodemActions& out);
