@@ -120,6 +120,7 @@ std::optional<std::vector<uint8_t>> ZmodemEngine::negotiationSubpacket(const Zmo
         return std::nullopt;
     case DataStatus::cancelled:
     case DataStatus::crcError:
+    case DataStatus::tooLong:
         out.push_back(hexFrame(ZFrameType::ZNAK, 0));
         return std::nullopt;
     case DataStatus::data:
@@ -225,6 +226,7 @@ bool ZmodemEngine::receiveRepeatedOffer(const ZmodemHeader& header, ZmodemAction
         fail(ZmodemError::remoteAborted(), out);
         return true;
     case DataStatus::crcError:
+    case DataStatus::tooLong:
     case DataStatus::data:
         requestResend(out);
         return true;
@@ -250,11 +252,13 @@ bool ZmodemEngine::receiveDataSubpackets(ZmodemActions& out)
             fail(ZmodemError::remoteAborted(), out);
             return true;
         case DataStatus::crcError:
+        case DataStatus::tooLong:
             inDataSubpackets_ = false;
             if (++retryCount_ > maxRetries_) {
                 fail(ZmodemError::tooManyErrors(), out);
             } else {
-                Log::debug([&] { return "[ZMODEM] Bad subpacket at " + std::to_string(rxPosition_); });
+                const char* what = result.status == DataStatus::tooLong ? "Over-long" : "Bad";
+                Log::debug([&] { return "[ZMODEM] " + std::string(what) + " subpacket at " + std::to_string(rxPosition_); });
                 requestResend(out);
             }
             return true;

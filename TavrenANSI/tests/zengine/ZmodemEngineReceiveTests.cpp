@@ -1,7 +1,15 @@
 // The receive role against a scripted sender.
 #include "ZmodemEngineTestSupport.h"
 
+#include "TavrenANSI/Log.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
 
 using namespace tavren;
 using namespace tavren::test;
@@ -203,6 +211,31 @@ TEST(ZmodemReceiveData, BadSubpacketsAskAgainUntilTheLimit)
     for (int i = 1; i <= 11; ++i)
         last = r.engine.receive(badAt100);
     EXPECT_EQ(describe(last), "failed(tooManyErrors)");
+}
+
+// A subpacket longer than any sender may make is answered like a bad one on the wire, but the log says
+// what it was.
+TEST(ZmodemReceiveData, OverLongSubpacketIsAnsweredLikeABadOneAndLoggedAsItself)
+{
+    const std::filesystem::path log
+        = std::filesystem::temp_directory_path() / ("tavren-zmodem-log-" + std::to_string(::getpid()));
+    Log::resetForTesting();
+    Log::setLogFilePath(log.string());
+    Log::setDebugLogging(true);
+    Receiver r("f", 100000);
+    Bytes overLong = cat({r.peer.bin(ZFrameType::ZDATA, 0),
+                          r.peer.subpacket(pattern(ZConst::ZMAXSPLEN + 1), ZSubpacketEnd::ZCRCG)});
+    auto headers = sentHeaders(r.engine.receive(overLong));
+    Log::setDebugLogging(false);
+    Log::resetForTesting();
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_EQ(headers[0].type, ZFrameType::ZRPOS);
+    EXPECT_EQ(headers[0].position(), 0);
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[ZMODEM] Over-long subpacket at 0"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Bad subpacket"), std::string::npos);
+    std::filesystem::remove(log);
 }
 
 TEST(ZmodemReceiveData, Crc32FromTheOfferHoldsForLaterCrc16Headers)
