@@ -2,5 +2,5 @@
 add_library(tavren_warnings INTERFACE)
 add_library(tavren::warnings ALIAS tavren_warnings)
 target_compile_options(tavren_warnings INTERFACE
-    -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wcast-align
+    -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Wcast-align
     -Wimplicit-fallthrough -Wformat=2)

@@ -96,7 +96,9 @@ SyncTermMixer::Player* SyncTermMixer::player(int channel)
     if (!isChannel(channel))
         return nullptr;
     if (!players_[channel])
-        players_[channel].emplace();
+        // Assigned, not emplaced: clang decides whether Player is default-constructible while the
+        // mixer's class is still incomplete, before it has seen the members' initialisers.
+        players_[channel] = Player{};
     if (!startEngine_ || !startEngine_())
         return nullptr;
     return &*players_[channel];

@@ -148,7 +148,8 @@ TEST_F(SyncTermAudioTest, RefusesWhatIsNotOneOfTheFormats)
         {"x.mp4", std::string("\0\0\0\x18" "ftypmp42\0\0\0\0", 16)},
         {"x.wav", "just some text"},
     };
-    for (const auto& [name, bytes] : refused) {
+    for (const auto& [fileName, bytes] : refused) {
+        const std::string& name = fileName; // a structured binding cannot be captured before clang 16
         std::vector<uint8_t> data(bytes.begin(), bytes.end());
         std::string log = logOf([&] { EXPECT_FALSE(audio.decode(data, name)) << name; });
         EXPECT_NE(log.find("[SyncTermAudio] could not decode " + name + ": not a WAV, AIFF, Ogg, FLAC or MP3 file"),
