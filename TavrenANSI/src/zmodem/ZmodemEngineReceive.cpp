@@ -291,6 +291,7 @@ bool ZmodemEngine::receiveDataSubpackets(ZmodemActions& out)
         case ZSubpacketEnd::ZCRCG:
             break;
         case ZSubpacketEnd::ZCRCQ:
+            windowedSender_ = true;
             out.push_back(hexFrame(ZFrameType::ZACK, rxPosition_));
             break;
         case ZSubpacketEnd::ZCRCW:
@@ -299,6 +300,10 @@ bool ZmodemEngine::receiveDataSubpackets(ZmodemActions& out)
             return true;
         case ZSubpacketEnd::ZCRCE:
             inDataSubpackets_ = false;
+            // A windowed sender (lrzsz sz -w) whose window is full when the frame ends waits for a ZACK
+            // of the end before it sends ZEOF; its empty ZCRCQ for it may not even be on the wire yet.
+            if (windowedSender_)
+                out.push_back(hexFrame(ZFrameType::ZACK, rxPosition_));
             return true;
         }
     }

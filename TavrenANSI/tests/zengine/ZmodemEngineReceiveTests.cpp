@@ -161,9 +161,13 @@ TEST(ZmodemReceiveData, SubpacketEndsDecideTheAcknowledgements)
     EXPECT_EQ(acks[1].position(), 20);
     EXPECT_EQ(receivedData(streamed), bytes("aaaabbbbccccddddeeee")); // the frame ended at ZCRCW: ffff is noise
 
+    // The sender asked for ZACKs (ZCRCQ), so it counts a window: the end of its frame is acknowledged too,
+    // as lrzsz waits for that when its window is full.
     auto frame = r.engine.receive(cat({peer.bin(ZFrameType::ZDATA, 20), g("gggg"),
                                        peer.subpacket(bytes("hhhh"), ZSubpacketEnd::ZCRCE)}));
-    EXPECT_EQ(describe(frame), "fileData(4) fileData(4)");
+    EXPECT_EQ(describe(frame), "fileData(4) fileData(4) sendBytes");
+    EXPECT_EQ(sentHeaders(frame).at(0).type, ZFrameType::ZACK);
+    EXPECT_EQ(sentHeaders(frame).at(0).position(), 28);
     EXPECT_TRUE(r.engine.receive(peer.bin(ZFrameType::ZEOF, 20)).empty()); // not where we are
     auto end = r.engine.receive(peer.bin(ZFrameType::ZEOF, 28));
     EXPECT_EQ(describe(end), "fileCompleted sendBytes");

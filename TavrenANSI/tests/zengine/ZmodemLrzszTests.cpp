@@ -153,6 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Lrzsz, ReceiveFromSz,
                                            ReceiveRun {"packet1024", {"-L", "1024"}, 1024},
                                            ReceiveRun {"window", {"-w", "4096"}, 1024},
                                            ReceiveRun {"window2048", {"-w", "2048"}, 1024},
+                                           ReceiveRun {"window1024block8k", {"-8", "-w", "1024"}, 8192},
                                            ReceiveRun {"window16kblock8k", {"-8", "-w", "16384"}, 8192}),
                          [](const auto& param) { return std::string(param.param.name); });
 

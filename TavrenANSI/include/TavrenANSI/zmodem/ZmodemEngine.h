@@ -161,6 +161,8 @@ private:
     int64_t rxPosition_ = 0;
     int64_t rxFileSize_ = 0;
     bool inDataSubpackets_ = false;
+    // The sender has asked for ZACKs within a frame (ZCRCQ): it counts a window of unacknowledged data.
+    bool windowedSender_ = false;
     bool awaitingResync_ = false;
     // A ZSINIT or ZFILE header whose subpacket has not fully arrived: the subpacket is decoded on from
     // where it stands when more bytes come, instead of scanning the header again.
