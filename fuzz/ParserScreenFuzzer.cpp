@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             screen.resize(1 + piece.back() % 240, 1 + piece.size() % 100);
             break;
         case 0xF9:
-            screen.setSearchQuery(std::string(reinterpret_cast<const char*>(piece.data() + 1),
-                                              std::min<size_t>(piece.size() - 1, 8)));
+            screen.setSearchQuery(std::string(
+                reinterpret_cast<const char*>(piece.data() + 1), std::min<size_t>(piece.size() - 1, 8)));
             screen.performSearch();
             screen.nextMatch();
             break;

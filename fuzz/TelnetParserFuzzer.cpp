@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Recorder pieceCommands;
     QByteArray pieceData;
     for (qsizetype at = 0; at < stream.size(); at += qsizetype(input.chunk)) {
-        pieces.feed(stream.sliced(at, std::min<qsizetype>(qsizetype(input.chunk), stream.size() - at)), pieceData,
-                    pieceCommands);
+        pieces.feed(stream.sliced(at, std::min<qsizetype>(qsizetype(input.chunk), stream.size() - at)),
+            pieceData, pieceCommands);
         FUZZ_CHECK(pieces.heldBytes() <= TelnetParser::maxSubnegotiation);
     }
     FUZZ_CHECK(pieceData == wholeData);

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(frame.frameSize() <= bytes.size());
         auto type = PacketClient::packetType(std::uint8_t(bytes[0]));
         FUZZ_CHECK(type.has_value());
-        auto again = PacketClient::encodeFrame(*type, bytes.sliced(PacketClient::headerSize, qsizetype(frame.length)));
+        auto again = PacketClient::encodeFrame(
+            *type, bytes.sliced(PacketClient::headerSize, qsizetype(frame.length)));
         FUZZ_CHECK(again && *again == bytes.first(frame.frameSize()));
         bytes = bytes.sliced(frame.frameSize());
     }

@@ -11,8 +11,8 @@
 #include "platform/Defaults.h"
 #include "platform/InMemorySecretStore.h"
 
-#include "TavrenANSI/SyncTermAPC.h"
-#include "TavrenANSI/SyncTermSoundPlayer.h"
+#include "TavrenANSI/syncterm/SyncTermAPC.h"
+#include "TavrenANSI/syncterm/SyncTermSoundPlayer.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -7,7 +7,7 @@
 namespace tavren::SSHKeyImport {
 
 void importKeyAsync(const QString& text, const QString& passphrase, QObject* context,
-                    std::function<void(ImportResult result)> done)
+    std::function<void(ImportResult result)> done)
 {
     QPointer<QObject> receiver(context);
     QThreadPool::globalInstance()->start([text, passphrase, receiver, done = std::move(done)]() mutable {
