@@ -1,5 +1,6 @@
 #include "connections/ssh/SSHClient.h"
 #include "connections/ssh/SSHKeyStore.h"
+#include "connections/ssh/SSHSessionWorker.h"
 
 #include "platform/InMemorySecretStore.h"
 
@@ -668,4 +669,38 @@ TEST_F(SSHClientTest, DisconnectByApplicationIsACleanEnd)
     settle(100);
     EXPECT_EQ(probe.losses, 0);
     EXPECT_EQ(probe.failures, 0);
+}
+
+// A server whose shell never reads (its window shuts): what we send piles up only until the worker's
+// bound, the stall ends the connection as lost, and the worker stuck in its write lets go.
+TEST_F(SSHClientTest, ServerThatTakesNothingEndsAsALoss)
+{
+    ASSERT_TRUE(server.start({u"ForceCommand exec sleep 600"_s}));
+    Probe probe;
+    std::vector<std::function<void()>> scheduled;
+    probe.client.setScheduler(
+        [&](std::chrono::milliseconds delay, QObject*, std::function<void()> work) {
+            EXPECT_EQ(delay, SSHClient::outputStallLimit);
+            scheduled.push_back(std::move(work));
+        });
+    connect(probe);
+    ASSERT_TRUE(waitUntil([&] { return probe.client.isConnected(); })) << probe.text().toStdString();
+    const QByteArray block(64 * 1024, 'k');
+    const qint64 bound = SSHSessionWorker::maximumQueuedOutput;
+    // The server's window and the socket buffers take a few MiB first.
+    for (qint64 sent = 0; sent <= 2 * bound && scheduled.empty(); sent += block.size()) {
+        probe.client.send(block);
+        settle(1);
+    }
+    ASSERT_EQ(scheduled.size(), 1u) << "queued " << probe.client.queuedOutputBytes();
+    // Still nothing taken when the check runs (a little more sent, so the count stays past the bound).
+    for (int i = 0; i < 16; ++i)
+        probe.client.send(block);
+    settle(50);
+    EXPECT_EQ(scheduled.size(), 1u); // one check at a time
+    EXPECT_GT(probe.client.queuedOutputBytes(), bound);
+    scheduled.front()();
+    EXPECT_EQ(probe.losses, 1);
+    EXPECT_FALSE(probe.client.isConnected());
+    EXPECT_FALSE(probe.client.sessionEndedCleanly());
 }

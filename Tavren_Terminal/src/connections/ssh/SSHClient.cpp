@@ -7,6 +7,7 @@
 
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <mutex>
@@ -32,7 +33,11 @@ struct SSHClientLink {
     }
 };
 
-SSHClient::SSHClient(QObject* parent) : QObject(parent), link_(std::make_shared<SSHClientLink>())
+SSHClient::SSHClient(QObject* parent)
+    : QObject(parent), link_(std::make_shared<SSHClientLink>()),
+      scheduler_([](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
+          QTimer::singleShot(delay, context, std::move(work));
+      })
 {
     link_->client = this;
 }
@@ -111,8 +116,33 @@ void SSHClient::connect(const QString& host, quint16 port, const QString& userna
 
 void SSHClient::send(const QByteArray& bytes)
 {
-    if (sessionChannelOpen_ && worker_)
+    if (sessionChannelOpen_ && worker_) {
         worker_->send(bytes);
+        watchQueuedOutput();
+    }
+}
+
+qint64 SSHClient::queuedOutputBytes() const
+{
+    return worker_ ? worker_->queuedOutput() : 0;
+}
+
+// While the server's window stays shut the worker waits in its write and reads nothing more, so the
+// board's requests stop drawing answers; a server that never opens it again costs the connection.
+void SSHClient::watchQueuedOutput()
+{
+    if (stallCheckPending_ || queuedOutputBytes() <= SSHSessionWorker::maximumQueuedOutput)
+        return;
+    stallCheckPending_ = true;
+    const quint64 attempt = generation_;
+    scheduler_(outputStallLimit, this, [this, attempt] {
+        stallCheckPending_ = false;
+        if (attempt != generation_ || queuedOutputBytes() <= SSHSessionWorker::maximumQueuedOutput)
+            return;
+        Log::debug("[SSHClient] the server took nothing we sent; closing");
+        clearPending();
+        handleClose(attempt, false);
+    });
 }
 
 void SSHClient::resize(int columns, int rows)

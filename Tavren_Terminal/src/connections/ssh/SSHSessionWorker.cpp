@@ -175,6 +175,7 @@ SSHSessionWorker::~SSHSessionWorker()
 
 void SSHSessionWorker::send(QByteArray bytes)
 {
+    queuedOutput_ += bytes.size();
     {
         std::lock_guard lock(mutex_);
         commands_.emplace_back(std::move(bytes));
@@ -197,8 +198,10 @@ void SSHSessionWorker::stop()
         std::lock_guard lock(mutex_);
         stopping_ = true;
         // A blocking libssh step (key exchange, a login offer, a channel request) only returns when the
-        // socket does something; an established session is woken instead and says goodbye.
-        if (phase_ == Phase::connecting && socketFd_ >= 0)
+        // socket does something; an established session is woken instead and says goodbye, unless it
+        // is stuck writing to a server that takes nothing.
+        const bool stuck = phase_ == Phase::session && queuedOutput_.load() > maximumQueuedOutput;
+        if ((phase_ == Phase::connecting || stuck) && socketFd_ >= 0)
             ::shutdown(socketFd_, SHUT_RDWR);
     }
     wake();
@@ -431,7 +434,11 @@ bool SSHSessionWorker::runCommands(Session& session)
     }
     for (const Command& command : pending) {
         if (const auto* bytes = std::get_if<QByteArray>(&command)) {
-            if (!bytes->isEmpty() && ssh_channel_write(session.channel, bytes->constData(), uint32_t(bytes->size())) < 0)
+            const int written = bytes->isEmpty()
+                ? 0
+                : ssh_channel_write(session.channel, bytes->constData(), uint32_t(bytes->size()));
+            queuedOutput_ -= bytes->size();
+            if (written < 0)
                 return false;
         } else {
             const Size& size = std::get<Size>(command);
