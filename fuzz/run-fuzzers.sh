@@ -1,16 +1,32 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build/fuzz and runs each for a bounded time.
 # Exits non-zero when a target crashes or breaks one of its invariants.
-#   FUZZ_SECONDS   seconds per target (default 10; three targets make about 30 s)
+#   FUZZ_SECONDS   seconds per target (default 10)
+#   FUZZ_TARGETS   the targets to run, separated by spaces (default: all)
+# fuzz/run-longer.sh runs them for longer on demand.
 set -euo pipefail
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$repo_root/build/fuzz"
 seconds="${FUZZ_SECONDS:-10}"
-targets=(fuzz_zmodem_header_scanner fuzz_zmodem_subpacket fuzz_zmodem_trigger_detector)
+all_targets=(fuzz_zmodem_header_scanner fuzz_zmodem_subpacket fuzz_zmodem_trigger_detector
+    fuzz_parser_screen fuzz_sixel_decoder fuzz_art_file fuzz_syncterm_apc fuzz_cp437
+    fuzz_telnet_parser fuzz_tvp_frame fuzz_ssh_key_import)
+read -r -a targets <<<"${FUZZ_TARGETS:-${all_targets[*]}}"
 # The subpacket target also runs the decode-afresh reference, whose work grows with the square of the
-# input when it arrives in tiny chunks; shorter inputs keep it fast.
-declare -A max_len=([fuzz_zmodem_header_scanner]=16384 [fuzz_zmodem_subpacket]=4096 [fuzz_zmodem_trigger_detector]=16384)
+# input when it arrives in tiny chunks; shorter inputs keep it fast.  A key import may derive a key,
+# so its inputs stay small too.
+declare -A max_len=([fuzz_zmodem_header_scanner]=16384 [fuzz_zmodem_subpacket]=4096 [fuzz_zmodem_trigger_detector]=16384
+    [fuzz_parser_screen]=65536 [fuzz_sixel_decoder]=65536 [fuzz_art_file]=65536 [fuzz_syncterm_apc]=65536
+    [fuzz_cp437]=16384 [fuzz_telnet_parser]=65536 [fuzz_tvp_frame]=65536 [fuzz_ssh_key_import]=8192)
+# The ZMODEM targets start from the recorded lrzsz streams, the others from the seeds in fuzz/corpus.
+zmodem_seeds="$repo_root/TavrenANSI/tests/zmodem/fixtures"
+seeds_of() {
+    case "$1" in
+    fuzz_zmodem_*) echo "$zmodem_seeds" ;;
+    *) echo "$repo_root/fuzz/corpus/${1#fuzz_}" ;;
+    esac
+}
 
 if [ ! -f "$build_dir/build.ninja" ]; then
     CC=clang CXX=clang++ cmake -S "$repo_root" -B "$build_dir" -G Ninja --log-level=WARNING \
@@ -19,8 +35,6 @@ if [ ! -f "$build_dir/build.ninja" ]; then
 fi
 cmake --build "$build_dir" --target "${targets[@]}" -- --quiet
 
-# Each target starts from the recorded lrzsz streams, so it begins with real frames.
-seeds="$repo_root/TavrenANSI/tests/zmodem/fixtures"
 status=0
 for target in "${targets[@]}"; do
     corpus="$build_dir/corpus/$target"
@@ -29,7 +43,7 @@ for target in "${targets[@]}"; do
     mkdir -p "$artifacts"
     echo "== $target (${seconds}s)"
     if ! "$build_dir/fuzz/$target" -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=0 -artifact_prefix="$artifacts" "$corpus" "$seeds" 2>"$build_dir/$target.log"; then
+        -print_final_stats=0 -artifact_prefix="$artifacts" "$corpus" "$(seeds_of "$target")" 2>"$build_dir/$target.log"; then
         echo "$target failed; see $build_dir/$target.log and $artifacts" >&2
         tail -n 30 "$build_dir/$target.log" >&2
         status=1

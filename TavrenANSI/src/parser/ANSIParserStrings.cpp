@@ -62,17 +62,23 @@ void ANSIParser::dispatchOsc(std::vector<ANSIAction>& out)
 
 // ---- Sixel and APC payloads
 
+// An action owns only what it holds: the payload's reservation stays behind, or a chunk of tiny
+// pictures would keep a reservation each.
 void ANSIParser::finishSixel(std::vector<ANSIAction>& out)
 {
-    if (!payloadOverflow_)
+    if (!payloadOverflow_) {
+        payload_.shrink_to_fit();
         out.emplace_back(ANSIAction::Sixel { params_, std::move(payload_) });
+    }
     dropPayload();
 }
 
 void ANSIParser::finishApc(std::vector<ANSIAction>& out)
 {
-    if (!payloadOverflow_)
+    if (!payloadOverflow_) {
+        payload_.shrink_to_fit();
         out.emplace_back(ANSIAction::Apc { std::move(payload_) });
+    }
     dropPayload();
 }
 

@@ -192,6 +192,9 @@ public:
         x_ = std::min<long long>(x_ + count, width_);
     }
 
+    // The painting budget is spent: the picture is dropped.
+    bool isExhausted() const { return spent_ > SixelDecoder::maxPaintedPixels; }
+
     SixelBitmap finish() &&
     {
         bool unpainted = transparent_ && painted_ < pixels_.size();
@@ -203,6 +206,7 @@ private:
     {
         std::uint32_t* line
             = pixels_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width_);
+        spent_ += static_cast<std::size_t>(to - from);
         for (int col = from; col < to; ++col) {
             if (transparent_ && line[col] == 0)
                 ++painted_;
@@ -216,6 +220,7 @@ private:
     std::uint32_t color_;
     bool transparent_;
     std::size_t painted_ = 0;
+    std::size_t spent_ = 0;
     long long x_ = 0;
     long long y_ = 0;
 };
@@ -308,8 +313,14 @@ std::optional<SixelBitmap> SixelDecoder::decode(
     Painter painter(static_cast<int>(size.width), static_cast<int>(size.height),
         transparentBackground ? 0 : firstRegister, firstRegister);
 
+    // A dropped picture leaves the registers as they were.
+    const std::vector<std::uint32_t> savedRegisters(registers.begin(), registers.end());
     std::size_t pos = 0;
     while (pos < data.size()) {
+        if (painter.isExhausted()) {
+            std::copy(savedRegisters.begin(), savedRegisters.end(), registers.begin());
+            return std::nullopt;
+        }
         std::uint8_t b = data[pos++];
         if (b == '!') {
             NumberList list = readNumbers(data, pos);

@@ -35,15 +35,19 @@ std::atomic<bool> debugSwitch { false };
 // The log keeps a fixed name in a directory every local user can write, so another user could leave a
 // symbolic link or a hard link there to a file of ours.  Open without following links and without
 // truncating, then truncate only a plain file that we own and that has no other names.  Board text
-// ends up in the log, so an older file left readable by others is made private again.
+// ends up in the log, so an older file left readable by others is made private again.  A FIFO left
+// there would block the open (inside the log's lock, so every thread that logs) until someone reads
+// it: the open does not wait, and waiting writes come back once the file is known to be plain.
 int openLogFile(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0)
         return -1;
     struct stat info { };
+    const int flags = ::fcntl(fd, F_GETFL);
     bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1
-        && info.st_uid == ::geteuid() && ::ftruncate(fd, 0) == 0 && ::fchmod(fd, 0600) == 0;
+        && info.st_uid == ::geteuid() && flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0
+        && ::ftruncate(fd, 0) == 0 && ::fchmod(fd, 0600) == 0;
     if (!usable) {
         ::close(fd);
         return -1;

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <QMetaObject>
+#include <QObject>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -98,6 +100,7 @@ void logDecodeFailure(std::string_view name, const QString& error)
 SyncTermAudio::SyncTermAudio()
     : mixer_([this](std::span<const uint8_t> data, std::string_view name) { return decode(data, name); },
         [this] { return startEngine(); })
+    , receiver_(std::make_unique<QObject>())
 {
 }
 
@@ -129,22 +132,9 @@ std::optional<SyncTermSound> SyncTermAudio::decode(std::span<const uint8_t> data
         logDecodeFailure(name, QStringLiteral("not a WAV, AIFF, Ogg, FLAC or MP3 file"));
         return std::nullopt;
     }
-    if (!ensureTemporaryFolder()) {
-        logDecodeFailure(name, QStringLiteral("no temporary folder: ") + tempDir_->errorString());
+    const QString path = writeSoundFile(data, name);
+    if (path.isEmpty())
         return std::nullopt;
-    }
-    const QString path
-        = tempDir_->path() + "/slot." + QString::fromStdString(syncTermDecodingExtension(name));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(reinterpret_cast<const char*>(data.data()), qint64(data.size()))
-            != qint64(data.size())) {
-        logDecodeFailure(name, file.errorString());
-        file.close();
-        file.remove();
-        return std::nullopt;
-    }
-    file.close();
     SyncTermAudioDecoder::Result result = SyncTermAudioDecoder::decodeFile(path);
     QFile::remove(path);
     if (const QString* error = std::get_if<QString>(&result)) {
@@ -155,6 +145,29 @@ std::optional<SyncTermSound> SyncTermAudio::decode(std::span<const uint8_t> data
     if (sound.frames() == 0)
         return std::nullopt; // nothing to hold; not worth a log line
     return std::move(sound);
+}
+
+QString SyncTermAudio::writeSoundFile(std::span<const uint8_t> data, std::string_view name)
+{
+    if (!ensureTemporaryFolder()) {
+        logDecodeFailure(name, QStringLiteral("no temporary folder: ") + tempDir_->errorString());
+        return {};
+    }
+    // One file per load, so that a decode still running never shares its file with the next.
+    static quint64 serial = 0;
+    const QString path = tempDir_->path() + "/slot" + QString::number(++serial) + "."
+        + QString::fromStdString(syncTermDecodingExtension(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(reinterpret_cast<const char*>(data.data()), qint64(data.size()))
+            != qint64(data.size())) {
+        logDecodeFailure(name, file.errorString());
+        file.close();
+        file.remove();
+        return {};
+    }
+    file.close();
+    return path;
 }
 
 bool SyncTermAudio::startEngine()
@@ -188,38 +201,99 @@ bool SyncTermAudio::startEngine()
     return true;
 }
 
+// A sound is decoded without holding up the session: decoding can take seconds (or its whole time-out)
+// and the board's screen keeps coming meanwhile.
 void SyncTermAudio::load(int slot, std::span<const uint8_t> fileBytes, std::string_view name)
 {
-    mixer_.load(slot, fileBytes, name);
+    if (job_) {
+        whenReady([this, slot, bytes = std::vector<uint8_t>(fileBytes.begin(), fileBytes.end()),
+                      name = std::string(name)] { startLoad(slot, bytes, name); });
+        return;
+    }
+    startLoad(slot, fileBytes, name);
+}
+
+void SyncTermAudio::startLoad(int slot, std::span<const uint8_t> fileBytes, std::string_view name)
+{
+    if (slot < 0 || slot >= SyncTermMixer::slotCount)
+        return;
+    if (detectSyncTermAudioFormat(fileBytes) == SyncTermAudioFormat::none) {
+        logDecodeFailure(name, QStringLiteral("not a WAV, AIFF, Ogg, FLAC or MP3 file"));
+        return;
+    }
+    const QString path = writeSoundFile(fileBytes, name);
+    if (path.isEmpty())
+        return;
+    QObject* receiver = receiver_.get();
+    job_ = SyncTermAudioDecoder::start(path, receiver,
+        [this, receiver, slot, path, name = std::string(name)](SyncTermAudioDecoder::Result result) {
+            // Finished outside the job's own signal, since finishing destroys the job.
+            auto held = std::make_shared<SyncTermAudioDecoder::Result>(std::move(result));
+            QMetaObject::invokeMethod(
+                receiver, [this, slot, path, name, held] { finishLoad(slot, path, name, std::move(*held)); },
+                Qt::QueuedConnection);
+        });
+}
+
+void SyncTermAudio::finishLoad(
+    int slot, const QString& path, const std::string& name, std::variant<SyncTermSound, QString> result)
+{
+    job_.reset();
+    QFile::remove(path);
+    if (const QString* error = std::get_if<QString>(&result))
+        logDecodeFailure(name, *error);
+    else if (std::get<SyncTermSound>(result).frames() > 0)
+        mixer_.setSlot(slot, std::move(std::get<SyncTermSound>(result)));
+    runWaitingCommands();
+}
+
+void SyncTermAudio::whenReady(std::function<void()> command)
+{
+    if (job_)
+        waiting_.push_back(std::move(command));
+    else
+        command();
+}
+
+void SyncTermAudio::runWaitingCommands()
+{
+    // In the board's order; a load among them starts a new decode, and the rest waits for that.
+    while (!job_ && !waiting_.empty()) {
+        std::function<void()> command = std::move(waiting_.front());
+        waiting_.pop_front();
+        command();
+    }
 }
 
 void SyncTermAudio::copy(int sourceSlot, int destinationSlot)
 {
-    mixer_.copy(sourceSlot, destinationSlot);
+    whenReady([this, sourceSlot, destinationSlot] { mixer_.copy(sourceSlot, destinationSlot); });
 }
 
 void SyncTermAudio::queue(int channel, int slot, float gain, bool loop)
 {
-    mixer_.queue(channel, slot, gain, loop);
+    whenReady([this, channel, slot, gain, loop] { mixer_.queue(channel, slot, gain, loop); });
 }
 
 void SyncTermAudio::flush(int channel)
 {
-    mixer_.flush(channel);
+    whenReady([this, channel] { mixer_.flush(channel); });
 }
 
 void SyncTermAudio::setVolume(int channel, float volume)
 {
-    mixer_.setVolume(channel, volume);
+    whenReady([this, channel, volume] { mixer_.setVolume(channel, volume); });
 }
 
 void SyncTermAudio::stopAllPlayers()
 {
-    mixer_.stopAllPlayers();
+    whenReady([this] { mixer_.stopAllPlayers(); });
 }
 
 void SyncTermAudio::shutdown()
 {
+    waiting_.clear();
+    job_.reset();
     mixer_.shutdown();
     if (sink_)
         sink_->stop();

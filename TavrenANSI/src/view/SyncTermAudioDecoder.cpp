@@ -4,7 +4,9 @@
 #include <QAudioDecoder>
 #include <QAudioFormat>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstring>
@@ -150,6 +152,86 @@ SyncTermAudioDecoder::Result SyncTermAudioDecoder::decodeFile(
     if (!state->error.isEmpty())
         return state->error;
     return SyncTermSound { std::move(state->samples) };
+}
+
+// The thread, the object that lives on it, and the state they fill.  Owned by the job; the thread is
+// stopped and waited for only when it has already finished, otherwise it is handed to Qt to delete once
+// it ends, so that destroying a job never blocks the caller.
+struct SyncTermAudioDecodeJob::Parts {
+    std::unique_ptr<QThread> thread;
+    std::unique_ptr<QObject> onThread;
+    std::shared_ptr<DecodeState> state;
+    std::unique_ptr<QObject> watcher; // on the caller's thread; its connections die with it
+
+    ~Parts()
+    {
+        watcher.reset();
+        if (!thread)
+            return;
+        if (thread->isFinished()) {
+            onThread.reset();
+            thread.reset();
+            return;
+        }
+        QObject* context = onThread.release();
+        QThread* running = thread.release();
+        QMetaObject::invokeMethod(
+            context, [state = state] { finish(*state); }, Qt::QueuedConnection);
+        QObject::connect(running, &QThread::finished, context, &QObject::deleteLater);
+        QObject::connect(running, &QThread::finished, running, &QObject::deleteLater);
+    }
+};
+
+SyncTermAudioDecodeJob::SyncTermAudioDecodeJob(std::unique_ptr<Parts> parts)
+    : parts_(std::move(parts))
+{
+}
+SyncTermAudioDecodeJob::~SyncTermAudioDecodeJob() = default;
+
+std::unique_ptr<SyncTermAudioDecodeJob> SyncTermAudioDecoder::start(const QString& path, QObject* context,
+    std::function<void(Result)> done, size_t maxFrames, int timeoutMilliseconds)
+{
+    auto parts = std::make_unique<SyncTermAudioDecodeJob::Parts>();
+    if (!decoderAvailable()) {
+        QMetaObject::invokeMethod(
+            context, [done] { done(QStringLiteral("no audio decoder is available")); }, Qt::QueuedConnection);
+        return std::make_unique<SyncTermAudioDecodeJob>(std::move(parts));
+    }
+    parts->state = std::make_shared<DecodeState>();
+    parts->state->maxFrames = maxFrames;
+    parts->thread = std::make_unique<QThread>();
+    parts->onThread = std::make_unique<QObject>();
+    parts->onThread->moveToThread(parts->thread.get());
+    parts->watcher = std::make_unique<QObject>();
+    parts->watcher->moveToThread(context->thread());
+
+    std::shared_ptr<DecodeState> state = parts->state;
+    QPointer<QObject> receiver(context);
+    QObject* watcher = parts->watcher.get();
+    QObject::connect(parts->thread.get(), &QThread::finished, watcher, [state, receiver, done] {
+        if (!receiver)
+            return;
+        if (!state->error.isEmpty())
+            done(state->error);
+        else
+            done(SyncTermSound { std::move(state->samples) });
+    });
+    // Past the time-out the decoding is ended from its own thread; the result is then the error.
+    QObject* onThread = parts->onThread.get();
+    QTimer::singleShot(timeoutMilliseconds, watcher, [onThread, state] {
+        QMetaObject::invokeMethod(
+            onThread,
+            [state] {
+                if (!state->done)
+                    state->error = QStringLiteral("decoding took too long");
+                finish(*state);
+            },
+            Qt::QueuedConnection);
+    });
+    parts->thread->start();
+    QMetaObject::invokeMethod(
+        onThread, [path, state] { startDecoding(path, state); }, Qt::QueuedConnection);
+    return std::make_unique<SyncTermAudioDecodeJob>(std::move(parts));
 }
 
 } // namespace tavren

@@ -4,7 +4,15 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <variant>
+
+class QObject;
+
+namespace tavren {
+class SyncTermAudioDecodeJob;
+}
 
 namespace tavren {
 
@@ -17,6 +25,26 @@ public:
 
     static Result decodeFile(const QString& path, size_t maxFrames = SyncTermMixer::maxSoundFrames,
         int timeoutMilliseconds = 20000);
+
+    // The same without waiting: decoding runs on its own thread and `done` is called on `context`'s
+    // (the main) thread with the result.  The returned job owns the thread; destroying it before the
+    // end drops the result and lets the thread end on its own.
+    static std::unique_ptr<SyncTermAudioDecodeJob> start(const QString& path, QObject* context,
+        std::function<void(Result)> done, size_t maxFrames = SyncTermMixer::maxSoundFrames,
+        int timeoutMilliseconds = 20000);
+};
+
+class SyncTermAudioDecodeJob {
+public:
+    ~SyncTermAudioDecodeJob();
+    SyncTermAudioDecodeJob(const SyncTermAudioDecodeJob&) = delete;
+    SyncTermAudioDecodeJob& operator=(const SyncTermAudioDecodeJob&) = delete;
+
+    struct Parts;
+    explicit SyncTermAudioDecodeJob(std::unique_ptr<Parts> parts);
+
+private:
+    std::unique_ptr<Parts> parts_;
 };
 
 } // namespace tavren

@@ -122,6 +122,7 @@ std::optional<std::vector<uint8_t>> ZmodemEngine::negotiationSubpacket(
         return std::nullopt;
     case DataStatus::cancelled:
     case DataStatus::crcError:
+    case DataStatus::tooLong:
         out.push_back(hexFrame(ZFrameType::ZNAK, 0));
         return std::nullopt;
     case DataStatus::data:
@@ -227,6 +228,7 @@ bool ZmodemEngine::receiveRepeatedOffer(const ZmodemHeader& header, ZmodemAction
         fail(ZmodemError::remoteAborted(), out);
         return true;
     case DataStatus::crcError:
+    case DataStatus::tooLong:
     case DataStatus::data:
         requestResend(out);
         return true;
@@ -252,11 +254,15 @@ bool ZmodemEngine::receiveDataSubpackets(ZmodemActions& out)
             fail(ZmodemError::remoteAborted(), out);
             return true;
         case DataStatus::crcError:
+        case DataStatus::tooLong:
             inDataSubpackets_ = false;
             if (++retryCount_ > maxRetries_) {
                 fail(ZmodemError::tooManyErrors(), out);
             } else {
-                Log::debug([&] { return "[ZMODEM] Bad subpacket at " + std::to_string(rxPosition_); });
+                const char* what = result.status == DataStatus::tooLong ? "Over-long" : "Bad";
+                Log::debug([&] {
+                    return "[ZMODEM] " + std::string(what) + " subpacket at " + std::to_string(rxPosition_);
+                });
                 requestResend(out);
             }
             return true;
@@ -289,6 +295,7 @@ bool ZmodemEngine::receiveDataSubpackets(ZmodemActions& out)
         case ZSubpacketEnd::ZCRCG:
             break;
         case ZSubpacketEnd::ZCRCQ:
+            windowedSender_ = true;
             out.push_back(hexFrame(ZFrameType::ZACK, rxPosition_));
             break;
         case ZSubpacketEnd::ZCRCW:
@@ -297,6 +304,10 @@ bool ZmodemEngine::receiveDataSubpackets(ZmodemActions& out)
             return true;
         case ZSubpacketEnd::ZCRCE:
             inDataSubpackets_ = false;
+            // A windowed sender (lrzsz sz -w) whose window is full when the frame ends waits for a ZACK
+            // of the end before it sends ZEOF; its empty ZCRCQ for it may not even be on the wire yet.
+            if (windowedSender_)
+                out.push_back(hexFrame(ZFrameType::ZACK, rxPosition_));
             return true;
         }
     }

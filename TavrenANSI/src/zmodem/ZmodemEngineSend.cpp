@@ -240,14 +240,41 @@ ZmodemFileReader* ZmodemEngine::currentReader()
 }
 
 // Reads the next block at txPosition into block_.  Never past the last position a header can name.
-size_t ZmodemEngine::readBlock(int64_t size)
+std::optional<size_t> ZmodemEngine::readBlock(int64_t size)
 {
     size = std::min(size, positionLimit_ - txPosition_);
     ZmodemFileReader* reader = currentReader();
-    if (size <= 0 || !reader)
+    if (!reader)
+        return std::nullopt;
+    if (size <= 0)
         return 0;
     block_.resize(static_cast<size_t>(size));
-    return std::min(reader->read(txPosition_, block_), block_.size());
+    std::optional<size_t> got = reader->read(txPosition_, block_);
+    if (!got)
+        return std::nullopt;
+    return std::min(*got, block_.size());
+}
+
+bool ZmodemEngine::readNextBlock(ZmodemActions& out, size_t& count)
+{
+    const ZmodemFileOffer& offer = filesToSend_[currentFileIndex_];
+    std::optional<size_t> got = readBlock(blockSize_);
+    if (got && *got > 0) {
+        count = *got;
+        return true;
+    }
+    if (got && txPosition_ >= std::min(offer.size(), positionLimit_)) {
+        endStream(out, {});
+        return false;
+    }
+    // A read error or a file that ends early must not pass for the end of the file: the receiver would
+    // keep a short file as complete.
+    const std::string name = offer.name();
+    out.push_back(ZmodemAction::SendBytes { cancelSequence() });
+    fail(ZmodemError::protocolError(
+             got ? "File shorter than offered: " + name : "File could not be read: " + name),
+        out);
+    return false;
 }
 
 uint32_t ZmodemEngine::currentFileCRC32(int64_t upTo)
@@ -260,7 +287,8 @@ uint32_t ZmodemEngine::currentFileCRC32(int64_t upTo)
     std::vector<uint8_t> chunk(65536);
     for (int64_t position = 0; reader && remaining > 0;) {
         size_t want = static_cast<size_t>(std::min<int64_t>(remaining, static_cast<int64_t>(chunk.size())));
-        size_t got = std::min(reader->read(position, std::span<uint8_t>(chunk.data(), want)), want);
+        size_t got
+            = std::min(reader->read(position, std::span<uint8_t>(chunk.data(), want)).value_or(0), want);
         if (got == 0)
             break;
         for (size_t i = 0; i < got; ++i)
@@ -275,11 +303,9 @@ void ZmodemEngine::sendFileData(ZmodemActions& out)
 {
     if (currentFileIndex_ >= filesToSend_.size())
         return;
-    size_t count = readBlock(blockSize_);
-    if (count == 0) {
-        endStream(out, {});
+    size_t count = 0;
+    if (!readNextBlock(out, count))
         return;
-    }
     const int64_t size = filesToSend_[currentFileIndex_].size();
     const bool last = txPosition_ + static_cast<int64_t>(count) >= size;
     std::vector<uint8_t> frames;
@@ -308,11 +334,9 @@ void ZmodemEngine::sendNextChunk(ZmodemActions& out)
         blockSize_ = std::min<int64_t>(blockSize_ * 2, ZConst::ZMAXSPLEN);
         goodChunks_ = 0;
     }
-    size_t count = readBlock(blockSize_);
-    if (count == 0) {
-        endStream(out, {});
+    size_t count = 0;
+    if (!readNextBlock(out, count))
         return;
-    }
     const int64_t size = filesToSend_[currentFileIndex_].size();
     const bool last = txPosition_ + static_cast<int64_t>(count) >= size;
     std::vector<uint8_t> frames;

@@ -5,9 +5,11 @@
 
 namespace tavren {
 
-size_t ZmodemOfferReader::read(int64_t offset, std::span<uint8_t> into)
+std::optional<size_t> ZmodemOfferReader::read(int64_t offset, std::span<uint8_t> into)
 {
-    if (offset < 0 || into.empty())
+    if (offset < 0)
+        return std::nullopt;
+    if (into.empty())
         return 0;
     if (auto data = offer_.data()) {
         if (offset >= static_cast<int64_t>(data->size()))
@@ -16,12 +18,21 @@ size_t ZmodemOfferReader::read(int64_t offset, std::span<uint8_t> into)
         std::memcpy(into.data(), data->data() + offset, count);
         return count;
     }
-    auto chunk = offer_.readChunk(offset, static_cast<int>(std::min<size_t>(into.size(), 1 << 30)));
-    if (!chunk)
-        return 0;
-    size_t count = std::min(into.size(), chunk->size());
-    std::memcpy(into.data(), chunk->data(), count);
-    return count;
+    if (!offer_.fileURL())
+        return std::nullopt;
+    if (!opened_) {
+        opened_ = true;
+        file_.open(*offer_.fileURL(), std::ios::binary);
+    }
+    if (!file_.is_open())
+        return std::nullopt;
+    file_.clear(); // a short read before sets eofbit, which would stop the seek
+    if (!file_.seekg(offset))
+        return std::nullopt;
+    file_.read(reinterpret_cast<char*>(into.data()), static_cast<std::streamsize>(into.size()));
+    if (file_.bad())
+        return std::nullopt;
+    return static_cast<size_t>(file_.gcount());
 }
 
 } // namespace tavren

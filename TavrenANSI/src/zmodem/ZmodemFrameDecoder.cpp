@@ -367,11 +367,11 @@ ZmodemFrameDecoder::DataResult ZmodemFrameDecoder::decodeDataSubpacket(
             return suspend();
         ZDLEDecodeResult r = escapeDecoder.decode(buffer[pos++]);
         if (pos - start > rawLimit)
-            return finish(DataStatus::crcError, pos);
+            return finish(DataStatus::tooLong, pos);
         switch (r.kind) {
         case ZDLEDecodeResult::Kind::byte:
             if (output_.size() >= maxLength)
-                return finish(DataStatus::crcError, pos);
+                return finish(DataStatus::tooLong, pos);
             output_.push_back(r.value);
             if constexpr (crc32)
                 state.crc = ZmodemCRC::updateCRC32(r.value, state.crc);
@@ -399,7 +399,7 @@ ZmodemFrameDecoder::DataResult ZmodemFrameDecoder::decodeDataSubpacket(
             return suspend();
         ZDLEDecodeResult r = escapeDecoder.decode(buffer[pos++]);
         if (pos - start > rawLimit)
-            return finish(DataStatus::crcError, pos);
+            return finish(DataStatus::tooLong, pos);
         switch (r.kind) {
         case ZDLEDecodeResult::Kind::byte:
             state.crcBytes[state.crcCount++] = r.value;

@@ -174,6 +174,31 @@ TEST(ANSIParserLimits, SixelAndApcPayloadsAreCapped)
     }
 }
 
+// Six bytes of picture must not cost the parser's whole payload reservation per action.
+TEST(ANSIParserLimits, PayloadActionsOwnOnlyWhatTheyHold)
+{
+    std::string input;
+    for (int i = 0; i < 1000; ++i)
+        input += ESC "Pq~" ST ESC "_x" ST;
+    for (bool fastPath : { true, false }) {
+        ANSIParser parser;
+        parser.setFastPathEnabled(fastPath);
+        std::size_t held = 0;
+        std::size_t actions = 0;
+        for (const ANSIAction& action : parser.feed(input)) {
+            if (const auto* sixel = action.get<ANSIAction::Sixel>()) {
+                held += sixel->data.capacity();
+                ++actions;
+            } else if (const auto* apc = action.get<ANSIAction::Apc>()) {
+                held += apc->data.capacity();
+                ++actions;
+            }
+        }
+        EXPECT_EQ(actions, 2000u);
+        EXPECT_EQ(held, 2000u) << (fastPath ? "fast" : "slow");
+    }
+}
+
 TEST(ANSIParserLimits, OverflowingPayloadGivesItsMemoryBack)
 {
     ANSIParser parser;

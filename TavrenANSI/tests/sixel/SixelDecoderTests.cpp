@@ -184,6 +184,30 @@ TEST(SixelDecoder, RegistersCarryOverToTheNextPicture)
     EXPECT_EQ(pixel(*next, 0, 0), blue);
 }
 
+// Overdrawing one band again and again is work without a bigger picture: past the painting budget the
+// picture is dropped like an oversized one, registers untouched; a picture within it still decodes.
+TEST(SixelDecoder, PaintingBudgetDropsEndlessOverdraw)
+{
+    const std::size_t perBand = 4096 * 6;
+    const std::size_t withinBudget = SixelDecoder::maxPaintedPixels / perBand;
+    struct Row {
+        std::size_t repeats;
+        bool decoded;
+    };
+    for (Row row :
+        { Row { withinBudget, true }, Row { withinBudget + 1, false }, Row { 20 * withinBudget, false } }) {
+        std::string data = "#1;2;100;0;0";
+        for (std::size_t i = 0; i < row.repeats; ++i)
+            data += "!4096~$";
+        data += "#2;2;0;100;0"; // changes a register only if the picture is kept
+        std::vector<std::uint32_t> registers = SixelDecoder::defaultRegisters();
+        const std::vector<std::uint32_t> before = registers;
+        std::optional<SixelBitmap> bitmap = decode(data, registers);
+        EXPECT_EQ(bitmap.has_value(), row.decoded) << row.repeats;
+        EXPECT_EQ(registers == before, !row.decoded) << row.repeats;
+    }
+}
+
 TEST(SixelDecoder, RefusesEmptyAndOversizedPicturesWithoutTouchingRegisters)
 {
     const char* refused[] = {

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,6 +162,25 @@ TEST_F(LogFileTest, AHardLinkedFileIsNotTruncated)
     Log::setLogFilePath(path.string());
     Log::writeToLog("line");
     EXPECT_EQ(readFile(victim), "precious\n");
+}
+
+// Any local user can plant a FIFO at the log's path: the first log line must not wait for a reader.
+TEST_F(LogFileTest, AFifoAtThePathDoesNotBlockLogging)
+{
+    ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+    Log::setLogFilePath(path.string());
+    auto logged = std::async(std::launch::async, [] { Log::writeToLog("line"); });
+    if (logged.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        // Release the stuck writer before failing, so the test ends.
+        int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        ADD_FAILURE() << "logging waited for a reader of the FIFO";
+        logged.wait();
+        ::close(reader);
+        return;
+    }
+    struct stat info { };
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST_F(LogFileTest, ConcurrentWritersDoNotInterleaveLines)

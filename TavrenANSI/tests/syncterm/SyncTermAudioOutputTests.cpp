@@ -152,7 +152,9 @@ TEST(SyncTermAudioOutput, QueuedSoundIsPulledThroughTheSink)
     apc.handle("SyncTERM:A;Queue;C=2;S=1");
     auto* audio = dynamic_cast<SyncTermAudio*>(apc.audio());
     ASSERT_TRUE(audio);
-    ASSERT_EQ(audio->mixer().queuedCount(2), 1u) << "the output did not start";
+    // The sounds decode off the main thread; the queue command runs once they are ready.
+    ASSERT_TRUE(waitFor([&] { return !audio->isLoading(); }, 60000));
+    ASSERT_TRUE(audio->mixer().hasPlayer(2)) << "the output did not start";
     EXPECT_TRUE(waitFor([&] { return audio->mixer().queuedCount(2) == 0; }, 5000))
         << "the sink never pulled the sound out of the mixer";
     EXPECT_TRUE(audio->mixer().isPlaying(2)); // a channel keeps playing, ready for the next sound

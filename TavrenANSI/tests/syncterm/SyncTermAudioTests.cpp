@@ -7,7 +7,9 @@
 
 #include <QAudioDecoder>
 #include <QAudioDevice>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMediaDevices>
 
@@ -110,6 +112,16 @@ protected:
     }
 };
 
+// Runs the event loop until the player has decoded what it was given.
+bool waitForLoads(const SyncTermAudio& audio)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (audio.isLoading() && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !audio.isLoading();
+}
+
 } // namespace
 
 // 22.05 kHz mono in, 44.1 kHz stereo out: twice the frames, the same tone on both sides.
@@ -211,6 +223,7 @@ TEST_F(SyncTermAudioTest, BoardCommandsLoadAndQueueSounds)
     apc.handle("SyncTERM:A;Load;S=4;ding");
     auto* audio = dynamic_cast<SyncTermAudio*>(apc.audio());
     ASSERT_TRUE(audio);
+    ASSERT_TRUE(waitForLoads(*audio));
     ASSERT_TRUE(audio->mixer().slot(3));
     ASSERT_TRUE(audio->mixer().slot(4));
     EXPECT_NEAR(double(audio->mixer().slot(3)->frames()), 8820, 30);
@@ -232,4 +245,36 @@ TEST_F(SyncTermAudioTest, BoardCommandsLoadAndQueueSounds)
     EXPECT_FALSE(apc.audio());
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_TRUE(apc.cachedBlob("ding"));
+}
+
+// A board's sound is decoded while the session goes on: the command returns before the sound is ready,
+// and the board's later commands for it (a copy, a volume, another load into the same slot) are applied
+// in the board's order once it is.
+TEST_F(SyncTermAudioTest, SoundsDecodeWithoutHoldingUpTheSessionAndLaterCommandsWaitInOrder)
+{
+    SyncTermAPC apc(SyncTermAudio::factory());
+    const std::vector<uint8_t> longer = sineWav(11025, 0.4, 500, 0.5);
+    const std::vector<uint8_t> shorter = sineWav(11025, 0.1, 500, 0.5);
+    apc.handle("SyncTERM:A;LoadBlob;S=7;" + Base64::encode(longer.data(), longer.size()));
+    auto* audio = dynamic_cast<SyncTermAudio*>(apc.audio());
+    ASSERT_TRUE(audio);
+    EXPECT_TRUE(audio->isLoading());
+    EXPECT_FALSE(audio->mixer().slot(7)); // not decoded inside the command
+    apc.handle("SyncTERM:A;Copy;S=7;D=8");
+    apc.handle("SyncTERM:A;LoadBlob;S=7;" + Base64::encode(shorter.data(), shorter.size()));
+    EXPECT_FALSE(audio->mixer().slot(8));
+
+    ASSERT_TRUE(waitForLoads(*audio));
+    ASSERT_TRUE(audio->mixer().slot(7));
+    ASSERT_TRUE(audio->mixer().slot(8));
+    // The copy saw the first sound; the second load replaced only slot 7.
+    EXPECT_NEAR(double(audio->mixer().slot(8)->frames()), 0.4 * 44100, 60);
+    EXPECT_NEAR(double(audio->mixer().slot(7)->frames()), 0.1 * 44100, 60);
+    const QString folder = audio->temporaryFolder();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()); // each file removed once decoded
+
+    // Ending the session while a sound decodes drops it and waits for nothing.
+    apc.handle("SyncTERM:A;LoadBlob;S=9;" + Base64::encode(longer.data(), longer.size()));
+    apc.stop();
+    EXPECT_FALSE(apc.audio());
 }

@@ -400,7 +400,7 @@ OpenFileReader::~OpenFileReader()
 }
 
 // Reads ahead in blocks of 64 KiB, as a buffered file would.
-size_t OpenFileReader::read(int64_t offset, std::span<uint8_t> into)
+std::optional<size_t> OpenFileReader::read(int64_t offset, std::span<uint8_t> into)
 {
     size_t done = 0;
     while (done < into.size()) {
@@ -413,7 +413,9 @@ size_t OpenFileReader::read(int64_t offset, std::span<uint8_t> into)
             while (n < 0 && errno == EINTR);
             cache_.resize(n > 0 ? static_cast<size_t>(n) : 0);
             cacheStart_ = at;
-            if (n <= 0)
+            if (n < 0)
+                return std::nullopt;
+            if (n == 0)
                 break;
         }
         const size_t from = static_cast<size_t>(at - cacheStart_);

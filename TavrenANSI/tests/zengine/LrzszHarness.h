@@ -122,7 +122,7 @@ class OpenFileReader final : public ZmodemFileReader {
 public:
     static std::unique_ptr<ZmodemFileReader> open(const std::filesystem::path& path);
     ~OpenFileReader() override;
-    size_t read(int64_t offset, std::span<uint8_t> into) override;
+    std::optional<size_t> read(int64_t offset, std::span<uint8_t> into) override;
 
 private:
     explicit OpenFileReader(int fd)

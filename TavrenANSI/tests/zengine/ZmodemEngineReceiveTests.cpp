@@ -1,7 +1,15 @@
 // The receive role against a scripted sender.
 #include "ZmodemEngineTestSupport.h"
 
+#include "TavrenANSI/Log.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
 
 using namespace tavren;
 using namespace tavren::test;
@@ -202,9 +210,13 @@ TEST(ZmodemReceiveData, SubpacketEndsDecideTheAcknowledgements)
     EXPECT_EQ(
         receivedData(streamed), bytes("aaaabbbbccccddddeeee")); // the frame ended at ZCRCW: ffff is noise
 
+    // The sender asked for ZACKs (ZCRCQ), so it counts a window: the end of its frame is acknowledged too,
+    // as lrzsz waits for that when its window is full.
     auto frame = r.engine.receive(cat(
         { peer.bin(ZFrameType::ZDATA, 20), g("gggg"), peer.subpacket(bytes("hhhh"), ZSubpacketEnd::ZCRCE) }));
-    EXPECT_EQ(describe(frame), "fileData(4) fileData(4)");
+    EXPECT_EQ(describe(frame), "fileData(4) fileData(4) sendBytes");
+    EXPECT_EQ(sentHeaders(frame).at(0).type, ZFrameType::ZACK);
+    EXPECT_EQ(sentHeaders(frame).at(0).position(), 28);
     EXPECT_TRUE(r.engine.receive(peer.bin(ZFrameType::ZEOF, 20)).empty()); // not where we are
     auto end = r.engine.receive(peer.bin(ZFrameType::ZEOF, 28));
     EXPECT_EQ(describe(end), "fileCompleted sendBytes");
@@ -258,6 +270,31 @@ TEST(ZmodemReceiveData, BadSubpacketsAskAgainUntilTheLimit)
     for (int i = 1; i <= 11; ++i)
         last = r.engine.receive(badAt100);
     EXPECT_EQ(describe(last), "failed(tooManyErrors)");
+}
+
+// A subpacket longer than any sender may make is answered like a bad one on the wire, but the log says
+// what it was.
+TEST(ZmodemReceiveData, OverLongSubpacketIsAnsweredLikeABadOneAndLoggedAsItself)
+{
+    const std::filesystem::path log
+        = std::filesystem::temp_directory_path() / ("tavren-zmodem-log-" + std::to_string(::getpid()));
+    Log::resetForTesting();
+    Log::setLogFilePath(log.string());
+    Log::setDebugLogging(true);
+    Receiver r("f", 100000);
+    Bytes overLong = cat({ r.peer.bin(ZFrameType::ZDATA, 0),
+        r.peer.subpacket(pattern(ZConst::ZMAXSPLEN + 1), ZSubpacketEnd::ZCRCG) });
+    auto headers = sentHeaders(r.engine.receive(overLong));
+    Log::setDebugLogging(false);
+    Log::resetForTesting();
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_EQ(headers[0].type, ZFrameType::ZRPOS);
+    EXPECT_EQ(headers[0].position(), 0);
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[ZMODEM] Over-long subpacket at 0"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Bad subpacket"), std::string::npos);
+    std::filesystem::remove(log);
 }
 
 TEST(ZmodemReceiveData, Crc32FromTheOfferHoldsForLaterCrc16Headers)

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
 using namespace tavren;
 using namespace tavren::test;
 using Kind = ZmodemState::Kind;
@@ -328,7 +334,7 @@ struct EndlessReader : ZmodemFileReader {
         ++open_;
     }
     ~EndlessReader() override { --open_; }
-    size_t read(int64_t offset, std::span<uint8_t> into) override
+    std::optional<size_t> read(int64_t offset, std::span<uint8_t> into) override
     {
         ++reads;
         for (size_t i = 0; i < into.size(); ++i)
@@ -390,14 +396,93 @@ TEST(ZmodemSendReader, OneReaderPerFileKeptForTheWholeFile)
     EXPECT_EQ(open, 0);
 }
 
-TEST(ZmodemSendReader, AFileThatCannotBeOpenedEndsAtOnce)
+// A reader that gives `good` bytes, then an error or (when `shrunk`) the end of the file.
+struct FailingReader : ZmodemFileReader {
+    FailingReader(int64_t good, bool shrunk)
+        : good_(good)
+        , shrunk_(shrunk)
+    {
+    }
+    std::optional<size_t> read(int64_t offset, std::span<uint8_t> into) override
+    {
+        if (offset >= good_)
+            return shrunk_ ? std::optional<size_t>(0) : std::nullopt;
+        const size_t count = std::min(into.size(), static_cast<size_t>(good_ - offset));
+        std::fill_n(into.begin(), count, uint8_t { 'a' });
+        return count;
+    }
+    int64_t good_;
+    bool shrunk_;
+};
+
+// A file that cannot be opened or read, or that has become shorter than offered, must not end as a sent
+// file: the session is cancelled with a sentence, wherever in the file it happens.
+TEST(ZmodemSendReader, AFileThatCannotBeReadFailsTheTransfer)
 {
-    Sender s({ ZmodemFileOffer("gone", 5000, std::nullopt, Bytes {}) }, true,
-        [](const ZmodemFileOffer&) { return std::unique_ptr<ZmodemFileReader>(); });
-    auto headers = sentHeaders(s.zrpos(0));
-    ASSERT_EQ(headers.size(), 1u);
-    EXPECT_EQ(headers[0].type, ZFrameType::ZEOF);
-    EXPECT_EQ(headers[0].position(), 0);
+    struct Row {
+        const char* name;
+        ZmodemFileReaderFactory readers;
+        const char* error;
+    };
+    const Row rows[] = {
+        { "cannot be opened", [](const ZmodemFileOffer&) { return std::unique_ptr<ZmodemFileReader>(); },
+            "protocolError(\"File could not be read: file\")" },
+        { "read error at the start",
+            [](const ZmodemFileOffer&) { return std::make_unique<FailingReader>(0, false); },
+            "protocolError(\"File could not be read: file\")" },
+        { "read error later",
+            [](const ZmodemFileOffer&) { return std::make_unique<FailingReader>(30000, false); },
+            "protocolError(\"File could not be read: file\")" },
+        { "shrunk", [](const ZmodemFileOffer&) { return std::make_unique<FailingReader>(30000, true); },
+            "protocolError(\"File shorter than offered: file\")" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sender s({ ZmodemFileOffer("file", 50000, std::nullopt, Bytes {}) }, true, row.readers);
+        ZmodemActions actions = s.zrpos(0);
+        while (s.engine.hasPendingSend() && s.engine.state().kind != Kind::failed)
+            for (ZmodemAction& action : s.engine.sendMore())
+                actions.push_back(std::move(action));
+        ASSERT_EQ(s.engine.state().kind, Kind::failed);
+        const ZmodemAction::Failed* failed = actions.back().get<ZmodemAction::Failed>();
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->error.text(), row.error);
+        ASSERT_GE(actions.size(), 2u);
+        EXPECT_EQ(actions[actions.size() - 2].get<ZmodemAction::SendBytes>()->bytes,
+            ZmodemEngine::cancelSequence());
+        for (const ZmodemAction& action : actions) {
+            const auto* sent = action.get<ZmodemAction::SendBytes>();
+            if (!sent || sent->bytes == ZmodemEngine::cancelSequence())
+                continue;
+            for (const ZmodemHeader& header : sentHeaders({ action }))
+                EXPECT_NE(header.type, ZFrameType::ZEOF); // nothing claims the file ended
+        }
+    }
+}
+
+// A file on disk is opened once for its transfer: removing it while it is being sent changes nothing,
+// while a file that cannot be read (here a folder) fails.
+TEST(ZmodemSendReader, OfferReaderKeepsItsFileOpen)
+{
+    const std::filesystem::path dir
+        = std::filesystem::temp_directory_path() / ("tavren-reader-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path path = dir / "file.bin";
+    {
+        std::ofstream(path, std::ios::binary) << std::string(1000, 'q');
+    }
+    ZmodemOfferReader reader(ZmodemFileOffer("file.bin", 1000, std::nullopt, path));
+    std::vector<uint8_t> into(600);
+    EXPECT_EQ(reader.read(0, into), std::optional<size_t>(600));
+    std::filesystem::remove(path);
+    EXPECT_EQ(reader.read(600, into), std::optional<size_t>(400));
+    EXPECT_EQ(reader.read(1000, into), std::optional<size_t>(0));
+
+    ZmodemOfferReader folder(ZmodemFileOffer("dir", 1000, std::nullopt, dir));
+    EXPECT_EQ(folder.read(0, into), std::nullopt);
+    ZmodemOfferReader gone(ZmodemFileOffer("gone", 1000, std::nullopt, path));
+    EXPECT_EQ(gone.read(0, into), std::nullopt);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ZmodemSendProgress, ReportsTheBatchPositionAndTheRate)

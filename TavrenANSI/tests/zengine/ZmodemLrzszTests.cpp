@@ -127,6 +127,8 @@ TEST_P(ReceiveFromSz, BatchArrivesByteForByte)
     HarnessResult result = runAgainstPeer(engine, sz, engine.startReceive(), {});
     ASSERT_EQ(result.state.kind, ZmodemState::Kind::completed) << describeRun(result);
     EXPECT_EQ(result.peerExit, 0) << describeRun(result);
+    // Every answer comes when the sender waits for it: no side sits out a time-out.
+    EXPECT_EQ(result.timeouts, 0) << describeRun(result);
     auto expected = batch();
     ASSERT_EQ(result.files.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -155,7 +157,7 @@ TEST_P(ReceiveFromSz, BatchArrivesByteForByte)
         return frames.front().header;
     }();
     EXPECT_EQ(lastZrinit[ZHeaderIndex::ZF0], run.escapes ? 0x63 : 0x23);
-    if (run.name == std::string("window")) {
+    if (std::string(run.name).starts_with("window")) {
         EXPECT_GT(acks, 5); // ZCRCQ/ZCRCW subpackets were acknowledged
     }
 }
@@ -163,7 +165,10 @@ TEST_P(ReceiveFromSz, BatchArrivesByteForByte)
 INSTANTIATE_TEST_SUITE_P(Lrzsz, ReceiveFromSz,
     ::testing::Values(ReceiveRun { "crc32", {}, 1024 }, ReceiveRun { "crc16", { "-o" }, 1024 },
         ReceiveRun { "escape", { "-e" }, 1024, true }, ReceiveRun { "block8k", { "-8" }, 8192 },
-        ReceiveRun { "packet1024", { "-L", "1024" }, 1024 }, ReceiveRun { "window", { "-w", "4096" }, 1024 }),
+        ReceiveRun { "packet1024", { "-L", "1024" }, 1024 }, ReceiveRun { "window", { "-w", "4096" }, 1024 },
+        ReceiveRun { "window2048", { "-w", "2048" }, 1024 },
+        ReceiveRun { "window1024block8k", { "-8", "-w", "1024" }, 8192 },
+        ReceiveRun { "window16kblock8k", { "-8", "-w", "16384" }, 8192 }),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ZmodemLrzsz, SzOfAFullPathSendsItsNameOrWithDashFTheWholePath)

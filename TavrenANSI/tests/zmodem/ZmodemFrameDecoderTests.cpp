@@ -341,13 +341,13 @@ TEST(ZmodemFrameDecoder, SubpacketLengthLimit)
         Bytes exact = encoder.encodeDataSubpacket(data, ZSubpacketEnd::ZCRCG);
         EXPECT_EQ(decodeSubpacket(exact, crc32, 100).result.status, DataStatus::data);
         Decoded over = decodeSubpacket(exact, crc32, 99);
-        EXPECT_EQ(over.result.status, DataStatus::crcError);
+        EXPECT_EQ(over.result.status, DataStatus::tooLong);
         EXPECT_EQ(over.offset, 200u); // just past the hundredth data byte
     }
     // Noise that never ends the subpacket is cut off too, past twice the limit and an allowance.
     Bytes flood(3 * 100 + ZmodemFrameDecoder::subpacketNoiseAllowance, 0x11);
     Decoded d = decodeSubpacket(flood, false, 100);
-    EXPECT_EQ(d.result.status, DataStatus::crcError);
+    EXPECT_EQ(d.result.status, DataStatus::tooLong);
     EXPECT_LT(d.offset, flood.size());
 }
 

@@ -356,6 +356,12 @@ std::optional<QString> CertificateTrust::refusal(const QString& host) const
     return *found;
 }
 
+void CertificateTrust::clearRefusal(const QString& host)
+{
+    QMutexLocker locker(&lock_);
+    refusals_.remove(host.toLower());
+}
+
 std::optional<CertificateTrust::Board> CertificateTrust::board(const QString& host)
 {
     QMutexLocker locker(&lock_);

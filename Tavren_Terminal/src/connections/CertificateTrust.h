@@ -69,6 +69,8 @@ public:
         const QString& host, int port, const QList<QSslCertificate>& chain, bool allowFirstUse);
 
     std::optional<QString> refusal(const QString& host) const;
+    // Forgets the host's last refusal, so that a new attempt shows only what happens to it.
+    void clearRefusal(const QString& host);
     std::optional<Board> board(const QString& host);
     void setRequireTrusted(bool requireTrusted, const QString& host);
     void forget(const QString& host);

@@ -134,6 +134,11 @@ void TelnetClient::connect(const QString& host, quint16 port, bool usesTLS, bool
     }
     (void)checkCertificate; // every TLS connection is checked, see the header
     usesTLS_ = usesTLS;
+    tlsFailure_.reset();
+    // A refusal belongs to the attempt that met it: a later failure (nothing listening) must not
+    // show it again.
+    if (usesTLS)
+        certificateTrust().clearRefusal(host);
     wasConnected_ = false;
     ready_ = false;
     sessionEndedCleanly = false;
@@ -143,6 +148,11 @@ void TelnetClient::connect(const QString& host, quint16 port, bool usesTLS, bool
     markerMatched_ = 0;
     bytesQueued_ = 0;
     bytesWritten_ = 0;
+    readTurnScheduled_ = false;
+    endPending_ = false;
+    readingPaused_ = false;
+    localEnabled_.reset();
+    remoteEnabled_.reset();
     const quint64 generation = ++generation_;
 
     Log::debug([&] {
@@ -165,6 +175,7 @@ void TelnetClient::connect(const QString& host, quint16 port, bool usesTLS, bool
             socket, &QAbstractSocket::connected, this, [this, generation] { socketConnected(generation); });
     }
     socket_ = socket;
+    socket->setReadBufferSize(readBufferSize);
     QObject::connect(
         socket, &QIODevice::readyRead, this, [this, generation] { socketReadyRead(generation); });
     QObject::connect(
@@ -259,30 +270,100 @@ void TelnetClient::becomeReady()
         return;
     if (isMarkerMode())
         scheduler_(markerGiveUpDelay, this, [this, generation] { giveUpCheck(generation); });
-    readAvailable();
+    readTurn();
 }
 
 void TelnetClient::socketReadyRead(quint64 generation)
 {
-    // Before ready (a TLS chain not judged yet) the bytes wait in the socket.
-    if (isCurrent(generation) && ready_)
-        readAvailable();
+    // Before ready (a TLS chain not judged yet) the bytes wait in the socket; while a turn is scheduled,
+    // that turn reads them.
+    if (isCurrent(generation) && ready_ && !readTurnScheduled_ && !readingPaused_)
+        readTurn();
 }
 
-void TelnetClient::readAvailable()
+// One chunk per turn of the event loop: the owner's parsing of a flood must leave room for timers,
+// painting and input between chunks.
+void TelnetClient::readTurn()
 {
+    if (!isCurrent(generation_) || !ready_)
+        return;
+    if (!endPending_ && isOutputFull()) {
+        pauseReading();
+        return;
+    }
     QPointer<TelnetClient> self(this);
     const quint64 generation = generation_;
-    while (self && isCurrent(generation) && socket_->bytesAvailable() > 0) {
+    if (socket_->bytesAvailable() > 0) {
         QByteArray chunk = socket_->read(maxReadSize);
         Log::debug([&] {
             return "[TelnetClient] receive: " + std::to_string(chunk.size())
                 + " bytes, isComplete=false, error=nil";
         });
-        if (chunk.isEmpty())
-            break;
-        processIncoming(chunk);
+        if (!chunk.isEmpty())
+            processIncoming(chunk);
+        if (!self || !isCurrent(generation))
+            return;
     }
+    if (socket_->bytesAvailable() > 0) {
+        if (!endPending_ && isOutputFull())
+            pauseReading();
+        else
+            scheduleReadTurn();
+    } else if (endPending_) {
+        finishEndOfStream();
+    }
+}
+
+void TelnetClient::scheduleReadTurn()
+{
+    readTurnScheduled_ = true;
+    const quint64 generation = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation != generation_)
+                return;
+            readTurnScheduled_ = false;
+            if (!readingPaused_)
+                readTurn();
+        },
+        Qt::QueuedConnection);
+}
+
+qint64 TelnetClient::queuedOutputBytes() const
+{
+    return socket_ ? socket_->bytesToWrite() : 0;
+}
+
+bool TelnetClient::isOutputFull() const
+{
+    return queuedOutputBytes() > maxQueuedOutput_;
+}
+
+void TelnetClient::pauseReading()
+{
+    if (readingPaused_)
+        return;
+    readingPaused_ = true;
+    Log::debug([&] {
+        return "[TelnetClient] " + std::to_string(queuedOutputBytes())
+            + " bytes wait to go out; not reading until the board takes them";
+    });
+    const quint64 generation = generation_;
+    const quint64 pause = ++pauseCount_;
+    scheduler_(outputStallLimit, this, [this, generation, pause] {
+        if (generation == generation_ && readingPaused_ && pause == pauseCount_)
+            closeAsLost("the board took nothing we sent");
+    });
+}
+
+void TelnetClient::resumeReadingIfDrained()
+{
+    if (!readingPaused_ || queuedOutputBytes() > maxQueuedOutput_ / 2)
+        return;
+    readingPaused_ = false;
+    if (!readTurnScheduled_)
+        scheduleReadTurn();
 }
 
 void TelnetClient::socketError(quint64 generation)
@@ -292,6 +373,8 @@ void TelnetClient::socketError(quint64 generation)
     const QAbstractSocket::SocketError error = socket_->error();
     const QString text = socket_->errorString();
     if (!ready_) {
+        if (usesTLS_ && error == QAbstractSocket::SslHandshakeFailedError && isOldTlsFailure(text))
+            tlsFailure_ = oldTlsText(host_);
         failBeforeReady(text);
         return;
     }
@@ -320,11 +403,17 @@ void TelnetClient::socketDisconnected(quint64 generation)
 
 void TelnetClient::endOfStream()
 {
-    const quint64 generation = generation_;
-    QPointer<TelnetClient> self(this);
-    readAvailable(); // what arrived before the end is still delivered
-    if (!self || !isCurrent(generation))
+    // What arrived before the end is still delivered, a chunk per turn as always.
+    if (endPending_)
         return;
+    endPending_ = true;
+    readingPaused_ = false;
+    if (!readTurnScheduled_)
+        readTurn();
+}
+
+void TelnetClient::finishEndOfStream()
+{
     Log::debug([&] {
         return std::string("[TelnetClient] receive: connection complete (wasUp=")
             + (wasConnected_ ? "true" : "false") + ", cleanEnd=" + (sessionEndedCleanly ? "true" : "false")
@@ -358,7 +447,7 @@ void TelnetClient::deliverRefusalNotice()
 {
     if (!usesTLS_ || wasConnected_ || !onDataReceived)
         return;
-    std::optional<QString> message = certificateTrust().refusal(host_);
+    std::optional<QString> message = tlsFailure_ ? tlsFailure_ : certificateTrust().refusal(host_);
     if (!message)
         return;
     QByteArray notice("\r\n\x1b[91m");
@@ -449,11 +538,14 @@ void TelnetClient::telnetCommand(const TelnetCommand& command)
     case TelnetCommand::Kind::Will:
         handleWill(command.option);
         break;
+    case TelnetCommand::Kind::Wont:
+        handleWont(command.option);
+        break;
     case TelnetCommand::Kind::Do:
         handleDo(command.option);
         break;
-    case TelnetCommand::Kind::Wont:
     case TelnetCommand::Kind::Dont:
+        handleDont(command.option);
         break;
     case TelnetCommand::Kind::Subnegotiation:
         handleSubnegotiation(command.option, command.payload);
@@ -461,27 +553,48 @@ void TelnetClient::telnetCommand(const TelnetCommand& command)
     }
 }
 
+bool TelnetClient::acceptsRemote(std::uint8_t option) const
+{
+    return option == BINARY || option == ECHO || option == SGA;
+}
+
+// The client never starts a negotiation, so each request here is either a change (answered) or the
+// board acknowledging the state it already has (not answered).  A refusal leaves the option off and is
+// repeated for each request, as RFC 1143 says.
 void TelnetClient::handleWill(std::uint8_t option)
 {
-    if (option == BINARY || option == ECHO || option == SGA)
+    if (remoteEnabled_[option])
+        return;
+    if (acceptsRemote(option)) {
+        remoteEnabled_[option] = true;
         send(command(DO, option));
-    else
+    } else {
         send(command(DONT, option));
+    }
+}
+
+void TelnetClient::handleWont(std::uint8_t option)
+{
+    // A board that turns an option off is acknowledged once.
+    if (!remoteEnabled_[option])
+        return;
+    remoteEnabled_[option] = false;
+    send(command(DONT, option));
+}
+
+void TelnetClient::handleDont(std::uint8_t option)
+{
+    if (!localEnabled_[option])
+        return;
+    localEnabled_[option] = false;
+    if (option == NAWS)
+        nawsEnabled_ = false;
+    send(command(WONT, option));
 }
 
 void TelnetClient::handleDo(std::uint8_t option)
 {
-    switch (option) {
-    case BINARY:
-    case TTYPE:
-        send(command(WILL, option));
-        return;
-    case NAWS:
-        nawsEnabled_ = true;
-        send(command(WILL, NAWS));
-        sendWindowSize(terminalWidth, terminalHeight);
-        return;
-    case NEW_ENVIRON:
+    if (option == NEW_ENVIRON) {
         // Posted, so that it runs after this chunk is processed and the answer below has gone out.
         QMetaObject::invokeMethod(
             this,
@@ -490,8 +603,27 @@ void TelnetClient::handleDo(std::uint8_t option)
                     onTavrenDetected();
             },
             Qt::QueuedConnection);
-        send(command(hasLogin() || guidelinesAccepted() ? WILL : WONT, NEW_ENVIRON));
+    }
+    if (localEnabled_[option])
         return;
+    switch (option) {
+    case BINARY:
+    case TTYPE:
+        localEnabled_[option] = true;
+        send(command(WILL, option));
+        return;
+    case NAWS:
+        localEnabled_[option] = true;
+        nawsEnabled_ = true;
+        send(command(WILL, NAWS));
+        sendWindowSize(terminalWidth, terminalHeight);
+        return;
+    case NEW_ENVIRON: {
+        const bool agree = hasLogin() || guidelinesAccepted();
+        localEnabled_[option] = agree;
+        send(command(agree ? WILL : WONT, NEW_ENVIRON));
+        return;
+    }
     default:
         send(command(WONT, option));
         return;
@@ -610,6 +742,22 @@ const QString& TelnetClient::clientDescription()
     return description;
 }
 
+QString TelnetClient::oldTlsText(const QString& host)
+{
+    return host
+        + QStringLiteral(
+            " offers only an old version of TLS (1.0 or 1.1), which Tavren Terminal does not accept "
+            "because it is no longer safe.");
+}
+
+bool TelnetClient::isOldTlsFailure(const QString& error)
+{
+    // OpenSSL's reasons when the versions do not meet: the board answers our hello with a protocol-version
+    // alert, or it picks a version below our minimum.
+    return error.contains(QLatin1String("alert protocol version"), Qt::CaseInsensitive)
+        || error.contains(QLatin1String("unsupported protocol"), Qt::CaseInsensitive);
+}
+
 // MARK: sending
 
 void TelnetClient::send(const QByteArray& bytes)
@@ -660,6 +808,8 @@ void TelnetClient::socketBytesWritten(quint64 generation, qint64 count)
         pendingWrites_.pop_front();
         done();
     }
+    if (self && isCurrent(generation))
+        resumeReadingIfDrained();
 }
 
 void TelnetClient::finishPendingWrites()

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -39,7 +40,15 @@ class TelnetClient : public QObject, private TelnetParser::Listener {
     Q_PROPERTY(quint16 port READ port NOTIFY portChanged)
 
 public:
+    // At most this much is taken from the socket per turn of the event loop, so a flood never stalls the
+    // window; Qt holds at most `readBufferSize` ahead of us and the kernel's window does the rest.
     static constexpr qint64 maxReadSize = 262144;
+    static constexpr qint64 readBufferSize = 4 * maxReadSize;
+    // A board that never reads what we send (the answers to its requests pile up) is not read from
+    // while more than this waits to go out, and the connection is lost when it stays so for
+    // `outputStallLimit`.
+    static constexpr qint64 defaultMaxQueuedOutput = 16 * 1024 * 1024;
+    static constexpr std::chrono::milliseconds outputStallLimit { 30000 };
     static constexpr std::chrono::milliseconds markerGiveUpDelay { 20000 };
 
     // Runs `work` once after `delay`, unless `context` is gone by then.  The default uses QTimer; tests
@@ -118,8 +127,18 @@ public:
     static QString clientDescription(std::string_view build, std::string_view kernelRelease);
     // The description of this build on this system, worked out once per process.
     static const QString& clientDescription();
+    // What a board hears when its TLS handshake fails because it offers only TLS 1.0 or 1.1.
+    static QString oldTlsText(const QString& host);
+    // Whether a failed handshake's error says the board's TLS version is older than ours.
+    static bool isOldTlsFailure(const QString& error);
 
     void setScheduler(Scheduler scheduler);
+    // The bound on bytes waiting to go out; tests use a small one.
+    void setMaxQueuedOutput(qint64 bytes) { maxQueuedOutput_ = bytes; }
+    // True while reading waits for the board to take what we sent.
+    bool isReadingPaused() const { return readingPaused_; }
+    // Bytes handed to the socket that have not gone to the system yet.
+    qint64 queuedOutputBytes() const;
     // The pin store that judges TLS boards; CertificateTrust::shared() unless set (tests use their own).
     void setCertificateTrust(CertificateTrust* trust);
     // Whether the community guidelines were agreed to; read each time an answer needs it.
@@ -133,7 +152,10 @@ signals:
 private:
     void telnetCommand(const TelnetCommand& command) override;
     void handleWill(std::uint8_t option);
+    void handleWont(std::uint8_t option);
     void handleDo(std::uint8_t option);
+    void handleDont(std::uint8_t option);
+    bool acceptsRemote(std::uint8_t option) const;
     void handleSubnegotiation(std::uint8_t option, QByteArrayView payload);
     void sendTerminalType();
     void sendNewEnvironCredentials();
@@ -149,8 +171,13 @@ private:
     void socketBytesWritten(quint64 generation, qint64 count);
     bool isCurrent(quint64 generation) const { return socket_ && generation == generation_; }
     void becomeReady();
-    void readAvailable();
+    void readTurn();
+    void scheduleReadTurn();
+    bool isOutputFull() const;
+    void pauseReading();
+    void resumeReadingIfDrained();
     void endOfStream();
+    void finishEndOfStream();
     void failBeforeReady(const QString& error);
     void deliverRefusalNotice();
     void dropSocket();
@@ -181,8 +208,18 @@ private:
     quint64 bytesQueued_ = 0;
     quint64 bytesWritten_ = 0;
     std::deque<PendingWrite> pendingWrites_;
+    bool readTurnScheduled_ = false;
+    bool endPending_ = false; // the board has closed; the rest of what it sent is still being read
+    bool readingPaused_ = false;
+    quint64 pauseCount_ = 0;
+    qint64 maxQueuedOutput_ = defaultMaxQueuedOutput;
+    // Option state as RFC 1143 keeps it: a request is answered only when it changes an option, so two
+    // peers that both acknowledge every request do not negotiate forever.
+    std::bitset<256> localEnabled_; // WILL agreed: we perform the option
+    std::bitset<256> remoteEnabled_; // DO agreed: the board performs it
     Scheduler scheduler_;
     QPointer<CertificateTrust> certificateTrust_;
+    std::optional<QString> tlsFailure_; // the sentence for a handshake that failed on the TLS version
     std::function<bool()> guidelinesLookup_;
 };
 

@@ -38,7 +38,8 @@ void TelnetParser::feed(QByteArrayView bytes, QByteArray& output, Listener& list
             handleCommandByte(byte, listener);
             break;
         default:
-            handleSubnegotiationByte(byte, listener);
+            if (!handleSubnegotiationByte(byte, listener))
+                --i; // read again as data
             break;
         }
     }
@@ -77,52 +78,48 @@ void TelnetParser::handleCommandByte(std::uint8_t byte, Listener& listener)
     }
 }
 
-void TelnetParser::handleSubnegotiationByte(std::uint8_t byte, Listener& listener)
+bool TelnetParser::handleSubnegotiationByte(std::uint8_t byte, Listener& listener)
 {
     switch (state_) {
     case State::SubOption:
         subOption_ = byte;
         state_ = State::SubData;
-        return;
+        return true;
     case State::SubData:
         if (byte == IAC) {
             state_ = State::SubIac;
-        } else if (subnegotiation_.size() < maxSubnegotiation) {
-            subnegotiation_.append(char(byte));
-        } else {
-            subnegotiation_.clear();
-            state_ = State::Discard;
+            return true;
         }
-        return;
+        return appendSubnegotiationByte(byte);
     case State::SubIac:
         if (byte == SE) {
             state_ = State::Data;
             listener.telnetCommand(TelnetCommand {
                 TelnetCommand::Kind::Subnegotiation, subOption_, QByteArrayView(subnegotiation_) });
             subnegotiation_.clear();
-        } else if (byte == IAC) {
-            if (subnegotiation_.size() < maxSubnegotiation) {
-                subnegotiation_.append(char(IAC));
-                state_ = State::SubData;
-            } else {
-                subnegotiation_.clear();
-                state_ = State::Discard;
-            }
-        } else {
-            // IAC followed by anything else does not end the subnegotiation; both bytes are dropped.
-            state_ = State::SubData;
+            return true;
         }
-        return;
-    case State::Discard:
         if (byte == IAC)
-            state_ = State::DiscardIac;
-        return;
-    case State::DiscardIac:
-        state_ = byte == SE ? State::Data : State::Discard;
-        return;
+            return appendSubnegotiationByte(IAC);
+        // IAC followed by anything else does not end the subnegotiation; both bytes are dropped.
+        state_ = State::SubData;
+        return true;
     default:
-        return;
+        return true;
     }
+}
+
+bool TelnetParser::appendSubnegotiationByte(std::uint8_t byte)
+{
+    if (subnegotiation_.size() < maxSubnegotiation) {
+        subnegotiation_.append(char(byte));
+        state_ = State::SubData;
+        return true;
+    }
+    subnegotiation_.clear();
+    state_ = State::Data;
+    // An escaped 255 that overflows goes with the dropped subnegotiation; any other byte is data again.
+    return byte == IAC;
 }
 
 void TelnetParser::reset()

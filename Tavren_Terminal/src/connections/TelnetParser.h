@@ -44,9 +44,9 @@ struct TelnetCommand {
 
 // Splits a received Telnet stream into data bytes and commands.  It is a state machine, so a command may
 // be split anywhere between two `feed` calls and nothing already seen is scanned again.  A subnegotiation
-// is bounded: once its payload passes `maxSubnegotiation` bytes it is dropped and everything up to the
-// next IAC SE is skipped, so a peer that never closes one cannot make the client hold an ever-growing
-// buffer.
+// is bounded: once its payload passes `maxSubnegotiation` bytes it is dropped and the bytes after it are
+// data again.  A stray IAC SB in a board's art (an unescaped 0xFF 0xFA) then costs at most that much
+// output instead of everything up to an IAC SE that never comes.
 class TelnetParser {
 public:
     static constexpr qsizetype maxSubnegotiation = 4096;
@@ -79,12 +79,12 @@ private:
         SubOption, // after IAC SB
         SubData, // inside a subnegotiation
         SubIac, // after IAC inside a subnegotiation
-        Discard, // inside an over-long subnegotiation
-        DiscardIac, // after IAC inside an over-long subnegotiation
     };
 
     void handleCommandByte(std::uint8_t byte, Listener& listener);
-    void handleSubnegotiationByte(std::uint8_t byte, Listener& listener);
+    // False when the byte overflowed the subnegotiation, which is dropped: the byte is then data.
+    bool handleSubnegotiationByte(std::uint8_t byte, Listener& listener);
+    bool appendSubnegotiationByte(std::uint8_t byte);
 
     State state_ = State::Data;
     std::uint8_t verb_ = 0;

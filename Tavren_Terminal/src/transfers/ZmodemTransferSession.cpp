@@ -36,12 +36,15 @@ public:
     {
     }
     bool open() { return file_.open(QIODevice::ReadOnly); }
-    size_t read(int64_t offset, std::span<uint8_t> into) override
+    // A failed seek or read is an error, never a short end of the file.
+    std::optional<size_t> read(int64_t offset, std::span<uint8_t> into) override
     {
         if (!file_.seek(offset))
-            return 0;
+            return std::nullopt;
         const qint64 got = file_.read(reinterpret_cast<char*>(into.data()), static_cast<qint64>(into.size()));
-        return got > 0 ? static_cast<size_t>(got) : 0;
+        if (got < 0)
+            return std::nullopt;
+        return static_cast<size_t>(got);
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "connections/ssh/SSHClient.h"
 #include "connections/ssh/SSHKeyStore.h"
+#include "connections/ssh/SSHSessionWorker.h"
 
 #include "platform/InMemorySecretStore.h"
 
@@ -10,11 +11,24 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+
+#include <libssh/libssh.h>
+#include <libssh/server.h>
+
+#include <atomic>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +120,7 @@ const QString nothingToOffer
     = u"Nothing to log in with: generate or import an SSH key in Settings \u203a SSH, or save "
       u"a password in the favorite."_s;
 const QString noSupportedMethod = u"The server offered no login method Tavren Terminal supports."_s;
+const QString closedDuringLogin = u"The server closed the connection during login."_s;
 
 } // namespace
 
@@ -278,6 +293,13 @@ TEST_F(SSHClientTest, FailureNoticesFromRealServers)
         { "nothing stored", {}, true, false, {}, nothingToOffer },
         { "host-based only", { u"AuthenticationMethods hostbased"_s, u"HostbasedAuthentication yes"_s }, true,
             true, u"pw"_s, noSupportedMethod },
+        // sshd hangs up instead of answering the offer that reaches MaxAuthTries.  Before the password went
+        // out that is not a refused password; after it, it is.  Either is noticed at once, well within the
+        // wait below (libssh alone would sit out its 20 s time-out).
+        { "key refused, then the server hangs up", { u"MaxAuthTries 1"_s }, false, true, u"pw"_s,
+            closedDuringLogin },
+        { "key and wrong password refused, then the server hangs up", { u"MaxAuthTries 2"_s }, false, true,
+            u"wrong"_s, refusedPassword },
         // The login succeeded and the pty request failed: no sentence blames the login.
         { "pty refused after the login", { u"PermitTTY no"_s }, true, true, u"pw"_s, {} },
     };
@@ -490,4 +512,207 @@ TEST(SSHClientIdle, DisconnectOnAnIdleClientOnlyMarksTheEndClean)
     EXPECT_EQ(client.port(), 22);
     EXPECT_EQ(client.terminalWidth(), 81);
     client.send("ignored");
+}
+
+namespace {
+
+// A ForceCommand that runs a shell script of the test's, in a folder sshd's namespace also sees.
+struct ScriptCommand {
+    QTemporaryDir dir;
+    QString line;
+    explicit ScriptCommand(const QByteArray& script)
+    {
+        QFile file(dir.filePath(u"board.sh"_s));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(script);
+        line = u"ForceCommand /bin/sh "_s + file.fileName();
+    }
+};
+
+} // namespace
+
+// A board that sends a screen in a burst and then waits for a key: every burst must arrive whole while
+// the board is quiet.  Output held in libssh's buffer after a read of the error stream would only come
+// out with the next key press, which here never comes before the whole burst is seen.
+TEST_F(SSHClientTest, BurstsArriveWholeWhileTheServerPauses)
+{
+    ScriptCommand board("i=0\n"
+                        "while [ $i -lt 30 ]; do\n"
+                        "  i=$((i+1))\n"
+                        "  j=0; while [ $j -lt 40 ]; do printf '%0300d\\n' $j; j=$((j+1)); done\n"
+                        "  echo err$i >&2\n"
+                        "  printf 'MARK-%d.' $i\n"
+                        "  read key\n"
+                        "done\n");
+    ASSERT_TRUE(server.start({ board.line }));
+    Probe probe;
+    connect(probe);
+    ASSERT_TRUE(waitUntil([&] { return probe.client.isConnected(); })) << probe.text().toStdString();
+    for (int i = 1; i <= 30; ++i) {
+        ASSERT_TRUE(probe.sees(u"MARK-%1."_s.arg(i), 10000)) << "burst " << i;
+        probe.client.send("\n");
+    }
+}
+
+// Output is handed to the owner a bounded chunk per turn of the event loop, so a flood leaves room for
+// timers and painting.
+TEST_F(SSHClientTest, FloodIsHandedOnAChunkPerTurn)
+{
+    ASSERT_TRUE(server.start({ u"ForceCommand head -c 6000000 /dev/zero | tr '\\0' y; echo; echo DONE"_s }));
+    Probe probe;
+    qsizetype sinceTick = 0;
+    qsizetype mostBetweenTicks = 0;
+    probe.client.onDataReceived = [&](const QByteArray& bytes) {
+        probe.received += bytes;
+        sinceTick += bytes.size();
+        mostBetweenTicks = std::max(mostBetweenTicks, sinceTick);
+    };
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] { sinceTick = 0; });
+    tick.start();
+    connect(probe);
+    ASSERT_TRUE(waitUntil([&] { return probe.received.contains("DONE"); }, 60000));
+    EXPECT_GE(probe.received.count('y'), 6000000);
+    EXPECT_LE(mostBetweenTicks, SSHClient::maxDeliverySize);
+}
+
+namespace {
+
+// A board's own SSH server, made with libssh's server side: it lets anyone in, starts the "shell" by
+// writing a farewell and logs the user off with SSH_MSG_DISCONNECT "by application", without EOF or
+// exit status, as board software does.
+class LogOffServer {
+public:
+    LogOffServer()
+    {
+        listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length) == 0
+            && ::listen(listenFd_, 1) == 0
+            && ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~LogOffServer()
+    {
+        ::shutdown(listenFd_, SHUT_RDWR);
+        thread_.join();
+        ::close(listenFd_);
+    }
+
+    quint16 port = 0;
+    std::atomic<bool> saidGoodbye { false };
+
+private:
+    void serve()
+    {
+        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        ssh_bind bind = ssh_bind_new();
+        ssh_key hostKey = nullptr;
+        ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &hostKey);
+        ssh_bind_options_set(bind, SSH_BIND_OPTIONS_IMPORT_KEY, hostKey); // the bind owns it now
+        ssh_session session = ssh_new();
+        // libssh closes its descriptor at once after the goodbye; with unread bytes from the client
+        // that close would be a reset, which throws away the goodbye on the client's side.  Our own
+        // descriptor ends the connection in order instead.
+        const int held = ::dup(fd);
+        if (ssh_bind_accept_fd(bind, session, fd) == SSH_OK && ssh_handle_key_exchange(session) == SSH_OK)
+            converse(session);
+        ::shutdown(held, SHUT_WR);
+        char sink[4096];
+        while (::read(held, sink, sizeof sink) > 0) { }
+        ::close(held);
+        ssh_free(session);
+        ssh_bind_free(bind);
+    }
+
+    void converse(ssh_session session)
+    {
+        ssh_channel channel = nullptr;
+        while (ssh_message message = ssh_message_get(session)) {
+            const int type = ssh_message_type(message);
+            const int subtype = ssh_message_subtype(message);
+            bool shell = false;
+            if (type == SSH_REQUEST_AUTH) {
+                ssh_message_auth_reply_success(message, 0);
+            } else if (type == SSH_REQUEST_CHANNEL_OPEN && subtype == SSH_CHANNEL_SESSION) {
+                channel = ssh_message_channel_request_open_reply_accept(message);
+            } else if (type == SSH_REQUEST_CHANNEL) {
+                ssh_message_channel_request_reply_success(message);
+                shell = subtype == SSH_CHANNEL_REQUEST_SHELL;
+            } else {
+                ssh_message_reply_default(message);
+            }
+            ssh_message_free(message);
+            if (shell && channel) {
+                const char farewell[] = "Thank you for calling.\r\n";
+                ssh_channel_write(channel, farewell, sizeof farewell - 1);
+                // libssh queues its goodbye only while it believes the socket writable; a poll tells it so.
+                ssh_channel_poll_timeout(channel, 100, 0);
+                ssh_disconnect(session);
+                saidGoodbye = true;
+                return;
+            }
+        }
+    }
+
+    int listenFd_ = -1;
+    std::thread thread_;
+};
+
+} // namespace
+
+// A log-off by the server is an orderly end: the farewell is shown and nothing is reported as lost.
+TEST_F(SSHClientTest, DisconnectByApplicationIsACleanEnd)
+{
+    LogOffServer board;
+    ASSERT_NE(board.port, 0);
+    Probe probe;
+    probe.client.connect(u"127.0.0.1"_s, board.port, u"guest"_s, {});
+    ASSERT_TRUE(probe.sees(u"Thank you for calling."_s)) << probe.text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !probe.connectedChanges.isEmpty() && !probe.client.isConnected(); }));
+    EXPECT_TRUE(board.saidGoodbye);
+    EXPECT_TRUE(probe.client.sessionEndedCleanly());
+    settle(100);
+    EXPECT_EQ(probe.losses, 0);
+    EXPECT_EQ(probe.failures, 0);
+}
+
+// A server whose shell never reads (its window shuts): what we send piles up only until the worker's
+// bound, the stall ends the connection as lost, and the worker stuck in its write lets go.
+TEST_F(SSHClientTest, ServerThatTakesNothingEndsAsALoss)
+{
+    ASSERT_TRUE(server.start({ u"ForceCommand exec sleep 600"_s }));
+    Probe probe;
+    std::vector<std::function<void()>> scheduled;
+    probe.client.setScheduler([&](std::chrono::milliseconds delay, QObject*, std::function<void()> work) {
+        EXPECT_EQ(delay, SSHClient::outputStallLimit);
+        scheduled.push_back(std::move(work));
+    });
+    connect(probe);
+    ASSERT_TRUE(waitUntil([&] { return probe.client.isConnected(); })) << probe.text().toStdString();
+    const QByteArray block(64 * 1024, 'k');
+    const qint64 bound = SSHSessionWorker::maximumQueuedOutput;
+    // The server's window and the socket buffers take a few MiB first.
+    for (qint64 sent = 0; sent <= 2 * bound && scheduled.empty(); sent += block.size()) {
+        probe.client.send(block);
+        settle(1);
+    }
+    ASSERT_EQ(scheduled.size(), 1u) << "queued " << probe.client.queuedOutputBytes();
+    // Still nothing taken when the check runs (a little more sent, so the count stays past the bound).
+    for (int i = 0; i < 16; ++i)
+        probe.client.send(block);
+    settle(50);
+    EXPECT_EQ(scheduled.size(), 1u); // one check at a time
+    EXPECT_GT(probe.client.queuedOutputBytes(), bound);
+    scheduled.front()();
+    EXPECT_EQ(probe.losses, 1);
+    EXPECT_FALSE(probe.client.isConnected());
+    EXPECT_FALSE(probe.client.sessionEndedCleanly());
 }

@@ -3,9 +3,13 @@
 
 #include "SSHToolRunner.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 
 #include <openssl/evp.h>
 
@@ -478,4 +482,44 @@ TEST(SSHKeyImportText, NeedsPassphraseOnlyForArmouredEncryptedKeys)
     EXPECT_EQ(errorOf(SSHKeyImport::importKey(
                   u"-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----"_s, {})),
         ErrorKind::notAKey);
+}
+
+// A window imports through the asynchronous form: the derivation runs off the main thread, the result
+// comes back on it, and a window closed meanwhile hears nothing.
+TEST_F(KeygenKeys, AsynchronousImportAnswersOnTheCallersThreadOnlyWhileItLives)
+{
+    const QString path = makeKey(u"async-rounds"_s, { u"-t"_s, u"ed25519"_s, u"-a"_s, u"64"_s }, u"slow"_s);
+    const QString text = textOf(path);
+    std::optional<QString> publicLine;
+    bool returned = false;
+    bool calledEarly = false;
+    QThread* answeredOn = nullptr;
+    {
+        QObject window;
+        SSHKeyImport::importKeyAsync(text, u"slow"_s, &window, [&](SSHKeyImport::ImportResult result) {
+            calledEarly = !returned;
+            answeredOn = QThread::currentThread();
+            if (result.ok())
+                publicLine = result.value().key.publicKeyText();
+        });
+        returned = true;
+        QElapsedTimer timer;
+        timer.start();
+        while (!answeredOn && timer.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_EQ(answeredOn, QThread::currentThread());
+    EXPECT_FALSE(calledEarly);
+    ASSERT_TRUE(publicLine);
+    EXPECT_EQ(*publicLine, publicLineOf(path, u"slow"_s));
+
+    bool heard = false;
+    {
+        QObject closedWindow;
+        SSHKeyImport::importKeyAsync(
+            text, u"slow"_s, &closedWindow, [&](SSHKeyImport::ImportResult) { heard = true; });
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(heard);
 }

@@ -3,6 +3,13 @@
 #include "connections/PacketClient.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace tavren;
 using namespace tavren::telnet;
@@ -49,10 +56,16 @@ TEST_F(TelnetClientTest, AnswersEachRequestByTheNegotiationRules)
         { bytes({ IAC, DO, ECHO }), bytes({ IAC, WONT, ECHO }) },
         { bytes({ IAC, DO, SGA }), bytes({ IAC, WONT, SGA }) },
         { bytes({ IAC, DO, 200 }), bytes({ IAC, WONT, 200 }) },
+        // Only a change of state is answered: turning off an option that is on is acknowledged once, a
+        // request for the state an option already has is not answered, a refusal is repeated.
+        { bytes({ IAC, WONT, ECHO }), bytes({ IAC, DONT, ECHO }) },
         { bytes({ IAC, WONT, ECHO }), {} },
-        { bytes({ IAC, DONT, BINARY }), {} },
-        // Every request is answered each time; the client keeps no option state.
-        { bytes({ IAC, DO, TTYPE }), bytes({ IAC, WILL, TTYPE }) },
+        { bytes({ IAC, DONT, BINARY }), bytes({ IAC, WONT, BINARY }) },
+        { bytes({ IAC, DONT, 200 }), {} },
+        { bytes({ IAC, DO, TTYPE }), {} },
+        { bytes({ IAC, WILL, SGA }), {} },
+        { bytes({ IAC, WILL, 5 }), bytes({ IAC, DONT, 5 }) },
+        { bytes({ IAC, DO, BINARY }), bytes({ IAC, WILL, BINARY }) },
     };
     QByteArray requests, answers;
     for (const Rule& rule : rules) {
@@ -62,6 +75,30 @@ TEST_F(TelnetClientTest, AnswersEachRequestByTheNegotiationRules)
     session->send(requests);
     EXPECT_EQ(show(receivedByBoard(session, answers.size())), show(answers));
     EXPECT_TRUE(received.isEmpty());
+}
+
+// A board that answers each of our answers with the same request (an acknowledgement) must not keep the
+// negotiation going: with option state it ends after one round.
+TEST_F(TelnetClientTest, NegotiationWithAnAcknowledgingBoardEnds)
+{
+    FakeBoardSession* session = connectClient();
+    ASSERT_TRUE(session);
+    int rounds = 0;
+    QObject::connect(session, &FakeBoardSession::telnetEventReceived, session,
+        [session, &rounds](const FakeBoardSession::TelnetEvent& event) {
+            ++rounds;
+            // The request that agrees with what the client just said.
+            static const std::uint8_t echoOf[] = { DO, DONT, WILL, WONT }; // for WILL WONT DO DONT
+            if (event.kind <= Kind::Dont)
+                session->sendCommand(echoOf[int(event.kind)], event.option);
+        });
+    session->send(bytes(
+        { IAC, WILL, ECHO, IAC, WILL, SGA, IAC, WILL, 7, IAC, DO, TTYPE, IAC, DO, BINARY, IAC, DO, 9 }));
+    ASSERT_TRUE(FakeBoard::waitUntil([&] { return rounds >= 6; }));
+    settle(std::chrono::milliseconds(200));
+    // One answer per request, and the board's acknowledgements draw no further answer.
+    EXPECT_EQ(rounds, 6);
+    EXPECT_TRUE(client.isConnected());
 }
 
 TEST_F(TelnetClientTest, TerminalTypeFollowsTheModeRanks)
@@ -176,8 +213,6 @@ TEST_F(TelnetClientTest, BoardReadsTheLoginBackUnchanged)
 
 TEST_F(TelnetClientTest, DoNewEnvironIsAnsweredByLoginOrGuidelinesAndAlwaysReported)
 {
-    FakeBoardSession* session = connectClient();
-    ASSERT_TRUE(session);
     struct Row {
         std::optional<QString> user;
         std::optional<QString> password;
@@ -190,8 +225,10 @@ TEST_F(TelnetClientTest, DoNewEnvironIsAnsweredByLoginOrGuidelinesAndAlwaysRepor
         { "u", std::nullopt, false, WONT },
         { std::nullopt, std::nullopt, false, WONT },
     };
-    qsizetype expectedSize = 0;
     for (const Row& row : rows) {
+        // Each row on a connection of its own: an agreed option is not agreed again.
+        FakeBoardSession* session = connectClient();
+        ASSERT_TRUE(session);
         client.autoLoginUsername = row.user;
         client.autoLoginPassword = row.password;
         guidelinesAccepted = row.guidelines;
@@ -199,8 +236,7 @@ TEST_F(TelnetClientTest, DoNewEnvironIsAnsweredByLoginOrGuidelinesAndAlwaysRepor
         client.processIncoming(bytes({ IAC, DO, NEW_ENVIRON }));
         // Posted: it runs after the chunk is processed, never inside it.
         EXPECT_EQ(detected, before);
-        expectedSize += 3;
-        QByteArray got = receivedByBoard(session, expectedSize);
+        QByteArray got = receivedByBoard(session, 3);
         EXPECT_EQ(show(got.right(3)), show(bytes({ IAC, row.answer, NEW_ENVIRON })));
         EXPECT_TRUE(FakeBoard::waitUntil([&] { return detected == before + 1; }));
     }
@@ -257,6 +293,8 @@ TEST_F(TelnetClientTest, NegotiationSplitAtEveryByteGivesTheSameResult)
     const QByteArray answers = bytes({ IAC, WILL, TTYPE }) + client.terminalTypeAnswer()
         + bytes({ IAC, WILL, NAWS }) + TelnetClient::windowSizeFrame(80, 24) + bytes({ IAC, DO, ECHO })
         + client.newEnvironAnswer();
+    // Once the options are agreed, the same requests again draw only the subnegotiation answers.
+    const QByteArray repeatAnswers = client.terminalTypeAnswer() + client.newEnvironAnswer();
 
     qsizetype boardTotal = 0;
     for (qsizetype cut = 0; cut < stream.size(); ++cut) {
@@ -264,21 +302,25 @@ TEST_F(TelnetClientTest, NegotiationSplitAtEveryByteGivesTheSameResult)
         client.processIncoming(stream.left(cut));
         client.processIncoming(stream.mid(cut));
         EXPECT_EQ(show(received), show(data)) << "cut at " << cut;
-        boardTotal += answers.size();
+        const QByteArray& expected = cut == 0 ? answers : repeatAnswers;
+        boardTotal += expected.size();
         FakeBoard::waitUntil([&] { return session->received().size() >= boardTotal; });
-        EXPECT_EQ(show(session->received().right(answers.size())), show(answers)) << "cut at " << cut;
+        EXPECT_EQ(show(session->received().right(expected.size())), show(expected)) << "cut at " << cut;
     }
     settle();
     EXPECT_EQ(session->received().size(), boardTotal);
 }
 
-TEST_F(TelnetClientTest, OverLongSubnegotiationFromABoardIsSkipped)
+TEST_F(TelnetClientTest, StraySubnegotiationFromABoardCostsAtMostItsCap)
 {
     FakeBoardSession* session = connectClient();
     ASSERT_TRUE(session);
     session->send(bytes({ IAC, SB, TTYPE, SEND }) + QByteArray(100000, 'x'));
     session->send(bytes({ IAC, SE }) + "after" + bytes({ IAC, DO, BINARY }));
-    ASSERT_TRUE(FakeBoard::waitUntil([&] { return received == "after"; }));
+    // What passes the cap is data again; the stray IAC SE behind it is dropped.
+    const QByteArray expected = QByteArray(100000 - (TelnetParser::maxSubnegotiation - 1), 'x') + "after";
+    ASSERT_TRUE(FakeBoard::waitUntil([&] { return received.size() >= expected.size(); }));
+    EXPECT_TRUE(received == expected);
     EXPECT_EQ(show(receivedByBoard(session, 3)), show(bytes({ IAC, WILL, BINARY })));
 }
 
@@ -505,4 +547,127 @@ TEST(TelnetClientText, ClientDescriptionNamesBuildAndKernel)
             Row { "9", "", "9 PC Linux 0.0" } })
         EXPECT_EQ(TelnetClient::clientDescription(row.build, row.release).toStdString(), row.text)
             << row.release;
+}
+
+// MARK: resource bounds
+
+// A flood is taken a chunk per turn of the event loop, so timers and painting run between chunks.
+TEST_F(TelnetClientTest, FloodIsReadAChunkPerTurnOfTheEventLoop)
+{
+    FakeBoardSession* session = connectClient();
+    ASSERT_TRUE(session);
+    qsizetype sinceTick = 0;
+    qsizetype mostBetweenTicks = 0;
+    qsizetype total = 0;
+    client.onDataReceived = [&](const QByteArray& data) {
+        sinceTick += data.size();
+        total += data.size();
+        mostBetweenTicks = std::max(mostBetweenTicks, sinceTick);
+    };
+    QTimer tick;
+    tick.setInterval(0);
+    int ticks = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        sinceTick = 0;
+        ++ticks;
+    });
+    tick.start();
+    const qsizetype size = 8 * 1024 * 1024;
+    session->send(QByteArray(size, 'z'));
+    ASSERT_TRUE(FakeBoard::waitUntil([&] { return total >= size; }, std::chrono::seconds(30)));
+    EXPECT_EQ(total, size);
+    EXPECT_LE(mostBetweenTicks, TelnetClient::maxReadSize);
+    EXPECT_GE(ticks, size / TelnetClient::maxReadSize);
+}
+
+namespace {
+
+// A board that reads nothing until told to: its receive buffer is kept small, so what the client sends
+// piles up on the client's side quickly.
+class SilentBoard {
+public:
+    SilentBoard()
+    {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 4) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ::close(fd);
+            return;
+        }
+        port = ntohs(address.sin_port);
+        server.setSocketDescriptor(fd);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            socket = server.nextPendingConnection();
+            socket->setReadBufferSize(1);
+            QObject::connect(socket, &QIODevice::readyRead, [this] {
+                if (reading)
+                    taken += socket->readAll().size();
+            });
+        });
+    }
+    void startReading()
+    {
+        reading = true;
+        socket->setReadBufferSize(0);
+        taken += socket->readAll().size();
+    }
+
+    QTcpServer server;
+    quint16 port = 0;
+    QTcpSocket* socket = nullptr;
+    bool reading = false;
+    qint64 taken = 0;
+};
+
+} // namespace
+
+// Requests that draw answers (here DO/DONT BINARY, each answered) from a board that never reads: the
+// client stops reading while the answers wait, and ends the connection as a loss when it stays so; once
+// the board reads, the client carries on where it stopped.
+TEST_F(TelnetClientTest, AnswersToABoardThatNeverReadsAreBounded)
+{
+    for (bool boardReads : { false, true }) {
+        SilentBoard silent;
+        ASSERT_NE(silent.port, 0);
+        std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> scheduled;
+        client.setScheduler([&](std::chrono::milliseconds delay, QObject*, std::function<void()> work) {
+            scheduled.push_back({ delay, std::move(work) });
+        });
+        const qint64 limit = 64 * 1024;
+        client.setMaxQueuedOutput(limit);
+        lost = 0;
+        client.connect("127.0.0.1", silent.port, false, true);
+        ASSERT_TRUE(FakeBoard::waitUntil([&] { return client.isConnected() && silent.socket; }));
+        QByteArray pair = bytes({ IAC, DO, BINARY, IAC, DONT, BINARY });
+        const qsizetype pairs = 8 * 1024 * 1024 / pair.size();
+        silent.socket->write(pair.repeated(pairs));
+        ASSERT_TRUE(FakeBoard::waitUntil([&] { return client.isReadingPaused(); }, std::chrono::seconds(30)))
+            << boardReads;
+        settle();
+        // One chunk's answers at most beyond the bound, however much more the board sends.
+        EXPECT_LE(client.queuedOutputBytes(), limit + TelnetClient::maxReadSize) << boardReads;
+        ASSERT_FALSE(scheduled.empty());
+        EXPECT_EQ(scheduled.back().first, TelnetClient::outputStallLimit);
+        if (boardReads) {
+            silent.startReading();
+            ASSERT_TRUE(FakeBoard::waitUntil(
+                [&] { return silent.taken >= pairs * pair.size(); }, std::chrono::seconds(60)));
+            EXPECT_EQ(silent.taken, pairs * pair.size());
+            scheduled.front().second(); // the stall check of a pause that ended
+            settle();
+            EXPECT_EQ(lost, 0);
+            EXPECT_TRUE(client.isConnected());
+        } else {
+            scheduled.back().second();
+            ASSERT_TRUE(FakeBoard::waitUntil([&] { return lost == 1; }));
+            EXPECT_FALSE(client.isConnected());
+        }
+        client.disconnect();
+    }
 }

@@ -116,34 +116,46 @@ TEST(TelnetParser, UnfinishedCommandIsHeldUntilItCompletes)
     EXPECT_TRUE(parser.isIdle());
 }
 
-// A peer that never closes a subnegotiation must not make the client hold an ever-growing buffer; the
-// over-long one is dropped whole (even a request at its start) and the stream carries on behind IAC SE.
-TEST(TelnetParser, OverLongSubnegotiationIsDroppedUpToItsEnd)
+// A peer that never closes a subnegotiation must not make the client hold an ever-growing buffer, and a
+// stray IAC SB in a board's art (an unescaped 0xFF 0xFA) must not swallow the rest of the screen: past the
+// cap the subnegotiation is dropped (even a request at its start) and the bytes behind it are data again.
+TEST(TelnetParser, OverLongSubnegotiationIsDroppedAndTheStreamIsDataAgain)
 {
     const qsizetype cap = TelnetParser::maxSubnegotiation;
-    struct Limit {
-        qsizetype payload;
+    struct Row {
+        const char* name;
+        QByteArray payload; // after IAC SB TTYPE
+        QByteArray trailer;
+        QByteArray output; // behind the leading '<'
         bool delivered;
     };
-    for (Limit limit : { Limit { cap, true }, Limit { cap + 1, false }, Limit { 1 << 20, false } }) {
+    const Row rows[] = {
+        { "exactly the cap", bytes({ SEND }) + QByteArray(cap - 1, 'x'), bytes({ 255, 240 }) + ">", ">",
+            true },
+        { "one byte more", bytes({ SEND }) + QByteArray(cap, 'x'), bytes({ 255, 240 }) + ">", "x>", false },
+        // A stray one never closed: the menu behind it arrives.
+        { "stray in art", QByteArray(20000, '#'), "MENU" + bytes({ 255, 253, 24 }),
+            QByteArray(20000 - cap, '#') + "MENU", false },
+        // An IAC IAC that overflows goes with the dropped subnegotiation; a command behind it still works.
+        { "escaped 255 at the cap", QByteArray(cap, 'x'), bytes({ 255, 255, 255, 253, 24, 'k' }), "k",
+            false },
+    };
+    for (const Row& row : rows) {
         TelnetParser parser;
         Recorder recorder;
         QByteArray out;
-        QByteArray payload(limit.payload - 1, 'x');
-        payload.prepend(char(SEND));
         parser.feed(bytes({ '<', 255, 250, 24 }), out, recorder);
         // In small pieces, as a slow peer would send it.
-        for (qsizetype at = 0; at < payload.size(); at += 1000) {
-            parser.feed(QByteArrayView(payload).sliced(at, std::min<qsizetype>(1000, payload.size() - at)),
+        for (qsizetype at = 0; at < row.payload.size(); at += 1000) {
+            parser.feed(
+                QByteArrayView(row.payload).sliced(at, std::min<qsizetype>(1000, row.payload.size() - at)),
                 out, recorder);
-            EXPECT_LE(parser.heldBytes(), cap);
+            EXPECT_LE(parser.heldBytes(), cap) << row.name;
         }
-        // Past the limit, an IAC IAC is skipped like any other byte; only IAC SE ends the subnegotiation.
-        parser.feed(
-            limit.delivered ? bytes({ 255, 240, '>' }) : bytes({ 255, 255, 255, 240, '>' }), out, recorder);
-        EXPECT_EQ(out, "<>") << limit.payload;
-        EXPECT_EQ(!recorder.log.empty(), limit.delivered) << limit.payload;
-        EXPECT_EQ(parser.heldBytes(), 0);
-        EXPECT_TRUE(parser.isIdle());
+        parser.feed(row.trailer, out, recorder);
+        EXPECT_EQ(show(out), show("<" + row.output)) << row.name;
+        EXPECT_EQ(recorder.log.find("SB") != std::string::npos, row.delivered) << row.name;
+        EXPECT_EQ(parser.heldBytes(), 0) << row.name;
+        EXPECT_TRUE(parser.isIdle()) << row.name;
     }
 }

@@ -3,6 +3,8 @@
 #include "connections/CertificateTrust.h"
 #include "platform/Defaults.h"
 
+#include "OpenSslServer.h"
+
 #include <QSslSocket>
 #include <QTemporaryDir>
 
@@ -106,4 +108,49 @@ TEST_F(TelnetTlsTest, PlainConnectionFailureShowsNoNotice)
     client.connect(board.host(), board.port(), false, false);
     ASSERT_TRUE(FakeBoard::waitUntil([&] { return failed == 2; }));
     EXPECT_TRUE(received.isEmpty());
+}
+
+// A refusal belongs to its attempt: when nothing listens any more, the next TLS attempt fails without
+// the certificate sentence of the one before.
+TEST_F(TelnetTlsTest, EachAttemptStartsWithNoRefusal)
+{
+    ASSERT_TRUE(connectClient(true));
+    client.disconnect();
+    board.setCertificate(second->certificate, second->key);
+    client.connect(board.host(), board.port(), true, true);
+    ASSERT_TRUE(FakeBoard::waitUntil([&] { return failed == 1; }));
+    ASSERT_FALSE(received.isEmpty());
+    board.close();
+    received.clear();
+    events.clear();
+    client.connect(board.host(), board.port(), true, true);
+    ASSERT_TRUE(FakeBoard::waitUntil([&] { return failed == 2; }));
+    EXPECT_EQ(show(received), "");
+    EXPECT_EQ(events, std::vector<std::string> { "failed" });
+    EXPECT_FALSE(trust.refusal(board.host()));
+}
+
+// `openssl s_server` limited to TLS 1.0 or 1.1 (with a security level that lets it run at all): the
+// handshake fails and the user is told why, before the failure.
+TEST_F(TelnetTlsTest, BoardOfAnOldTlsVersionGetsASentence)
+{
+    for (const char* version : { "-tls1", "-tls1_1" }) {
+        OpenSslServer server;
+        server.extraArguments = { QString::fromLatin1(version), QStringLiteral("-cipher"),
+            QStringLiteral("DEFAULT:@SECLEVEL=0") };
+        ASSERT_TRUE(server.start(CertificateFiles { first->certificatePath, first->keyPath }))
+            << server.output().toStdString();
+        received.clear();
+        events.clear();
+        failed = 0;
+        client.connect(QStringLiteral("127.0.0.1"), server.port(), true, true);
+        ASSERT_TRUE(FakeBoard::waitUntil([&] { return failed == 1; })) << version;
+        const QString sentence = TelnetClient::oldTlsText(QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(show(received), show("\r\n\x1b[91m" + sentence.toUtf8() + "\x1b[0m\r\n")) << version;
+        EXPECT_EQ(events, (std::vector<std::string> { "data", "failed" })) << version;
+        EXPECT_EQ(lost, 0);
+    }
+    // A board of a current version is not mistaken for one.
+    EXPECT_FALSE(
+        TelnetClient::isOldTlsFailure(QStringLiteral("Error during SSL handshake: wrong version number")));
 }

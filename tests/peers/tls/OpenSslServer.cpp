@@ -27,6 +27,7 @@ bool OpenSslServer::start(
         QStringLiteral("-key"), files.key, QStringLiteral("-www") };
     if (!chainFile.isEmpty())
         arguments << QStringLiteral("-cert_chain") << chainFile;
+    arguments << extraArguments;
     process_->start(QStringLiteral("openssl"), arguments);
     if (!process_->waitForStarted(timeoutMs))
         return false;

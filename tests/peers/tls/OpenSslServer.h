@@ -25,6 +25,8 @@ public:
     void stop();
 
     quint16 port() const;
+    // More s_server arguments for the next start (for example "-tls1" for a board of an old TLS version).
+    QStringList extraArguments;
     // What the server printed, for failure messages.
     QString output() const;
 

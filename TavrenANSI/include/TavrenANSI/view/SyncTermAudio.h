@@ -5,17 +5,23 @@
 
 #include <QString>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <variant>
 
 class QAudioSink;
+class QObject;
 class QTemporaryDir;
 
 namespace tavren {
 
 class SyncTermMixerDevice;
+// The decoding of one file on a thread of its own (SyncTermAudioDecoder.h).
+class SyncTermAudioDecodeJob;
 
 // The sound player of one terminal session: board sounds are decoded with Qt Multimedia into the
 // mixer's format (44.1 kHz stereo float), mixed by SyncTermMixer and played through one QAudioSink on
@@ -23,8 +29,10 @@ class SyncTermMixerDevice;
 //
 //     SyncTermAPC apc(SyncTermAudio::factory());
 //
-// Main thread only.  Without an output device nothing plays and a queued sound is lost, as with any
-// output that cannot be started; decoding works all the same.
+// Main thread only.  A board's sound is decoded on a thread of its own while the session goes on; the
+// board's later sound commands wait, in order, until it is ready.  Without an output device nothing
+// plays and a queued sound is lost, as with any output that cannot be started; decoding works all the
+// same.
 class SyncTermAudio final : public SyncTermSoundPlayer {
 public:
     SyncTermAudio();
@@ -44,6 +52,8 @@ public:
     const SyncTermMixer& mixer() const { return mixer_; }
     // The decoding folder, or an empty string before the first decode.
     QString temporaryFolder() const;
+    // True while a board's sound is being decoded (later commands wait for it).
+    bool isLoading() const { return job_ != nullptr; }
 
     // SyncTermSoundPlayer
     void load(int slot, std::span<const uint8_t> fileBytes, std::string_view name) override;
@@ -56,12 +66,23 @@ public:
 
 private:
     bool ensureTemporaryFolder();
+    // The sound file's bytes in the decoding folder; an empty path when they could not be written.
+    QString writeSoundFile(std::span<const uint8_t> data, std::string_view name);
+    void startLoad(int slot, std::span<const uint8_t> fileBytes, std::string_view name);
+    void finishLoad(
+        int slot, const QString& path, const std::string& name, std::variant<SyncTermSound, QString> result);
+    // Runs `command` now, or after the sound being decoded when there is one.
+    void whenReady(std::function<void()> command);
+    void runWaitingCommands();
 
     SyncTermMixer mixer_;
     std::unique_ptr<QTemporaryDir> tempDir_;
     std::unique_ptr<SyncTermMixerDevice> device_;
     std::unique_ptr<QAudioSink> sink_;
     bool started_ = false;
+    std::unique_ptr<QObject> receiver_; // the context of the decoding results, on this thread
+    std::unique_ptr<SyncTermAudioDecodeJob> job_;
+    std::deque<std::function<void()>> waiting_;
 };
 
 } // namespace tavren

@@ -98,7 +98,10 @@ private:
     void sendNextChunk(ZmodemActions& out);
     void handleResendRequest(int64_t position, ZmodemActions& out);
     std::vector<uint8_t> fileHeaderFrame();
-    size_t readBlock(int64_t size);
+    std::optional<size_t> readBlock(int64_t size);
+    // Reads the next block for sending; false when the stream ended instead (at the end of the file, or
+    // failed with a cancel when the file could not be read or came out shorter than offered).
+    bool readNextBlock(ZmodemActions& out, size_t& count);
     ZmodemFileReader* currentReader();
     uint32_t currentFileCRC32(int64_t upTo);
     void addSendProgress(bool endOfFile, ZmodemActions& out);
@@ -158,6 +161,8 @@ private:
     int64_t rxPosition_ = 0;
     int64_t rxFileSize_ = 0;
     bool inDataSubpackets_ = false;
+    // The sender has asked for ZACKs within a frame (ZCRCQ): it counts a window of unacknowledged data.
+    bool windowedSender_ = false;
     bool awaitingResync_ = false;
     // A ZSINIT or ZFILE header whose subpacket has not fully arrived: the subpacket is decoded on from
     // where it stands when more bytes come, instead of scanning the header again.

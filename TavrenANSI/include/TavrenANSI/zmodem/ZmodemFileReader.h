@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace tavren {
@@ -18,26 +20,28 @@ class ZmodemFileReader {
 public:
     virtual ~ZmodemFileReader() = default;
 
-    // Copies bytes from offset into `into` and returns how many; 0 at or past the end and when the file
-    // cannot be read.
-    virtual size_t read(int64_t offset, std::span<uint8_t> into) = 0;
+    // Copies bytes from offset into `into` and returns how many (0 at or past the end), or nothing when
+    // the file cannot be read: an error must not look like the end of the file.
+    virtual std::optional<size_t> read(int64_t offset, std::span<uint8_t> into) = 0;
 };
 
 // Opens a reader for an offer; nullptr when the file cannot be opened (the sender then ends it at once).
 using ZmodemFileReaderFactory = std::function<std::unique_ptr<ZmodemFileReader>(const ZmodemFileOffer&)>;
 
-// Reads an offer through the offer itself: its bytes in memory, or ZmodemFileOffer::readChunk for a file
-// on disk.  The engine uses it when it was given no factory.
+// Reads an offer through the offer itself: its bytes in memory, or its file on disk, opened once at
+// the first read and kept open.  The engine uses it when it was given no factory.
 class ZmodemOfferReader final : public ZmodemFileReader {
 public:
     explicit ZmodemOfferReader(ZmodemFileOffer offer)
         : offer_(std::move(offer))
     {
     }
-    size_t read(int64_t offset, std::span<uint8_t> into) override;
+    std::optional<size_t> read(int64_t offset, std::span<uint8_t> into) override;
 
 private:
     ZmodemFileOffer offer_;
+    std::ifstream file_;
+    bool opened_ = false;
 };
 
 } // namespace tavren

@@ -52,7 +52,9 @@ public:
     };
 
     struct DataResult {
-        enum class Status : uint8_t { data, needMore, cancelled, crcError };
+        // tooLong: more data than the caller's limit, or a flood of raw bytes that never ends the
+        // subpacket; answered like a CRC error, but told apart in the log.
+        enum class Status : uint8_t { data, needMore, cancelled, crcError, tooLong };
         Status status = Status::needMore;
         std::vector<uint8_t> data; // the unescaped data bytes, for status data
         ZSubpacketEnd end = ZSubpacketEnd::ZCRCE;

@@ -36,6 +36,8 @@ public:
     bool passwordOffered = false;
     bool publicKeyOnly = false;
     bool gaveUp = false;
+    // The server hung up before the login ended (for example after too many refused offers).
+    bool closedDuringLogin = false;
 
 private:
     QString user_;

@@ -7,7 +7,9 @@
 
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <mutex>
 
 namespace tavren {
@@ -34,6 +36,9 @@ struct SSHClientLink {
 SSHClient::SSHClient(QObject* parent)
     : QObject(parent)
     , link_(std::make_shared<SSHClientLink>())
+    , scheduler_([](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
+        QTimer::singleShot(delay, context, std::move(work));
+    })
 {
     link_->client = this;
 }
@@ -115,8 +120,33 @@ void SSHClient::connect(const QString& host, quint16 port, const QString& userna
 
 void SSHClient::send(const QByteArray& bytes)
 {
-    if (sessionChannelOpen_ && worker_)
+    if (sessionChannelOpen_ && worker_) {
         worker_->send(bytes);
+        watchQueuedOutput();
+    }
+}
+
+qint64 SSHClient::queuedOutputBytes() const
+{
+    return worker_ ? worker_->queuedOutput() : 0;
+}
+
+// While the server's window stays shut the worker waits in its write and reads nothing more, so the
+// board's requests stop drawing answers; a server that never opens it again costs the connection.
+void SSHClient::watchQueuedOutput()
+{
+    if (stallCheckPending_ || queuedOutputBytes() <= SSHSessionWorker::maximumQueuedOutput)
+        return;
+    stallCheckPending_ = true;
+    const quint64 attempt = generation_;
+    scheduler_(outputStallLimit, this, [this, attempt] {
+        stallCheckPending_ = false;
+        if (attempt != generation_ || queuedOutputBytes() <= SSHSessionWorker::maximumQueuedOutput)
+            return;
+        Log::debug("[SSHClient] the server took nothing we sent; closing");
+        clearPending();
+        handleClose(attempt, false);
+    });
 }
 
 void SSHClient::resize(int columns, int rows)
@@ -137,6 +167,7 @@ void SSHClient::disconnect()
 
 void SSHClient::releaseAttempt()
 {
+    clearPending();
     sessionChannelOpen_ = false;
     if (worker_)
         worker_->stop();
@@ -172,7 +203,10 @@ QList<SSHClient::Notice> SSHClient::failureNotices(
     if (!auth.attempted || authenticated)
         return {};
     QString text;
-    if (auth.keyOffered && !auth.passwordOffered && auth.password().isEmpty())
+    // A password the server hung up on counts as refused; a hang-up before it reached the server does not.
+    if (auth.closedDuringLogin && !auth.passwordOffered)
+        text = u"The server closed the connection during login."_s;
+    else if (auth.keyOffered && !auth.passwordOffered && auth.password().isEmpty())
         text = u"The server refused your SSH key. Add it to the server's ~/.ssh/authorized_keys (Settings "
                u"\u203a SSH "
                u"\u203a SSH Key), or save a password in the favorite."_s;
@@ -221,11 +255,57 @@ void SSHClient::dataArrived(quint64 attempt, const QByteArray& bytes)
 {
     if (attempt != generation_)
         return;
-    std::shared_ptr<SSHSessionWorker> current = worker_;
-    if (onDataReceived)
-        onDataReceived(bytes);
-    if (current)
-        current->delivered(bytes.size());
+    // Kept and handed on a chunk per turn: the owner's parsing of a flood must leave room for timers,
+    // painting and input.  The worker counts these bytes as undelivered until then.
+    pending_.append(bytes);
+    if (!deliveryScheduled_)
+        scheduleDelivery();
+}
+
+void SSHClient::scheduleDelivery()
+{
+    deliveryScheduled_ = true;
+    const quint64 attempt = generation_;
+    QMetaObject::invokeMethod(
+        this, [this, attempt] { deliveryTurn(attempt); }, Qt::QueuedConnection);
+}
+
+void SSHClient::deliveryTurn(quint64 attempt)
+{
+    if (attempt != generation_)
+        return;
+    deliveryScheduled_ = false;
+    const qsizetype size = std::min(pending_.size() - pendingOffset_, maxDeliverySize);
+    if (size > 0) {
+        const QByteArray chunk = pending_.mid(pendingOffset_, size);
+        pendingOffset_ += size;
+        if (pendingOffset_ == pending_.size()) {
+            pending_.clear();
+            pendingOffset_ = 0;
+        }
+        std::shared_ptr<SSHSessionWorker> current = worker_;
+        if (onDataReceived)
+            onDataReceived(chunk);
+        if (current)
+            current->delivered(chunk.size());
+        if (attempt != generation_)
+            return;
+    }
+    if (pendingOffset_ < pending_.size()) {
+        scheduleDelivery();
+    } else if (closeBehindPending_) {
+        const bool cleanly = *closeBehindPending_;
+        closeBehindPending_.reset();
+        handleClose(attempt, cleanly);
+    }
+}
+
+void SSHClient::clearPending()
+{
+    pending_.clear();
+    pendingOffset_ = 0;
+    deliveryScheduled_ = false;
+    closeBehindPending_.reset();
 }
 
 void SSHClient::attemptFailed(quint64 attempt, const HostKeyCheckDelegate& hostCheck,
@@ -246,6 +326,11 @@ void SSHClient::handleClose(quint64 attempt, bool cleanly)
 {
     if (attempt != generation_ || !connected_)
         return;
+    if (pendingOffset_ < pending_.size()) {
+        // What arrived before the end is handed on first.
+        closeBehindPending_ = cleanly;
+        return;
+    }
     ++generation_;
     // Set before the change is announced, so that whoever hears of it can tell an end from a loss.
     endedCleanly_ = cleanly;

@@ -8,8 +8,10 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavren {
 
@@ -31,6 +33,19 @@ public:
         int color;
         bool operator==(const Notice&) const = default;
     };
+
+    // At most this much received output is handed to the owner per turn of the event loop.
+    static constexpr qsizetype maxDeliverySize = 262144;
+    // A server that takes nothing we send for this long, with more than the worker's bound queued,
+    // has its connection ended as lost.
+    static constexpr std::chrono::milliseconds outputStallLimit { 30000 };
+
+    // Runs `work` once after `delay`, unless `context` is gone by then; tests install their own.
+    using Scheduler
+        = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)>;
+    void setScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
+    // Bytes sent and not yet written to the channel.
+    qint64 queuedOutputBytes() const;
 
     explicit SSHClient(QObject* parent = nullptr);
     ~SSHClient() override;
@@ -75,6 +90,10 @@ private:
     void attemptFailed(quint64 attempt, const HostKeyCheckDelegate& hostCheck, const ClientAuthDelegate& auth,
         bool authenticated);
     void handleClose(quint64 attempt, bool cleanly);
+    void scheduleDelivery();
+    void deliveryTurn(quint64 attempt);
+    void clearPending();
+    void watchQueuedOutput();
 
     bool connected_ = false;
     QString currentHost_;
@@ -86,7 +105,15 @@ private:
     quint64 generation_ = 0;
     bool sessionChannelOpen_ = false;
     std::shared_ptr<SSHSessionWorker> worker_;
+    // Received output not yet handed to the owner, read from `pendingOffset_` on, and the end that
+    // waits behind it.
+    QByteArray pending_;
+    qsizetype pendingOffset_ = 0;
+    bool deliveryScheduled_ = false;
+    std::optional<bool> closeBehindPending_;
+    bool stallCheckPending_ = false;
     std::shared_ptr<struct SSHClientLink> link_;
+    Scheduler scheduler_;
 };
 
 } // namespace tavren

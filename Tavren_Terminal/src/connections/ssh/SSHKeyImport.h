@@ -4,9 +4,11 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -80,6 +82,11 @@ inline constexpr std::uint32_t maximumKDFRounds = 10000;
 
 // The entry point.  The passphrase is used exactly as given, as UTF-8, without trimming.
 ImportResult importKey(const QString& text, const QString& passphrase);
+// `importKey` on a thread of the pool, for windows: a key that asks for many bcrypt rounds takes its
+// time there, not on the main thread.  `done` is called on `context`'s thread, unless `context` is gone.
+void importKeyAsync(const QString& text, const QString& passphrase, QObject* context,
+    std::function<void(ImportResult result)> done);
+
 // True when the text holds an armoured OpenSSH key whose cipher is not "none".
 bool needsPassphrase(const QString& text);
 // The decoded body between the OpenSSH armour lines.

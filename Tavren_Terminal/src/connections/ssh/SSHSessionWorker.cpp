@@ -35,6 +35,29 @@ QString libsshError(void* object)
     return QString::fromUtf8(ssh_get_error(object));
 }
 
+// strerror's buffer is shared between threads; this one is the caller's.
+QString systemError(int code)
+{
+    char buffer[256] = {};
+    // The GNU form returns the text, in the buffer or in static storage.
+    return QString::fromLocal8Bit(::strerror_r(code, buffer, sizeof buffer));
+}
+
+// The session is gone: the server closed the socket or sent a disconnect.
+bool isClosed(ssh_session session)
+{
+    return !ssh_is_connected(session) || (ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0;
+}
+
+// A server that logs the user off says goodbye with SSH_MSG_DISCONNECT "by application" (code 11).
+// libssh keeps it only in its error text, which the next call on the closed socket overwrites, so it
+// is looked at after every read.
+bool saysDisconnectByApplication(ssh_session session)
+{
+    static constexpr char prefix[] = "Received SSH_MSG_DISCONNECT: 11:";
+    return std::strncmp(ssh_get_error(session), prefix, sizeof prefix - 1) == 0;
+}
+
 ClientAuthDelegate::Methods methodsOf(int libsshMethods)
 {
     ClientAuthDelegate::Methods methods = 0;
@@ -120,6 +143,16 @@ public:
     ssh_key loginKey = nullptr;
     // The server sent EOF, an exit status, an exit signal or a close: a following close is orderly.
     bool remoteEnded = false;
+    // The server logged the user off with SSH_MSG_DISCONNECT by application: also orderly.
+    bool endedByApplication = false;
+
+    // Called after each read (the text may change even in a read that returned data); `got` passed through.
+    int noteEnd(int got)
+    {
+        if (!endedByApplication && saysDisconnectByApplication(session))
+            endedByApplication = true;
+        return got;
+    }
 
 private:
     ssh_channel_callbacks_struct callbacks_ {};
@@ -144,6 +177,7 @@ SSHSessionWorker::~SSHSessionWorker()
 
 void SSHSessionWorker::send(QByteArray bytes)
 {
+    queuedOutput_ += bytes.size();
     {
         std::lock_guard lock(mutex_);
         commands_.emplace_back(std::move(bytes));
@@ -166,8 +200,10 @@ void SSHSessionWorker::stop()
         std::lock_guard lock(mutex_);
         stopping_ = true;
         // A blocking libssh step (key exchange, a login offer, a channel request) only returns when the
-        // socket does something; an established session is woken instead and says goodbye.
-        if (phase_ == Phase::connecting && socketFd_ >= 0)
+        // socket does something; an established session is woken instead and says goodbye, unless it
+        // is stuck writing to a server that takes nothing.
+        const bool stuck = phase_ == Phase::session && queuedOutput_.load() > maximumQueuedOutput;
+        if ((phase_ == Phase::connecting || stuck) && socketFd_ >= 0)
             ::shutdown(socketFd_, SHUT_RDWR);
     }
     wake();
@@ -253,7 +289,7 @@ int SSHSessionWorker::connectSocket(QString& error)
             connected = fd;
         } else {
             if (status != EINPROGRESS)
-                error = QString::fromUtf8(std::strerror(status));
+                error = systemError(status);
             ::close(fd);
         }
     }
@@ -268,12 +304,47 @@ void SSHSessionWorker::fail(const QString& error, bool authenticated)
         events_.failed(Failure { error, auth_, hostCheck_, authenticated });
 }
 
+// One login step in libssh's non-blocking mode, waiting on the socket and on the wake-up descriptor in
+// between: a server that hangs up is noticed the moment it does, and stop() ends the wait at once.
+int SSHSessionWorker::authStep(Session& session, const std::function<int()>& step)
+{
+    const int socket = ssh_get_fd(session.session);
+    for (;;) {
+        int result = step();
+        if (result != SSH_AUTH_AGAIN)
+            return result;
+        if (stopRequested() || isClosed(session.session))
+            return SSH_AUTH_ERROR;
+        pollfd fds[2] = { { socket, POLLIN, 0 }, { wakeFd_, POLLIN, 0 } };
+        const int ready = ::poll(fds, 2, authTimeoutMs);
+        if (ready == 0)
+            return SSH_AUTH_ERROR;
+        if (fds[1].revents & POLLIN)
+            drainWake();
+    }
+}
+
 bool SSHSessionWorker::authenticate(Session& session, QString& error)
+{
+    ssh_set_blocking(session.session, 0);
+    bool authenticated = authenticateSteps(session, error);
+    ssh_set_blocking(session.session, 1);
+    return authenticated;
+}
+
+bool SSHSessionWorker::authenticateSteps(Session& session, QString& error)
 {
     // A "none" request first learns the server's own list, so every row of the failure notices can be
     // reached; a server that needs no login at all is accepted here.
-    int result = ssh_userauth_none(session.session, nullptr);
+    int result = authStep(session, [&] { return ssh_userauth_none(session.session, nullptr); });
     while (result != SSH_AUTH_SUCCESS) {
+        if (stopRequested())
+            return false;
+        if (isClosed(session.session)) {
+            auth_.closedDuringLogin = true;
+            error = u"the server closed the connection during login: "_s + libsshError(session.session);
+            return false;
+        }
         if (result == SSH_AUTH_ERROR) {
             error = libsshError(session.session);
             return false;
@@ -289,15 +360,15 @@ bool SSHSessionWorker::authenticate(Session& session, QString& error)
                                 text.constData(), nullptr, nullptr, nullptr, &session.loginKey)
                 == SSH_OK;
             OPENSSL_cleanse(text.data(), size_t(text.size()));
-            result = imported ? ssh_userauth_publickey(session.session, nullptr, session.loginKey)
+            result = imported ? authStep(session,
+                         [&] { return ssh_userauth_publickey(session.session, nullptr, session.loginKey); })
                               : SSH_AUTH_DENIED;
         } else {
             QByteArray password = auth_.password().toUtf8();
-            result = ssh_userauth_password(session.session, nullptr, password.constData());
+            result = authStep(session,
+                [&] { return ssh_userauth_password(session.session, nullptr, password.constData()); });
             OPENSSL_cleanse(password.data(), size_t(password.size()));
         }
-        if (stopRequested())
-            return false;
     }
     return true;
 }
@@ -369,8 +440,11 @@ bool SSHSessionWorker::runCommands(Session& session)
     }
     for (const Command& command : pending) {
         if (const auto* bytes = std::get_if<QByteArray>(&command)) {
-            if (!bytes->isEmpty()
-                && ssh_channel_write(session.channel, bytes->constData(), uint32_t(bytes->size())) < 0)
+            const int written = bytes->isEmpty()
+                ? 0
+                : ssh_channel_write(session.channel, bytes->constData(), uint32_t(bytes->size()));
+            queuedOutput_ -= bytes->size();
+            if (written < 0)
                 return false;
         } else {
             const Size& size = std::get<Size>(command);
@@ -393,19 +467,24 @@ SSHSessionWorker::End SSHSessionWorker::pump(Session& session)
         if (!runCommands(session)) {
             Log::debug(
                 [&] { return "[SSHClientChannel] Error: " + libsshError(session.session).toStdString(); });
-            return session.remoteEnded ? End::clean : End::lost;
+            return session.remoteEnded || session.endedByApplication ? End::clean : End::lost;
         }
         bool throttled = undelivered_.load() >= maximumUndelivered;
         while (!throttled) {
-            int got = ssh_channel_read_nonblocking(session.channel, buffer.data(), chunkSize, 0);
+            int got
+                = session.noteEnd(ssh_channel_read_nonblocking(session.channel, buffer.data(), chunkSize, 0));
             if (got > 0) {
                 undelivered_ += got;
                 events_.data(QByteArray(buffer.constData(), got));
                 throttled = undelivered_.load() >= maximumUndelivered;
                 continue;
             }
-            // The server's error stream is not terminal output: read and dropped.
-            while (ssh_channel_read_nonblocking(session.channel, buffer.data(), chunkSize, 1) > 0) { }
+            // The server's error stream is not terminal output: read and dropped.  Reading it can pull
+            // more of the output into libssh's buffer, where the socket would never signal it.
+            while (session.noteEnd(ssh_channel_read_nonblocking(session.channel, buffer.data(), chunkSize, 1))
+                > 0) { }
+            if (got == 0 && ssh_channel_poll(session.channel, 0) > 0)
+                continue;
             if (got == SSH_EOF || (got == 0 && ssh_channel_is_eof(session.channel)))
                 return End::clean;
             if (got == SSH_ERROR || !ssh_is_connected(session.session)
@@ -413,10 +492,14 @@ SSHSessionWorker::End SSHSessionWorker::pump(Session& session)
                 Log::debug([&] {
                     return "[SSHClientChannel] Error: " + libsshError(session.session).toStdString();
                 });
-                return session.remoteEnded ? End::clean : End::lost;
+                return session.remoteEnded || session.endedByApplication ? End::clean : End::lost;
             }
             break;
         }
+        // Nothing may wait in libssh's buffers when we sleep on the socket.
+        if (!throttled
+            && (ssh_channel_poll(session.channel, 0) > 0 || ssh_channel_poll(session.channel, 1) > 0))
+            continue;
         pollfd fds[2] = { { wakeFd_, POLLIN, 0 }, { socket, short(throttled ? 0 : POLLIN), 0 } };
         if (::poll(fds, 2, -1) < 0 && errno != EINTR)
             return End::lost;

@@ -44,7 +44,12 @@ public:
     // Received bytes the main thread has not taken yet; above this the worker stops reading, and the
     // server's window fills instead of our memory.
     static constexpr qint64 maximumUndelivered = 4 * 1024 * 1024;
+    // Bytes queued for a server that takes nothing (its window stays shut): past this the session
+    // counts as stuck, and stop() no longer waits to close it in order.
+    static constexpr qint64 maximumQueuedOutput = 16 * 1024 * 1024;
     static constexpr int connectTimeoutMs = 10000;
+    // A login step the server leaves unanswered this long fails.
+    static constexpr int authTimeoutMs = 20000;
 
     SSHSessionWorker(Target target, ClientAuthDelegate auth, HostKeyCheckDelegate hostCheck, Events events);
     ~SSHSessionWorker();
@@ -61,6 +66,8 @@ public:
     // the socket down, an established session is closed in order.
     void stop();
     void delivered(qint64 bytes);
+    // Bytes handed to send() and not yet written to the channel.
+    qint64 queuedOutput() const { return queuedOutput_.load(); }
 
 private:
     struct Size {
@@ -81,6 +88,8 @@ private:
     void fail(const QString& error, bool authenticated);
     std::optional<QString> establish(Session& session, bool& authenticated);
     bool authenticate(Session& session, QString& error);
+    bool authenticateSteps(Session& session, QString& error);
+    int authStep(Session& session, const std::function<int()>& step);
     End pump(Session& session);
     bool runCommands(Session& session);
 
@@ -97,6 +106,7 @@ private:
 
     int wakeFd_ = -1;
     std::atomic<qint64> undelivered_ { 0 };
+    std::atomic<qint64> queuedOutput_ { 0 };
 };
 
 } // namespace tavren
