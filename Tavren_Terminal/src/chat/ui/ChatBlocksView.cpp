@@ -85,6 +85,13 @@ void ChatBlocksView::paintEvent(QPaintEvent*)
     }
 }
 
+void ChatBlocksView::resizeEvent(QResizeEvent* event)
+{
+    // Nested box layouts do not always ask for the height at the new width; the minimum makes them.
+    setMinimumHeight(heightForWidth(width()));
+    QWidget::resizeEvent(event);
+}
+
 void ChatBlocksView::mouseMoveEvent(QMouseEvent* event)
 {
     setCursor(anchorAt(event->position().toPoint()).isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
