@@ -1,5 +1,10 @@
+#include "chat/ui/AvatarPickerView.h"
 #include "chat/ui/PixelAvatar.h"
 #include "chat/ui/UserAvatar.h"
+#include "platform/Defaults.h"
+
+#include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +45,24 @@ TEST(UserAvatar, Initials)
     for (const auto& [name, initials] : cases)
         EXPECT_EQ(UserAvatar::initials(QString::fromUtf8(name)), QString::fromUtf8(initials)) << name;
     EXPECT_EQ(UserAvatar::colour("SysOp"), UserAvatar::colour("sysop"));
+}
+
+TEST(AvatarPickerView, APickIsStoredAndClosesTheSheet)
+{
+    QTemporaryDir dir;
+    Defaults defaults(dir.filePath("tavren-terminal.conf"));
+    defaults.setValue("myAvatar", "owl");
+    AvatarPickerView picker("sysop", defaults);
+    EXPECT_EQ(picker.findChildren<QToolButton*>().size(), 46);
+    EXPECT_TRUE(picker.findChild<QToolButton*>("owl")->isChecked());
+    EXPECT_FALSE(picker.findChild<QToolButton*>("cat")->isChecked());
+    picker.open();
+    picker.findChild<QToolButton*>("cards")->click();
+    EXPECT_EQ(defaults.value("myAvatar").toString(), "cards");
+    EXPECT_EQ(picker.result(), QDialog::Accepted);
+    EXPECT_FALSE(picker.isVisible());
+    picker.pick("nonsense"); // only built-in identifiers are stored
+    EXPECT_EQ(defaults.value("myAvatar").toString(), "cards");
 }
 
 } // namespace
