@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace tavren {
 namespace {
 
@@ -151,6 +153,35 @@ TEST(ChatRichText, DeepBracketsAndLongBodiesStayBounded)
     for (int i = 0; i < 20000; ++i)
         closers += "a* ";
     EXPECT_EQ(ChatRichText::attributed(closers).plainText(), closers);
+}
+
+TEST(ChatRichText, ArbitraryBodiesGiveOnlyAllowedLinks)
+{
+    // Seeded, so every run checks the same bodies.
+    std::mt19937 random(26);
+    const std::string alphabet = "*_~`[]()<>\\ \n>aZ:/.@-#";
+    const std::vector<std::string> words = { "http", "https", "file", "tavren", "://", "www.", "example.com",
+        "a@b.org", "\xE2\x80\xAF", "\xC3\xA9", "\xFF" };
+    for (int n = 0; n < 3000; ++n) {
+        std::string body;
+        const int length = static_cast<int>(random() % 40);
+        for (int i = 0; i < length; ++i) {
+            if (random() % 4 == 0)
+                body += words[random() % words.size()];
+            else
+                body += alphabet[random() % alphabet.size()];
+        }
+        const RichText text = ChatRichText::attributed(body);
+        for (const RichRun& run : text.runs) {
+            EXPECT_FALSE(run.text.empty()) << body;
+            if (!run.link.empty()) {
+                EXPECT_TRUE(ChatRichText::isAllowedLink(run.link)) << body << " -> " << run.link;
+            }
+        }
+        if (const auto blocks = ChatRichText::blocks(body)) {
+            EXPECT_FALSE(blocks->empty()) << body;
+        }
+    }
 }
 
 using Block = ChatRichText::Block;
