@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -166,6 +167,16 @@ TEST_F(ChatTextViewTest, PastedPicturesAreHandedOverAsPng)
     view.paste();
     ASSERT_EQ(pasted.size(), 2u);
     EXPECT_TRUE(pasted[1].first.startsWith("\x89PNG"));
+
+    if (QImageReader::supportedImageFormats().contains("tiff")) { // qt6-image-formats-plugins
+        auto* tiff = new QMimeData;
+        tiff->setData("image/tiff", encoded(picture, "TIFF"));
+        clipboard->setMimeData(tiff);
+        view.paste();
+        ASSERT_EQ(pasted.size(), 3u);
+        EXPECT_EQ(QImage::fromData(pasted[2].first, "PNG").size(), QSize(8, 6));
+        pasted.pop_back();
+    }
 
     auto* both = new QMimeData; // text wins
     both->setText("words");
