@@ -1,0 +1,139 @@
+#include "richtext/LinkDetector.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace tavren {
+
+namespace {
+
+bool isSeparator(std::string_view text, std::size_t at)
+{
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    if (c <= ' ' || c == '<' || c == '>' || c == '"' || c == '`' || c == 0x7F)
+        return true;
+    // U+202F (the code chips' narrow no-break space) and U+00A0
+    if (c == 0xE2 && at + 2 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0x80
+        && static_cast<unsigned char>(text[at + 2]) == 0xAF)
+        return true;
+    return c == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0xA0;
+}
+
+bool isAlpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isHostChar(char c)
+{
+    return isAlpha(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+std::string lower(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return result;
+}
+
+bool isKnownTopLevelDomain(std::string_view label)
+{
+    static constexpr std::array<const char*, 40> domains
+        = { "com", "net", "org", "edu", "gov", "mil", "int", "info", "biz", "io", "dev", "app", "co", "me",
+              "tv", "us", "uk", "ca", "au", "de", "fr", "nl", "se", "no", "fi", "dk", "es", "it", "pl", "ch",
+              "at", "be", "jp", "nz", "ie", "eu", "xyz", "online", "site", "club" };
+    const std::string l = lower(label);
+    return std::any_of(domains.begin(), domains.end(), [&](const char* d) { return l == d; });
+}
+
+// Leaves out what a sentence puts after an address; a closing bracket stays when the address opened one.
+std::size_t trimTrailing(std::string_view token)
+{
+    std::size_t end = token.size();
+    while (end > 0) {
+        const char c = token[end - 1];
+        if (std::strchr(".,;:!?'*_~", c) != nullptr) {
+            --end;
+            continue;
+        }
+        const char open = c == ')' ? '(' : c == ']' ? '[' : c == '}' ? '{' : 0;
+        if (open != 0) {
+            const std::string_view kept = token.substr(0, end - 1);
+            const auto opens = std::count(kept.begin(), kept.end(), open);
+            const auto closes = std::count(kept.begin(), kept.end(), c);
+            if (opens > closes)
+                break;
+            --end;
+            continue;
+        }
+        break;
+    }
+    return end;
+}
+
+// The host part of an address written without a scheme: labels of letters, digits and hyphens, the
+// last a known top-level domain.
+bool looksLikeHost(std::string_view host)
+{
+    if (host.empty() || host.front() == '.' || host.front() == '-'
+        || host.find("..") != std::string_view::npos)
+        return false;
+    if (!std::all_of(host.begin(), host.end(), isHostChar))
+        return false;
+    const std::size_t dot = host.rfind('.');
+    return dot != std::string_view::npos && isKnownTopLevelDomain(host.substr(dot + 1));
+}
+
+std::optional<std::string> urlOf(std::string_view token)
+{
+    const std::size_t sep = token.find("://");
+    if (sep != std::string_view::npos && sep > 0) {
+        std::size_t start = sep;
+        while (start > 0 && (isAlpha(token[start - 1]) || token[start - 1] == '+' || token[start - 1] == '-'))
+            --start;
+        if (start != 0 || !isAlpha(token[0]) || sep + 3 >= token.size())
+            return std::nullopt;
+        return std::string(token);
+    }
+    const std::size_t at = token.find('@');
+    if (at != std::string_view::npos && at > 0) {
+        if (token.substr(0, 7) == "mailto:")
+            return std::string(token);
+        if (looksLikeHost(token.substr(at + 1)))
+            return "mailto:" + std::string(token);
+        return std::nullopt;
+    }
+    const std::size_t hostEnd = std::min(token.find_first_of("/:?#"), token.size());
+    if (!looksLikeHost(token.substr(0, hostEnd)))
+        return std::nullopt;
+    return "http://" + std::string(token);
+}
+
+} // namespace
+
+std::vector<DetectedLink> LinkDetector::detect(std::string_view text)
+{
+    std::vector<DetectedLink> links;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && isSeparator(text, at))
+            ++at;
+        std::size_t end = at;
+        while (end < text.size() && !isSeparator(text, end))
+            ++end;
+        std::size_t begin = at;
+        while (begin < end && std::strchr("([{'*_~", text[begin]) != nullptr)
+            ++begin;
+        const std::string_view token = text.substr(begin, end - begin);
+        const std::size_t kept = trimTrailing(token);
+        if (kept > 0)
+            if (std::optional<std::string> url = urlOf(token.substr(0, kept)))
+                links.push_back({ begin, begin + kept, std::move(*url) });
+        at = end;
+    }
+    return links;
+}
+
+} // namespace tavren

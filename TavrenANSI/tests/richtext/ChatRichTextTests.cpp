@@ -1,0 +1,212 @@
+#include "TavrenANSI/richtext/ChatRichText.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace tavren {
+namespace {
+
+const std::string nnbsp = ChatRichText::narrowNoBreakSpace;
+
+RichRun plain(std::string text)
+{
+    return RichRun { std::move(text) };
+}
+
+RichRun linked(std::string text, std::string url)
+{
+    RichRun run { std::move(text) };
+    run.link = std::move(url);
+    return run;
+}
+
+RichRun chipSpace(std::string link = {})
+{
+    RichRun run { nnbsp };
+    run.chipBackgroundOpacity = 0.2;
+    run.link = std::move(link);
+    return run;
+}
+
+RichRun chipCode(std::string text, std::string link = {})
+{
+    RichRun run { std::move(text) };
+    run.isCode = true;
+    run.chipBackgroundOpacity = 0.2;
+    run.link = std::move(link);
+    return run;
+}
+
+TEST(ChatRichText, CodeIsAChipBetweenNarrowNoBreakSpaces)
+{
+    const RichText text = ChatRichText::attributed("run `make` now");
+    const std::vector<RichRun> expected
+        = { plain("run "), chipSpace(), chipCode("make"), chipSpace(), plain(" now") };
+    EXPECT_EQ(text.runs, expected);
+}
+
+TEST(ChatRichText, EmphasisInsideACodeChipIsDroppedFromTheSpacesOnly)
+{
+    // The spaces lose the inline intents; the code keeps its emphasis and gains the code intent.
+    const RichText text = ChatRichText::attributed("*`x`*");
+    ASSERT_EQ(text.runs.size(), 3u);
+    EXPECT_FALSE(text.runs[0].isEmphasis);
+    EXPECT_TRUE(text.runs[1].isEmphasis);
+    EXPECT_TRUE(text.runs[1].isCode);
+    EXPECT_FALSE(text.runs[2].isEmphasis);
+}
+
+TEST(ChatRichText, LinkWrittenAsCodeIsAChipThatLinks)
+{
+    const std::string url = "https://example.com/docs";
+    const RichText text = ChatRichText::attributed("[`docs`](" + url + ")");
+    const std::vector<RichRun> expected = { chipSpace(url), chipCode("docs", url), chipSpace(url) };
+    EXPECT_EQ(text.runs, expected);
+    EXPECT_EQ(ChatRichText::links("[`docs`](" + url + ")"), std::vector<std::string> { url });
+}
+
+TEST(ChatRichText, DetectedLinks)
+{
+    struct Case {
+        const char* body;
+        std::vector<std::string> links;
+    };
+    const Case cases[] = {
+        { "see https://example.com/a?b=1.", { "https://example.com/a?b=1" } },
+        { "HTTPS://Example.com works", { "HTTPS://Example.com" } },
+        { "go to example.com today", { "http://example.com" } },
+        { "www.tavren.org/wiki/Main_(page) ok", { "http://www.tavren.org/wiki/Main_(page)" } },
+        { "(see https://a.io/x)", { "https://a.io/x" } },
+        { "mail me at sysop@example.com", {} },
+        { "ftp://files.example.com/pub", {} },
+        { "readme.txt and v1.2", {} },
+        { "twice https://a.io and https://a.io", { "https://a.io" } },
+        { "first https://b.io then [a](https://a.io) and https://b.io", { "https://b.io", "https://a.io" } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChatRichText::links(c.body), c.links) << c.body;
+}
+
+TEST(ChatRichText, MarkdownLinkKeepsItsTargetOverADetectedAddress)
+{
+    const RichText text = ChatRichText::attributed("[https://shown.example.com](https://real.example.com)");
+    const std::vector<RichRun> expected = { linked("https://shown.example.com", "https://real.example.com") };
+    EXPECT_EQ(text.runs, expected);
+}
+
+TEST(ChatRichText, OnlyWebAndOwnLinksStayClickable)
+{
+    struct Case {
+        const char* body;
+        std::vector<std::string> links;
+    };
+    const Case cases[] = {
+        { "[home](file:///etc/passwd)", {} },
+        { "[x](javascript:alert(1))", {} },
+        { "[x](ssh://evil)", {} },
+        { "<file:///tmp/run.desktop>", {} },
+        { "[room](tavren://chat/general)", { "tavren://chat/general" } },
+        { "[site](HtTp://example.com)", { "HtTp://example.com" } },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChatRichText::links(c.body), c.links) << c.body;
+    }
+    // The text of a refused link is still shown.
+    EXPECT_EQ(ChatRichText::attributed("[home](file:///etc/passwd)").plainText(), "home");
+
+    for (const char* url : { "http://a", "HTTPS://a", "tavren://x", "Tavren://x" })
+        EXPECT_TRUE(ChatRichText::isAllowedLink(url)) << url;
+    for (const char* url : { "file:///x", "mailto:a@b.c", "javascript:x", "x", "", ":x", "httpx://a" })
+        EXPECT_FALSE(ChatRichText::isAllowedLink(url)) << url;
+}
+
+TEST(ChatRichText, UnbalancedMarkdownIsShownAsWritten)
+{
+    for (const char* body :
+        { "a * b", "2*3 = 6", "*open", "close*", "`tick", "[text](no close", "[a]b", "~~a", "\\" })
+        EXPECT_EQ(ChatRichText::attributed(body).plainText(), body) << body;
+}
+
+TEST(ChatRichText, LineBreaksAndBlanksStayAsWritten)
+{
+    EXPECT_EQ(ChatRichText::attributed("a  b\n\n  *c*\n").plainText(), "a  b\n\n  c\n");
+    EXPECT_EQ(ChatRichText::attributed("# not a heading\n- not a list").plainText(),
+        "# not a heading\n- not a list");
+}
+
+TEST(ChatRichText, StrikeThrough)
+{
+    const RichText text = ChatRichText::attributed("~~gone~~ here");
+    ASSERT_EQ(text.runs.size(), 2u);
+    EXPECT_TRUE(text.runs[0].isStrikethrough);
+    EXPECT_EQ(text.runs[0].text, "gone");
+}
+
+TEST(ChatRichText, DeepBracketsAndLongBodiesStayBounded)
+{
+    const std::string brackets = std::string(20000, '[') + "x" + std::string(20000, ']');
+    EXPECT_EQ(ChatRichText::attributed(brackets).plainText(), brackets);
+    const std::string stars = std::string(5000, '*') + "x";
+    EXPECT_EQ(ChatRichText::attributed(stars).plainText(), stars);
+    std::string closers;
+    for (int i = 0; i < 20000; ++i)
+        closers += "a* ";
+    EXPECT_EQ(ChatRichText::attributed(closers).plainText(), closers);
+}
+
+TEST(ChatRichText, ArbitraryBodiesGiveOnlyAllowedLinks)
+{
+    // Seeded, so every run checks the same bodies.
+    std::mt19937 random(26);
+    const std::string alphabet = "*_~`[]()<>\\ \n>aZ:/.@-#";
+    const std::vector<std::string> words = { "http", "https", "file", "tavren", "://", "www.", "example.com",
+        "a@b.org", "\xE2\x80\xAF", "\xC3\xA9", "\xFF" };
+    for (int n = 0; n < 3000; ++n) {
+        std::string body;
+        const int length = static_cast<int>(random() % 40);
+        for (int i = 0; i < length; ++i) {
+            if (random() % 4 == 0)
+                body += words[random() % words.size()];
+            else
+                body += alphabet[random() % alphabet.size()];
+        }
+        const RichText text = ChatRichText::attributed(body);
+        for (const RichRun& run : text.runs) {
+            EXPECT_FALSE(run.text.empty()) << body;
+            if (!run.link.empty()) {
+                EXPECT_TRUE(ChatRichText::isAllowedLink(run.link)) << body << " -> " << run.link;
+            }
+        }
+        if (const auto blocks = ChatRichText::blocks(body)) {
+            EXPECT_FALSE(blocks->empty()) << body;
+        }
+    }
+}
+
+using Block = ChatRichText::Block;
+
+TEST(ChatRichText, Blocks)
+{
+    struct Case {
+        const char* body;
+        std::optional<std::vector<Block>> blocks;
+    };
+    const Case cases[] = {
+        { "no quote here", std::nullopt },
+        { ">no blank\n>still none", std::nullopt },
+        { "a > b", std::nullopt },
+        { "> word", std::vector<Block> { Block::quoteBlock("word") } },
+        { "> one\n> two\nplain",
+            std::vector<Block> { Block::quoteBlock("one\ntwo"), Block::textBlock("plain") } },
+        { "> a\n\n> b",
+            std::vector<Block> { Block::quoteBlock("a"), Block::textBlock(""), Block::quoteBlock("b") } },
+        { "plain\n>\n> q", std::vector<Block> { Block::textBlock("plain"), Block::quoteBlock("\nq") } },
+        { "> q\n", std::vector<Block> { Block::quoteBlock("q"), Block::textBlock("") } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChatRichText::blocks(c.body), c.blocks) << c.body;
+}
+
+} // namespace
+} // namespace tavren

@@ -1,0 +1,86 @@
+#include "chat/ui/ChatRichTextDocument.h"
+
+#include <QFontDatabase>
+#include <QTextCursor>
+
+namespace tavren {
+
+ChatLinkRoute ChatRichTextDocument::route(const QString& url)
+{
+    const std::string text = url.toStdString();
+    if (!ChatRichText::isAllowedLink(text))
+        return ChatLinkRoute::refuse;
+    return ChatRichText::scheme(text) == "tavren" ? ChatLinkRoute::openInApplication
+                                                  : ChatLinkRoute::openInBrowser;
+}
+
+std::unique_ptr<QTextDocument> ChatRichTextDocument::document(
+    const RichText& text, const QFont& font, const ChatTextColours& colours)
+{
+    auto document = std::make_unique<QTextDocument>();
+    document->setDefaultFont(font);
+    document->setDocumentMargin(0);
+    QTextCursor cursor(document.get());
+    QFont code = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    code.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() : 12);
+    for (const RichRun& run : text.runs) {
+        QTextCharFormat format;
+        format.setFont(run.isCode ? code : font);
+        format.setForeground(colours.text);
+        if (run.isEmphasis)
+            format.setFontItalic(true);
+        if (run.isStrong)
+            format.setFontWeight(QFont::Bold);
+        if (run.isStrikethrough)
+            format.setFontStrikeOut(true);
+        if (run.chipBackgroundOpacity > 0) {
+            QColor chip = colours.secondary;
+            chip.setAlphaF(static_cast<float>(run.chipBackgroundOpacity));
+            format.setBackground(chip);
+        }
+        if (!run.link.empty()) {
+            format.setAnchor(true);
+            format.setAnchorHref(QString::fromStdString(run.link));
+            format.setForeground(colours.accent);
+            format.setFontUnderline(true);
+        }
+        // Line feeds stay line breaks within one paragraph, as the body was written.
+        QString piece = QString::fromStdString(run.text);
+        piece.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        cursor.insertText(piece, format);
+    }
+    return document;
+}
+
+std::shared_ptr<const ChatBodyDocument> ChatRichTextDocument::body(
+    const QString& body, const QFont& font, const ChatTextColours& colours)
+{
+    auto result = std::make_shared<ChatBodyDocument>();
+    const std::string utf8 = body.toStdString();
+    const std::optional<std::vector<ChatRichText::Block>> blocks = ChatRichText::blocks(utf8);
+    if (!blocks) {
+        result->blocks.push_back(
+            { ChatRichText::Block::Kind::text, document(ChatRichText::attributed(utf8), font, colours) });
+        return result;
+    }
+    for (const ChatRichText::Block& block : *blocks)
+        result->blocks.push_back(
+            { block.kind, document(ChatRichText::attributed(block.text), font, colours) });
+    return result;
+}
+
+std::shared_ptr<const ChatBodyDocument> ChatRichTextCache::body(
+    const QString& body, bool isEdited, const QFont& font, const ChatTextColours& colours)
+{
+    const QString key = font.key() + QLatin1Char('\x1f') + colours.text.name(QColor::HexArgb)
+        + colours.secondary.name(QColor::HexArgb) + colours.accent.name(QColor::HexArgb) + QLatin1Char('\x1f')
+        + (isEdited ? QLatin1Char('e') : QLatin1Char('-')) + body;
+    if (auto* found = cache_.object(key))
+        return *found;
+    ++builds_;
+    auto document = ChatRichTextDocument::body(body, font, colours);
+    cache_.insert(key, new std::shared_ptr<const ChatBodyDocument>(document));
+    return document;
+}
+
+} // namespace tavren
