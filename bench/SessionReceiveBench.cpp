@@ -1,10 +1,10 @@
-// The shared workloads through a terminal session's receive path, as a terminal window handles what the
-// connection delivers: the session's ZMODEM detector, the decoding, the parser, the screen and the reply
-// drain (TerminalReceivePath::routeClientData), in 4 KiB and 64 KiB chunks.  Beside each, the pure byte
+// The workloads (bench/Workloads.h) through a terminal session's receive path, as a terminal window handles
+// what the connection delivers: the session's ZMODEM detector, the decoding, the parser, the screen and the
+// reply drain (TerminalReceivePath::routeClientData), in 4 KiB and 64 KiB chunks.  Beside each, the pure byte
 // path (parser and screen alone, 4 KiB chunks) on the same 160 x 50 screen with 10000 rows of scrollback,
 // so that the session's share is read off one run.
 //
-//     build/bench/tavren_session_receive_bench [WORKLOAD_DIR]      (default /tmp/tavren-workloads)
+//     build/bench/tavren_session_receive_bench [WORKLOAD_DIR]      (default <build>/workloads)
 //
 // `utf8` is the path of a Tavren board, an SSH host and a local shell; `cp437` that of an ordinary board,
 // whose every byte is decoded through the code-page table first.  The workloads are UTF-8 text, which that
@@ -22,6 +22,8 @@
 #include <QByteArray>
 #include <QCoreApplication>
 
+#include "Workloads.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -37,30 +39,7 @@ namespace {
 constexpr int kWidth = 160;
 constexpr int kHeight = 50;
 constexpr int kMaxScrollback = 10000;
-constexpr const char* kWorkloads[]
-    = { "ansi_art", "cursor_motion", "dense_cells", "scroll_region", "scrolling", "unicode" };
-
-std::filesystem::path workloadDir = "/tmp/tavren-workloads";
-
-bool ensureWorkloads()
-{
-    bool complete = true;
-    for (const char* name : kWorkloads)
-        complete = complete && std::filesystem::exists(workloadDir / (std::string(name) + ".bin"));
-    if (complete)
-        return true;
-    std::string command = "python3 '" TAVREN_SOURCE_DIR "/../shared/bench/gen_workloads.py' '"
-        + workloadDir.string() + "' 16777216 >/dev/null";
-    return std::system(command.c_str()) == 0;
-}
-
-std::vector<std::uint8_t> readFile(const std::filesystem::path& path)
-{
-    std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
-    std::ifstream in(path, std::ios::binary);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
+std::filesystem::path workloadDir = std::filesystem::path(TAVREN_BINARY_DIR) / "workloads";
 
 // The chunks as a client hands them over, made before timing starts (without copying the file).
 std::vector<QByteArray> chunks(const std::vector<std::uint8_t>& bytes, std::size_t size)
@@ -138,16 +117,21 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (argc > 1)
         workloadDir = argv[1];
-    if (!ensureWorkloads()) {
-        std::fprintf(stderr, "cannot find or generate the workloads in %s\n", workloadDir.c_str());
+    if (!tavren::bench::writeWorkloads(workloadDir)) {
+        std::fprintf(stderr, "cannot find or write the workloads in %s\n", workloadDir.c_str());
         return 1;
     }
     static std::vector<std::vector<std::uint8_t>> files;
-    files.reserve(std::size(kWorkloads));
-    for (const char* name : kWorkloads) {
-        files.push_back(readFile(workloadDir / (std::string(name) + ".bin")));
+    files.reserve(std::size(tavren::bench::allWorkloads));
+    for (tavren::bench::Workload workload : tavren::bench::allWorkloads) {
+        const std::string base(tavren::bench::workloadName(workload));
+        auto loaded = tavren::bench::readWorkload(workloadDir, workload);
+        if (!loaded) {
+            std::fprintf(stderr, "cannot read the workload %s in %s\n", base.c_str(), workloadDir.c_str());
+            return 1;
+        }
+        files.push_back(std::move(*loaded));
         const std::vector<std::uint8_t>& bytes = files.back();
-        const std::string base(name);
         auto add = [&](const std::string& label, auto run) {
             benchmark::RegisterBenchmark((base + "/" + label).c_str(), run)
                 ->Unit(benchmark::kMillisecond)
