@@ -18,6 +18,7 @@
 #include "favorites/ui/FavoritesView.h"
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
+#include "terminal/ui/TerminalSessionView.h"
 
 #include "TavrenANSI/Log.h"
 #include "TavrenANSI/view/TerminalFont.h"
@@ -93,6 +94,10 @@ void TavrenClientApp::installFavoritesWindow(AppState& appState)
 {
     windows_->setContentFactory([this, &appState](const WindowRequest& request,
                                     const std::optional<SessionFacts>& facts) -> QWidget* {
+        if (request.scene == Scene::terminal && request.sessionID) {
+            if (QWidget* terminal = TerminalSessionView::forSession(appState, *request.sessionID, &defaults_))
+                return terminal;
+        }
         if (request.scene != Scene::favorites)
             return PlaceholderContent::make(request, facts, *state_);
         QPointer<WindowManager> windows(windows_.get());
