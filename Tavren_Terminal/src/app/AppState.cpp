@@ -492,8 +492,12 @@ void AppState::handleTermination()
     terminatingFlag_ = true;
     for (const auto& session : terminalSessions_) {
         LocalShellClient* shell = session->localShellClient();
-        if (!shell)
+        if (!shell) {
+            // As a close by the user: no reconnect starts while the process ends, the board sees a clean
+            // hang-up, and the automatic login goes.  The session stays in its table for the restore save.
+            session->disconnect();
             continue;
+        }
         session->syncTermAPC().stop();
         // Never 1 or below: kill(-1, …) would reach every process of the user.
         if (shell->isConnected() && shell->childPID() > 1)

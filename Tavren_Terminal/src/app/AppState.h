@@ -126,7 +126,8 @@ public:
     QHash<QUuid, QString> restoredChatTargets();
     bool restoreListRead() const { return restoreListRead_; }
 
-    // The application will terminate.
+    // The application will terminate: local shells are hung up, every other terminal session is closed as
+    // by the user; chat, mail and forums sessions end with the process.  All stay in their tables.
     void handleTermination();
     bool terminatingFlag() const { return terminatingFlag_; }
     // Its own flag or the application-wide one.

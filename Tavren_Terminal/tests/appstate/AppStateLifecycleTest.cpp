@@ -189,7 +189,7 @@ TEST_F(AppStateLifecycle, MarkingAMarkedFavouriteWritesNothing)
     EXPECT_TRUE(state.favoritesStore().favorite(plain.id)->isTavren);
 }
 
-TEST_F(AppStateLifecycle, AtQuitRunningLocalShellsAreHungUpAndNothingElseIsClosed)
+TEST_F(AppStateLifecycle, AtQuitLocalShellsAreHungUpAndNetworkTerminalsClosed)
 {
     const Favorite board = boardWithLogin("Board");
     storeFavorites({ board });
@@ -224,7 +224,7 @@ TEST_F(AppStateLifecycle, AtQuitRunningLocalShellsAreHungUpAndNothingElseIsClose
     EXPECT_TRUE(state.terminatingFlag());
     EXPECT_EQ(shell.soundShutdowns, 1);
     EXPECT_EQ(idle.soundShutdowns, 1) << "the sound stops even where there is no process to signal";
-    EXPECT_EQ(network.calls.disconnects, 0);
+    EXPECT_EQ(network.calls.disconnects, 1);
     EXPECT_EQ(factory_.chats[0]->calls.disconnects, 0);
     EXPECT_EQ(state.terminalSessions().size(), 3u) << "the sessions stay in their tables";
     EXPECT_TRUE(state.terminalSession(shellID) && state.terminalSession(idleID));

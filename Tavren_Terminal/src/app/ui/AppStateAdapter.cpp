@@ -3,16 +3,50 @@
 #include "app/AppScheduler.h"
 #include "app/AppState.h"
 #include "app/SessionRestore.h"
+#include "app/ui/BoardSessionFactory.h"
 #include "app/ui/ForumsThreadOpener.h"
-#include "app/ui/PlaceholderSessionFactory.h"
-#include "app/ui/PlaceholderStatusMonitor.h"
 #include "connections/TelnetClient.h"
+#include "notifications/ChatNotifier.h"
+#include "notifications/ChatNotifierLinkAdapter.h"
+#include "notifications/NotifierStatusNotifications.h"
 #include "platform/Defaults.h"
+#include "status/FavoriteStatusMonitor.h"
+#include "terminal/TerminalSessionFactory.h"
+
+#include "TavrenANSI/view/SyncTermAudio.h"
 
 namespace tavren {
+namespace {
 
+TerminalSession::Services terminalServices()
+{
+    TerminalSession::Services services;
+    services.soundPlayers = SyncTermAudio::factory();
+    return services;
+}
+
+FavoriteStatusMonitor::Setup statusSetup(Defaults& defaults, bool usesProcessNotifier)
+{
+    FavoriteStatusMonitor::Setup setup;
+    setup.defaults = &defaults;
+    setup.services
+        = usesProcessNotifier ? NotifierStatusNotifications::statusServices() : StatusServices::standard();
+    return setup;
+}
+
+} // namespace
+
+// Members go in reverse order: the state and its sessions before the factories and the link they use.
 struct AppStateAdapter::Owned {
-    PlaceholderSessionFactory sessions;
+    explicit Owned(bool usesProcessNotifier)
+        : notifierLink(
+            usesProcessNotifier ? std::make_unique<ChatNotifierLinkAdapter>(ChatNotifier::shared()) : nullptr)
+    {
+    }
+
+    std::unique_ptr<ChatNotifierLinkAdapter> notifierLink;
+    BoardSessionFactory boardSessions { notifierLink.get() };
+    TerminalSessionFactory sessions { terminalServices(), boardSessions };
     std::unique_ptr<AppState> state;
 };
 
@@ -63,13 +97,16 @@ AppStateAdapter::~AppStateAdapter() = default;
 
 std::unique_ptr<AppStateAdapter> AppStateAdapter::makeStandard(Defaults& defaults)
 {
-    auto owned = std::make_unique<Owned>();
+    // The process's notifier works over the standard settings; a state over settings of its own (a test's)
+    // neither notifies nor touches the desktop's notification server.
+    const bool usesProcessNotifier = &defaults == &Defaults::standard();
+    auto owned = std::make_unique<Owned>(usesProcessNotifier);
     FavoritesStore::Services favorites = FavoritesStore::standardServices();
     favorites.defaults = &defaults;
     owned->state = std::make_unique<AppState>(AppState::Services {
         &defaults,
         favorites,
-        std::make_unique<PlaceholderStatusMonitor>(),
+        std::make_unique<FavoriteStatusMonitor>(statusSetup(defaults, usesProcessNotifier)),
         &owned->sessions,
         &AppScheduler::standard(),
     });

@@ -6,6 +6,7 @@
 #include "app/ui/AppServices.h"
 #include "app/ui/AppStateAdapter.h"
 #include "app/ui/AppWindow.h"
+#include "app/ui/ChatPlaceholderView.h"
 #include "app/ui/LinkRouting.h"
 #include "app/ui/PlaceholderContent.h"
 #include "app/ui/Scene.h"
@@ -14,10 +15,12 @@
 #include "app/ui/TrayMenu.h"
 #include "app/ui/UpdateChecker.h"
 #include "app/ui/WindowManager.h"
+#include "chat/ChatSession.h"
 #include "favorites/ui/FavoriteEditorPanel.h"
 #include "favorites/ui/FavoritesView.h"
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
+#include "terminal/ui/TerminalSessionView.h"
 
 #include "TavrenANSI/Log.h"
 #include "TavrenANSI/view/TerminalFont.h"
@@ -93,6 +96,14 @@ void TavrenClientApp::installFavoritesWindow(AppState& appState)
 {
     windows_->setContentFactory([this, &appState](const WindowRequest& request,
                                     const std::optional<SessionFacts>& facts) -> QWidget* {
+        if (request.scene == Scene::terminal && request.sessionID) {
+            if (QWidget* terminal = TerminalSessionView::forSession(appState, *request.sessionID, &defaults_))
+                return terminal;
+        }
+        if (request.scene == Scene::chat && request.sessionID) {
+            if (auto* chat = qobject_cast<ChatSession*>(appState.chatSession(*request.sessionID)))
+                return new ChatPlaceholderView(*chat);
+        }
         if (request.scene != Scene::favorites)
             return PlaceholderContent::make(request, facts, *state_);
         QPointer<WindowManager> windows(windows_.get());
