@@ -257,6 +257,11 @@ ANSISerializer::Result ANSISerializer::serializeWithReport(const CellGrid& grid,
                 && !CP437::isRepresentable(cell.character))
                 ++result.report.substitutedCharacters;
             out.character(cell.character);
+            // Code page 437 has no combining marks: there the base character stands alone.
+            if (options.encoding == Encoding::utf8) {
+                for (char32_t mark : grid.rows()[static_cast<std::size_t>(r)].marks(c))
+                    out.character(mark);
+            }
         }
         if (*lastColumn == width - 1) {
             rowWasFull = true;

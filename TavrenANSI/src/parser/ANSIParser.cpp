@@ -189,6 +189,10 @@ std::size_t ANSIParser::scanRun(
             at = scanGroundRun(bytes, at, out);
             // ESC [ starts a CSI whatever came before, so the two need no trip through the table.
             if (at + 1 < size && bytes[at] == ESC && bytes[at + 1] == '[') {
+                if (const std::size_t end = scanShortCsi(bytes, at + 2, out); end != at + 2) {
+                    at = end;
+                    continue;
+                }
                 clearSequence();
                 state_ = State::csiEntry;
                 at += 2;
@@ -261,6 +265,38 @@ std::size_t ANSIParser::scanCsiRun(
     if (!entry)
         state_ = State::csiParam;
     return at;
+}
+
+// A whole CSI of at most two plain decimal parameters, no marker, no intermediates and a final that
+// reads only those two (cursor moves, erases, scrolls): dispatched without building the parameter list.
+// Returns `at` for anything else, or a sequence the chunk cuts off, which the general path then reads.
+std::size_t ANSIParser::scanShortCsi(
+    std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
+{
+    // Within this many bytes no parameter can overflow.
+    constexpr std::size_t longest = 16;
+    const std::uint8_t* data = bytes.data();
+    const std::size_t end = std::min(bytes.size(), at + longest);
+    std::size_t i = at;
+    auto number = [&] {
+        std::int64_t value = 0;
+        while (i < end && static_cast<std::uint8_t>(data[i] - '0') <= 9)
+            value = value * 10 + (data[i++] - '0');
+        return value;
+    };
+    const std::int64_t n = number();
+    std::int64_t m = 0;
+    if (i < end && data[i] == ';') {
+        ++i;
+        m = number();
+    }
+    if (i >= end)
+        return at;
+    const std::uint8_t final = data[i];
+    if (final < 0x40 || final > 0x7E || final == 'm' || final == 'h' || final == 'l')
+        return at;
+    dispatchPlainCsi(final, n, m, out);
+    return i + 1;
 }
 
 // Printed characters are gathered into runs of up to PrintRun::capacity; a lone one stays a `Print`.

@@ -40,16 +40,15 @@ void ANSIParser::dispatchCsi(std::uint8_t final, std::vector<ANSIAction>& out)
         if (setOrReset)
             out.emplace_back(ANSIAction::SetMode { false, params_, final == 'h' });
         else
-            dispatchPlainCsi(final, out);
+            dispatchPlainCsi(final, params_.valueOr(0, 0), params_.valueOr(1, 0), out);
         return;
     }
 }
 
 // CSI without a marker: the final byte alone chooses.
-void ANSIParser::dispatchPlainCsi(std::uint8_t final, std::vector<ANSIAction>& out)
+void ANSIParser::dispatchPlainCsi(
+    std::uint8_t final, std::int64_t n, std::int64_t m, std::vector<ANSIAction>& out)
 {
-    const std::int64_t n = params_.valueOr(0, 0);
-    const std::int64_t m = params_.valueOr(1, 0);
     const std::int64_t count = n == 0 ? 1 : n;
     switch (final) {
     case 'A':

@@ -25,6 +25,8 @@ ScreenBuffer ANSIScreen::saveBuffer() const
     buffer.savedCursorRow = savedCursorRow_;
     buffer.savedCursorCol = savedCursorCol_;
     buffer.savedAttributes = savedAttributes_;
+    buffer.savedCharsets = savedCharsets_;
+    buffer.savedShiftedOut = savedShiftedOut_;
     buffer.currentAttributes = currentAttributes_;
     buffer.scrollTop = scrollTop_;
     buffer.scrollBottom = scrollBottom_;
@@ -61,6 +63,8 @@ void ANSIScreen::restoreBuffer(const ScreenBuffer& buffer)
     savedCursorRow_ = buffer.savedCursorRow;
     savedCursorCol_ = buffer.savedCursorCol;
     savedAttributes_ = buffer.savedAttributes;
+    savedCharsets_ = buffer.savedCharsets;
+    savedShiftedOut_ = buffer.savedShiftedOut;
     currentAttributes_ = buffer.currentAttributes;
     scrollTop_ = clampToSize(buffer.scrollTop, height_);
     scrollBottom_ = clampToSize(buffer.scrollBottom, height_);
@@ -181,6 +185,8 @@ void ANSIScreen::softReset()
     savedCursorRow_ = 0;
     savedCursorCol_ = 0;
     savedAttributes_ = TextAttributes::defaults();
+    savedCharsets_ = { 'B', 'B', 'B', 'B' };
+    savedShiftedOut_ = false;
     scrollTop_ = 0;
     scrollBottom_ = height_ - 1;
     wrapPending_ = false;
@@ -204,6 +210,8 @@ void ANSIScreen::reset()
     savedCursorRow_ = 0;
     savedCursorCol_ = 0;
     savedAttributes_ = TextAttributes::defaults();
+    savedCharsets_ = { 'B', 'B', 'B', 'B' };
+    savedShiftedOut_ = false;
     setSelection(std::nullopt);
     setScrollOffset(0);
     setHasNewOutputBelow(false);

@@ -126,6 +126,8 @@ void ANSIScreen::saveCursor()
     savedCursorRow_ = cursorRow_;
     savedCursorCol_ = cursorCol_;
     savedAttributes_ = currentAttributes_;
+    savedCharsets_ = charsets_;
+    savedShiftedOut_ = shiftedOut_;
 }
 
 void ANSIScreen::restoreCursor()
@@ -134,6 +136,8 @@ void ANSIScreen::restoreCursor()
     cursorRow_ = clampTo(savedCursorRow_, 0, height_ - 1);
     cursorCol_ = clampTo(savedCursorCol_, 0, width_ - 1);
     currentAttributes_ = savedAttributes_;
+    charsets_ = savedCharsets_;
+    shiftedOut_ = savedShiftedOut_;
 }
 
 } // namespace tavren

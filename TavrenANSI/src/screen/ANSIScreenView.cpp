@@ -104,8 +104,11 @@ std::string ANSIScreen::selectedText() const
             text += '\n';
         firstLine = false;
         const std::size_t lineStart = text.size();
-        for (int col = std::max(first, 0); col <= last && col < row->size(); ++col)
+        for (int col = std::max(first, 0); col <= last && col < row->size(); ++col) {
             utf8::append(text, (*row)[col].character);
+            for (char32_t mark : row->marks(col))
+                utf8::append(text, mark);
+        }
         // Only U+0020 counts as trailing space here.
         std::size_t end = text.find_last_not_of(' ');
         end = end == std::string::npos || end < lineStart ? lineStart : end + 1;

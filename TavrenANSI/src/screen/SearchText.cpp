@@ -36,15 +36,18 @@ void SearchText::appendRow(const ScreenRow& row, bool wideTakesTwoCells)
     const int size = row.size();
     for (int col = 0; col < size; ++col) {
         const char32_t c = row[col].character;
+        const int first = col;
         if (c < 0x80 && shortcuts_) {
             appendAscii(c, col);
-            continue;
+        } else {
+            const Folding& folding = fold(c);
+            if (wideTakesTwoCells && folding.wide && col + 1 < size && row[col + 1].character == U' ')
+                ++col;
+            appendFolded(folding, first, col);
         }
-        const Folding& folding = fold(c);
-        const int first = col;
-        if (wideTakesTwoCells && folding.wide && col + 1 < size && row[col + 1].character == U' ')
-            ++col;
-        appendFolded(folding, first, col);
+        // Joined marks belong to the cell of their base character, and match as if typed after it.
+        for (char32_t mark : row.marks(first))
+            appendFolded(fold(mark), first, col);
     }
     flushSegment();
 }

@@ -238,7 +238,7 @@ void ANSITerminalView::paintRow(QPainter& painter, int r, const ScreenRow& row,
                 match.current ? TerminalViewColors::currentMatch() : TerminalViewColors::otherMatch());
         }
     }
-    CellGridRenderer::drawGlyphs(painter, cells, r, columns, m, glyphs);
+    CellGridRenderer::drawGlyphs(painter, cells, r, columns, m, glyphs, &row);
     if (row.hasImages())
         paintPictures(painter, r, row, columns, m);
     if (frame.drawsCursor && r == screen_.cursorRow() && screen_.cursorCol() >= 0

@@ -204,8 +204,9 @@ void CellGridRenderer::drawBackgrounds(QPainter& painter, std::span<const Screen
 }
 
 void CellGridRenderer::drawGlyphs(QPainter& painter, std::span<const ScreenCell> cells, int row, int columns,
-    const Metrics& metrics, Frame& frame)
+    const Metrics& metrics, Frame& frame, const ScreenRow* marksFrom)
 {
+    auto marksAt = [&](int col) { return marksFrom ? marksFrom->marks(col) : std::u32string_view(); };
     const auto r = static_cast<std::size_t>(row);
     const double y = metrics.rowY[r];
     const double rh = metrics.rowY[r + 1] - y;
@@ -239,12 +240,13 @@ void CellGridRenderer::drawGlyphs(QPainter& painter, std::span<const ScreenCell>
         pen.use(color);
         QString& text = frame.runBuffer();
         text.clear();
-        if (cell.character < 0x80) {
+        const std::u32string_view marks = marksAt(c);
+        if (cell.character < 0x80 && marks.empty()) {
             int end = c;
             while (end < count) {
                 const ScreenCell& next = cells[static_cast<std::size_t>(end)];
                 if (next.character >= 0x80 || !isDrawnAsGlyph(next, phase)
-                    || !(next.attributes == cell.attributes))
+                    || !(next.attributes == cell.attributes) || !marksAt(end).empty())
                     break;
                 text.append(QChar(static_cast<char16_t>(next.character)));
                 ++end;
@@ -254,7 +256,11 @@ void CellGridRenderer::drawGlyphs(QPainter& painter, std::span<const ScreenCell>
             continue;
         }
         appendCharacter(text, cell.character);
-        const double measured = frame.glyphWidth(cell.character, font, text);
+        // A cluster is measured as a whole, apart from the cache of lone characters.
+        for (char32_t mark : marks)
+            appendCharacter(text, mark);
+        const double measured = marks.empty() ? frame.glyphWidth(cell.character, font, text)
+                                              : QFontMetricsF(font).horizontalAdvance(text);
         if (measured > cw + 0.5) {
             painter.save();
             painter.translate(x, y);
@@ -283,7 +289,7 @@ void CellGridRenderer::draw(std::span<const ScreenRow> rows, int width, int heig
             cells = iced;
         }
         drawBackgrounds(painter, cells, r, width, metrics, colors);
-        drawGlyphs(painter, cells, r, width, metrics, frame);
+        drawGlyphs(painter, cells, r, width, metrics, frame, &rows[static_cast<std::size_t>(r)]);
     }
 }
 

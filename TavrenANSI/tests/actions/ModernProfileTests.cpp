@@ -64,6 +64,17 @@ const ProfileCase profileCases[] = {
     { "DEC line drawing in G0", "\x1b(0lqk\x1b(Bx", { "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90x" }, { "lqkx" } },
     { "DEC line drawing in G1 through SO and SI", "\x1b)0a\x0ex~\x0fx", { "a\xE2\x94\x82\xC2\xB7x" },
         { "ax~x" } },
+    // Each restore puts the cursor back on column 0, so the second character overwrites the first.
+    { "DECRC restores the sets DECSC saved",
+        "\x1b(0\x1b"
+        "7\x1b(Bq\x1b"
+        "8q",
+        { "\xE2\x94\x80" }, { "q" } },
+    { "DECRC restores the shift DECSC saved",
+        "\x1b)0\x0e\x1b"
+        "7\x0fx\x1b"
+        "8x",
+        { "\xE2\x94\x82" }, { "x" } },
     { "a reset returns to ASCII",
         "\x1b(0\x1b"
         "cq",

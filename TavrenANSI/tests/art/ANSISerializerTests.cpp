@@ -129,6 +129,21 @@ TEST(ANSISerializer, WritesUTF8WithoutSubstitutions)
     EXPECT_EQ(result.report, ANSISerializer::Report {});
 }
 
+TEST(ANSISerializer, WritesTheMarksOfACellAfterItsCharacterInUTF8Only)
+{
+    std::vector<ScreenCell> cells(3, ScreenCell::blank());
+    cells[0].character = U'e';
+    cells[1].character = U'!';
+    ScreenRow row(cells);
+    row.appendMark(0, U'\u0301');
+    const CellGrid grid(std::vector<ScreenRow> { row });
+    Options utf8;
+    utf8.encoding = ANSISerializer::Encoding::utf8;
+    EXPECT_EQ(text(ANSISerializer().serialize(grid, utf8)), "\x1b[0me\u0301!");
+    // Code page 437 has no combining marks: the base character is written alone.
+    EXPECT_EQ(text(ANSISerializer().serialize(grid)), "\x1b[0me!");
+}
+
 // A joiner left in a cell drops the character after it, never the escape or line break we write.
 TEST(ANSISerializer, JoinerCannotSwallowOurOwnSequences)
 {

@@ -226,14 +226,20 @@ TEST(ANSIScreenSearchTest, FastPathsFindWhatTheNormalizerAloneFinds)
             screen.setShortcutsEnabled(false);
             Matches reference = search(screen, query);
             EXPECT_EQ(fast, reference) << query;
-            // Under `modern` a written mark joins the cell before it, and the search reads only the
-            // cells' own characters so far: queries with marks find nothing there.
-            bool hasMark = query.find("\xCC") != std::string::npos;
-            if (profile == TerminalProfile::bbsClassic || !hasMark) {
-                EXPECT_FALSE(reference.empty()) << query;
-            }
+            EXPECT_FALSE(reference.empty()) << query;
         }
     }
+}
+
+TEST(ANSIScreenSearchTest, UnderModernMarksJoinedToACellMatchWithIt)
+{
+    // "cafe" + U+0301 puts the mark in the cell of the e: either spelling of é finds the four cells, and a
+    // bare e matches that cell too, as it does for a precomposed é.
+    auto screen = rowScreen(U"cafe\u0301 ok", TerminalProfile::modern);
+    const Matches whole { { 0, 0, 4 } };
+    EXPECT_EQ(search(*screen, "caf\xC3\xA9"), whole);
+    EXPECT_EQ(search(*screen, "cafe\xCC\x81"), whole);
+    EXPECT_EQ(search(*screen, "\xC3\xA9 ok"), (Matches { { 0, 3, 4 } }));
 }
 
 // Every row of a full scrollback is searched, with every path of the folding (accents, box drawing,

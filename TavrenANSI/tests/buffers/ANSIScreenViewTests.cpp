@@ -169,6 +169,16 @@ TEST(ANSIScreenViewTest, SelectedTextIsUtf8AndStopsAtTheScreenWidth)
     EXPECT_EQ(narrowed.selectedText(), "23");
 }
 
+TEST(ANSIScreenViewTest, UnderModernSelectionAndSnapshotKeepTheMarksOfEachCell)
+{
+    ANSIScreen screen(8, 1, 10, TerminalProfile::modern);
+    write(screen, U"cafe\u0301!");
+    ASSERT_EQ(screen.cursorCol(), 5);
+    screen.setSelection(TextSelection { { 0, 3 }, { 0, 4 } });
+    EXPECT_EQ(screen.selectedText(), "e\xCC\x81!");
+    EXPECT_EQ(screen.snapshotGrid().rows()[0].text(3), U"e\u0301");
+}
+
 TEST(ANSIScreenViewTest, SelectWordTakesTheRunAroundTheClickedCell)
 {
     ANSIScreen screen(30, 3, 100);

@@ -130,6 +130,25 @@ std::string artLikeStream()
     return art;
 }
 
+// The short CSI forms of full-screen programs, and their near misses the general path must take: empty
+// and leading-empty parameters, a third parameter, colons, markers, intermediates, controls inside,
+// SGR and modes, and values past the 16 bytes read without a saturation check.
+std::string cursorMotionStream()
+{
+    const std::string_view forms[] = { "H", "5;10H", ";7H", "3;f", "12A", "B", "4C", "D", "2J", "K", "1;2;3H",
+        "1:2H", "?25l", "?1049h", "4h", "1;31m", "m", "5 q", "3\n;4H", "2\x18H", "99999999999999999999H",
+        "123456789012345;1H", "4r", "2S", "3@", "7X", "6d", "9G", "1E", "2b", "18t", "6n" };
+    std::mt19937 random(5);
+    std::string stream;
+    for (int i = 0; i < 3000; ++i) {
+        stream += ESC "[";
+        stream += forms[random() % std::size(forms)];
+        if (random() % 3 == 0)
+            stream += static_cast<char>('!' + random() % 90);
+    }
+    return stream;
+}
+
 } // namespace
 
 TEST(ANSIParserFastPath, AgreesWithTheReferencePathOnRandomStreams)
@@ -148,6 +167,7 @@ TEST(ANSIParserFastPath, AgreesWithTheReferencePathOnStructuredStreams)
     const std::string oscHead = ESC "]777;tavren;put;";
     const std::string structured[] = {
         artLikeStream(),
+        cursorMotionStream(),
         std::string(100000, 'y') + "\r\n",
         // payloads around their caps, ended every way a payload ends
         sixelHead + std::string(ANSIParser::maxPayloadBytes, '~') + ST "after",

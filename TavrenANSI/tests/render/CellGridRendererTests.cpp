@@ -170,6 +170,25 @@ TEST_F(CellGridRendererTest, AsciiRunsOfEqualAttributesAreOneTextEach)
     EXPECT_EQ(device.texts[2].baseline.x(), 64);
 }
 
+TEST_F(CellGridRendererTest, MarksAreDrawnWithTheirCellAndEndAnAsciiRun)
+{
+    ScreenRow row = rowOf(U"cafe!");
+    row.appendMark(3, U'\u0301');
+    PaintSpy device;
+    spy(device, { row }, 5);
+    // The font has no glyph for the mark, so the engine may split the cluster into items of their own.
+    QString drawn;
+    for (const auto& item : device.texts)
+        drawn += item.text;
+    EXPECT_EQ(drawn, QString::fromUtf8("cafe\xCC\x81!"));
+    ASSERT_GE(device.texts.size(), 3u);
+    EXPECT_EQ(device.texts.front().text, QStringLiteral("caf"));
+    EXPECT_EQ(device.texts[1].text, QStringLiteral("e"));
+    EXPECT_EQ(device.texts[1].baseline.x(), 32);
+    EXPECT_EQ(device.texts.back().text, QStringLiteral("!"));
+    EXPECT_EQ(device.texts.back().baseline.x(), 40);
+}
+
 TEST_F(CellGridRendererTest, UnderlinedSpacesDrawNothing)
 {
     TextAttributes underline;

@@ -77,6 +77,8 @@ private:
     // Fast path: each handles a run from `at` and returns the index of the first byte it leaves.
     std::size_t scanRun(std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out);
     std::size_t scanCsiRun(std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out);
+    std::size_t scanShortCsi(
+        std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out);
     std::size_t scanGroundRun(
         std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out);
     std::size_t scanOscRun(std::span<const std::uint8_t> bytes, std::size_t at);
@@ -92,7 +94,8 @@ private:
     void dispatchEscape(std::uint8_t final, std::vector<ANSIAction>& out);
     void dispatchEscapeWithIntermediates(std::uint8_t final, std::vector<ANSIAction>& out);
     void dispatchCsi(std::uint8_t final, std::vector<ANSIAction>& out);
-    void dispatchPlainCsi(std::uint8_t final, std::vector<ANSIAction>& out);
+    // `n` and `m` are the first two parameters (0 when absent); only SGR reads the whole list.
+    void dispatchPlainCsi(std::uint8_t final, std::int64_t n, std::int64_t m, std::vector<ANSIAction>& out);
 
     void appendOsc(const std::uint8_t* bytes, std::size_t count);
     void dispatchOsc(std::vector<ANSIAction>& out);

@@ -442,6 +442,10 @@ private:
     char32_t lastPrintedChar_ = U' ';
     std::array<std::uint8_t, 4> charsets_ { 'B', 'B', 'B', 'B' }; // G0 ... G3 by their final bytes
     bool shiftedOut_ = false; // SO: G1 is in use
+    // DECSC keeps the character sets with the cursor: a program that saves, draws a line-drawing box and
+    // restores expects its text set back.
+    std::array<std::uint8_t, 4> savedCharsets_ { 'B', 'B', 'B', 'B' };
+    bool savedShiftedOut_ = false;
     int lastCellRow_ = -1; // the cell written last, which a zero-width character joins
     int lastCellCol_ = -1;
     std::unordered_map<std::uint32_t, std::shared_ptr<const SixelPicture>> sixelImages_;

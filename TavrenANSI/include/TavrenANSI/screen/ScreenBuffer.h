@@ -3,6 +3,8 @@
 #include "TavrenANSI/screen/ScreenRow.h"
 #include "TavrenANSI/screen/TextAttributes.h"
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 namespace tavren {
@@ -15,6 +17,8 @@ struct ScreenBuffer {
     int savedCursorRow = 0;
     int savedCursorCol = 0;
     TextAttributes savedAttributes;
+    std::array<std::uint8_t, 4> savedCharsets { 'B', 'B', 'B', 'B' };
+    bool savedShiftedOut = false;
     TextAttributes currentAttributes;
     int scrollTop = 0;
     int scrollBottom = 0;

@@ -87,8 +87,10 @@ public:
     // The two passes over one row: `row` is the row's index in `metrics`, `columns` how many cells to draw.
     static void drawBackgrounds(QPainter& painter, std::span<const ScreenCell> cells, int row, int columns,
         const Metrics& metrics, const CellColors& colors);
+    // `marksFrom`, when given, is the row the cells belong to: its zero-width marks are drawn with their
+    // cells.
     static void drawGlyphs(QPainter& painter, std::span<const ScreenCell> cells, int row, int columns,
-        const Metrics& metrics, Frame& frame);
+        const Metrics& metrics, Frame& frame, const ScreenRow* marksFrom = nullptr);
 
     // With iCE colours a blinking cell does not blink: it gets the bright form of a base background.
     static ScreenCell iceColored(const ScreenCell& cell);
