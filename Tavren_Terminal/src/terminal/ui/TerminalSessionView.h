@@ -13,6 +13,7 @@
 
 namespace tavren {
 
+class BoardCommandDispatcher;
 class Defaults;
 class TerminalNSViewWrapper;
 class TerminalReceivePath;
@@ -55,6 +56,10 @@ public:
     // The board may ask this window to open the club chat: a Telnet favourite with a saved login.
     bool canOpenClubChat() const;
     void installDataHandler();
+    // The board's commands of this window.
+    BoardCommandDispatcher& boardCommands() { return *boardCommands_; }
+    // Closes this window (the top-level widget holding this view, never the focused one) and its session.
+    void closeWindow();
     // What the window does when shown, and when its content goes away (also done on destruction).
     void contentAppeared();
     void contentDisappeared();
@@ -77,6 +82,7 @@ private:
     QPointer<AppState> appState_;
     std::unique_ptr<ANSIScreen> screen_;
     std::unique_ptr<TerminalReceivePath> receivePath_;
+    std::unique_ptr<BoardCommandDispatcher> boardCommands_;
     TerminalNSViewWrapper* terminalView_ = nullptr;
     ANSIScreen::Subscription screenSubscription_;
     double fontSize_ = defaultFontSize;
