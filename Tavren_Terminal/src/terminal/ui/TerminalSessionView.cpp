@@ -40,6 +40,7 @@ TerminalSessionView::TerminalSessionView(
     : QWidget(parent)
     , session_(&session)
     , appState_(appState)
+    , defaults_(defaults)
     , screen_(std::make_unique<ANSIScreen>(80, screenRows, scrollbackLines, TerminalProfile::bbsClassic))
     , receivePath_(std::make_unique<TerminalReceivePath>(*screen_, session, defaults))
 {
@@ -114,6 +115,18 @@ bool TerminalSessionView::canOpenClubChat() const
         && favorite.connectionProtocol != ConnectionProtocol::telnetTLS)
         return false;
     return appState_ && appState_->credentials(favorite).has_value();
+}
+
+void TerminalSessionView::setFontSize(double size)
+{
+    if (!std::isfinite(size) || size <= 0 || size == fontSize_)
+        return;
+    fontSize_ = size;
+    if (defaults_)
+        defaults_->setValue(QLatin1String(fontSizeKey), size);
+    const QSizeF minimum = gridSize(TerminalFont(QLatin1String(terminalFontName), fontSize_));
+    setMinimumSize(int(std::ceil(minimum.width())), int(std::ceil(minimum.height())));
+    updateTerminalView();
 }
 
 void TerminalSessionView::closeWindow()

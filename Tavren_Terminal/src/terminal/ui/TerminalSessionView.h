@@ -49,7 +49,11 @@ public:
     TerminalNSViewWrapper* terminalView() const { return terminalView_; }
     TerminalSession* session() const { return session_; }
     double fontSize() const { return fontSize_; }
+    // A size from the font panel: stored under "terminalFontSize" and drawn at once.
+    void setFontSize(double size);
     bool showSessionEnded() const { return showSessionEnded_; }
+    // "Stay Open": the bar stays away until the board ends a session cleanly again.
+    void dismissSessionEnded() { showSessionEnded_ = false; }
     bool isClosingClubWindow() const { return closingClubWindow_; }
     void setClosingClubWindow(bool closing) { closingClubWindow_ = closing; }
 
@@ -80,6 +84,7 @@ private:
 
     QPointer<TerminalSession> session_;
     QPointer<AppState> appState_;
+    QPointer<Defaults> defaults_;
     std::unique_ptr<ANSIScreen> screen_;
     std::unique_ptr<TerminalReceivePath> receivePath_;
     std::unique_ptr<BoardCommandDispatcher> boardCommands_;
