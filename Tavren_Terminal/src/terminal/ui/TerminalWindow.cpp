@@ -138,7 +138,14 @@ TerminalWindow::TerminalWindow(TerminalSession& session, AppState* appState, Def
 
 TerminalWindow::~TerminalWindow()
 {
+    // The view hangs the session up as it goes; what the session says then no longer concerns this window.
     screenSubscription_.reset();
+    if (session_) {
+        QObject::disconnect(session_.data(), nullptr, this, nullptr);
+        QObject::disconnect(&session_->fileTransferManager(), nullptr, this, nullptr);
+    }
+    QObject::disconnect(view_, nullptr, this, nullptr);
+    delete view_;
 }
 
 void TerminalWindow::setSymbol(QAction* action, const QString& symbol)
@@ -254,14 +261,13 @@ void TerminalWindow::observeSession()
     if (!session)
         return;
     auto update = [this] { refresh(); };
-    connect(session, &TerminalSession::isConnectedChanged, this, [this] {
-        animateBackground();
+    // A lost connection turns into a reconnect a moment later: the colour is chosen once both are known.
+    auto connectionChanged = [this] {
+        QMetaObject::invokeMethod(this, &TerminalWindow::animateBackground, Qt::QueuedConnection);
         refresh();
-    });
-    connect(session, &TerminalSession::reconnectStateChanged, this, [this] {
-        animateBackground();
-        refresh();
-    });
+    };
+    connect(session, &TerminalSession::isConnectedChanged, this, connectionChanged);
+    connect(session, &TerminalSession::reconnectStateChanged, this, connectionChanged);
     connect(session, &TerminalSession::isInChatModeChanged, this, update);
     connect(session, &TerminalSession::unreadEmailCountChanged, this, update);
     connect(session, &TerminalSession::localShellStateChanged, this, update);

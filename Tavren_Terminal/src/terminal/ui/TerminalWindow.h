@@ -46,7 +46,7 @@ class TerminalWindow : public QWidget {
 public:
     static constexpr const char* transferDetail = "See File Transfers for details";
     static constexpr std::chrono::milliseconds chooserSettleTime { 300 };
-    static QColor disconnectedBackground() { return QColor::fromRgbF(0.15f, 0.0f, 0.0f); }
+    static QColor disconnectedBackground() { return QColor(38, 0, 0); } // sRGB 0.15, 0, 0
 
     // `appState` and `defaults` may be absent; `scheduler` times the file chooser's settling (the standard
     // one when not set).
