@@ -20,7 +20,7 @@ LocalShellExitBanner::LocalShellExitBanner(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(12);
-    message_->setStyleSheet(u"color: palette(mid);"_s);
+    message_->setStyleSheet(u"color: rgb(174, 174, 178);"_s);
     layout->addWidget(message_);
     layout->addWidget(restart_);
     connect(restart_, &QPushButton::clicked, this, [this] {
@@ -46,7 +46,8 @@ void LocalShellExitBanner::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.fillPath(path, palette().window());
+    // A material of its own: the window's palette turns dark red with a lost connection.
+    painter.fillPath(path, QColor(44, 44, 46, 235));
 }
 
 } // namespace tavren

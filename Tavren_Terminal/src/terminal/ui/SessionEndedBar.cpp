@@ -26,6 +26,7 @@ SessionEndedBar::SessionEndedBar(QWidget* parent)
     QFont medium = label->font();
     medium.setWeight(QFont::Medium);
     label->setFont(medium);
+    label->setStyleSheet(u"color: white;"_s);
     layout->addWidget(label);
     layout->addSpacing(8);
     layout->addStretch();
@@ -51,7 +52,8 @@ void SessionEndedBar::paintEvent(QPaintEvent*)
     QPainterPath path;
     const qreal radius = height() / 2.0;
     path.addRoundedRect(QRectF(rect()), radius, radius);
-    painter.fillPath(path, palette().window());
+    // A material of its own: the window's palette turns dark red with a lost connection.
+    painter.fillPath(path, QColor(44, 44, 46, 235));
 }
 
 } // namespace tavren

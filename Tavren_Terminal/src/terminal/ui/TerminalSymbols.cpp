@@ -53,6 +53,14 @@ QIcon drawn(const QString& symbol, const QColor& color)
         glyph = u"↓"_s;
     else if (symbol.startsWith(u"arrow.up"_s))
         glyph = u"↑"_s;
+    else if (symbol.startsWith(u"bolt"_s))
+        glyph = u"↯"_s;
+    else if (symbol.startsWith(u"textformat"_s))
+        glyph = u"A"_s;
+    else if (symbol.startsWith(u"bubble"_s))
+        glyph = u"…"_s;
+    else if (symbol.startsWith(u"envelope"_s))
+        glyph = u"✉"_s;
     else if (symbol == u"minus"_s)
         glyph = u"−"_s;
     else if (symbol == u"plus"_s)
