@@ -5,6 +5,7 @@
 #include "connections/TelnetClient.h"
 #include "connections/ssh/SSHClient.h"
 #include "platform/Defaults.h"
+#include "terminal/BoardCommandDispatcher.h"
 #include "terminal/TerminalFontFit.h"
 #include "terminal/TerminalReceivePath.h"
 #include "terminal/TerminalSession.h"
@@ -14,6 +15,7 @@
 
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <cmath>
 
@@ -38,9 +40,19 @@ TerminalSessionView::TerminalSessionView(
     : QWidget(parent)
     , session_(&session)
     , appState_(appState)
+    , defaults_(defaults)
     , screen_(std::make_unique<ANSIScreen>(80, screenRows, scrollbackLines, TerminalProfile::bbsClassic))
     , receivePath_(std::make_unique<TerminalReceivePath>(*screen_, session, defaults))
 {
+    BoardCommandDispatcher::Services commandServices;
+    commandServices.defaults = defaults;
+    commandServices.chatEvents.defaults = defaults;
+    boardCommands_ = std::make_unique<BoardCommandDispatcher>(session, *screen_, commandServices);
+    boardCommands_->onWindowClosing = [this] { closingClubWindow_ = true; };
+    boardCommands_->onCloseWindow = [this] { closeWindow(); };
+    receivePath_->onBoardCommand = [this](const std::string& command, const std::string& payload) {
+        boardCommands_->handleBoardCommand(command, payload);
+    };
     if (defaults) {
         const QVariant stored = defaults->value(QLatin1String(fontSizeKey));
         bool ok = false;
@@ -103,6 +115,30 @@ bool TerminalSessionView::canOpenClubChat() const
         && favorite.connectionProtocol != ConnectionProtocol::telnetTLS)
         return false;
     return appState_ && appState_->credentials(favorite).has_value();
+}
+
+void TerminalSessionView::setFontSize(double size)
+{
+    if (!std::isfinite(size) || size <= 0 || size == fontSize_)
+        return;
+    fontSize_ = size;
+    if (defaults_)
+        defaults_->setValue(QLatin1String(fontSizeKey), size);
+    const QSizeF minimum = gridSize(TerminalFont(QLatin1String(terminalFontName), fontSize_));
+    setMinimumSize(int(std::ceil(minimum.width())), int(std::ceil(minimum.height())));
+    updateTerminalView();
+}
+
+void TerminalSessionView::closeWindow()
+{
+    if (session_ && appState_)
+        appState_->closeTerminalSession(session_->id());
+    // Queued, so that the command that asked for it has finished with the view first.
+    QPointer<QWidget> ownWindow(window());
+    QTimer::singleShot(0, ownWindow, [ownWindow] {
+        if (ownWindow)
+            ownWindow->close();
+    });
 }
 
 void TerminalSessionView::installDataHandler()

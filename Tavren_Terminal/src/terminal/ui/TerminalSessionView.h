@@ -13,6 +13,7 @@
 
 namespace tavren {
 
+class BoardCommandDispatcher;
 class Defaults;
 class TerminalNSViewWrapper;
 class TerminalReceivePath;
@@ -48,13 +49,21 @@ public:
     TerminalNSViewWrapper* terminalView() const { return terminalView_; }
     TerminalSession* session() const { return session_; }
     double fontSize() const { return fontSize_; }
+    // A size from the font panel: stored under "terminalFontSize" and drawn at once.
+    void setFontSize(double size);
     bool showSessionEnded() const { return showSessionEnded_; }
+    // "Stay Open": the bar stays away until the board ends a session cleanly again.
+    void dismissSessionEnded() { showSessionEnded_ = false; }
     bool isClosingClubWindow() const { return closingClubWindow_; }
     void setClosingClubWindow(bool closing) { closingClubWindow_ = closing; }
 
     // The board may ask this window to open the club chat: a Telnet favourite with a saved login.
     bool canOpenClubChat() const;
     void installDataHandler();
+    // The board's commands of this window.
+    BoardCommandDispatcher& boardCommands() { return *boardCommands_; }
+    // Closes this window (the top-level widget holding this view, never the focused one) and its session.
+    void closeWindow();
     // What the window does when shown, and when its content goes away (also done on destruction).
     void contentAppeared();
     void contentDisappeared();
@@ -75,8 +84,10 @@ private:
 
     QPointer<TerminalSession> session_;
     QPointer<AppState> appState_;
+    QPointer<Defaults> defaults_;
     std::unique_ptr<ANSIScreen> screen_;
     std::unique_ptr<TerminalReceivePath> receivePath_;
+    std::unique_ptr<BoardCommandDispatcher> boardCommands_;
     TerminalNSViewWrapper* terminalView_ = nullptr;
     ANSIScreen::Subscription screenSubscription_;
     double fontSize_ = defaultFontSize;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QPushButton;
+
+namespace tavren {
+
+class ReturnKeyCatcher;
+
+// Shown after the board ended the session: "Session ended", "Stay Open" and "Close Window", which Return
+// and keypad Enter press too.
+class SessionEndedBar : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int maximumWidth = 520;
+
+    explicit SessionEndedBar(QWidget* parent = nullptr);
+
+    std::function<void()> onClose;
+    std::function<void()> onStay;
+
+    QPushButton* closeButton() const { return close_; }
+    QPushButton* stayButton() const { return stay_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPushButton* stay_;
+    QPushButton* close_;
+    ReturnKeyCatcher* catcher_;
+};
+
+} // namespace tavren

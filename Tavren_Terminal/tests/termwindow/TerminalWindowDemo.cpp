@@ -1,0 +1,34 @@
+// Shows the terminal window over a local shell, for looking at it on a screen: `--exit` runs a shell that
+// ends at once, so the exit banner shows; `--fonts` opens the font panel.
+#include "terminal/TerminalSession.h"
+#include "terminal/ui/TerminalWindow.h"
+
+#include <QApplication>
+#include <QTimer>
+
+using namespace tavren;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    Favorite favorite;
+    favorite.id = QUuid::createUuid();
+    favorite.name = QStringLiteral("Demo Shell");
+    favorite.connectionProtocol = ConnectionProtocol::localShell;
+    favorite.shellPath = QStringLiteral("/bin/sh");
+    if (arguments.contains("--exit"))
+        favorite.shellArguments = { QStringLiteral("-c"), QStringLiteral("echo bye; exit 3") };
+    else
+        favorite.shellArguments = { QStringLiteral("-c"),
+            QStringLiteral("ls -la /; printf '\\033[1;32mready\\033[0m '; sleep 60") };
+    TerminalSession session(favorite, TerminalSession::Services {});
+    TerminalWindow window(session, nullptr, nullptr);
+    window.resize(1100, 700);
+    window.show();
+    if (arguments.contains("--fonts"))
+        QTimer::singleShot(1000, &window, [&] { window.setShowingFontSizePicker(true); });
+    if (arguments.contains("--transfers"))
+        QTimer::singleShot(1000, &window, [&] { window.setShowingTransfers(true); });
+    return app.exec();
+}
