@@ -1,5 +1,6 @@
 #include "app/ui/TavrenClientApp.h"
 
+#include "app/AppState.h"
 #include "app/ApplicationTermination.h"
 #include "app/ui/AppCommands.h"
 #include "app/ui/AppEvents.h"
@@ -20,7 +21,8 @@
 #include "favorites/ui/FavoritesView.h"
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
-#include "terminal/ui/TerminalSessionView.h"
+#include "terminal/TerminalSession.h"
+#include "terminal/ui/TerminalWindow.h"
 
 #include "TavrenANSI/Log.h"
 #include "TavrenANSI/view/TerminalFont.h"
@@ -97,8 +99,20 @@ void TavrenClientApp::installFavoritesWindow(AppState& appState)
     windows_->setContentFactory([this, &appState](const WindowRequest& request,
                                     const std::optional<SessionFacts>& facts) -> QWidget* {
         if (request.scene == Scene::terminal && request.sessionID) {
-            if (QWidget* terminal = TerminalSessionView::forSession(appState, *request.sessionID, &defaults_))
+            if (auto* session
+                = qobject_cast<TerminalSession*>(appState.terminalSession(*request.sessionID))) {
+                auto* terminal = new TerminalWindow(*session, &appState, &defaults_);
+                QPointer<WindowManager> windows(windows_.get());
+                terminal->onOpenChatWindow = [windows](const ChatWindowID& id) {
+                    if (windows)
+                        windows->open({ Scene::chat, id.sessionID });
+                };
+                terminal->onOpenMailWindow = [windows](const MailWindowID& id) {
+                    if (windows)
+                        windows->open({ Scene::mail, id.sessionID });
+                };
                 return terminal;
+            }
         }
         if (request.scene == Scene::chat && request.sessionID) {
             if (auto* chat = qobject_cast<ChatSession*>(appState.chatSession(*request.sessionID)))
