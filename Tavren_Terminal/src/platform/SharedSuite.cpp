@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QThread>
+
+#include <cstdio>
 
 namespace tavren {
 
@@ -98,17 +101,40 @@ Defaults::Outcome SharedSuite::modifyStored(const QString& key, const Change& ch
     if (!acquire(lock, lockTimeoutMs_.load()))
         return { false, false };
     const QDateTime replaced = modificationTime(filePath());
-    const std::unique_ptr<QSettings> settings = freshlyRead(filePath());
-    const std::optional<QVariant> next = change(settings->value(key));
-    if (!next)
-        return {};
-    if (next->isValid())
-        settings->setValue(key, *next);
-    else
-        settings->remove(key);
-    settings->sync();
+    // The change is made on a copy under a name no QSettings of this process has parsed, then put in
+    // place.  QSettings keeps every file it parsed and trusts its size and time to tell whether it changed;
+    // a writer that trusted a stale parse of the real file would write back a version without the
+    // others' latest changes.
+    QTemporaryFile copy(filePath() + QStringLiteral(".XXXXXX"));
+    if (!copy.open())
+        return { false, false };
+    QFile current(filePath());
+    if (current.open(QIODevice::ReadOnly)) {
+        if (copy.write(current.readAll()) < 0)
+            return { false, false };
+        copy.setPermissions(current.permissions());
+    }
+    copy.close();
+    std::optional<QVariant> next;
+    {
+        QSettings settings(copy.fileName(), QSettings::IniFormat);
+        next = change(settings.value(key));
+        if (!next)
+            return {};
+        if (next->isValid())
+            settings.setValue(key, *next);
+        else
+            settings.remove(key);
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            return { true, false };
+    }
+    if (::rename(QFile::encodeName(copy.fileName()).constData(), QFile::encodeName(filePath()).constData())
+        != 0)
+        return { true, false };
+    copy.setAutoRemove(false);
     keepModificationTimeRising(filePath(), replaced);
-    return { true, settings->status() == QSettings::NoError };
+    return { true, true };
 }
 
 } // namespace tavren

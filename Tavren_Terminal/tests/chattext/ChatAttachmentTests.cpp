@@ -22,6 +22,10 @@
 namespace tavren {
 namespace {
 
+// Debian's ImageMagick by its full path: a `convert` earlier in PATH may be a wrapper of some other program.
+const char* const convert = "/usr/bin/convert";
+const char* const identify = "/usr/bin/identify";
+
 bool haveTool(const char* name)
 {
     return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
@@ -43,7 +47,7 @@ QString run(const QString& program, const QStringList& arguments)
 void makePicture(const QString& path, int width, int height)
 {
     const int square = std::min(width, height) / 4;
-    run("convert",
+    run(convert,
         { "-size", QString("%1x%2").arg(width).arg(height), "xc:blue", "-fill", "red", "-draw",
             QString("rectangle 0,0 %1,%1").arg(square), path });
 }
@@ -132,7 +136,7 @@ TEST(ChatAttachment, OtherFilesAndUnreadablePicturesPassUnchanged)
 
 TEST(ChatAttachment, SidewaysCameraPhotoBecomesUprightScaledAndWithoutPosition)
 {
-    if (!haveTool("convert") || !haveTool("exiftool") || !haveTool("identify"))
+    if (!haveTool(convert) || !haveTool("exiftool") || !haveTool(identify))
         GTEST_SKIP() << "needs ImageMagick and exiftool";
     const QString input = inTemporaryDirectory("camera.JPG");
     makePicture(input, 6000, 4000);
@@ -151,13 +155,13 @@ TEST(ChatAttachment, SidewaysCameraPhotoBecomesUprightScaledAndWithoutPosition)
     EXPECT_TRUE(isRed(image.pixel(image.width() - 20, 20)));
     EXPECT_FALSE(isRed(image.pixel(20, 20)));
     EXPECT_EQ(run("exiftool", { "-s3", "-GPSLatitude", "-GPSPosition", result }), "");
-    EXPECT_NEAR(run("identify", { "-format", "%Q", result }).toInt(), 85, 2);
+    EXPECT_NEAR(run(identify, { "-format", "%Q", result }).toInt(), 85, 2);
     QFile::remove(result);
 }
 
 TEST(ChatAttachment, PngStaysPngOnlyWhenAsked)
 {
-    if (!haveTool("convert"))
+    if (!haveTool(convert))
         GTEST_SKIP() << "needs ImageMagick";
     const QString input = inTemporaryDirectory("Photo-7.png");
     makePicture(input, 3000, 1000);
@@ -181,7 +185,7 @@ TEST(ChatAttachment, PngStaysPngOnlyWhenAsked)
 
 TEST(ChatAttachment, PickedFilesOfTheUserAreNeitherRemovedNorOverwritten)
 {
-    if (!haveTool("convert"))
+    if (!haveTool(convert))
         GTEST_SKIP() << "needs ImageMagick";
     QTemporaryDir home;
     const QString input = home.filePath("holiday.png");
@@ -249,7 +253,7 @@ TEST(ChatAttachment, HeicBecomesAnUprightJpegWithOrWithoutTheFlag)
     EXPECT_TRUE(isRed(image.pixel(image.width() - 10, 10)));
     QFile::remove(result);
 
-    if (!haveTool("heif-enc") || !haveTool("convert"))
+    if (!haveTool("heif-enc") || !haveTool(convert))
         GTEST_SKIP() << "needs heif-enc (libheif-examples) and ImageMagick";
     const QString png = inTemporaryDirectory("source.png");
     makePicture(png, 3000, 2000);
@@ -265,7 +269,7 @@ TEST(ChatAttachment, HeicBecomesAnUprightJpegWithOrWithoutTheFlag)
 
 TEST(ChatPicturePreparer, ResultsComeBackInOrderOnTheOwnersThread)
 {
-    if (!haveTool("convert"))
+    if (!haveTool(convert))
         GTEST_SKIP() << "needs ImageMagick";
     const QString big = inTemporaryDirectory("big.jpg");
     makePicture(big, 6000, 4000);

@@ -2,7 +2,6 @@
 
 #include "SSHToolRunner.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QThread>
@@ -47,10 +46,32 @@ SSHServer::~SSHServer()
 
 bool SSHServer::start(const QStringList& extraConfig)
 {
+    // A port found free may be taken by another program before sshd binds it; a first start then tries
+    // another one.  A restart keeps its port, which the client's trusted host keys are stored under.
+    const bool portChosenHere = listenPort_ == 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (portChosenHere && attempt > 0)
+            listenPort_ = 0;
+        if (listenPort_ == 0)
+            listenPort_ = freeLoopbackPort();
+        switch (startOnce(extraConfig)) {
+        case Start::listening:
+            return true;
+        case Start::portTaken:
+            if (portChosenHere)
+                continue;
+            return false;
+        case Start::failed:
+            return false;
+        }
+    }
+    return false;
+}
+
+SSHServer::Start SSHServer::startOnce(const QStringList& extraConfig)
+{
     stop();
     QFile::remove(dir_.filePath(u"sshd.log"_s));
-    if (listenPort_ == 0)
-        listenPort_ = freeLoopbackPort();
     process_ = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"TAVREN_SSHD_ROOT_PASSWORD"_s, QString::fromLatin1(rootPassword));
@@ -58,18 +79,17 @@ bool SSHServer::start(const QStringList& extraConfig)
     process_->setProcessChannelMode(QProcess::ForwardedChannels);
     process_->start(QStringLiteral(TAVREN_SOURCE_DIR "/tests/peers/sshd/start-sshd.sh"),
         QStringList { dir_.path(), QString::number(listenPort_) } + extraConfig);
-    if (!process_->waitForStarted(5000))
-        return false;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10000) {
-        if (log().contains(u"Server listening on 127.0.0.1 port %1."_s.arg(listenPort_)))
-            return true;
-        if (process_->state() == QProcess::NotRunning)
-            return false;
-        QThread::msleep(20);
+    if (!process_->waitForStarted(-1))
+        return Start::failed;
+    // No time limit of our own: on a busy machine sshd may take long to start, and it either listens or
+    // exits (ctest's timeout ends a test that hangs).
+    const QString listening = u"Server listening on 127.0.0.1 port %1."_s.arg(listenPort_);
+    while (!log().contains(listening)) {
+        // Waiting on the process, not sleeping: its state is only updated while someone waits for it.
+        if (process_->state() == QProcess::NotRunning || process_->waitForFinished(20))
+            return log().contains(u"Address already in use"_s) ? Start::portTaken : Start::failed;
     }
-    return false;
+    return Start::listening;
 }
 
 void SSHServer::stop()

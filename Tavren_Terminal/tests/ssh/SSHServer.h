@@ -29,6 +29,9 @@ public:
     QList<qint64> connectionProcesses() const;
 
 private:
+    enum class Start { listening, portTaken, failed };
+    Start startOnce(const QStringList& extraConfig);
+
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> process_;
     quint16 listenPort_ = 0;

@@ -1,8 +1,8 @@
 #include "FakeBoard.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSslSocket>
@@ -42,14 +42,14 @@ QByteArray doubled(const QByteArray& bytes)
 
 FakeBoardSession::FakeBoardSession(QAbstractSocket* socket, bool respondsLikeTavrenBoard, QObject* parent)
     : QObject(parent)
-    , m_socket(socket)
-    , m_respondsLikeTavrenBoard(respondsLikeTavrenBoard)
+    , socket_(socket)
+    , respondsLikeTavrenBoard_(respondsLikeTavrenBoard)
 {
     socket->setParent(this);
     connect(socket, &QIODevice::readyRead, this, &FakeBoardSession::readAvailable);
     connect(socket, &QAbstractSocket::disconnected, this, [this] {
         readAvailable();
-        m_open = false;
+        open_ = false;
         emit closed();
     });
     // Bytes that came in with the TLS handshake are read once the session is set up.
@@ -58,43 +58,64 @@ FakeBoardSession::FakeBoardSession(QAbstractSocket* socket, bool respondsLikeTav
 
 bool FakeBoardSession::isEncrypted() const
 {
-    auto* ssl = qobject_cast<QSslSocket*>(m_socket);
+    auto* ssl = qobject_cast<QSslSocket*>(socket_);
     return ssl && ssl->isEncrypted();
 }
 
 void FakeBoardSession::send(const QByteArray& raw)
 {
-    if (m_open)
-        m_socket->write(raw);
+    if (open_)
+        socket_->write(raw);
 }
 
-void FakeBoardSession::sendText(const QByteArray& text) { send(doubled(text)); }
+void FakeBoardSession::sendText(const QByteArray& text)
+{
+    send(doubled(text));
+}
 
 void FakeBoardSession::sendCommand(std::uint8_t verb, std::uint8_t option)
 {
-    send(bytesOf({IAC, verb, option}));
+    send(bytesOf({ IAC, verb, option }));
 }
 
-void FakeBoardSession::sendDo(std::uint8_t option) { sendCommand(DO, option); }
-void FakeBoardSession::sendDont(std::uint8_t option) { sendCommand(DONT, option); }
-void FakeBoardSession::sendWill(std::uint8_t option) { sendCommand(WILL, option); }
-void FakeBoardSession::sendWont(std::uint8_t option) { sendCommand(WONT, option); }
+void FakeBoardSession::sendDo(std::uint8_t option)
+{
+    sendCommand(DO, option);
+}
+void FakeBoardSession::sendDont(std::uint8_t option)
+{
+    sendCommand(DONT, option);
+}
+void FakeBoardSession::sendWill(std::uint8_t option)
+{
+    sendCommand(WILL, option);
+}
+void FakeBoardSession::sendWont(std::uint8_t option)
+{
+    sendCommand(WONT, option);
+}
 
 void FakeBoardSession::sendSubnegotiation(std::uint8_t option, const QByteArray& payload)
 {
-    QByteArray bytes = bytesOf({IAC, SB, option});
+    QByteArray bytes = bytesOf({ IAC, SB, option });
     bytes.append(doubled(payload));
     bytes.append(char(IAC)).append(char(SE));
     send(bytes);
 }
 
-void FakeBoardSession::requestTerminalType() { sendSubnegotiation(TTYPE, QByteArray(1, char(SEND))); }
-void FakeBoardSession::requestNewEnviron() { sendSubnegotiation(NEW_ENVIRON, QByteArray(1, char(SEND))); }
+void FakeBoardSession::requestTerminalType()
+{
+    sendSubnegotiation(TTYPE, QByteArray(1, char(SEND)));
+}
+void FakeBoardSession::requestNewEnviron()
+{
+    sendSubnegotiation(NEW_ENVIRON, QByteArray(1, char(SEND)));
+}
 
 void FakeBoardSession::sendMagic()
 {
     send(QByteArray("TVP\x01", 4));
-    m_packetMode = true;
+    packetMode_ = true;
 }
 
 void FakeBoardSession::sendFrame(std::uint8_t type, const QByteArray& payload)
@@ -102,28 +123,37 @@ void FakeBoardSession::sendFrame(std::uint8_t type, const QByteArray& payload)
     const auto length = static_cast<std::uint32_t>(payload.size());
     QByteArray frame;
     frame.append(char(type));
-    frame.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
+    frame.append(char(length >> 24))
+        .append(char(length >> 16))
+        .append(char(length >> 8))
+        .append(char(length));
     frame.append(payload);
     send(frame);
 }
 
-void FakeBoardSession::sendStatusReady() { send("TAVREN-STATUS-READY\r\n"); }
+void FakeBoardSession::sendStatusReady()
+{
+    send("TAVREN-STATUS-READY\r\n");
+}
 
-void FakeBoardSession::sendStatusReply(const QByteArray& json) { send("TAVREN-STATUS " + json + "\r\n"); }
+void FakeBoardSession::sendStatusReply(const QByteArray& json)
+{
+    send("TAVREN-STATUS " + json + "\r\n");
+}
 
 std::optional<QByteArray> FakeBoardSession::statusRequest() const
 {
-    const qsizetype end = m_data.indexOf('\n');
+    const qsizetype end = data_.indexOf('\n');
     if (end < 0)
         return std::nullopt;
-    return m_data.left(end);
+    return data_.left(end);
 }
 
 void FakeBoardSession::answerStatusExchange(const QByteArray& replyJson)
 {
     sendDo(TTYPE);
     connect(this, &FakeBoardSession::telnetEventReceived, this, [this](const TelnetEvent& event) {
-        if (event.kind == TelnetEvent::Kind::Will && event.option == TTYPE && !m_respondsLikeTavrenBoard)
+        if (event.kind == TelnetEvent::Kind::Will && event.option == TTYPE && !respondsLikeTavrenBoard_)
             requestTerminalType();
         if (event.kind == TelnetEvent::Kind::Subnegotiation && event.option == TTYPE
             && event.payload == QByteArray(1, char(IS)) + "TAVREN-STATUS")
@@ -140,29 +170,31 @@ void FakeBoardSession::answerStatusExchange(const QByteArray& replyJson)
 
 void FakeBoardSession::close()
 {
-    if (m_open)
-        m_socket->disconnectFromHost();
+    if (open_)
+        socket_->disconnectFromHost();
 }
 
 void FakeBoardSession::reset()
 {
-    if (!m_open)
+    if (!open_)
         return;
     // SO_LINGER with a zero time turns the close into a reset.
-    struct linger option {1, 0};
-    ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &option, sizeof option);
-    m_socket->abort();
-    m_open = false;
+    struct linger option {
+        1, 0
+    };
+    ::setsockopt(int(socket_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &option, sizeof option);
+    socket_->abort();
+    open_ = false;
     emit closed();
 }
 
 void FakeBoardSession::readAvailable()
 {
-    QByteArray bytes = m_socket->readAll();
+    QByteArray bytes = socket_->readAll();
     if (bytes.isEmpty())
         return;
-    m_received.append(bytes);
-    m_pending.append(bytes);
+    received_.append(bytes);
+    pending_.append(bytes);
     parse();
 }
 
@@ -170,8 +202,8 @@ void FakeBoardSession::parse()
 {
     qsizetype at = 0;
     QByteArray data;
-    while (at < m_pending.size()) {
-        QByteArrayView rest = QByteArrayView(m_pending).sliced(at);
+    while (at < pending_.size()) {
+        QByteArrayView rest = QByteArrayView(pending_).sliced(at);
         const auto first = std::uint8_t(rest[0]);
         qsizetype used = 0;
         if (first == IAC && rest.size() >= 2 && std::uint8_t(rest[1]) == IAC) {
@@ -179,7 +211,7 @@ void FakeBoardSession::parse()
             used = 2;
         } else if (first == IAC) {
             used = parseCommand(rest);
-        } else if (m_packetMode) {
+        } else if (packetMode_) {
             used = parseFrame(rest);
         } else {
             data.append(rest[0]);
@@ -189,9 +221,9 @@ void FakeBoardSession::parse()
             break;
         at += used;
     }
-    m_pending.remove(0, at);
+    pending_.remove(0, at);
     if (!data.isEmpty()) {
-        m_data.append(data);
+        data_.append(data);
         emit dataReceived(data);
     }
 }
@@ -208,7 +240,7 @@ qsizetype FakeBoardSession::parseCommand(QByteArrayView bytes)
             : verb == WONT                          ? TelnetEvent::Kind::Wont
             : verb == DO                            ? TelnetEvent::Kind::Do
                                                     : TelnetEvent::Kind::Dont;
-        record({kind, std::uint8_t(bytes[2]), {}});
+        record({ kind, std::uint8_t(bytes[2]), {} });
         return 3;
     }
     if (verb == SB) {
@@ -221,7 +253,7 @@ qsizetype FakeBoardSession::parseCommand(QByteArrayView bytes)
             }
             const auto next = std::uint8_t(bytes[i + 1]);
             if (next == SE) {
-                record({TelnetEvent::Kind::Subnegotiation, std::uint8_t(bytes[2]), payload});
+                record({ TelnetEvent::Kind::Subnegotiation, std::uint8_t(bytes[2]), payload });
                 return i + 2;
             }
             if (next == IAC)
@@ -230,7 +262,7 @@ qsizetype FakeBoardSession::parseCommand(QByteArrayView bytes)
         }
         return 0;
     }
-    record({TelnetEvent::Kind::Other, verb, {}});
+    record({ TelnetEvent::Kind::Other, verb, {} });
     return 2;
 }
 
@@ -243,16 +275,16 @@ qsizetype FakeBoardSession::parseFrame(QByteArrayView bytes)
         | std::uint32_t(std::uint8_t(bytes[4]));
     if (bytes.size() < 5 + qsizetype(length))
         return 0;
-    Frame frame{std::uint8_t(bytes[0]), bytes.sliced(5, length).toByteArray()};
-    m_frames.append(frame);
+    Frame frame { std::uint8_t(bytes[0]), bytes.sliced(5, length).toByteArray() };
+    frames_.append(frame);
     emit frameReceived(frame);
     return 5 + qsizetype(length);
 }
 
 void FakeBoardSession::record(TelnetEvent event)
 {
-    m_events.append(event);
-    if (m_respondsLikeTavrenBoard && event.kind == TelnetEvent::Kind::Will) {
+    events_.append(event);
+    if (respondsLikeTavrenBoard_ && event.kind == TelnetEvent::Kind::Will) {
         if (event.option == TTYPE)
             requestTerminalType();
         else if (event.option == NEW_ENVIRON)
@@ -263,7 +295,7 @@ void FakeBoardSession::record(TelnetEvent event)
 
 bool FakeBoardSession::hasEvent(TelnetEvent::Kind kind, std::uint8_t option) const
 {
-    for (const TelnetEvent& event : m_events)
+    for (const TelnetEvent& event : events_)
         if (event.kind == kind && event.option == option)
             return true;
     return false;
@@ -272,8 +304,9 @@ bool FakeBoardSession::hasEvent(TelnetEvent::Kind kind, std::uint8_t option) con
 QList<QByteArray> FakeBoardSession::terminalTypes() const
 {
     QList<QByteArray> names;
-    for (const TelnetEvent& event : m_events)
-        if (event.kind == TelnetEvent::Kind::Subnegotiation && event.option == TTYPE && event.payload.startsWith(char(IS)))
+    for (const TelnetEvent& event : events_)
+        if (event.kind == TelnetEvent::Kind::Subnegotiation && event.option == TTYPE
+            && event.payload.startsWith(char(IS)))
             names.append(event.payload.mid(1));
     return names;
 }
@@ -281,19 +314,21 @@ QList<QByteArray> FakeBoardSession::terminalTypes() const
 QList<QPair<int, int>> FakeBoardSession::windowSizes() const
 {
     QList<QPair<int, int>> sizes;
-    for (const TelnetEvent& event : m_events) {
-        if (event.kind != TelnetEvent::Kind::Subnegotiation || event.option != NAWS || event.payload.size() != 4)
+    for (const TelnetEvent& event : events_) {
+        if (event.kind != TelnetEvent::Kind::Subnegotiation || event.option != NAWS
+            || event.payload.size() != 4)
             continue;
         const auto* p = reinterpret_cast<const std::uint8_t*>(event.payload.constData());
-        sizes.append({p[0] << 8 | p[1], p[2] << 8 | p[3]});
+        sizes.append({ p[0] << 8 | p[1], p[2] << 8 | p[3] });
     }
     return sizes;
 }
 
 std::optional<QByteArray> FakeBoardSession::environPayload() const
 {
-    for (auto it = m_events.crbegin(); it != m_events.crend(); ++it)
-        if (it->kind == TelnetEvent::Kind::Subnegotiation && it->option == NEW_ENVIRON && it->payload.startsWith(char(IS)))
+    for (auto it = events_.crbegin(); it != events_.crend(); ++it)
+        if (it->kind == TelnetEvent::Kind::Subnegotiation && it->option == NEW_ENVIRON
+            && it->payload.startsWith(char(IS)))
             return it->payload.mid(1);
     return std::nullopt;
 }
@@ -319,7 +354,7 @@ QList<FakeBoardSession::EnvironVariable> FakeBoardSession::decodeEnviron(QByteAr
             continue;
         }
         if (byte == 0 || byte == 3) {
-            variables.append({byte, {}, {}});
+            variables.append({ byte, {}, {} });
             target = &variables.last().name;
         } else if (byte == 1 && !variables.isEmpty()) {
             target = &variables.last().value;
@@ -341,27 +376,27 @@ FakeBoard::~FakeBoard() = default;
 
 bool FakeBoard::listen()
 {
-    m_tls = false;
+    tls_ = false;
     return QTcpServer::listen(QHostAddress::LocalHost, 0);
 }
 
 bool FakeBoard::listenTls(const QSslCertificate& certificate, const QSslKey& key)
 {
     setCertificate(certificate, key);
-    m_tls = true;
+    tls_ = true;
     return QTcpServer::listen(QHostAddress::LocalHost, 0);
 }
 
 void FakeBoard::setCertificate(const QSslCertificate& certificate, const QSslKey& key)
 {
-    m_certificate = certificate;
-    m_key = key;
+    certificate_ = certificate;
+    key_ = key;
 }
 
 void FakeBoard::incomingConnection(qintptr descriptor)
 {
-    ++m_connectionCount;
-    if (!m_tls) {
+    ++connectionCount_;
+    if (!tls_) {
         auto* socket = new QTcpSocket(this);
         socket->setSocketDescriptor(descriptor);
         startSession(socket);
@@ -369,13 +404,13 @@ void FakeBoard::incomingConnection(qintptr descriptor)
     }
     auto* socket = new QSslSocket(this);
     socket->setSocketDescriptor(descriptor);
-    socket->setLocalCertificate(m_certificate);
-    socket->setPrivateKey(m_key);
+    socket->setLocalCertificate(certificate_);
+    socket->setPrivateKey(key_);
     socket->setPeerVerifyMode(QSslSocket::VerifyNone);
     connect(socket, &QSslSocket::encrypted, this, [this, socket] { startSession(socket); });
     connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket] {
         if (!socket->isEncrypted()) {
-            ++m_failedHandshakes;
+            ++failedHandshakes_;
             socket->deleteLater();
         }
     });
@@ -386,7 +421,7 @@ void FakeBoard::startSession(QAbstractSocket* socket)
 {
     QObject::disconnect(socket, &QAbstractSocket::errorOccurred, this, nullptr);
     auto* session = new FakeBoardSession(socket, respondsLikeTavrenBoard, this);
-    m_sessions.append(session);
+    sessions_.append(session);
     if (!greeting.isEmpty())
         session->send(greeting);
     if (statusReply)
@@ -409,18 +444,19 @@ bool FakeBoard::waitUntil(const std::function<bool()>& condition, std::chrono::m
     return true;
 }
 
-std::optional<FakeBoard::Certificate> FakeBoard::makeCertificate(const QString& directory, const QString& commonName,
-                                                                 const QString& fileStem)
+std::optional<FakeBoard::Certificate> FakeBoard::makeCertificate(
+    const QString& directory, const QString& commonName, const QString& fileStem)
 {
     Certificate made;
     made.certificatePath = QDir(directory).filePath(fileStem + ".crt");
     made.keyPath = QDir(directory).filePath(fileStem + ".key");
     QProcess openssl;
-    openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                              "-keyout", made.keyPath, "-out", made.certificatePath, "-days", "2", "-subj",
-                              "/CN=" + commonName, "-addext",
-                              "subjectAltName=DNS:" + commonName + ",IP:127.0.0.1"});
-    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
+    openssl.start("openssl",
+        { "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+            made.keyPath, "-out", made.certificatePath, "-days", "2", "-subj", "/CN=" + commonName, "-addext",
+            "subjectAltName=DNS:" + commonName + ",IP:127.0.0.1" });
+    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit
+        || openssl.exitCode() != 0)
         return std::nullopt;
     QFile certificateFile(made.certificatePath);
     QFile keyFile(made.keyPath);
@@ -476,51 +512,54 @@ FakeLogoServer::FakeLogoServer() = default;
 
 FakeLogoServer::~FakeLogoServer()
 {
-    if (!m_process)
+    if (!process_)
         return;
-    m_process->closeWriteChannel();
-    if (!m_process->waitForFinished(3000)) {
-        m_process->kill();
-        m_process->waitForFinished(3000);
+    process_->closeWriteChannel();
+    if (!process_->waitForFinished(3000)) {
+        process_->kill();
+        process_->waitForFinished(3000);
     }
 }
 
-QString FakeLogoServer::folder() const { return m_folder.path(); }
+QString FakeLogoServer::folder() const
+{
+    return folder_.path();
+}
 
 bool FakeLogoServer::start(const QString& certificatePath, const QString& keyPath)
 {
-    m_process = std::make_unique<QProcess>();
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->start("python3", {"-c", logoServerScript, m_folder.path(), certificatePath, keyPath});
-    if (!m_process->waitForStarted(10000))
+    process_ = std::make_unique<QProcess>();
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->start("python3", { "-c", logoServerScript, folder_.path(), certificatePath, keyPath });
+    if (!process_->waitForStarted(10000))
         return false;
     FakeBoard::waitUntil(
         [&] {
             readOutput();
-            return m_output.contains("PORT ") && m_output.contains('\n');
+            return output_.contains("PORT ") && output_.contains('\n');
         },
         std::chrono::seconds(20));
-    const qsizetype at = m_output.indexOf("PORT ");
+    const qsizetype at = output_.indexOf("PORT ");
     if (at < 0)
         return false;
-    m_port = quint16(m_output.mid(at + 5, m_output.indexOf('\n', at) - at - 5).trimmed().toUInt());
-    return m_port != 0;
+    port_ = quint16(output_.mid(at + 5, output_.indexOf('\n', at) - at - 5).trimmed().toUInt());
+    return port_ != 0;
 }
 
 bool FakeLogoServer::swapCertificate(const QString& certificatePath, const QString& keyPath)
 {
-    const qsizetype before = m_output.count("SWAPPED");
-    m_process->write(("swap\t" + certificatePath + "\t" + keyPath + "\n").toUtf8());
+    const qsizetype before = output_.count("SWAPPED");
+    process_->write(("swap\t" + certificatePath + "\t" + keyPath + "\n").toUtf8());
     return FakeBoard::waitUntil([&] {
         readOutput();
-        return m_output.count("SWAPPED") > before;
+        return output_.count("SWAPPED") > before;
     });
 }
 
 void FakeLogoServer::putLogo(const QString& id, const QString& shape, const QByteArray& bytes)
 {
-    QDir(m_folder.path()).mkpath("logo/" + id);
-    QFile file(m_folder.filePath("logo/" + id + "/" + shape + ".png"));
+    QDir(folder_.path()).mkpath("logo/" + id);
+    QFile file(folder_.filePath("logo/" + id + "/" + shape + ".png"));
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
 }
@@ -529,7 +568,7 @@ QStringList FakeLogoServer::requests()
 {
     readOutput();
     QStringList paths;
-    for (const QByteArray& line : m_output.split('\n'))
+    for (const QByteArray& line : output_.split('\n'))
         if (line.startsWith("REQUEST "))
             paths.append(QString::fromUtf8(line.mid(8)));
     return paths;
@@ -537,8 +576,8 @@ QStringList FakeLogoServer::requests()
 
 void FakeLogoServer::readOutput()
 {
-    if (m_process)
-        m_output += m_process->readAllStandardOutput();
+    if (process_)
+        output_ += process_->readAllStandardOutput();
 }
 
 } // namespace tavren

@@ -46,7 +46,7 @@ public:
         enum class Kind : std::uint8_t { Will, Wont, Do, Dont, Subnegotiation, Other };
         Kind kind;
         std::uint8_t option; // the option, or for Other the command byte
-        QByteArray payload;  // subnegotiations only, IAC IAC read as one 255
+        QByteArray payload; // subnegotiations only, IAC IAC read as one 255
         bool operator==(const TelnetEvent&) const = default;
     };
     struct EnvironVariable {
@@ -71,12 +71,12 @@ public:
     void sendWill(std::uint8_t option);
     void sendWont(std::uint8_t option);
     void sendSubnegotiation(std::uint8_t option, const QByteArray& payload); // 255 doubled in the payload
-    void requestTerminalType();                                              // SB TTYPE SEND
-    void requestNewEnviron();                                                // SB NEW-ENVIRON SEND
+    void requestTerminalType(); // SB TTYPE SEND
+    void requestNewEnviron(); // SB NEW-ENVIRON SEND
     // "TVP" 1.  From then on, received bytes that do not start with IAC are read as frames.
     void sendMagic();
     // Reads received bytes as frames from now on, for a test that wrote the marker itself with `send`.
-    void enterPacketMode() { m_packetMode = true; }
+    void enterPacketMode() { packetMode_ = true; }
     void sendFrame(std::uint8_t type, const QByteArray& payload);
     void sendJson(const QByteArray& json) { sendFrame(1, json); }
     // The status exchange of a Tavren board: "TAVREN-STATUS-READY" CR LF, and the reply line
@@ -94,9 +94,9 @@ public:
     void reset();
 
     // What was received.
-    const QByteArray& received() const { return m_received; }
-    const QByteArray& receivedData() const { return m_data; }
-    const QList<TelnetEvent>& events() const { return m_events; }
+    const QByteArray& received() const { return received_; }
+    const QByteArray& receivedData() const { return data_; }
+    const QList<TelnetEvent>& events() const { return events_; }
     bool hasEvent(TelnetEvent::Kind kind, std::uint8_t option) const;
     QList<QByteArray> terminalTypes() const;
     QList<QPair<int, int>> windowSizes() const;
@@ -104,8 +104,8 @@ public:
     std::optional<QList<EnvironVariable>> environVariables() const;
     // The raw payload of the last NEW-ENVIRON IS (after IS), for checks of the exact wire form.
     std::optional<QByteArray> environPayload() const;
-    const QList<Frame>& frames() const { return m_frames; }
-    bool isOpen() const { return m_open; }
+    const QList<Frame>& frames() const { return frames_; }
+    bool isOpen() const { return open_; }
     bool isEncrypted() const;
 
     static QList<EnvironVariable> decodeEnviron(QByteArrayView payloadAfterIs);
@@ -124,15 +124,15 @@ private:
     qsizetype parseFrame(QByteArrayView bytes);
     void record(TelnetEvent event);
 
-    QAbstractSocket* m_socket;
-    bool m_respondsLikeTavrenBoard;
-    bool m_open = true;
-    bool m_packetMode = false;
-    QByteArray m_received;
-    QByteArray m_pending;
-    QByteArray m_data;
-    QList<TelnetEvent> m_events;
-    QList<Frame> m_frames;
+    QAbstractSocket* socket_;
+    bool respondsLikeTavrenBoard_;
+    bool open_ = true;
+    bool packetMode_ = false;
+    QByteArray received_;
+    QByteArray pending_;
+    QByteArray data_;
+    QList<TelnetEvent> events_;
+    QList<Frame> frames_;
 };
 
 class FakeBoard : public QTcpServer {
@@ -160,15 +160,15 @@ public:
     // Called for each new session, after the greeting went out.
     std::function<void(FakeBoardSession*)> onSession;
 
-    const QList<QPointer<FakeBoardSession>>& sessions() const { return m_sessions; }
-    FakeBoardSession* lastSession() const { return m_sessions.isEmpty() ? nullptr : m_sessions.last().data(); }
+    const QList<QPointer<FakeBoardSession>>& sessions() const { return sessions_; }
+    FakeBoardSession* lastSession() const { return sessions_.isEmpty() ? nullptr : sessions_.last().data(); }
     // Incoming connections accepted, including those whose TLS handshake failed.
-    int connectionCount() const { return m_connectionCount; }
-    int failedHandshakes() const { return m_failedHandshakes; }
+    int connectionCount() const { return connectionCount_; }
+    int failedHandshakes() const { return failedHandshakes_; }
 
     // Runs the event loop until `condition` holds; false when `timeout` passed first.
-    static bool waitUntil(const std::function<bool()>& condition,
-                          std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    static bool waitUntil(
+        const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     // A self-signed certificate for `commonName` (also as DNS and IP subject names), made with openssl in
     // `directory`; none when openssl failed.
@@ -179,7 +179,7 @@ public:
         QString keyPath;
     };
     static std::optional<Certificate> makeCertificate(const QString& directory, const QString& commonName,
-                                                      const QString& fileStem = QStringLiteral("board"));
+        const QString& fileStem = QStringLiteral("board"));
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -187,12 +187,12 @@ protected:
 private:
     void startSession(QAbstractSocket* socket);
 
-    bool m_tls = false;
-    QSslCertificate m_certificate;
-    QSslKey m_key;
-    QList<QPointer<FakeBoardSession>> m_sessions;
-    int m_connectionCount = 0;
-    int m_failedHandshakes = 0;
+    bool tls_ = false;
+    QSslCertificate certificate_;
+    QSslKey key_;
+    QList<QPointer<FakeBoardSession>> sessions_;
+    int connectionCount_ = 0;
+    int failedHandshakes_ = 0;
 };
 
 } // namespace tavren
@@ -216,7 +216,7 @@ public:
     // Presents another certificate from the next connection on; true once the server has taken it.
     bool swapCertificate(const QString& certificatePath, const QString& keyPath);
     QString host() const { return QStringLiteral("127.0.0.1"); }
-    quint16 port() const { return m_port; }
+    quint16 port() const { return port_; }
     QString folder() const;
 
     // Serves `bytes` at "/logo/" + id + "/" + shape + ".png" (the id as one path segment).
@@ -227,10 +227,10 @@ public:
 private:
     void readOutput();
 
-    std::unique_ptr<QProcess> m_process;
-    QTemporaryDir m_folder;
-    QByteArray m_output;
-    quint16 m_port = 0;
+    std::unique_ptr<QProcess> process_;
+    QTemporaryDir folder_;
+    QByteArray output_;
+    quint16 port_ = 0;
 };
 
 } // namespace tavren
