@@ -1,8 +1,11 @@
 // The quit path over the application's own terminal sessions: a board's session is closed as by the user (no
 // reconnect, the board sees the hang-up, the automatic login is forgotten) and still restored next time.
 
+#include "terminal/BoardCommandDispatcher.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalSessionFactory.h"
+#include "terminal/ui/TerminalSessionView.h"
+#include "terminal/ui/TerminalWindow.h"
 
 #include "AppStateFakes.h"
 #include "FakeBoard.h"
@@ -72,6 +75,31 @@ TEST_F(QuitTest, ABoardSessionIsClosedAsByTheUserAndStaysForTheRestore)
     EXPECT_EQ(state.terminalSession(id), session) << "the session stays in its table";
     EXPECT_EQ(user_->value(AppState::restoredSessionsKey).toStringList(),
         QStringList { Favorite::idText(board.id) });
+}
+
+// A board's "clubchat" command opens the favourite's chat session for that room and its window; a second
+// command for the same room while that session is up opens the same one.
+TEST_F(QuitTest, TheBoardsClubChatCommandOpensTheRoomsChatWindow)
+{
+    Favorite board = boardWithLogin(QStringLiteral("Club"));
+    storeFavorites({ board });
+    AppState& state = launchWithTerminals();
+    const QUuid id = state.createTerminalSession(board);
+    auto* session = qobject_cast<TerminalSession*>(state.terminalSession(id));
+    ASSERT_TRUE(session);
+    TerminalWindow window(*session, &state, user_.get(), scheduler_.get());
+    QList<QUuid> opened;
+    window.onOpenChatWindow = [&](const ChatWindowID& chat) { opened.append(chat.sessionID); };
+
+    window.sessionView().boardCommands().handleBoardCommand("clubchat", R"({"room":"lobby"})");
+    ASSERT_EQ(opened.size(), 1);
+    const AppChatSession* chat = state.chatSession(opened.front());
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->favorite().id, board.id);
+    EXPECT_EQ(chat->joinRoomOnConnect, QStringLiteral("lobby"));
+
+    window.sessionView().boardCommands().handleBoardCommand("clubchat", R"({"other":1})");
+    EXPECT_EQ(opened.size(), 1) << "no room, nothing opened";
 }
 
 } // namespace

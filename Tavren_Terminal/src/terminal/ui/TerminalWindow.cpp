@@ -1,5 +1,7 @@
 #include "terminal/ui/TerminalWindow.h"
 
+#include "terminal/BoardCommandDispatcher.h"
+
 #include "app/AppScheduler.h"
 #include "app/AppState.h"
 #include "connections/LocalShellClient.h"
@@ -52,6 +54,7 @@ TerminalWindow::TerminalWindow(TerminalSession& session, AppState* appState, Def
     , view_(new TerminalSessionView(session, appState, defaults))
     , background_(disconnectedBackground())
 {
+    view_->boardCommands().onOpenClubChat = [this](const QString& room) { openClubChat(room); };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -402,6 +405,17 @@ void TerminalWindow::openChatWindow()
     if (!session_ || !session_->favorite() || !appState_)
         return;
     const std::optional<QUuid> id = appState_->createChatSession(*session_->favorite());
+    if (id && onOpenChatWindow)
+        onOpenChatWindow(ChatWindowID { *id });
+}
+
+// The board's "clubchat" command: the favourite's chat session for that room (reused while it is up), and
+// its window.  A session without a favourite (a local shell) opens nothing.
+void TerminalWindow::openClubChat(const QString& room)
+{
+    if (!session_ || !session_->favorite() || !appState_)
+        return;
+    const std::optional<QUuid> id = appState_->openClubChatSession(*session_->favorite(), room);
     if (id && onOpenChatWindow)
         onOpenChatWindow(ChatWindowID { *id });
 }

@@ -100,6 +100,7 @@ private:
     void layoutOverlays();
     void animateBackground();
     void openChatWindow();
+    void openClubChat(const QString& room);
     void openMailWindow();
     void showZmodemChooser(bool needed);
     void setSymbol(QAction* action, const QString& symbol);
