@@ -202,7 +202,7 @@ TEST_P(AgainstLibvterm, ShowsTheSameScreenAfterEveryChunk)
 INSTANTIATE_TEST_SUITE_P(Sessions, AgainstLibvterm, ::testing::Values("dialog", "readline", "less", "vim"),
     [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
-// The board profile keeps the Parts' rules on the same programs: the line-drawing set is not read (the
+// The board profile keeps the board rules on the same programs: the line-drawing set is not read (the
 // box is drawn in letters) and every character, a combining mark too, takes a cell of its own, so that
 // readline's edits land one column off.
 TEST(ClassicProfileOnRecordedSessions, KeepsTheBoardRules)

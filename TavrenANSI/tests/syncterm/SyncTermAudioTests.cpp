@@ -235,7 +235,7 @@ TEST_F(SyncTermAudioTest, BoardCommandsLoadAndQueueSounds)
     if (device) {
         EXPECT_TRUE(audio->mixer().isPlaying(2));
     } else {
-        // No sound card (as in CI): the output cannot start and the sound is lost, as specified.
+        // No sound card (as in CI): the output cannot start and the sound is dropped and the failure logged.
         EXPECT_EQ(audio->mixer().queuedCount(2), 0u);
         EXPECT_NE(log.find("[SyncTermAudio] engine start failed: no audio output device"), std::string::npos)
             << log;

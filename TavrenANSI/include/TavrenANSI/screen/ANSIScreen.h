@@ -130,7 +130,7 @@ public:
     // --- Observation -------------------------------------------------------------------------------
     [[nodiscard]] Subscription subscribe(Observer observer);
     Batch batch() { return Batch(*this); }
-    // Announces `contents` now; used where a Part announces a coming change outside a batch.
+    // Announces `contents` now; used where a coming change must be announced outside a batch.
     void announceChange();
     void setDeferredScheduler(DeferredScheduler scheduler);
     // Asks the owner to announce one more change later; the work does nothing once the screen is gone.
@@ -416,7 +416,7 @@ private:
     // Host replies
     void queueHostResponse(std::string reply);
 
-    // Fields, in the documented order.
+    // Fields.
     int width_;
     int height_;
     RowRing rows_; // scrollback, then the `height_` rows of the grid
