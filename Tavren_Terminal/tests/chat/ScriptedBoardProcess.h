@@ -13,12 +13,18 @@
 
 namespace tavren::test {
 
-// tests/peers/fakeboard/scripted_board.py as a child process: started with its arguments, listening on
-// 127.0.0.1 on a port it picked, recording what it sees in a file of this object's own.  The board ends by
-// itself (its --lifetime); the destructor ends it sooner.
+// tests/peers/fakeboard/scripted_board.py (or another script of that folder that builds on it, such as
+// mail_board.py) as a child process: started with its arguments, listening on 127.0.0.1 on a port it
+// picked, recording what it sees in a file of this object's own.  The board ends by itself (its
+// --lifetime); the destructor ends it sooner.
 class ScriptedBoardProcess {
 public:
-    ScriptedBoardProcess() = default;
+    explicit ScriptedBoardProcess(QString script = QStringLiteral("scripted_board.py"),
+        QProcess::ProcessChannelMode channels = QProcess::SeparateChannels)
+        : script_(std::move(script))
+        , channels_(channels)
+    {
+    }
     ScriptedBoardProcess(const ScriptedBoardProcess&) = delete;
     ScriptedBoardProcess& operator=(const ScriptedBoardProcess&) = delete;
     ~ScriptedBoardProcess()
@@ -35,8 +41,8 @@ public:
         if (python.isEmpty())
             python = QStandardPaths::findExecutable("python3");
         process_ = std::make_unique<QProcess>();
-        process_->setProcessChannelMode(QProcess::SeparateChannels);
-        arguments.prepend(QString(TAVREN_SOURCE_DIR) + "/tests/peers/fakeboard/scripted_board.py");
+        process_->setProcessChannelMode(channels_);
+        arguments.prepend(QString(TAVREN_SOURCE_DIR) + "/tests/peers/fakeboard/" + script_);
         arguments << "--record" << recordPath();
         process_->start(python, arguments);
         if (!process_->waitForStarted(10000))
@@ -66,6 +72,15 @@ public:
         }
         return out;
     }
+    // The frames the board received, in order.
+    QList<QJsonObject> frameObjects() const
+    {
+        QList<QJsonObject> out;
+        for (const QJsonObject& record : records())
+            if (record.contains("frame"))
+                out.append(record.value("frame").toObject());
+        return out;
+    }
     // The "frame" records in order, as "type" or, for messages, their "body".
     QStringList frames() const
     {
@@ -88,7 +103,11 @@ public:
         return false;
     }
 
+    qsizetype connections() const { return records().count(QJsonObject { { "connected", true } }); }
+
 private:
+    QString script_;
+    QProcess::ProcessChannelMode channels_;
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> process_;
     quint16 port_ = 0;
