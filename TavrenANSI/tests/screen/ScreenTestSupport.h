@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TavrenANSI/UTF8.h"
 #include "TavrenANSI/screen/ANSIScreen.h"
 
 #include <gtest/gtest.h>
@@ -26,21 +27,7 @@ using Lines = std::vector<std::string>;
 
 inline void appendUtf8(std::string& out, char32_t c)
 {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    tavren::utf8::append(out, c);
 }
 
 // A row as UTF-8 text without its trailing spaces; a cell gives its whole cluster.

@@ -6,6 +6,7 @@
 // homing) are what libvterm does too.  The prescribed differences are those of `bbsClassic`, which keeps
 // the board rules on the same recordings; the second test shows them with their reasons.
 
+#include "TavrenANSI/UTF8.h"
 #include "TavrenANSI/parser/ANSIParser.h"
 #include "TavrenANSI/screen/ANSIScreen.h"
 
@@ -35,21 +36,7 @@ std::string readRecording(const std::string& name)
 
 void appendUtf8(std::string& out, char32_t c)
 {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    tavren::utf8::append(out, c);
 }
 
 // One screenful as text: each line its cells' clusters with trailing blanks cut, then a line of flags
