@@ -351,7 +351,9 @@ HarnessResult runAgainstPeer(
             }
         }
         if (outOffset < outgoing.size() && !peerClosed) {
-            ssize_t n = write(peer.fd(), outgoing.data() + outOffset, outgoing.size() - outOffset);
+            // A peer that has just exited must show up as a closed line, not as SIGPIPE killing the test.
+            ssize_t n
+                = ::send(peer.fd(), outgoing.data() + outOffset, outgoing.size() - outOffset, MSG_NOSIGNAL);
             if (n > 0)
                 outOffset += static_cast<size_t>(n);
             else if (n < 0 && errno != EAGAIN && errno != EINTR)
