@@ -4,6 +4,9 @@
 
 #include "TavrenANSI/UTF8.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 
 namespace tavren {
@@ -269,7 +272,8 @@ std::size_t ANSIParser::scanCsiRun(
 
 // A whole CSI of at most two plain decimal parameters, no marker, no intermediates and a final that
 // reads only those two (cursor moves, erases, scrolls): dispatched without building the parameter list.
-// Returns `at` for anything else, or a sequence the chunk cuts off, which the general path then reads.
+// SGR goes to scanShortSgr.  Returns `at` for anything else, or a sequence the chunk cuts off, which
+// the general path then reads.
 std::size_t ANSIParser::scanShortCsi(
     std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
 {
@@ -293,36 +297,151 @@ std::size_t ANSIParser::scanShortCsi(
     if (i >= end)
         return at;
     const std::uint8_t final = data[i];
-    if (final < 0x40 || final > 0x7E || final == 'm' || final == 'h' || final == 'l')
+    if (final == 'm' || final == ';' || final == ':')
+        return scanShortSgr(bytes, at, out);
+    if (final < 0x40 || final > 0x7E || final == 'h' || final == 'l')
         return at;
     dispatchPlainCsi(final, n, m, out);
     return i + 1;
 }
 
+// A whole SGR of plain decimal parameters (at most the inline count, each at most 65535, with ';' or ':'
+// between them), built straight into its action; the same bounds and fallback as scanShortCsi.  At most
+// `longest` bytes are read here, so no byte is read more than twice.
+std::size_t ANSIParser::scanShortSgr(
+    std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
+{
+    constexpr std::size_t longest = 128;
+    constexpr std::size_t most = 16; // ANSIParams keeps this many narrow values inline
+    const std::uint8_t* data = bytes.data();
+    const std::size_t end = std::min(bytes.size(), at + longest);
+    std::size_t i = at;
+    std::array<std::uint16_t, most> values {};
+    std::size_t count = 0;
+    std::uint32_t colons = 0;
+    for (;;) {
+        std::uint32_t value = 0;
+        for (std::uint32_t digit; i < end && (digit = static_cast<std::uint8_t>(data[i] - '0')) <= 9; ++i) {
+            value = value * 10 + digit;
+            if (value > 0xFFFF)
+                return at;
+        }
+        if (count == most || i >= end)
+            return at;
+        values[count++] = static_cast<std::uint16_t>(value);
+        const std::uint8_t next = data[i];
+        if (next == ':')
+            colons |= 1u << (count - 1);
+        else if (next != ';')
+            break;
+        ++i;
+    }
+    if (data[i] != 'm')
+        return at;
+    out.emplace_back(ANSIAction::Sgr { ANSIParams(values, count), ANSISeparators(colons, count - 1) });
+    return i + 1;
+}
+
+namespace {
+
+// Printed ASCII (0x20 ... 0x7F, as the table has it) from `at` on: how many bytes in a row, eight at a
+// time while they last.
+std::size_t printableAsciiSpan(const std::uint8_t* data, std::size_t at, std::size_t size)
+{
+    constexpr std::uint64_t high = 0x8080808080808080ull;
+    constexpr std::uint64_t bits56 = 0x6060606060606060ull;
+    constexpr std::uint64_t bit5 = 0x2020202020202020ull;
+    std::size_t end = at;
+    while (end + 8 <= size) {
+        std::uint64_t word;
+        std::memcpy(&word, data + end, sizeof word);
+        // A byte below 0x20 has neither bit 5 nor bit 6; one from 0x80 has bit 7.
+        const std::uint64_t some56 = word & bits56;
+        if ((word & high) != 0 || ((some56 | (some56 >> 1)) & bit5) != bit5)
+            break;
+        end += 8;
+    }
+    while (end < size && data[end] >= 0x20 && data[end] < 0x80)
+        ++end;
+    return end - at;
+}
+
+} // namespace
+
 // Printed characters are gathered into runs of up to PrintRun::capacity; a lone one stays a `Print`.
+// A run is filled where it lies, the last action of `out`: nothing else is added to `out` while it grows.
 std::size_t ANSIParser::scanGroundRun(
     std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
 {
+    constexpr std::size_t capacity = ANSIAction::PrintRun::capacity;
     const std::uint8_t* data = bytes.data();
     const std::size_t size = bytes.size();
-    ANSIAction::PrintRun run;
-    auto flush = [&] {
-        if (run.size == 1)
-            out.emplace_back(ANSIAction::Print { run.characters[0] });
-        else if (run.size > 1)
-            out.emplace_back(run);
-        run.size = 0;
+    // One character and the next sequence: a cell between cursor moves or colour changes.
+    if (at + 1 < size && data[at + 1] == ESC && data[at] >= 0x20 && data[at] < 0x80) {
+        out.emplace_back(ANSIAction::Print { data[at] });
+        return at + 1;
+    }
+    ANSIAction::PrintRun* run = nullptr;
+    char32_t lone = 0;
+    bool haveLone = false;
+    auto startRun = [&] {
+        run = std::get_if<ANSIAction::PrintRun>(&out.emplace_back(ANSIAction::PrintRun {}).value());
+        if (haveLone)
+            run->push(lone);
+        haveLone = false;
     };
     auto put = [&](char32_t c) {
-        run.push(c);
-        if (run.full())
-            flush();
+        if (run == nullptr && !haveLone) {
+            lone = c;
+            haveLone = true;
+            return;
+        }
+        if (run == nullptr)
+            startRun();
+        run->push(c);
+        if (run->full())
+            run = nullptr;
+    };
+    // A stretch of ASCII goes into runs a run's room at a time.
+    auto putAscii = [&](const std::uint8_t* text, std::size_t count) {
+        while (count > 0) {
+            if (run == nullptr) {
+                if (count == 1 && !haveLone) {
+                    put(*text);
+                    return;
+                }
+                startRun();
+            }
+            const std::size_t take = std::min<std::size_t>(count, capacity - run->size);
+            char32_t* into = run->characters.data() + run->size;
+            for (std::size_t k = 0; k < take; ++k)
+                into[k] = text[k];
+            run->size = static_cast<std::uint8_t>(run->size + take);
+            if (run->full())
+                run = nullptr;
+            text += take;
+            count -= take;
+        }
+    };
+    auto flush = [&] {
+        if (haveLone)
+            out.emplace_back(ANSIAction::Print { lone });
+        haveLone = false;
+        run = nullptr;
     };
     while (at < size) {
         std::uint8_t byte = data[at];
         if (byte >= 0x20 && byte < 0x80) {
-            put(byte);
-            ++at;
+            // A character alone (a cell between cursor moves or colour changes) is common enough to
+            // skip the stretch.
+            if (at + 1 == size || data[at + 1] < 0x20 || data[at + 1] >= 0x80) {
+                put(byte);
+                ++at;
+                continue;
+            }
+            const std::size_t count = printableAsciiSpan(data, at, size);
+            putAscii(data + at, count);
+            at += count;
         } else if (byte >= 0xC2) {
             // Only complete, valid characters; everything else is the reference path's to judge.
             char32_t codePoint = 0;

@@ -15,6 +15,7 @@ ANSIScreen::ANSIScreen(int width, int height, int maxScrollback, TerminalProfile
     , scrollBottom_(height_ - 1)
     , sixelRegisters_(SixelDecoder::defaultRegisters())
     , notifier_(std::make_shared<Notifier>())
+    , damage_(&notifier_->damage)
 {
     for (int r = 0; r < height_; ++r)
         rows_.pushBack(ScreenRow(width_, ScreenCell::blank()));
@@ -113,12 +114,6 @@ ANSIScreen::CellPixels ANSIScreen::cellPixelSize() const
     if (modes_.sixelDoubleDensity)
         return CellPixels { 16, 32 };
     return CellPixels { 8, 16 };
-}
-
-ScreenRow& ANSIScreen::mutableRow(int screenRow)
-{
-    notifier_->damage.mark(screenRow);
-    return rows_[ringIndex(screenRow)];
 }
 
 void ANSIScreen::markDamaged(int firstRow, int lastRow)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 #include <variant>
 
 namespace tavren {
@@ -108,26 +109,64 @@ struct ANSIScreen::ActionDispatch {
     void operator()(const ANSIAction::SetTabStop&) const { }
 };
 
+namespace {
+
+// The position of a payload type among the action kinds, for a switch on the kind.
+template <typename T, typename Variant> struct KindIndex;
+template <typename T, typename... Kinds> struct KindIndex<T, std::variant<Kinds...>> {
+    static constexpr std::size_t value = [] {
+        constexpr bool matches[] = { std::is_same_v<T, Kinds>... };
+        std::size_t index = 0;
+        while (!matches[index])
+            ++index;
+        return index;
+    }();
+};
+template <typename T> constexpr std::size_t kindIndex = KindIndex<T, ANSIAction::Value>::value;
+
+} // namespace
+
 void ANSIScreen::processActions(const std::vector<ANSIAction>& actions)
 {
     const std::uint32_t sixelIDBefore = nextSixelID_;
     {
         Batch announcement(*this);
         const std::size_t count = actions.size();
+        // Text, cursor positions and colours make up most streams: they skip the general dispatch.
         for (std::size_t i = 0; i < count;) {
-            if (printRunsEnabled_) {
-                if (const auto* run = actions[i].get<ANSIAction::PrintRun>()) {
-                    writeCharacters(run->text());
+            const ANSIAction::Value& value = actions[i].value();
+            switch (value.index()) {
+            case kindIndex<ANSIAction::PrintRun>:
+                if (printRunsEnabled_) {
+                    writeCharacters(std::get_if<ANSIAction::PrintRun>(&value)->text());
                     ++i;
                     continue;
                 }
+                break;
+            case kindIndex<ANSIAction::Print>:
+                if (printRunsEnabled_) {
+                    if (const std::size_t next = writePrintRun(actions, i); next != i) {
+                        i = next;
+                        continue;
+                    }
+                }
+                break;
+            case kindIndex<ANSIAction::CursorPosition>: {
+                const auto* position = std::get_if<ANSIAction::CursorPosition>(&value);
+                setCursorPosition(zeroBased(position->row), zeroBased(position->col));
+                ++i;
+                continue;
             }
-            std::size_t next
-                = printRunsEnabled_ && actions[i].is<ANSIAction::Print>() ? writePrintRun(actions, i) : i;
-            if (next == i)
-                processAction(actions[i++]);
-            else
-                i = next;
+            case kindIndex<ANSIAction::Sgr>: {
+                const auto* sgr = std::get_if<ANSIAction::Sgr>(&value);
+                applySGR(sgr->params, sgr->separators);
+                ++i;
+                continue;
+            }
+            default:
+                break;
+            }
+            processAction(actions[i++]);
         }
         clampCursor();
     }

@@ -24,6 +24,40 @@ std::size_t afterSubParameters(const ANSIParams& params, const ANSISeparators& s
     return last + 1;
 }
 
+// 38/48 at index i: `5;v` picks a palette entry, `2;r;g;b` (or `2:cs:r:g:b`) a direct colour.  Returns
+// the index of the next code; a form that is cut short changes nothing and moves on by one, so the
+// numbers after it are read as ordinary codes.
+std::size_t applyExtendedColor(TextAttributes& attributes, const ANSIParams& params,
+    const ANSISeparators& separators, std::size_t i, bool foreground)
+{
+    const std::size_t count = params.size();
+    if (i + 1 >= count)
+        return i + 1;
+    const std::int64_t kind = params[i + 1];
+    if (kind == 5) {
+        if (i + 2 >= count)
+            return i + 1;
+        setColor(attributes, foreground, TerminalColor::palette(clampByte(params[i + 2])));
+        return i + 3;
+    }
+    if (kind != 2)
+        return i + 1;
+    // The colon form carries a colour-space number before the components.
+    std::size_t k;
+    if (i < separators.size())
+        k = separators[i] == ':' ? 3 : 2;
+    else if (count - i < 6)
+        k = 2;
+    else
+        k = params[i + 2] == 0 ? 3 : 2;
+    if (i + k + 2 >= count)
+        return i + 1;
+    setColor(attributes, foreground,
+        TerminalColor::rgb(
+            clampByte(params[i + k]), clampByte(params[i + k + 1]), clampByte(params[i + k + 2])));
+    return i + k + 3;
+}
+
 } // namespace
 
 void ANSIScreen::applySGR(const ANSIParams& params, const ANSISeparators& separators)
@@ -90,7 +124,7 @@ void ANSIScreen::applySGR(const ANSIParams& params, const ANSISeparators& separa
             break;
         case 38:
         case 48: {
-            std::size_t next = applyExtendedColor(params, separators, i, code == 38);
+            std::size_t next = applyExtendedColor(a, params, separators, i, code == 38);
             i = colons ? std::max(next, afterSubParameters(params, separators, i)) : next;
             continue;
         }
@@ -115,40 +149,6 @@ void ANSIScreen::applySGR(const ANSIParams& params, const ANSISeparators& separa
         // underline colour) are skipped, never read as codes of their own.
         i = colons ? afterSubParameters(params, separators, i) : i + 1;
     }
-}
-
-// 38/48 at index i: `5;v` picks a palette entry, `2;r;g;b` (or `2:cs:r:g:b`) a direct colour.  Returns
-// the index of the next code; a form that is cut short changes nothing and moves on by one, so the
-// numbers after it are read as ordinary codes.
-std::size_t ANSIScreen::applyExtendedColor(
-    const ANSIParams& params, const ANSISeparators& separators, std::size_t i, bool foreground)
-{
-    const std::size_t count = params.size();
-    if (i + 1 >= count)
-        return i + 1;
-    const std::int64_t kind = params[i + 1];
-    if (kind == 5) {
-        if (i + 2 >= count)
-            return i + 1;
-        setColor(currentAttributes_, foreground, TerminalColor::palette(clampByte(params[i + 2])));
-        return i + 3;
-    }
-    if (kind != 2)
-        return i + 1;
-    // The colon form carries a colour-space number before the components.
-    std::size_t k;
-    if (i < separators.size())
-        k = separators[i] == ':' ? 3 : 2;
-    else if (count - i < 6)
-        k = 2;
-    else
-        k = params[i + 2] == 0 ? 3 : 2;
-    if (i + k + 2 >= count)
-        return i + 1;
-    setColor(currentAttributes_, foreground,
-        TerminalColor::rgb(
-            clampByte(params[i + k]), clampByte(params[i + k + 1]), clampByte(params[i + k + 2])));
-    return i + k + 3;
 }
 
 } // namespace tavren

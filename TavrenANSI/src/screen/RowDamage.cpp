@@ -11,14 +11,6 @@ void RowDamage::resize(int rows)
     any_ = false;
 }
 
-void RowDamage::mark(int row)
-{
-    if (row < 0 || row >= rowCount())
-        return;
-    rows_[static_cast<std::size_t>(row)] = 1;
-    any_ = true;
-}
-
 void RowDamage::markRange(int first, int last)
 {
     first = std::max(first, 0);

@@ -77,7 +77,7 @@ bool ScreenRow::hasImages() const
         [](const ScreenCell& cell) { return cell.hasImage(); });
 }
 
-ScreenRow::Storage& ScreenRow::writable()
+ScreenRow::Storage& ScreenRow::makeWritable()
 {
     if (!storage_)
         storage_ = std::make_shared<Storage>();
@@ -99,11 +99,6 @@ void ScreenRow::set(int col, const ScreenCell& cell)
     target.imageSlot = 0;
     if (!storage.marks.empty())
         dropMarks(col, col + 1);
-}
-
-ScreenCell* ScreenRow::cellsForWriting()
-{
-    return writable().cells.data();
 }
 
 std::u32string_view ScreenRow::marks(int col) const

@@ -149,6 +149,40 @@ std::string cursorMotionStream()
     return stream;
 }
 
+// Colour changes as full-screen programs and boards write them, and the near misses the SGR scanner must
+// leave to the general path: 16 and 17 parameters, 65535 and 65536, colons, empty parameters, a marker,
+// an intermediate, a control inside, and lists longer than the bytes it reads at once.
+std::string sgrStream()
+{
+    const std::string sixteen = "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16";
+    const std::string forms[] = { "38;5;200;48;5;17;1;3;4m", "0m", "m", ";m", ";;1m", "38;2;255;0;128m",
+        "38:2::255:0:128m", "4:3m", "58:2::1:2:3m", "65535m", "65536m", "1;65536m", sixteen + "m",
+        sixteen + ";17m", "?1m", "1 m", "1\n;2m", "1;2", "00000000000000000000000000000001m",
+        std::string(200, '0') + "m", "38;5m", "48;5;999m", "1:m", "1;:2m" };
+    std::mt19937 random(9);
+    std::string stream;
+    for (int i = 0; i < 4000; ++i) {
+        stream += ESC "[";
+        stream += forms[random() % std::size(forms)];
+        if (random() % 2 == 0)
+            stream += static_cast<char>('A' + random() % 26);
+    }
+    return stream;
+}
+
+// Long ASCII stretches, read eight bytes at a time, ended by each byte next to the printable range.
+std::string asciiEdgesStream()
+{
+    const std::string_view ends[] = { "\x1f", " ", "\x7f", "\x80", "\xc3\xa9", ESC "[1m", "\r\n", "\x9b" };
+    std::mt19937 random(13);
+    std::string stream;
+    for (int i = 0; i < 3000; ++i) {
+        stream += std::string(random() % 40, static_cast<char>('!' + random() % 94));
+        stream += ends[random() % std::size(ends)];
+    }
+    return stream;
+}
+
 } // namespace
 
 TEST(ANSIParserFastPath, AgreesWithTheReferencePathOnRandomStreams)
@@ -168,6 +202,8 @@ TEST(ANSIParserFastPath, AgreesWithTheReferencePathOnStructuredStreams)
     const std::string structured[] = {
         artLikeStream(),
         cursorMotionStream(),
+        sgrStream(),
+        asciiEdgesStream(),
         std::string(100000, 'y') + "\r\n",
         // payloads around their caps, ended every way a payload ends
         sixelHead + std::string(ANSIParser::maxPayloadBytes, '~') + ST "after",

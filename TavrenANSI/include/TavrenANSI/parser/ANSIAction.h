@@ -25,6 +25,12 @@ public:
 
     ANSIParams() = default;
     ANSIParams(std::initializer_list<std::int64_t> values);
+    // The first `count` (at most the inline count) of `values`, as that many pushes would leave them.
+    ANSIParams(const std::array<std::uint16_t, 16>& values, std::size_t count) noexcept
+        : narrow_(values)
+        , size_(static_cast<std::uint8_t>(std::min<std::size_t>(count, inlineCount)))
+    {
+    }
     // Inline: every colour change copies the parser's list into its action.
     ANSIParams(const ANSIParams& other)
         : narrow_(other.narrow_)
@@ -114,6 +120,12 @@ public:
     ANSISeparators() = default;
     // From a text of ':' and ';' characters, as tests and recorded actions write them.
     explicit ANSISeparators(std::string_view text);
+    // `count` separators; bit i of `colons` set where separator i is ':'.
+    ANSISeparators(std::uint32_t colons, std::size_t count) noexcept
+        : colons_(count >= maxCount ? colons : colons & ((1u << count) - 1))
+        , size_(static_cast<std::uint8_t>(std::min(count, maxCount)))
+    {
+    }
 
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
@@ -422,15 +434,20 @@ public:
     }
 
 private:
-    template <std::size_t... Index>
-    static constexpr std::array<bool, sizeof...(Index)> ownership(std::index_sequence<Index...>)
+    // One bit per kind: set when the payload has a destructor to run.  A mask rather than a table, which
+    // GCC would rebuild on the stack for every action destroyed.
+    template <std::size_t... Index> static constexpr std::uint64_t ownership(std::index_sequence<Index...>)
     {
-        return { !std::is_trivially_destructible_v<std::variant_alternative_t<Index, Value>>... };
+        return ((std::uint64_t(!std::is_trivially_destructible_v<std::variant_alternative_t<Index, Value>>)
+                    << Index)
+            | ...);
     }
+    // A valueless variant (its index past every kind) is handed to its own destructor.
     static constexpr bool ownsMemory(std::size_t index)
     {
-        constexpr std::array<bool, kindCount> table = ownership(std::make_index_sequence<kindCount>());
-        return table[index];
+        static_assert(kindCount <= 64, "one bit per kind");
+        constexpr std::uint64_t mask = ownership(std::make_index_sequence<kindCount>());
+        return index >= kindCount || ((mask >> index) & 1u) != 0;
     }
 
     union {

@@ -383,7 +383,11 @@ private:
     {
         return scrollbackCount() + static_cast<std::size_t>(screenRow);
     }
-    ScreenRow& mutableRow(int screenRow);
+    ScreenRow& mutableRow(int screenRow)
+    {
+        damage_->mark(screenRow);
+        return rows_[ringIndex(screenRow)];
+    }
     void markDamaged(int firstRow, int lastRow);
     bool cursorRowInGrid() const { return cursorRow_ >= 0 && cursorRow_ < height_; }
     ScreenCell blankCell() const { return ScreenCell { U' ', currentAttributes_, 0 }; }
@@ -467,6 +471,7 @@ private:
 
     // Observation state.
     std::shared_ptr<Notifier> notifier_;
+    RowDamage* damage_; // the notifier's, reached without a second indirection by every writer
     DeferredScheduler deferredScheduler_;
     int batchDepth_ = 0;
     std::uint32_t batchFields_ = 0;
@@ -481,8 +486,6 @@ private:
     void executeControl(std::uint8_t byte);
     void formFeed();
     void setScrollRegionAndHome(std::int64_t top, std::int64_t bottom);
-    std::size_t applyExtendedColor(
-        const ANSIParams& params, const ANSISeparators& separators, std::size_t i, bool foreground);
 
     // (modes and host replies)
     void setPrivateMode(std::int64_t mode, bool enabled);

@@ -10,7 +10,13 @@ namespace tavren {
 class RowDamage {
 public:
     void resize(int rows);
-    void mark(int row);
+    void mark(int row)
+    {
+        if (row < 0 || row >= rowCount())
+            return;
+        rows_[static_cast<std::size_t>(row)] = 1;
+        any_ = true;
+    }
     void markRange(int first, int last); // inclusive
     void markAll() { all_ = true; }
     void clear();

@@ -56,7 +56,7 @@ public:
     // The cells for writers that place many cells without pictures, as `set` does one at a time; valid
     // until the row next changes.
     // Call dropMarks for the columns written this way.
-    ScreenCell* cellsForWriting();
+    ScreenCell* cellsForWriting() { return writable().cells.data(); }
     void dropMarks(int from, int to)
     {
         if (storage_ && !storage_->marks.empty())
@@ -92,7 +92,14 @@ private:
         std::vector<CellMarks> marks; // sorted by column
     };
 
-    Storage& writable();
+    // Inline for the common case, a row nobody else holds: every printed run passes through it.
+    Storage& writable()
+    {
+        if (storage_ && storage_.use_count() == 1)
+            return *storage_;
+        return makeWritable();
+    }
+    Storage& makeWritable();
     std::uint16_t addTile(Storage& storage, const CellImage& tile);
     void compactTiles(Storage& storage);
     void shiftMarks(int from, int by);
