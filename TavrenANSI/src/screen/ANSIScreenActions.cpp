@@ -1,5 +1,7 @@
 #include "TavrenANSI/screen/ANSIScreen.h"
 
+#include "screen/CellWriting.h"
+
 #include "TavrenANSI/Saturate.h"
 #include "TavrenANSI/screen/DisplayCellWidth.h"
 #include "TavrenANSI/screen/HostResponse.h"
@@ -124,6 +126,16 @@ template <typename T, typename... Kinds> struct KindIndex<T, std::variant<Kinds.
 };
 template <typename T> constexpr std::size_t kindIndex = KindIndex<T, ANSIAction::Value>::value;
 
+// True when every character is below U+0300, where each one takes a single cell; an OR over the text
+// rather than a test per character.  Characters whose OR reaches U+0300 are left to the exact test.
+bool allBelowCombining(std::u32string_view text)
+{
+    char32_t any = 0;
+    for (char32_t c : text)
+        any |= c;
+    return any < 0x300;
+}
+
 } // namespace
 
 void ANSIScreen::processActions(const std::vector<ANSIAction>& actions)
@@ -215,7 +227,7 @@ std::size_t ANSIScreen::writePrintRun(const std::vector<ANSIAction>& actions, st
     }
     if (cells != nullptr) {
         int end = wrapPending_ ? width_ : cursorCol_;
-        rows_[ringIndex(cursorRow_)].dropMarks(firstCol, end);
+        rows_[ringIndex(cursorRow_)].finishedWriting(firstCol, end);
         lastCellRow_ = cursorRow_;
         lastCellCol_ = end - 1;
     }
@@ -241,18 +253,19 @@ std::size_t ANSIScreen::writeStraight(std::u32string_view text)
     const bool everyCharacterNarrow = profile_ == TerminalProfile::bbsClassic;
     const int firstCol = cursorCol_;
     std::size_t room = static_cast<std::size_t>(width_ - cursorCol_);
-    std::size_t n = 0;
     const std::size_t limit = std::min(text.size(), room);
-    while (n < limit && (everyCharacterNarrow || isSingleCell(text[n])))
-        ++n;
+    std::size_t n = limit;
+    if (!everyCharacterNarrow && !allBelowCombining(text.substr(0, limit))) {
+        n = 0;
+        while (n < limit && isSingleCell(text[n]))
+            ++n;
+    }
     if (n == 0)
         return 0;
     ScreenRow& row = mutableRow(cursorRow_);
     ScreenCell* cells = row.cellsForWriting() + cursorCol_;
-    const TextAttributes attributes = currentAttributes_;
-    for (std::size_t k = 0; k < n; ++k)
-        cells[k] = ScreenCell { text[k], attributes, 0 };
-    row.dropMarks(firstCol, firstCol + static_cast<int>(n));
+    writeTextCells(cells, text.data(), n, currentAttributes_);
+    row.finishedWriting(firstCol, firstCol + static_cast<int>(n));
     lastPrintedChar_ = text[n - 1];
     lastCellRow_ = cursorRow_;
     lastCellCol_ = firstCol + static_cast<int>(n) - 1;

@@ -19,6 +19,13 @@ void fillWithoutImage(ScreenCell* first, ScreenCell* last, const ScreenCell& cel
     value.imageSlot = 0;
     std::uint64_t words[2];
     std::memcpy(words, &value, sizeof words);
+    // Four cells a step: a recycled scrollback row is blanked whole on every line feed.
+    for (; last - first >= 4; first += 4) {
+        std::memcpy(static_cast<void*>(first), words, sizeof words);
+        std::memcpy(static_cast<void*>(first + 1), words, sizeof words);
+        std::memcpy(static_cast<void*>(first + 2), words, sizeof words);
+        std::memcpy(static_cast<void*>(first + 3), words, sizeof words);
+    }
     for (; first != last; ++first)
         std::memcpy(static_cast<void*>(first), words, sizeof words);
 }
@@ -29,11 +36,10 @@ void fillWithoutImage(
     fillWithoutImage(cells.data() + from, cells.data() + to, cell);
 }
 
-// `count` copies of the cell without its picture, reusing the vector's memory.
-void assignWithoutImage(std::vector<ScreenCell>& cells, std::size_t count, const ScreenCell& cell)
+ScreenCell withoutImage(ScreenCell cell)
 {
-    cells.resize(count);
-    fillWithoutImage(cells, 0, count, cell);
+    cell.imageSlot = 0;
+    return cell;
 }
 
 } // namespace
@@ -41,7 +47,10 @@ void assignWithoutImage(std::vector<ScreenCell>& cells, std::size_t count, const
 ScreenRow::ScreenRow(int width, const ScreenCell& fill)
     : storage_(std::make_shared<Storage>())
 {
-    assignWithoutImage(storage_->cells, static_cast<std::size_t>(std::max(width, 0)), fill);
+    const auto count = static_cast<std::size_t>(std::max(width, 0));
+    storage_->cells.resize(count);
+    fillWithoutImage(storage_->cells, 0, count, fill);
+    storage_->clean = withoutImage(fill);
 }
 
 ScreenRow::ScreenRow(std::vector<ScreenCell> cells)
@@ -50,6 +59,7 @@ ScreenRow::ScreenRow(std::vector<ScreenCell> cells)
     for (ScreenCell& cell : cells)
         cell.imageSlot = 0;
     storage_->cells = std::move(cells);
+    storage_->cleanFrom = storage_->cells.size();
 }
 
 std::span<const ScreenCell> ScreenRow::cells() const
@@ -93,6 +103,7 @@ void ScreenRow::set(int col, const ScreenCell& cell)
     if (col < 0 || col >= size())
         return;
     Storage& storage = writable();
+    storage.cleanFrom = std::max(storage.cleanFrom, static_cast<std::size_t>(col) + 1);
     ScreenCell& target = storage.cells[static_cast<std::size_t>(col)];
     target.character = cell.character;
     target.attributes = cell.attributes;
@@ -160,7 +171,18 @@ void ScreenRow::fill(int from, int to, const ScreenCell& cell)
     to = std::min(to, size());
     if (from >= to)
         return;
-    fillWithoutImage(writable().cells, static_cast<std::size_t>(from), static_cast<std::size_t>(to), cell);
+    Storage& storage = writable();
+    fillWithoutImage(storage.cells, static_cast<std::size_t>(from), static_cast<std::size_t>(to), cell);
+    const auto first = static_cast<std::size_t>(from);
+    const auto end = static_cast<std::size_t>(to);
+    if (end < storage.cells.size()) {
+        storage.cleanFrom = std::max(storage.cleanFrom, end);
+    } else if (withoutImage(cell) == storage.clean) {
+        storage.cleanFrom = std::min(storage.cleanFrom, first);
+    } else {
+        storage.clean = withoutImage(cell);
+        storage.cleanFrom = first;
+    }
     dropMarks(from, to);
 }
 
@@ -170,7 +192,11 @@ void ScreenRow::insertCells(int col, int count, const ScreenCell& blank)
     if (col < 0 || col >= width || count <= 0)
         return;
     count = std::min(count, width - col);
-    auto& cells = writable().cells;
+    Storage& storage = writable();
+    auto& cells = storage.cells;
+    // The clean cells move right with the rest; the inserted ones may differ.
+    storage.cleanFrom = std::min(cells.size(),
+        std::max(storage.cleanFrom, static_cast<std::size_t>(col)) + static_cast<std::size_t>(count));
     std::move_backward(cells.begin() + col, cells.end() - count, cells.end());
     fillWithoutImage(cells, static_cast<std::size_t>(col), static_cast<std::size_t>(col + count), blank);
     if (!storage_->marks.empty())
@@ -183,7 +209,18 @@ void ScreenRow::deleteCells(int col, int count, const ScreenCell& blank)
     if (col < 0 || col >= width || count <= 0)
         return;
     count = std::min(count, width - col);
-    auto& cells = writable().cells;
+    Storage& storage = writable();
+    auto& cells = storage.cells;
+    // The clean cells move left with the rest and the new ones at the end are `blank`.
+    const auto at = static_cast<std::size_t>(col);
+    const auto by = static_cast<std::size_t>(count);
+    if (withoutImage(blank) == storage.clean) {
+        if (storage.cleanFrom > at)
+            storage.cleanFrom = std::max(at, storage.cleanFrom - std::min(storage.cleanFrom, by));
+    } else {
+        storage.clean = withoutImage(blank);
+        storage.cleanFrom = cells.size() - by;
+    }
     std::move(cells.begin() + col + count, cells.end(), cells.begin() + col);
     fillWithoutImage(cells, cells.size() - static_cast<std::size_t>(count), cells.size(), blank);
     if (!storage_->marks.empty()) {
@@ -202,6 +239,7 @@ void ScreenRow::setImage(int col, std::optional<CellImage> tile)
         cell.imageSlot = 0;
         return;
     }
+    storage.cleanFrom = std::max(storage.cleanFrom, static_cast<std::size_t>(col) + 1);
     // A slot belongs to one cell only (cells move within the row but are never duplicated with their
     // slot), so a cell that already has a tile can take the new one in place.
     if (cell.imageSlot != 0) {
@@ -244,8 +282,9 @@ void ScreenRow::prefetchCells() const
 {
     if (!storage_)
         return;
+    // Only the cells that blanking the row will write: the clean ones stay as they are.
     const char* first = reinterpret_cast<const char*>(storage_->cells.data());
-    const char* last = first + storage_->cells.size() * sizeof(ScreenCell);
+    const char* last = first + std::min(storage_->cleanFrom, storage_->cells.size()) * sizeof(ScreenCell);
     for (const char* line = first; line < last; line += 64)
         __builtin_prefetch(line, 1, 3);
 }
@@ -257,9 +296,17 @@ void ScreenRow::assignBlank(int width, const ScreenCell& blank)
         *this = ScreenRow(width, blank);
         return;
     }
-    assignWithoutImage(storage_->cells, count, blank);
-    storage_->tiles.clear();
-    storage_->marks.clear();
+    Storage& storage = *storage_;
+    const ScreenCell fill = withoutImage(blank);
+    // Cells past `cleanFrom` already hold this blank: only those before it are written.
+    const std::size_t dirty
+        = count == storage.cells.size() && fill == storage.clean ? storage.cleanFrom : count;
+    storage.cells.resize(count);
+    fillWithoutImage(storage.cells, 0, std::min(dirty, count), fill);
+    storage.clean = fill;
+    storage.cleanFrom = 0;
+    storage.tiles.clear();
+    storage.marks.clear();
 }
 
 void ScreenRow::fitToWidth(int width, const ScreenCell& pad)
@@ -267,13 +314,20 @@ void ScreenRow::fitToWidth(int width, const ScreenCell& pad)
     width = std::max(width, 0);
     if (width == size())
         return;
-    auto& cells = writable().cells;
+    Storage& storage = writable();
+    auto& cells = storage.cells;
     std::size_t oldWidth = cells.size();
     cells.resize(static_cast<std::size_t>(width));
-    if (cells.size() > oldWidth)
+    if (cells.size() > oldWidth) {
         fillWithoutImage(cells, oldWidth, cells.size(), pad);
-    else
+        if (storage.cleanFrom >= oldWidth || withoutImage(pad) != storage.clean) {
+            storage.clean = withoutImage(pad);
+            storage.cleanFrom = oldWidth;
+        }
+    } else {
+        storage.cleanFrom = std::min(storage.cleanFrom, cells.size());
         dropMarks(width, static_cast<int>(oldWidth));
+    }
 }
 
 bool ScreenRow::operator==(const ScreenRow& other) const

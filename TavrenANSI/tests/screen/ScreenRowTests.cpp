@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
+#include <string>
 
 using namespace tavren;
 using tavren::testing_support::rowText;
@@ -209,4 +211,122 @@ TEST(ScreenRowTest, MarksFollowTheirCell)
     for (int i = 0; i < 40; ++i)
         row.appendMark(0, 0x301);
     EXPECT_EQ(row.marks(0).size(), ScreenRow::maxMarks);
+}
+
+namespace {
+
+// The row as a plain list: what every change must leave, pictures included.
+struct ModelCell {
+    ScreenCell cell;
+    std::optional<CellImage> image;
+};
+
+void expectRowMatches(const ScreenRow& row, const std::vector<ModelCell>& model, const std::string& step)
+{
+    ASSERT_EQ(row.size(), static_cast<int>(model.size())) << step;
+    for (int col = 0; col < row.size(); ++col) {
+        const ModelCell& want = model[static_cast<std::size_t>(col)];
+        ASSERT_EQ(row[col].character, want.cell.character) << step << ", column " << col;
+        ASSERT_TRUE(row[col].attributes == want.cell.attributes) << step << ", column " << col;
+        ASSERT_EQ(row.image(col), want.image) << step << ", column " << col;
+    }
+}
+
+} // namespace
+
+// Blanking a row again writes only the cells that may have changed since it was last blank; after any
+// mix of changes (through a shared copy too) a blanked row must still be blank in every cell.
+TEST(ScreenRowTest, BlankingAfterAnyChangeLeavesEveryCellBlank)
+{
+    std::mt19937 random(77);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const ScreenCell blanks[] = { ScreenCell::blank(),
+        ScreenCell { U' ', TextAttributes::withColors(ANSIColorIndex::white, ANSIColorIndex::blue), 0 } };
+    for (int round = 0; round < 300; ++round) {
+        int width = pick(1, 24);
+        const ScreenCell& first = blanks[pick(0, 1)];
+        ScreenRow row(width, first);
+        std::vector<ModelCell> model(static_cast<std::size_t>(width), ModelCell { first, std::nullopt });
+        std::vector<ScreenRow> keptCopies;
+        for (int step = 0; step < 40; ++step) {
+            const int col = pick(0, width - 1);
+            const int count = pick(1, width);
+            const ScreenCell written { static_cast<char32_t>(U'a' + pick(0, 25)),
+                blanks[pick(0, 1)].attributes, 0 };
+            const ScreenCell& blank = blanks[pick(0, 1)];
+            std::string name;
+            switch (pick(0, 8)) {
+            case 0:
+                name = "set";
+                row.set(col, written);
+                model[static_cast<std::size_t>(col)] = { written, std::nullopt };
+                break;
+            case 1: {
+                name = "fill";
+                const int to = std::min(width, col + count);
+                row.fill(col, to, pick(0, 1) ? blank : written);
+                const ScreenCell& used = row[col];
+                for (int k = col; k < to; ++k)
+                    model[static_cast<std::size_t>(k)] = { used, std::nullopt };
+                break;
+            }
+            case 2: {
+                name = "insertCells";
+                row.insertCells(col, count, blank);
+                const int n = std::min(count, width - col);
+                model.insert(
+                    model.begin() + col, static_cast<std::size_t>(n), ModelCell { blank, std::nullopt });
+                model.resize(static_cast<std::size_t>(width));
+                break;
+            }
+            case 3: {
+                name = "deleteCells";
+                row.deleteCells(col, count, blank);
+                const int n = std::min(count, width - col);
+                model.erase(model.begin() + col, model.begin() + col + n);
+                model.resize(static_cast<std::size_t>(width), ModelCell { blank, std::nullopt });
+                break;
+            }
+            case 4: {
+                name = "setImage";
+                const CellImage tile { static_cast<std::uint32_t>(pick(1, 9)), 0, 0 };
+                row.setImage(col, tile);
+                model[static_cast<std::size_t>(col)].image = tile;
+                break;
+            }
+            case 5: {
+                name = "fitToWidth";
+                const int newWidth = pick(1, 24);
+                row.fitToWidth(newWidth, blank);
+                model.resize(static_cast<std::size_t>(newWidth), ModelCell { blank, std::nullopt });
+                width = newWidth;
+                break;
+            }
+            case 6: {
+                name = "cellsForWriting";
+                const int to = std::min(width, col + count);
+                ScreenCell* cells = row.cellsForWriting();
+                for (int k = col; k < to; ++k) {
+                    cells[k] = written;
+                    model[static_cast<std::size_t>(k)] = { written, std::nullopt };
+                }
+                row.finishedWriting(col, to);
+                break;
+            }
+            case 7:
+                name = "copy";
+                keptCopies.push_back(row);
+                break;
+            default:
+                name = "assignBlank";
+                row.assignBlank(width, blank);
+                model.assign(static_cast<std::size_t>(width), ModelCell { blank, std::nullopt });
+                break;
+            }
+            expectRowMatches(row, model,
+                "round " + std::to_string(round) + ", step " + std::to_string(step) + " (" + name + ")");
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
 }

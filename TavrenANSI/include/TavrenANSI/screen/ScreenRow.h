@@ -3,6 +3,7 @@
 #include "TavrenANSI/screen/CellImage.h"
 #include "TavrenANSI/screen/ScreenCell.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <span>
@@ -54,12 +55,15 @@ public:
     // Changes; each copies the cells first when they are shared.  Column ranges are [from, to).
     void set(int col, const ScreenCell& cell);
     // The cells for writers that place many cells without pictures, as `set` does one at a time; valid
-    // until the row next changes.
-    // Call dropMarks for the columns written this way.
+    // until the row next changes.  Call finishedWriting with the columns written this way before
+    // anything else touches the row.
     ScreenCell* cellsForWriting() { return writable().cells.data(); }
-    void dropMarks(int from, int to)
+    void finishedWriting(int from, int to)
     {
-        if (storage_ && !storage_->marks.empty())
+        Storage& storage = *storage_;
+        const auto end = static_cast<std::size_t>(std::clamp(to, 0, size()));
+        storage.cleanFrom = std::max(storage.cleanFrom, end);
+        if (!storage.marks.empty())
             dropSomeMarks(from, to);
     }
     void fill(int from, int to, const ScreenCell& cell);
@@ -90,6 +94,11 @@ private:
         std::vector<ScreenCell> cells;
         std::vector<CellImage> tiles;
         std::vector<CellMarks> marks; // sorted by column
+        // Every cell from `cleanFrom` on is `clean` (which has no picture), so that blanking the row
+        // again with the same cell, as each line feed does to a recycled scrollback row, writes only
+        // the cells before it.  Every change to the cells keeps this true.
+        std::size_t cleanFrom = 0;
+        ScreenCell clean;
     };
 
     // Inline for the common case, a row nobody else holds: every printed run passes through it.
@@ -104,6 +113,11 @@ private:
     void compactTiles(Storage& storage);
     void shiftMarks(int from, int by);
     void dropSomeMarks(int from, int to);
+    void dropMarks(int from, int to)
+    {
+        if (storage_ && !storage_->marks.empty())
+            dropSomeMarks(from, to);
+    }
 
     std::shared_ptr<Storage> storage_;
 };
