@@ -299,6 +299,11 @@ std::size_t ANSIParser::scanShortCsi(
     const std::uint8_t final = data[i];
     if (final == 'm' || final == ';' || final == ':')
         return scanShortSgr(bytes, at, out);
+    if (final == 'H') {
+        out.emplace_back(
+            ANSIAction::CursorPosition { std::max<std::int64_t>(n, 1), std::max<std::int64_t>(m, 1) });
+        return i + 1;
+    }
     if (final < 0x40 || final > 0x7E || final == 'h' || final == 'l')
         return at;
     dispatchPlainCsi(final, n, m, out);

@@ -156,6 +156,10 @@ void ANSIScreen::processActions(const std::vector<ANSIAction>& actions)
                 }
                 break;
             case kindIndex<ANSIAction::Print>:
+                if (printRunsEnabled_ && writeLoneCharacter(actions, i)) {
+                    ++i;
+                    continue;
+                }
                 if (printRunsEnabled_) {
                     if (const std::size_t next = writePrintRun(actions, i); next != i) {
                         i = next;
@@ -232,6 +236,25 @@ std::size_t ANSIScreen::writePrintRun(const std::vector<ANSIAction>& actions, st
         lastCellCol_ = end - 1;
     }
     return i;
+}
+
+// One printed character (a cell between cursor moves or colour changes, most often), when it lands in
+// the next cell without wrapping: written as writePrintRun would, without its loop.
+bool ANSIScreen::writeLoneCharacter(const std::vector<ANSIAction>& actions, std::size_t at)
+{
+    const char32_t c = std::get_if<ANSIAction::Print>(&actions[at].value())->character;
+    const int col = cursorCol_;
+    if (col + 1 >= width_ || !canWriteStraight()
+        || (profile_ != TerminalProfile::bbsClassic && !isSingleCell(c)))
+        return false;
+    ScreenRow& row = mutableRow(cursorRow_);
+    writeTextCells(row.cellsForWriting() + col, &c, 1, currentAttributes_);
+    row.finishedWriting(col, col + 1);
+    lastPrintedChar_ = c;
+    lastCellRow_ = cursorRow_;
+    lastCellCol_ = col;
+    cursorCol_ = col + 1;
+    return true;
 }
 
 void ANSIScreen::writeCharacters(std::u32string_view text)

@@ -29,11 +29,6 @@ void ANSIScreen::shiftCharset(bool shiftOut)
     shiftedOut_ = shiftOut;
 }
 
-bool ANSIScreen::translatesText() const
-{
-    return profile_ == TerminalProfile::modern && charsets_[shiftedOut_ ? 1 : 0] == '0';
-}
-
 char32_t ANSIScreen::translateCharset(char32_t c) const
 {
     if (c >= 0x60 && c <= 0x7E && translatesText())

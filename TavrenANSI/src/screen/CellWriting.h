@@ -27,7 +27,8 @@ inline void writeTextCells(
         for (std::size_t k = 0; k < count; ++k) {
             const std::uint64_t first = high | text[k];
             std::memcpy(static_cast<void*>(cells + k), &first, sizeof first);
-            std::memcpy(reinterpret_cast<unsigned char*>(cells + k) + sizeof first, &words[1], sizeof words[1]);
+            std::memcpy(
+                reinterpret_cast<unsigned char*>(cells + k) + sizeof first, &words[1], sizeof words[1]);
         }
     } else {
         for (std::size_t k = 0; k < count; ++k)

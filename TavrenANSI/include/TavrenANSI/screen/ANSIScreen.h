@@ -398,7 +398,11 @@ private:
     void clearSelectionIfContains(int row, int col);
     long long writeUntilRepeating(char32_t c, long long count);
     char32_t translateCharset(char32_t c) const;
-    bool translatesText() const;
+    // The DEC line-drawing set is in use (modern profile only): printed characters go through its table.
+    bool translatesText() const
+    {
+        return profile_ == TerminalProfile::modern && charsets_[shiftedOut_ ? 1 : 0] == '0';
+    }
     void joinToPreviousCell(char32_t mark);
     // Where the next character may go straight into the row (see writePrintRun).
     bool canWriteStraight() const;
@@ -482,6 +486,7 @@ private:
     // (actions and SGR)
     struct ActionDispatch; // one handler per action kind, in ANSIScreenActions.cpp
     bool printRunsEnabled_ = true;
+    bool writeLoneCharacter(const std::vector<ANSIAction>& actions, std::size_t at);
     std::size_t writePrintRun(const std::vector<ANSIAction>& actions, std::size_t first);
     void executeControl(std::uint8_t byte);
     void formFeed();
