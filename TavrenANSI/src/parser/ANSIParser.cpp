@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -270,6 +271,33 @@ std::size_t ANSIParser::scanCsiRun(
     return at;
 }
 
+namespace {
+
+// How many of the four bytes at `bytes` are decimal digits before the first that is not (4: all are).
+std::size_t leadingDigits(const std::uint8_t* bytes)
+{
+    std::uint32_t word = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+        word |= std::uint32_t(bytes[k]) << (8 * k);
+    // Per byte, after the XOR: a digit is 0x00 ... 0x09.  A high nibble, or a low one past 9 (which
+    // adding 6 carries into bit 4), marks a byte that is not.
+    const std::uint32_t x = word ^ 0x30303030u;
+    const std::uint32_t notDigit = (x & 0xF0F0F0F0u) | (((x & 0x0F0F0F0Fu) + 0x06060606u) & 0x10101010u);
+    return notDigit == 0 ? 4 : static_cast<std::size_t>(std::countr_zero(notDigit)) / 8;
+}
+
+// The value of the first `count` (0 ... 3) bytes at `bytes`, all digits: each place weighted by a table
+// row, the bytes past `count` by zero.
+std::int64_t threeDigitValue(const std::uint8_t* bytes, std::size_t count)
+{
+    static constexpr std::uint32_t weights[4][3] = { { 0, 0, 0 }, { 1, 0, 0 }, { 10, 1, 0 }, { 100, 10, 1 } };
+    const std::uint32_t* w = weights[count];
+    return static_cast<std::int64_t>(std::uint32_t(bytes[0] - '0') * w[0]
+        + std::uint32_t(bytes[1] - '0') * w[1] + std::uint32_t(bytes[2] - '0') * w[2]);
+}
+
+} // namespace
+
 // A whole CSI of at most two plain decimal parameters, no marker, no intermediates and a final that
 // reads only those two (cursor moves, erases, scrolls): dispatched without building the parameter list.
 // SGR goes to scanShortSgr.  Returns `at` for anything else, or a sequence the chunk cuts off, which
@@ -284,6 +312,16 @@ std::size_t ANSIParser::scanShortCsi(
     std::size_t i = at;
     auto number = [&] {
         std::int64_t value = 0;
+        if (i + 4 <= end) {
+            // Positions and counts have one to three digits: read them without a branch per digit,
+            // whose count a cursor-addressing program makes impossible to predict.
+            const std::size_t digits = leadingDigits(data + i);
+            if (digits < 4) {
+                value = threeDigitValue(data + i, digits);
+                i += digits;
+                return value;
+            }
+        }
         while (i < end && static_cast<std::uint8_t>(data[i] - '0') <= 9)
             value = value * 10 + (data[i++] - '0');
         return value;
@@ -407,7 +445,7 @@ std::size_t ANSIParser::scanGroundRun(
         if (run->full())
             run = nullptr;
     };
-    // A stretch of ASCII goes into runs a run's room at a time.
+    // A stretch of ASCII goes into runs a run's room at a time (ASCII leaves `belowCombining` true).
     auto putAscii = [&](const std::uint8_t* text, std::size_t count) {
         while (count > 0) {
             if (run == nullptr) {

@@ -150,7 +150,8 @@ void ANSIScreen::processActions(const std::vector<ANSIAction>& actions)
             switch (value.index()) {
             case kindIndex<ANSIAction::PrintRun>:
                 if (printRunsEnabled_) {
-                    writeCharacters(std::get_if<ANSIAction::PrintRun>(&value)->text());
+                    const auto* run = std::get_if<ANSIAction::PrintRun>(&value);
+                    writeCharacters(run->text(), run->belowCombining);
                     ++i;
                     continue;
                 }
@@ -257,11 +258,11 @@ bool ANSIScreen::writeLoneCharacter(const std::vector<ANSIAction>& actions, std:
     return true;
 }
 
-void ANSIScreen::writeCharacters(std::u32string_view text)
+void ANSIScreen::writeCharacters(std::u32string_view text, bool belowCombining)
 {
     std::size_t done = 0;
     while (done < text.size()) {
-        done += writeStraight(text.substr(done));
+        done += writeStraight(text.substr(done), belowCombining);
         if (done < text.size())
             writeCharacter(text[done++]);
     }
@@ -269,7 +270,7 @@ void ANSIScreen::writeCharacters(std::u32string_view text)
 
 // The characters of the text that go straight into the cursor row, as in writePrintRun; returns how
 // many were written.
-std::size_t ANSIScreen::writeStraight(std::u32string_view text)
+std::size_t ANSIScreen::writeStraight(std::u32string_view text, bool belowCombining)
 {
     if (!canWriteStraight())
         return 0;
@@ -278,7 +279,7 @@ std::size_t ANSIScreen::writeStraight(std::u32string_view text)
     std::size_t room = static_cast<std::size_t>(width_ - cursorCol_);
     const std::size_t limit = std::min(text.size(), room);
     std::size_t n = limit;
-    if (!everyCharacterNarrow && !allBelowCombining(text.substr(0, limit))) {
+    if (!everyCharacterNarrow && !belowCombining && !allBelowCombining(text.substr(0, limit))) {
         n = 0;
         while (n < limit && isSingleCell(text[n]))
             ++n;

@@ -200,10 +200,17 @@ public:
         static constexpr std::size_t capacity = 17;
         std::array<char32_t, capacity> characters {};
         std::uint8_t size = 0;
+        // Every character is below U+0300, so each takes one cell whatever the profile; only characters
+        // that keep this true may be added without `push`.
+        bool belowCombining = true;
 
         std::basic_string_view<char32_t> text() const { return { characters.data(), size }; }
         bool full() const noexcept { return size == capacity; }
-        void push(char32_t c) noexcept { characters[size++] = c; }
+        void push(char32_t c) noexcept
+        {
+            characters[size++] = c;
+            belowCombining = belowCombining && c < 0x300;
+        }
         bool operator==(const PrintRun& other) const noexcept { return text() == other.text(); }
     };
     // ESC ( F, ESC ) F, ESC * F, ESC + F: `slot` 0 ... 3 (G0 ... G3) is to hold the character set

@@ -275,8 +275,9 @@ public:
     // A run of printed characters is written into its row in one step, with the result of one
     // writeCharacter per character; off, every character takes that step.  Tests compare the two.
     void setPrintRunsEnabled(bool enabled) { printRunsEnabled_ = enabled; }
-    // The characters of a run, in order, with the result of one writeCharacter each.
-    void writeCharacters(std::u32string_view text);
+    // The characters of a run, in order, with the result of one writeCharacter each.  `belowCombining`
+    // promises that every character is below U+0300 (as a parser's run can tell), sparing the check.
+    void writeCharacters(std::u32string_view text, bool belowCombining = false);
 
     // --- Modes and host replies (ANSIScreenModes.cpp, ANSIScreenReports.cpp) ---------------------------
     // Sets or resets each mode of the list in order; unknown modes are ignored.
@@ -406,7 +407,7 @@ private:
     void joinToPreviousCell(char32_t mark);
     // Where the next character may go straight into the row (see writePrintRun).
     bool canWriteStraight() const;
-    std::size_t writeStraight(std::u32string_view text);
+    std::size_t writeStraight(std::u32string_view text, bool belowCombining);
 
     // Erasing
     void eraseToEndOfLine();
