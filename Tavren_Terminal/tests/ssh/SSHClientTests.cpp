@@ -1,6 +1,7 @@
 #include "connections/ssh/SSHClient.h"
 #include "connections/ssh/SSHKeyStore.h"
 #include "connections/ssh/SSHSessionWorker.h"
+#include "connections/ssh/SSHWorkerThreads.h"
 
 #include "platform/InMemorySecretStore.h"
 
@@ -549,7 +550,8 @@ TEST_F(SSHClientTest, BurstsArriveWholeWhileTheServerPauses)
     connect(probe);
     ASSERT_TRUE(waitUntil([&] { return probe.client.isConnected(); })) << probe.text().toStdString();
     for (int i = 1; i <= 30; ++i) {
-        ASSERT_TRUE(probe.sees(u"MARK-%1."_s.arg(i), 10000)) << "burst " << i;
+        // Generous: with every core busy a burst can take seconds; held output would never come.
+        ASSERT_TRUE(probe.sees(u"MARK-%1."_s.arg(i), 30000)) << "burst " << i;
         probe.client.send("\n");
     }
 }
@@ -677,7 +679,8 @@ TEST_F(SSHClientTest, DisconnectByApplicationIsACleanEnd)
     probe.client.connect(u"127.0.0.1"_s, board.port, u"guest"_s, {});
     ASSERT_TRUE(probe.sees(u"Thank you for calling."_s)) << probe.text().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !probe.connectedChanges.isEmpty() && !probe.client.isConnected(); }));
-    EXPECT_TRUE(board.saidGoodbye);
+    // The board's thread notes its goodbye once libssh has sent it, which the client may see first.
+    EXPECT_TRUE(waitUntil([&] { return board.saidGoodbye.load(); }));
     EXPECT_TRUE(probe.client.sessionEndedCleanly());
     settle(100);
     EXPECT_EQ(probe.losses, 0);
@@ -715,4 +718,18 @@ TEST_F(SSHClientTest, ServerThatTakesNothingEndsAsALoss)
     EXPECT_EQ(probe.losses, 1);
     EXPECT_FALSE(probe.client.isConnected());
     EXPECT_FALSE(probe.client.sessionEndedCleanly());
+}
+
+// At the application's end a worker may still be inside libssh; the end stops every live worker and
+// waits for its thread, so that the process's exit never tears OpenSSL down under it.
+TEST_F(SSHClientTest, TheApplicationsEndStopsLiveWorkersAndWaitsForThem)
+{
+    ASSERT_TRUE(server.start({ u"ForceCommand exec sleep 600"_s }));
+    Probe probe;
+    connect(probe);
+    ASSERT_TRUE(waitUntil([&] { return probe.client.isConnected(); })) << probe.text().toStdString();
+    EXPECT_GE(SSHWorkerThreads::running(), 1);
+    // The client is still there, as a session can be when the application object goes.
+    EXPECT_TRUE(SSHWorkerThreads::stopAllAndWait(std::chrono::seconds(15)));
+    EXPECT_EQ(SSHWorkerThreads::running(), 0);
 }

@@ -2,8 +2,11 @@
 
 #include "connections/ssh/SSHKeyStore.h"
 #include "connections/ssh/SSHSessionWorker.h"
+#include "connections/ssh/SSHWorkerThreads.h"
 
 #include "TavrenANSI/Log.h"
+
+#include <openssl/crypto.h>
 
 #include <QMetaObject>
 #include <QThread>
@@ -112,8 +115,16 @@ void SSHClient::connect(const QString& host, quint16 port, const QString& userna
         SSHSessionWorker::Target { host, port, columnsAtConnect, rowsAtConnect }, std::move(auth),
         std::move(hostCheck), std::move(events));
     // The thread keeps its worker alive and deletes itself when done, so neither outlives the other and
-    // nothing here has to wait for it.
-    QThread* thread = QThread::create([running = worker_] { running->run(); });
+    // nothing here has to wait for it; only the application's end waits for it (SSHWorkerThreads).
+    SSHWorkerThreads::waitWhenTheApplicationEnds();
+    QThread* thread = QThread::create([running = worker_]() mutable {
+        SSHWorkerThreads::Entry entry(running);
+        running->run();
+        running.reset();
+        // OpenSSL's state for this thread goes now, while the thread still counts as running: left to
+        // the thread's exit, it could be freed at the same time as the process's exit frees it all.
+        OPENSSL_thread_stop();
+    });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }
