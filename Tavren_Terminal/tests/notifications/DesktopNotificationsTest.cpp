@@ -57,7 +57,9 @@ public:
         process_.start("dbus-monitor",
             { "--session", "interface='org.freedesktop.Notifications'",
                 "interface='com.canonical.Unity.LauncherEntry'" });
-        waitUntil([this] { return text().contains("NameAcquired"); });
+        // dbus-monitor gets its name, then becomes a monitor with its rules and loses the name: only
+        // from that NameLost on does it see what is sent.
+        waitUntil([this] { return text().contains("NameLost"); });
     }
     ~BusMonitor()
     {
