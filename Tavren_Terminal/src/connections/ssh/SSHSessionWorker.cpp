@@ -499,9 +499,10 @@ SSHSessionWorker::End SSHSessionWorker::pump(Session& session)
         // Nothing may wait in libssh's buffers when we sleep on the socket.  Each poll may read the
         // socket and buffer packets of either stream, so the output stream is polled last: output that
         // the error stream's poll pulled in is still seen (what the output poll pulls in of the error
-        // stream is only dropped later).
+        // stream is only dropped later).  An end or an error a poll took in (SSH_EOF, SSH_ERROR) is
+        // looked at too: the server may send nothing more until we answer it.
         if (!throttled
-            && (ssh_channel_poll(session.channel, 1) > 0 || ssh_channel_poll(session.channel, 0) > 0))
+            && (ssh_channel_poll(session.channel, 1) != 0 || ssh_channel_poll(session.channel, 0) != 0))
             continue;
         pollfd fds[2] = { { wakeFd_, POLLIN, 0 }, { socket, short(throttled ? 0 : POLLIN), 0 } };
         if (::poll(fds, 2, -1) < 0 && errno != EINTR)
