@@ -103,7 +103,7 @@ void ScreenRow::set(int col, const ScreenCell& cell)
     if (col < 0 || col >= size())
         return;
     Storage& storage = writable();
-    storage.cleanFrom = std::max(storage.cleanFrom, static_cast<std::size_t>(col) + 1);
+    storage.changedBefore(static_cast<std::size_t>(col) + 1);
     ScreenCell& target = storage.cells[static_cast<std::size_t>(col)];
     target.character = cell.character;
     target.attributes = cell.attributes;
@@ -176,7 +176,7 @@ void ScreenRow::fill(int from, int to, const ScreenCell& cell)
     const auto first = static_cast<std::size_t>(from);
     const auto end = static_cast<std::size_t>(to);
     if (end < storage.cells.size()) {
-        storage.cleanFrom = std::max(storage.cleanFrom, end);
+        storage.changedBefore(end);
     } else if (withoutImage(cell) == storage.clean) {
         storage.cleanFrom = std::min(storage.cleanFrom, first);
     } else {
@@ -239,7 +239,7 @@ void ScreenRow::setImage(int col, std::optional<CellImage> tile)
         cell.imageSlot = 0;
         return;
     }
-    storage.cleanFrom = std::max(storage.cleanFrom, static_cast<std::size_t>(col) + 1);
+    storage.changedBefore(static_cast<std::size_t>(col) + 1);
     // A slot belongs to one cell only (cells move within the row but are never duplicated with their
     // slot), so a cell that already has a tile can take the new one in place.
     if (cell.imageSlot != 0) {

@@ -62,7 +62,7 @@ public:
     {
         Storage& storage = *storage_;
         const auto end = static_cast<std::size_t>(std::clamp(to, 0, size()));
-        storage.cleanFrom = std::max(storage.cleanFrom, end);
+        storage.changedBefore(end);
         if (!storage.marks.empty())
             dropSomeMarks(from, to);
     }
@@ -99,6 +99,9 @@ private:
         // the cells before it.  Every change to the cells keeps this true.
         std::size_t cleanFrom = 0;
         ScreenCell clean;
+
+        // The cells before `end` may have changed.
+        void changedBefore(std::size_t end) { cleanFrom = std::max(cleanFrom, end); }
     };
 
     // Inline for the common case, a row nobody else holds: every printed run passes through it.
