@@ -8,10 +8,10 @@
 //
 //     build/release/bench/tavren_chat_bench    (a Release build; time_per_event is per frame)
 
-#include "chat/BoardTransport.h"
+#include "boardsession/BoardTransport.h"
 #include "chat/ChatSession.h"
-#include "chat/Scheduler.h"
 #include "platform/Defaults.h"
+#include "platform/Scheduler.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
-#include "app/ui/QuitSignalNotifier.h"
-#include "app/ui/SingleInstance.h"
-#include "app/ui/TavrenClientApp.h"
-#include "app/ui/TerminalAppDelegate.h"
 #include "platform/Defaults.h"
+#include "shell/ui/QuitSignalNotifier.h"
+#include "shell/ui/SingleInstance.h"
+#include "shell/ui/TavrenClientApp.h"
+#include "shell/ui/TerminalAppDelegate.h"
 
 #include <QApplication>
 

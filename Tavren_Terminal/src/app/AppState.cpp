@@ -1,11 +1,11 @@
 #include "app/AppState.h"
 
-#include "app/AppScheduler.h"
 #include "app/ApplicationTermination.h"
 #include "app/SessionFactory.h"
 #include "connections/LocalShellClient.h"
 #include "connections/TelnetClient.h"
 #include "platform/Defaults.h"
+#include "platform/Scheduler.h"
 
 #include "TavrenANSI/Log.h"
 #include "TavrenANSI/syncterm/SyncTermAPC.h"
@@ -346,7 +346,7 @@ template <typename Session> void AppState::retire(std::unique_ptr<Session> sessi
 
 void AppState::markViewClosedLater(View view, const Favorite& favorite)
 {
-    scheduler_.runLater(viewClosedDelay, this, [this, view, favorite] {
+    scheduler_.schedule(viewClosedDelay, this, [this, view, favorite] {
         favoriteStatus_->removeOpenView(view, favorite.id);
         favoriteStatus_->refresh({ favorite }, loginLookup());
     });
@@ -537,7 +537,7 @@ void AppState::startBackgroundStatusCheck()
 {
     // The system activity that keeps this running in the background has no counterpart here: a timer of a
     // running process fires whether or not a window is shown.
-    scheduler_.runRepeatedly(statusCheckInterval, this, [this] { refreshFavoriteStatuses(); });
+    scheduler_.scheduleRepeatedly(statusCheckInterval, this, [this] { refreshFavoriteStatuses(); });
 }
 
 } // namespace tavren

@@ -21,7 +21,7 @@
 
 namespace tavren {
 
-class AppScheduler;
+class Scheduler;
 class Defaults;
 class SessionFactory;
 
@@ -58,7 +58,7 @@ public:
         FavoritesStore::Services favorites; // what the favourites store writes to
         std::unique_ptr<StatusMonitoring> statusMonitor;
         SessionFactory* sessions = nullptr;
-        AppScheduler* scheduler = nullptr;
+        Scheduler* scheduler = nullptr;
     };
 
     struct RestoreLists {
@@ -152,7 +152,7 @@ private:
 
     Defaults& defaults_;
     SessionFactory& sessions_;
-    AppScheduler& scheduler_;
+    Scheduler& scheduler_;
     std::unique_ptr<FavoritesStore> favoritesStore_;
     std::unique_ptr<StatusMonitoring> favoriteStatus_;
     SessionTable<AppTerminalSession> terminalSessions_;

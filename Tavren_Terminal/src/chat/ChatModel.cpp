@@ -1,6 +1,6 @@
 #include "chat/ChatModel.h"
 
-#include "chat/ChatJson.h"
+#include "boardsession/BoardJson.h"
 
 #include <QCollator>
 

@@ -1,6 +1,6 @@
 #include "chat/ChatNotifyPrefs.h"
 
-#include "chat/ChatJson.h"
+#include "boardsession/BoardJson.h"
 
 #include <QTimeZone>
 

@@ -1,8 +1,8 @@
 #include "chat/ChatSession.h"
 
 #include "TavrenANSI/Log.h"
-#include "chat/ChatJson.h"
-#include "chat/TelnetBoardTransport.h"
+#include "boardsession/BoardJson.h"
+#include "boardsession/TelnetBoardTransport.h"
 #include "connections/PacketClient.h"
 #include "platform/Defaults.h"
 #include "transfers/FileTransferManager.h"

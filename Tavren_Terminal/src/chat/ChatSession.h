@@ -1,13 +1,14 @@
 #pragma once
 
 #include "app/AppChatSession.h"
-#include "chat/BoardTransport.h"
+#include "boardsession/BoardTransport.h"
+#include "boardsession/ReportTarget.h"
 #include "chat/ChatMessageList.h"
 #include "chat/ChatModel.h"
 #include "chat/ChatNeighbours.h"
 #include "chat/ChatNotifyPrefs.h"
 #include "chat/ConversationCache.h"
-#include "chat/Scheduler.h"
+#include "platform/Scheduler.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -23,13 +24,6 @@ namespace tavren {
 class Defaults;
 class FileTransferManager;
 class PacketClient;
-
-// What a report is about: the kind the board knows ("chat" for a room message, "dm" for a direct message)
-// and the board's number of the message.
-struct ReportTarget {
-    QString kind;
-    qint64 messageId = 0;
-};
 
 // What a chat session uses of the rest of the application; each empty member takes the application's own.
 struct ChatSessionServices {

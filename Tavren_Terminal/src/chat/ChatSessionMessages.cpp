@@ -1,8 +1,8 @@
 #include "chat/ChatSession.h"
 
 #include "TavrenANSI/Log.h"
+#include "boardsession/BoardJson.h"
 #include "chat/BoardUrl.h"
-#include "chat/ChatJson.h"
 #include "transfers/FileTransferManager.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "connections/CertificateTrust.h"
 
-#include "favorites/ShareBoard.h"
 #include "platform/Defaults.h"
+#include "platform/SharedSuite.h"
 
 #include "TavrenANSI/Log.h"
 
@@ -147,7 +147,7 @@ std::optional<CertificateTrust::Board> decodeBoard(const QJsonValue& value)
 CertificateTrust& CertificateTrust::shared()
 {
     static CertificateTrust* const instance = [] {
-        auto* made = new CertificateTrust(ShareBoard::sharedDefaults()); // lives as long as the process
+        auto* made = new CertificateTrust(SharedSuite::shared()); // lives as long as the process
         if (QCoreApplication* application = QCoreApplication::instance())
             made->moveToThread(application->thread());
         return made;

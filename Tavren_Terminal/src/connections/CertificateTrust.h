@@ -47,7 +47,7 @@ public:
     // Given the presented chain (leaf first), true when it is accepted.
     using VerifyBlock = std::function<bool(const QList<QSslCertificate>& chain)>;
 
-    // The process's instance, over ShareBoard::sharedDefaults().
+    // The process's instance, over SharedSuite::shared().
     static CertificateTrust& shared();
 
     // An instance over a settings object of the caller's, for tests and for programs with their own suite.

@@ -5,8 +5,8 @@
 #include "TavrenANSI/Saturate.h"
 #include "TavrenVersion.h"
 #include "connections/CertificateTrust.h"
+#include "connections/CommunityGuidelines.h"
 #include "connections/PacketClient.h"
-#include "register/CommunityGuidelines.h"
 
 #include <QMetaObject>
 #include <QSslSocket>

@@ -1,11 +1,11 @@
 #include "favorites/FavoriteEditorForm.h"
 
-#include "app/AppScheduler.h"
 #include "connections/CertificateTrust.h"
 #include "connections/KeychainHelper.h"
 #include "connections/ssh/SSHKeyStore.h"
 #include "favorites/CertificateNotice.h"
 #include "favorites/FormInput.h"
+#include "platform/Scheduler.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -26,7 +26,7 @@ FavoriteEditorForm::FavoriteEditorForm(std::optional<Favorite> existing, QObject
 FavoriteEditorForm::FavoriteEditorForm(std::optional<Favorite> existing, Services services, QObject* parent)
     : QObject(parent)
     , existing_(std::move(existing))
-    , scheduler_(services.scheduler ? *services.scheduler : AppScheduler::standard())
+    , scheduler_(services.scheduler ? *services.scheduler : Scheduler::system())
     , probe_(std::move(services.probe))
     , certificateTrust_(services.certificateTrust ? *services.certificateTrust : CertificateTrust::shared())
     , hasLoginKey_(std::move(services.hasLoginKey))
@@ -204,7 +204,7 @@ void FavoriteEditorForm::scheduleServerProbe()
     }
     isProbing_ = true;
     const QString host = FormInput::trimmed(host_);
-    scheduler_.runLater(probeDelay, this, [this, generation, host, port = *port] {
+    scheduler_.schedule(probeDelay, this, [this, generation, host, port = *port] {
         if (generation != probeGeneration_)
             return;
         loadStoredCredentials();

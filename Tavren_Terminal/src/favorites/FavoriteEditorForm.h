@@ -11,7 +11,7 @@
 
 namespace tavren {
 
-class AppScheduler;
+class Scheduler;
 class CertificateTrust;
 
 // The state and decisions of the favourite editor: every field of the form, when it may be saved, the record
@@ -32,7 +32,7 @@ public:
         const QString& host, quint16 port, bool usesTLS, QObject* context, ServerTypeProbe::Done done)>;
 
     struct Services {
-        AppScheduler* scheduler = nullptr; // the standard one when not set
+        Scheduler* scheduler = nullptr; // the standard one when not set
         Probe probe; // ServerTypeProbe::check when not set
         CertificateTrust* certificateTrust = nullptr; // the shared pin store when not set
         std::function<bool()> hasLoginKey; // the SSH key store when not set
@@ -119,7 +119,7 @@ private:
     bool hasUsableAddress() const;
 
     std::optional<Favorite> existing_;
-    AppScheduler& scheduler_;
+    Scheduler& scheduler_;
     Probe probe_;
     CertificateTrust& certificateTrust_;
     std::function<bool()> hasLoginKey_;

@@ -1,16 +1,27 @@
 #include "favorites/PushForgetting.h"
 
 #include "favorites/Favorite.h"
-#include "notifications/PushRegistrar.h"
 #include "platform/SecretStore.h"
 
 namespace tavren {
 
 PushForgetting::~PushForgetting() = default;
 
+namespace {
+
+PushForgetting* registeredForgetting = nullptr;
+
+} // namespace
+
 PushForgetting& PushForgetting::standard()
 {
-    return PushRegistrar::shared();
+    static PushStoreForgetting storeOnly;
+    return registeredForgetting ? *registeredForgetting : storeOnly;
+}
+
+void PushForgetting::setStandard(PushForgetting* forgetting)
+{
+    registeredForgetting = forgetting;
 }
 
 void PushStoreForgetting::forgetBoard(const Favorite& favorite)

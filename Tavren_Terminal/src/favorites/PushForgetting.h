@@ -4,8 +4,9 @@ namespace tavren {
 
 struct Favorite;
 
-// What the favourites need of push registration: forgetting a deleted board.  `standard()` is the push
-// registrar, which also drops the board's handle at the relay.
+// What the favourites need of push registration: forgetting a deleted board.  The push registrar, which also
+// drops the board's handle at the relay, implements it and is made the standard one when the application is
+// put together; until then the standard one only clears the push store.
 class PushForgetting {
 public:
     virtual ~PushForgetting();
@@ -14,6 +15,8 @@ public:
     virtual void forgetBoard(const Favorite& favorite) = 0;
 
     static PushForgetting& standard();
+    // Main thread, before the first store is made; nullptr goes back to clearing the push store only.
+    static void setStandard(PushForgetting* forgetting);
 };
 
 // Removes the board's record ("board-" + the favourite's id) from the push store in the keyring, and

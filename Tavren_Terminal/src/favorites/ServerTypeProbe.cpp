@@ -1,6 +1,6 @@
 #include "favorites/ServerTypeProbe.h"
 
-#include "terminal/TavrenConfirmation.h"
+#include "connections/TavrenConfirmation.h"
 
 #include <QSslSocket>
 #include <QTcpSocket>

@@ -101,12 +101,7 @@ void ShareBoard::publish(const QList<Favorite>& favorites, Defaults& suite)
 
 Defaults& ShareBoard::sharedDefaults()
 {
-    static Defaults* const suite = []() -> Defaults* {
-        if (std::unique_ptr<SharedSuite> opened = SharedSuite::open())
-            return opened.release(); // lives as long as the process
-        return &Defaults::standard();
-    }();
-    return *suite;
+    return SharedSuite::shared();
 }
 
 } // namespace tavren

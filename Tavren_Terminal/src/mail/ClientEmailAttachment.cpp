@@ -1,6 +1,6 @@
 #include "mail/ClientEmailAttachment.h"
 
-#include "chat/ChatJson.h"
+#include "boardsession/BoardJson.h"
 
 namespace tavren {
 

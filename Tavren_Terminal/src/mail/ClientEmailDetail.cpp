@@ -1,6 +1,6 @@
 #include "mail/ClientEmailDetail.h"
 
-#include "chat/ChatJson.h"
+#include "boardsession/BoardJson.h"
 #include "mail/ClientEmail.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "mail/MailFolder.h"
 
-#include "chat/ChatJson.h"
+#include "boardsession/BoardJson.h"
 
 #include <QCollator>
 

@@ -1,8 +1,8 @@
 #include "mail/MailSession.h"
 
 #include "TavrenANSI/Log.h"
-#include "chat/ChatJson.h"
-#include "chat/TelnetBoardTransport.h"
+#include "boardsession/BoardJson.h"
+#include "boardsession/TelnetBoardTransport.h"
 #include "platform/Defaults.h"
 
 #include <algorithm>

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "app/AppMailSession.h"
-#include "chat/BoardTransport.h"
-#include "chat/Scheduler.h"
+#include "boardsession/BoardTransport.h"
+#include "boardsession/ReportTarget.h"
 #include "connections/PacketClient.h"
 #include "connections/PreMarkerScanner.h"
 #include "connections/TelnetClient.h" // completes PacketClient
 #include "mail/ClientEmail.h"
 #include "mail/ClientEmailDetail.h"
 #include "mail/MailFolder.h"
+#include "platform/Scheduler.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -27,7 +28,6 @@
 namespace tavren {
 
 class Defaults;
-struct ReportTarget;
 
 // What a mail session uses of the rest of the application; each empty member takes the application's own.
 struct MailSessionServices {

@@ -4,7 +4,7 @@
 #include "mail/MailSession.h"
 
 #include "TavrenANSI/Log.h"
-#include "chat/ChatJson.h"
+#include "boardsession/BoardJson.h"
 
 #include <algorithm>
 #include <climits>

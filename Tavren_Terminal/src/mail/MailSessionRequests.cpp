@@ -3,8 +3,7 @@
 #include "mail/MailSession.h"
 
 #include "TavrenANSI/Log.h"
-#include "chat/ChatJson.h"
-#include "chat/ChatSession.h" // ReportTarget
+#include "boardsession/BoardJson.h"
 #include "platform/Defaults.h"
 
 #include <algorithm>

@@ -74,6 +74,16 @@ void SharedSuite::setLockTimeout(int milliseconds)
     lockTimeoutMs_.store(milliseconds);
 }
 
+Defaults& SharedSuite::shared()
+{
+    static Defaults* const suite = []() -> Defaults* {
+        if (std::unique_ptr<SharedSuite> opened = open())
+            return opened.release(); // lives as long as the process
+        return &Defaults::standard();
+    }();
+    return *suite;
+}
+
 std::unique_ptr<SharedSuite> SharedSuite::open()
 {
     const QString filePath = standardFilePath();

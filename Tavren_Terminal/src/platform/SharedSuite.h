@@ -22,6 +22,9 @@ public:
     // The suite at its standard place, or nothing when its folder cannot be made or written.
     static std::unique_ptr<SharedSuite> open();
     static QString standardFilePath();
+    // The suite at its standard place, opened once per process at first use; the standard user settings when
+    // it cannot be opened.
+    static Defaults& shared();
 
     // How long a writer waits for another one before it gives up its change (and `modify` returns false).
     void setLockTimeout(int milliseconds);

@@ -1,12 +1,12 @@
 #include "terminal/BoardCommandDispatcher.h"
 
-#include "app/AppScheduler.h"
 #include "connections/TelnetClient.h"
 #include "notifications/ChatNotifier.h"
 #include "notifications/FreedesktopNotifications.h"
 #include "notifications/NotificationCenter.h"
 #include "notifications/PushStore.h"
 #include "platform/Defaults.h"
+#include "platform/Scheduler.h"
 #include "status/HexColor.h"
 #include "terminal/TerminalSession.h"
 #include "transfers/FileTransferManager.h"
@@ -132,9 +132,9 @@ void BoardCommandDispatcher::endSession()
     }
     if (telnet)
         telnet->sessionEndedCleanly = true;
-    AppScheduler& scheduler = services_.scheduler ? *services_.scheduler : AppScheduler::standard();
+    Scheduler& scheduler = services_.scheduler ? *services_.scheduler : Scheduler::system();
     QPointer<TerminalSession> session(session_);
-    scheduler.runLater(sessionEndGrace, this, [session] {
+    scheduler.schedule(sessionEndGrace, this, [session] {
         if (session && session->isConnected())
             session->disconnect();
     });

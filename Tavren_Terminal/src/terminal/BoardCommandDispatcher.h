@@ -18,7 +18,7 @@
 namespace tavren {
 
 class ANSIScreen;
-class AppScheduler;
+class Scheduler;
 class Defaults;
 class NotificationCenter;
 class NotificationCenterDelegate;
@@ -41,7 +41,7 @@ public:
 
     struct Services {
         Defaults* defaults = nullptr; // the standard settings when not set
-        AppScheduler* scheduler = nullptr; // the standard one when not set
+        Scheduler* scheduler = nullptr; // the standard one when not set
         // Where "notify" posts, and who decides how it is presented (the shared chat notifier's centre and
         // the notifier itself when not set).
         NotificationCenter* notifications = nullptr;

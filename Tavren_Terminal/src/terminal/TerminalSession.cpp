@@ -1,10 +1,10 @@
 #include "terminal/TerminalSession.h"
 
-#include "app/AppScheduler.h"
 #include "connections/LocalShellClient.h"
+#include "connections/TavrenConfirmation.h"
 #include "connections/TelnetClient.h"
 #include "connections/ssh/SSHClient.h"
-#include "terminal/TavrenConfirmation.h"
+#include "platform/Scheduler.h"
 #include "transfers/FileTransferManager.h"
 
 #include "TavrenANSI/Log.h"
@@ -167,9 +167,9 @@ bool TerminalSession::isConnected() const
     return telnetClient_->isConnected();
 }
 
-AppScheduler& TerminalSession::scheduler() const
+Scheduler& TerminalSession::scheduler() const
 {
-    return services_.scheduler ? *services_.scheduler : AppScheduler::standard();
+    return services_.scheduler ? *services_.scheduler : Scheduler::system();
 }
 
 void TerminalSession::observeClients()
@@ -483,7 +483,7 @@ void TerminalSession::beginReconnectAttempt(quint64 run, int attempt)
         return "[TerminalSession] Reconnect attempt " + std::to_string(attempt) + "/"
             + std::to_string(maxReconnectAttempts) + " in " + std::to_string(wait.count()) + "s";
     });
-    scheduler().runLater(wait, this, [this, run, attempt] {
+    scheduler().schedule(wait, this, [this, run, attempt] {
         if (run == reconnectRun_)
             connectForReconnect(run, attempt);
     });
@@ -499,7 +499,7 @@ void TerminalSession::connectForReconnect(quint64 run, int attempt)
 
 void TerminalSession::pollReconnect(quint64 run, int attempt, int poll)
 {
-    scheduler().runLater(pollInterval, this, [this, run, attempt, poll] {
+    scheduler().schedule(pollInterval, this, [this, run, attempt, poll] {
         // A cancelled loop wakes to nothing: the state it would set belongs to whoever cancelled it.
         if (run != reconnectRun_)
             return;
@@ -543,7 +543,7 @@ void TerminalSession::startKeepAlive()
 
 void TerminalSession::keepAliveTick(quint64 run, std::chrono::seconds interval)
 {
-    scheduler().runLater(interval, this, [this, run, interval] {
+    scheduler().schedule(interval, this, [this, run, interval] {
         if (run != keepAliveRun_)
             return;
         if (!isConnected()) {

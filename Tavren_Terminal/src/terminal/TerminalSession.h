@@ -21,7 +21,7 @@
 
 namespace tavren {
 
-class AppScheduler;
+class Scheduler;
 class CertificateTrust;
 class FileTransferManager;
 class LocalShellClient;
@@ -67,7 +67,7 @@ public:
         const QString& host, quint16 port, bool usesTLS, QObject* context, std::function<void(bool)> done)>;
 
     struct Services {
-        AppScheduler* scheduler = nullptr; // reconnect and keep-alive time; the standard one when not set
+        Scheduler* scheduler = nullptr; // reconnect and keep-alive time; the standard one when not set
         CertificateTrust* certificateTrust = nullptr; // pins for TLS boards; the shared store when not set
         SyncTermAPC::PlayerFactory soundPlayers; // door sounds; none: sound commands play nothing
         Confirmer confirmer;
@@ -165,7 +165,7 @@ private:
     void connectActiveClient();
     void closeActiveClient();
     void deliverNotice(const QString& text);
-    AppScheduler& scheduler() const;
+    Scheduler& scheduler() const;
 
     void startLocalShell();
     void handleLocalShellExit(int status, std::optional<int> signal);

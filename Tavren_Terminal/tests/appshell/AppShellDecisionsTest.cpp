@@ -1,13 +1,13 @@
 #include "FakeAppState.h"
 
-#include "app/ui/ForumsLink.h"
-#include "app/ui/FrameGeometry.h"
-#include "app/ui/LinkRouting.h"
-#include "app/ui/MenuCommands.h"
-#include "app/ui/Scene.h"
-#include "app/ui/TextSizes.h"
-#include "app/ui/WindowFrameNames.h"
-#include "app/ui/WindowIdentity.h"
+#include "app/WindowIdentity.h"
+#include "shell/ui/ForumsLink.h"
+#include "shell/ui/FrameGeometry.h"
+#include "shell/ui/LinkRouting.h"
+#include "shell/ui/MenuCommands.h"
+#include "shell/ui/Scene.h"
+#include "shell/ui/TextSizes.h"
+#include "shell/ui/WindowFrameNames.h"
 
 #include <gtest/gtest.h>
 

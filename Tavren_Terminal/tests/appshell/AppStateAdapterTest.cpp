@@ -3,16 +3,16 @@
 
 #include "app/ApplicationTermination.h"
 #include "app/SessionRestore.h"
-#include "app/ui/AppStateAdapter.h"
-#include "app/ui/AppWindow.h"
-#include "app/ui/ForumsThreadOpener.h"
-#include "app/ui/LinkRouting.h"
-#include "app/ui/PlaceholderSessionFactory.h"
-#include "app/ui/TavrenClientApp.h"
-#include "app/ui/TerminalAppDelegate.h"
-#include "app/ui/WindowFrameAutosaver.h"
-#include "app/ui/WindowFrameNames.h"
-#include "app/ui/WindowManager.h"
+#include "shell/ui/AppStateAdapter.h"
+#include "shell/ui/AppWindow.h"
+#include "shell/ui/ForumsThreadOpener.h"
+#include "shell/ui/LinkRouting.h"
+#include "shell/ui/PlaceholderSessionFactory.h"
+#include "shell/ui/TavrenClientApp.h"
+#include "shell/ui/TerminalAppDelegate.h"
+#include "shell/ui/WindowFrameAutosaver.h"
+#include "shell/ui/WindowFrameNames.h"
+#include "shell/ui/WindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -169,7 +169,7 @@ TEST_F(WindowsOverAppState, PlaceholderForumsSessionsAreAimedAtTheLinkedThread)
     user_ = std::make_unique<Defaults>(dir_.filePath("user.conf"));
     AppState state(AppState::Services { user_.get(), { user_.get(), &suite_, &push_ },
         std::make_unique<test::FakeStatusMonitor>(), &placeholders,
-        scheduler_ ? scheduler_.get() : &AppScheduler::standard() });
+        scheduler_ ? scheduler_.get() : &Scheduler::system() });
     AppStateAdapter adapter(state);
     const LinkRoute route = routeIncomingLink(QUrl("tavren://" + board.host + "/forum/F/thread/T"), adapter);
     ASSERT_TRUE(route.forumsSession);

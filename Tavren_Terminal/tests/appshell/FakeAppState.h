@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/AppShellState.h"
+#include "shell/ui/AppShellState.h"
 
 #include <QHash>
 #include <QList>

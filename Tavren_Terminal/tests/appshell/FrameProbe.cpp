@@ -1,8 +1,8 @@
 // A window that keeps its frame, on a real X server: prints "ready <window id>", "focused" and then "at <x>
 // <y> <width> <height>" once it has the keyboard, and "frame <x> <y> <width> <height>" each time it stores
 // its frame.
-#include "app/ui/WindowFrameAutosaver.h"
 #include "platform/Defaults.h"
+#include "shell/ui/WindowFrameAutosaver.h"
 
 #include <QApplication>
 #include <QEvent>

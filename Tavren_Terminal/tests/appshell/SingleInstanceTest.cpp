@@ -1,4 +1,4 @@
-#include "app/ui/SingleInstance.h"
+#include "shell/ui/SingleInstance.h"
 
 #include <gtest/gtest.h>
 

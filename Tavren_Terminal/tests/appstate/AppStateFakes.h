@@ -2,7 +2,6 @@
 
 #include "FavoritesTestSupport.h"
 
-#include "app/AppScheduler.h"
 #include "app/AppState.h"
 #include "app/SessionFactory.h"
 #include "app/StatusMonitoring.h"
@@ -10,6 +9,7 @@
 #include "connections/TelnetClient.h"
 #include "platform/Defaults.h"
 #include "platform/InMemorySecretStore.h"
+#include "platform/Scheduler.h"
 
 #include "TavrenANSI/syncterm/SyncTermAPC.h"
 #include "TavrenANSI/syncterm/SyncTermSoundPlayer.h"
@@ -193,65 +193,6 @@ struct FakeSessionFactory final : SessionFactory {
     std::vector<QPointer<FakeChatSession>> chats;
     std::vector<QPointer<FakeMailSession>> mails;
     std::vector<QPointer<FakeForumsSession>> forums;
-};
-
-// Time that only moves when the test says so.
-class ManualScheduler final : public AppScheduler {
-public:
-    void runLater(std::chrono::milliseconds delay, QObject* context, Work work) override
-    {
-        entries_.push_back({ now_ + delay, std::chrono::milliseconds(0), context, std::move(work) });
-    }
-    void runRepeatedly(std::chrono::milliseconds interval, QObject* context, Work work) override
-    {
-        entries_.push_back({ now_, interval, context, std::move(work) });
-    }
-
-    // Moves the clock forward, running every piece of work that falls due on the way, in time order.
-    void advance(std::chrono::milliseconds by)
-    {
-        const std::chrono::milliseconds until = now_ + by;
-        while (Entry* next = earliestDue(until)) {
-            now_ = next->due;
-            Work work = next->work;
-            QPointer<QObject> context = next->context;
-            if (next->interval.count() > 0)
-                next->due += next->interval;
-            else
-                next->done = true;
-            if (context)
-                work();
-        }
-        now_ = until;
-    }
-
-    std::size_t pendingOnce() const
-    {
-        return std::size_t(std::count_if(entries_.begin(), entries_.end(),
-            [](const Entry& e) { return e.interval.count() == 0 && !e.done; }));
-    }
-
-private:
-    struct Entry {
-        std::chrono::milliseconds due;
-        std::chrono::milliseconds interval;
-        QPointer<QObject> context;
-        Work work;
-        bool done = false;
-    };
-
-    Entry* earliestDue(std::chrono::milliseconds until)
-    {
-        Entry* earliest = nullptr;
-        for (Entry& entry : entries_) {
-            if (!entry.done && entry.due <= until && (!earliest || entry.due < earliest->due))
-                earliest = &entry;
-        }
-        return earliest;
-    }
-
-    std::chrono::milliseconds now_ { 0 };
-    std::vector<Entry> entries_;
 };
 
 // Settings files, keyring stores and fakes for one application state, which a test can make again to play a

@@ -107,7 +107,7 @@ TEST(AppTimerScheduler, RepeatedWorkRunsOnceTheEventLoopRunsThenOnATimer)
 {
     int runs = 0;
     auto context = std::make_unique<QObject>();
-    AppScheduler::standard().runRepeatedly(AppState::statusCheckInterval, context.get(), [&] { ++runs; });
+    Scheduler::system().scheduleRepeatedly(AppState::statusCheckInterval, context.get(), [&] { ++runs; });
     EXPECT_EQ(runs, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 60'000));
     const QList<QTimer*> timers = context->findChildren<QTimer*>();
@@ -117,7 +117,7 @@ TEST(AppTimerScheduler, RepeatedWorkRunsOnceTheEventLoopRunsThenOnATimer)
     EXPECT_FALSE(timers[0]->isSingleShot());
 
     // Gone with its context: nothing runs afterwards.
-    AppScheduler::standard().runLater(0ms, context.get(), [&] { ++runs; });
+    Scheduler::system().schedule(0ms, context.get(), [&] { ++runs; });
     context.reset();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();

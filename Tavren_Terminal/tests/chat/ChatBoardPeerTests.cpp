@@ -5,11 +5,11 @@
 
 #include "ChatSessionFixture.h"
 
+#include "boardsession/TelnetBoardTransport.h"
 #include "chat/ChatSession.h"
-#include "chat/Scheduler.h"
-#include "chat/TelnetBoardTransport.h"
 #include "connections/CertificateTrust.h"
 #include "platform/Defaults.h"
+#include "platform/Scheduler.h"
 
 #include "TestCertificates.h"
 

@@ -1,4 +1,4 @@
-#include "chat/ChatJson.h"
+#include "boardsession/BoardJson.h"
 #include "chat/ChatMessageList.h"
 #include "chat/ChatModel.h"
 

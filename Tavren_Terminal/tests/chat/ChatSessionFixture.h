@@ -2,10 +2,10 @@
 
 #include "ScriptedTransport.h"
 
-#include "chat/ChatJson.h"
+#include "boardsession/BoardJson.h"
 #include "chat/ChatSession.h"
-#include "chat/Scheduler.h"
 #include "platform/Defaults.h"
+#include "platform/Scheduler.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 #include "PrivateConfigHome.h"
 
+#include "connections/CommunityGuidelines.h"
 #include "connections/KeychainHelper.h"
 #include "platform/Defaults.h"
 #include "platform/InMemorySecretStore.h"
 #include "platform/UnavailableSecretStore.h"
-#include "register/CommunityGuidelines.h"
 
 #include "TavrenANSI/Log.h"
 

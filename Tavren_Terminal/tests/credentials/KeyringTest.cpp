@@ -1,9 +1,9 @@
 // Runs under tests/peers/with-keyring.sh: a private session bus, an unlocked gnome-keyring and a private
 // home.
+#include "connections/CommunityGuidelines.h"
 #include "connections/KeychainHelper.h"
 #include "platform/Defaults.h"
 #include "platform/LibsecretStore.h"
-#include "register/CommunityGuidelines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Runs with DBUS_SESSION_BUS_ADDRESS pointing nowhere: there is no Secret Service to talk to.
 #include "PrivateConfigHome.h"
 
+#include "connections/CommunityGuidelines.h"
 #include "connections/KeychainHelper.h"
 #include "platform/Defaults.h"
 #include "platform/LibsecretStore.h"
-#include "register/CommunityGuidelines.h"
 
 #include <gtest/gtest.h>
 

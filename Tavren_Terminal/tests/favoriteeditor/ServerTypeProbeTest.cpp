@@ -6,9 +6,9 @@
 #include "SSHServer.h"
 #include "TelnetdPeer.h"
 
+#include "connections/TavrenConfirmation.h"
 #include "connections/TelnetParser.h"
 #include "favorites/ServerTypeProbe.h"
-#include "terminal/TavrenConfirmation.h"
 
 #include <QTcpServer>
 

@@ -2,7 +2,7 @@
 
 #include "AppStateFakes.h"
 
-#include "favorites/FavoritesWindowModel.h"
+#include "shell/FavoritesWindowModel.h"
 
 #include <vector>
 

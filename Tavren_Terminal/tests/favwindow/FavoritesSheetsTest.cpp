@@ -3,16 +3,16 @@
 #include "BoardActionsFixture.h"
 
 #include "app/SessionRestore.h"
-#include "app/ui/AppEvents.h"
-#include "app/ui/AppStateAdapter.h"
-#include "app/ui/AppWindow.h"
-#include "app/ui/TavrenClientApp.h"
-#include "app/ui/WindowManager.h"
 #include "favorites/ui/ChatLoginSheet.h"
 #include "favorites/ui/FavoritesHomeList.h"
-#include "favorites/ui/FavoritesView.h"
 #include "favorites/ui/LoginSheet.h"
 #include "favorites/ui/QuickConnectPopover.h"
+#include "shell/ui/AppEvents.h"
+#include "shell/ui/AppStateAdapter.h"
+#include "shell/ui/AppWindow.h"
+#include "shell/ui/FavoritesView.h"
+#include "shell/ui/TavrenClientApp.h"
+#include "shell/ui/WindowManager.h"
 
 #include <QApplication>
 #include <QLabel>

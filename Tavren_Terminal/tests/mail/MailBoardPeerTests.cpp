@@ -2,11 +2,11 @@
 
 #include "MailBoardProcess.h"
 
-#include "chat/Scheduler.h"
-#include "chat/TelnetBoardTransport.h"
+#include "boardsession/TelnetBoardTransport.h"
 #include "connections/CertificateTrust.h"
 #include "mail/MailSession.h"
 #include "platform/Defaults.h"
+#include "platform/Scheduler.h"
 
 #include <QJsonArray>
 #include <QTcpServer>

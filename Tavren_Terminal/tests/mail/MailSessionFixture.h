@@ -3,9 +3,9 @@
 #include "ScriptedTransport.h"
 
 #include "TavrenANSI/Log.h"
-#include "chat/Scheduler.h"
 #include "mail/MailSession.h"
 #include "platform/Defaults.h"
+#include "platform/Scheduler.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,5 +1,5 @@
+#include "connections/TavrenConfirmation.h"
 #include "connections/TelnetParser.h"
-#include "terminal/TavrenConfirmation.h"
 
 #include "FakeBoard.h"
 #include "TerminalTestSupport.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/AppScheduler.h"
 #include "connections/KeychainHelper.h"
 #include "favorites/Favorite.h"
 #include "platform/InMemorySecretStore.h"
+#include "platform/Scheduler.h"
 #include "platform/SecretStore.h"
 
 #include "TavrenANSI/Log.h"
@@ -31,55 +31,6 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = peer
 {
     return QTest::qWaitFor(condition, timeoutMs);
 }
-
-// Time that moves only when the test says so; work whose context is gone never runs.
-class ManualScheduler final : public AppScheduler {
-public:
-    void runLater(std::chrono::milliseconds delay, QObject* context, Work work) override
-    {
-        entries_.push_back({ now_ + delay, {}, context, std::move(work) });
-    }
-    void runRepeatedly(std::chrono::milliseconds interval, QObject* context, Work work) override
-    {
-        entries_.push_back({ now_, interval, context, std::move(work) });
-    }
-    // Runs everything that falls due on the way, in time order (equal times in the order scheduled).
-    void advance(std::chrono::milliseconds by)
-    {
-        const std::chrono::milliseconds until = now_ + by;
-        for (;;) {
-            auto next = entries_.end();
-            for (auto each = entries_.begin(); each != entries_.end(); ++each) {
-                if (!each->done && each->due <= until && (next == entries_.end() || each->due < next->due))
-                    next = each;
-            }
-            if (next == entries_.end())
-                break;
-            now_ = next->due;
-            Work work = next->work;
-            QPointer<QObject> context = next->context;
-            if (next->interval.count() > 0)
-                next->due += next->interval;
-            else
-                next->done = true;
-            if (context)
-                work();
-        }
-        now_ = until;
-    }
-    std::chrono::milliseconds now() const { return now_; }
-
-private:
-    struct Entry {
-        std::chrono::milliseconds due;
-        std::chrono::milliseconds interval;
-        QPointer<QObject> context;
-        Work work;
-        bool done = false;
-    };
-    std::chrono::milliseconds now_ { 0 };
-    std::vector<Entry> entries_;
-};
 
 // The debug log written to a file of the test's own for as long as the object lives.
 class LogCapture {

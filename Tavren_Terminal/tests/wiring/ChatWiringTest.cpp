@@ -5,8 +5,8 @@
 #include "ChatSessionFixture.h"
 #include "NotificationTestSupport.h"
 
-#include "app/ui/ChatPlaceholderView.h"
 #include "notifications/ChatNotifierLinkAdapter.h"
+#include "shell/ui/ChatPlaceholderView.h"
 
 #include <QLabel>
 #include <QListView>

@@ -1,9 +1,9 @@
 #include "favorites/ui/LoginSheet.h"
 
-#include "app/AppScheduler.h"
 #include "favorites/LoginForm.h"
 #include "favorites/ui/FavoriteStyle.h"
 #include "favorites/ui/LoginSheetParts.h"
+#include "platform/Scheduler.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,10 +15,10 @@
 
 namespace tavren {
 
-LoginSheet::LoginSheet(const Favorite& favorite, Options options, QWidget* parent, AppScheduler* scheduler)
+LoginSheet::LoginSheet(const Favorite& favorite, Options options, QWidget* parent, Scheduler* scheduler)
     : QDialog(parent)
     , options_(std::move(options))
-    , scheduler_(scheduler ? scheduler : &AppScheduler::standard())
+    , scheduler_(scheduler ? scheduler : &Scheduler::system())
 {
     setWindowTitle(QStringLiteral("Log In"));
     setWindowModality(Qt::WindowModal);
@@ -129,7 +129,7 @@ void LoginSheet::showEvent(QShowEvent* event)
     if (username_->text().isEmpty())
         username_->setText(options_.initialUsername);
     const bool named = !username_->text().isEmpty();
-    scheduler_->runLater(
+    scheduler_->schedule(
         std::chrono::milliseconds(300), this, [this, named] { (named ? password_ : username_)->setFocus(); });
 }
 

@@ -10,7 +10,7 @@ class QPushButton;
 
 namespace tavren {
 
-class AppScheduler;
+class Scheduler;
 
 // The sheet that asks for a terminal login before a connection to a favourite opens.  It only collects what
 // is typed and reports the user's choice; the presenter saves and connects.  It closes itself on every path
@@ -32,8 +32,8 @@ public:
     };
 
     // `scheduler` times the focus move after the sheet comes on screen; the standard one when not given.
-    LoginSheet(const Favorite& favorite, Options options, QWidget* parent = nullptr,
-        AppScheduler* scheduler = nullptr);
+    LoginSheet(
+        const Favorite& favorite, Options options, QWidget* parent = nullptr, Scheduler* scheduler = nullptr);
 
     bool canLogIn() const;
     void logIn();
@@ -52,7 +52,7 @@ private:
     void updateEnabled();
 
     Options options_;
-    AppScheduler* scheduler_;
+    Scheduler* scheduler_;
     QLineEdit* username_ = nullptr;
     QLineEdit* password_ = nullptr;
     QPushButton* logInButton_ = nullptr;

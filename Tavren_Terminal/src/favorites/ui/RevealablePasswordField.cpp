@@ -1,8 +1,8 @@
 #include "favorites/ui/RevealablePasswordField.h"
 
-#include "app/AppScheduler.h"
 #include "favorites/OwnerAuthentication.h"
 #include "favorites/ui/FavoriteStyle.h"
+#include "platform/Scheduler.h"
 
 #include <QClipboard>
 #include <QFontDatabase>
@@ -16,10 +16,10 @@
 namespace tavren {
 
 RevealablePasswordField::RevealablePasswordField(
-    const QString& placeholder, QWidget* parent, OwnerAuthentication* authentication, AppScheduler* scheduler)
+    const QString& placeholder, QWidget* parent, OwnerAuthentication* authentication, Scheduler* scheduler)
     : QWidget(parent)
     , authentication_(authentication ? *authentication : OwnerAuthentication::standard())
-    , scheduler_(scheduler ? *scheduler : AppScheduler::standard())
+    , scheduler_(scheduler ? *scheduler : Scheduler::system())
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -113,7 +113,7 @@ void RevealablePasswordField::copyToClipboard()
     data->setData(QString::fromLatin1(passwordManagerHint), QByteArrayLiteral("secret"));
     QGuiApplication::clipboard()->setMimeData(data);
     // Whatever the user copied since stays.
-    scheduler_.runLater(clipboardLifetime, qApp, [secret] {
+    scheduler_.schedule(clipboardLifetime, qApp, [secret] {
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (clipboard->text() == secret)
             clipboard->clear();

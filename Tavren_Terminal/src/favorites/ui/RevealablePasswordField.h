@@ -8,7 +8,7 @@ class QToolButton;
 
 namespace tavren {
 
-class AppScheduler;
+class Scheduler;
 class OwnerAuthentication;
 
 // The password field of a favourite's saved login: masked, with buttons to show or copy the password once the
@@ -22,7 +22,7 @@ public:
     static constexpr const char* passwordManagerHint = "x-kde-passwordManagerHint";
 
     RevealablePasswordField(const QString& placeholder, QWidget* parent = nullptr,
-        OwnerAuthentication* authentication = nullptr, AppScheduler* scheduler = nullptr);
+        OwnerAuthentication* authentication = nullptr, Scheduler* scheduler = nullptr);
 
     QString text() const;
     void setText(const QString& text);
@@ -44,7 +44,7 @@ private:
     void showState();
 
     OwnerAuthentication& authentication_;
-    AppScheduler& scheduler_;
+    Scheduler& scheduler_;
     QLineEdit* field_ = nullptr;
     QToolButton* reveal_ = nullptr;
     QToolButton* copy_ = nullptr;

@@ -2,10 +2,10 @@
 
 #include "terminal/BoardCommandDispatcher.h"
 
-#include "app/AppScheduler.h"
 #include "app/AppState.h"
 #include "connections/LocalShellClient.h"
 #include "connections/TelnetClient.h"
+#include "platform/Scheduler.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalWindowText.h"
 #include "terminal/ui/FontSizePickerView.h"
@@ -45,12 +45,12 @@ QWidget* makePopup(QWidget* parent, QWidget* content)
 
 } // namespace
 
-TerminalWindow::TerminalWindow(TerminalSession& session, AppState* appState, Defaults* defaults,
-    AppScheduler* scheduler, QWidget* parent)
+TerminalWindow::TerminalWindow(
+    TerminalSession& session, AppState* appState, Defaults* defaults, Scheduler* scheduler, QWidget* parent)
     : QWidget(parent)
     , session_(&session)
     , appState_(appState)
-    , scheduler_(scheduler ? scheduler : &AppScheduler::standard())
+    , scheduler_(scheduler ? scheduler : &Scheduler::system())
     , view_(new TerminalSessionView(session, appState, defaults))
     , background_(disconnectedBackground())
 {
@@ -459,7 +459,7 @@ void TerminalWindow::zmodemChooserDismissed()
     // The completion may still come just after the dismissal; only when it has not does the transfer hear
     // that no file was chosen.
     QPointer<TerminalSession> session(session_);
-    scheduler_->runLater(
+    scheduler_->schedule(
         std::chrono::duration_cast<std::chrono::milliseconds>(chooserSettleTime), this, [session] {
             if (!session || !session->zmodemNeedsFile())
                 return;

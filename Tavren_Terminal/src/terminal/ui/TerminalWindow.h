@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/WindowIdentity.h"
+#include "app/WindowIdentity.h"
 
 #include "TavrenANSI/screen/ANSIScreen.h"
 
@@ -21,7 +21,7 @@ class QVariantAnimation;
 
 namespace tavren {
 
-class AppScheduler;
+class Scheduler;
 class AppState;
 class Defaults;
 class FontSizePickerView;
@@ -51,7 +51,7 @@ public:
     // `appState` and `defaults` may be absent; `scheduler` times the file chooser's settling (the standard
     // one when not set).
     TerminalWindow(TerminalSession& session, AppState* appState, Defaults* defaults,
-        AppScheduler* scheduler = nullptr, QWidget* parent = nullptr);
+        Scheduler* scheduler = nullptr, QWidget* parent = nullptr);
     ~TerminalWindow() override;
 
     std::function<void(const ChatWindowID&)> onOpenChatWindow;
@@ -107,7 +107,7 @@ private:
 
     QPointer<TerminalSession> session_;
     QPointer<AppState> appState_;
-    AppScheduler* scheduler_;
+    Scheduler* scheduler_;
     TerminalSessionView* view_;
     QToolBar* toolbar_ = nullptr;
     QLabel* subtitleLabel_ = nullptr;

@@ -1,0 +1,43 @@
+#include "shell/ui/BoardSessionFactory.h"
+
+#include "chat/ChatSession.h"
+#include "mail/MailSession.h"
+
+namespace tavren {
+
+BoardSessionFactory::BoardSessionFactory(ChatNotifierLink* notifier)
+    : notifier_(notifier)
+{
+}
+
+std::unique_ptr<AppTerminalSession> BoardSessionFactory::makeTerminalSession(const Favorite& favorite)
+{
+    return standIns_.makeTerminalSession(favorite);
+}
+
+std::unique_ptr<AppTerminalSession> BoardSessionFactory::makeLocalTerminalSession()
+{
+    return standIns_.makeLocalTerminalSession();
+}
+
+std::unique_ptr<AppChatSession> BoardSessionFactory::makeChatSession(
+    const Favorite& favorite, const QString& username, const QString& password)
+{
+    ChatSession::Services services;
+    services.notifier = notifier_;
+    return std::make_unique<ChatSession>(favorite, username, password, std::move(services));
+}
+
+std::unique_ptr<AppMailSession> BoardSessionFactory::makeMailSession(
+    const Favorite& favorite, const QString& username, const QString& password)
+{
+    return std::make_unique<MailSession>(favorite, username, password);
+}
+
+std::unique_ptr<AppForumsSession> BoardSessionFactory::makeForumsSession(
+    const Favorite& favorite, const QString& username, const QString& password)
+{
+    return standIns_.makeForumsSession(favorite, username, password);
+}
+
+} // namespace tavren

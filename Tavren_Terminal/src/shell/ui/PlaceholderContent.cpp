@@ -1,0 +1,93 @@
+#include "shell/ui/PlaceholderContent.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavren {
+namespace PlaceholderContent {
+namespace {
+
+std::optional<QString> boardName(AppShellState& state, const std::optional<SessionFacts>& facts)
+{
+    if (!facts || !facts->favoriteID)
+        return std::nullopt;
+    for (const FavoriteSummary& each : state.favorites()) {
+        if (each.id == *facts->favoriteID)
+            return each.name;
+    }
+    return std::nullopt;
+}
+
+QLabel* sentence(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setObjectName(QStringLiteral("placeholderText"));
+    return label;
+}
+
+void fillFavoriteList(QListWidget& list, const QList<FavoriteSummary>& favorites)
+{
+    list.clear();
+    for (const FavoriteSummary& each : favorites)
+        list.addItem(each.name);
+    if (favorites.isEmpty())
+        list.addItem(QStringLiteral("No favourites saved yet."));
+}
+
+} // namespace
+
+QString description(Scene scene, const std::optional<QString>& board)
+{
+    const QString of = board ? QStringLiteral(" of ") + *board : QString();
+    switch (scene) {
+    case Scene::favorites:
+        return QStringLiteral("Adding, editing and connecting to boards will be here.");
+    case Scene::settings:
+        return QStringLiteral("The settings will be here.");
+    case Scene::softwareUpdate:
+        return QStringLiteral("Checking for and installing new versions will be here. No update source is "
+                              "configured.");
+    case Scene::terminal:
+        return board ? QStringLiteral("The terminal of ") + *board + QStringLiteral(" will be here.")
+                     : QStringLiteral("The terminal of this local shell will be here.");
+    case Scene::chat:
+        return QStringLiteral("The chat") + of + QStringLiteral(" will be here.");
+    case Scene::mail:
+        return QStringLiteral("The mail") + of + QStringLiteral(" will be here.");
+    case Scene::forums:
+        return QStringLiteral("The forums") + of + QStringLiteral(" will be here.");
+    }
+    return {};
+}
+
+QWidget* makeFavorites(AppShellState& state, const std::function<void()>& onNewLocalShell)
+{
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    auto* list = new QListWidget;
+    list->setObjectName(QStringLiteral("favoriteList"));
+    fillFavoriteList(*list, state.favorites());
+    QObject::connect(&state, &AppShellState::favoritesChanged, list,
+        [list, &state] { fillFavoriteList(*list, state.favorites()); });
+    auto* shell = new QPushButton(QStringLiteral("New Local Shell"));
+    QObject::connect(shell, &QPushButton::clicked, content, [onNewLocalShell] { onNewLocalShell(); });
+    layout->addWidget(list, 1);
+    layout->addWidget(sentence(description(Scene::favorites, std::nullopt)));
+    layout->addWidget(shell, 0, Qt::AlignRight);
+    return content;
+}
+
+QWidget* make(const WindowRequest& request, const std::optional<SessionFacts>& facts, AppShellState& state)
+{
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->addWidget(sentence(description(request.scene, boardName(state, facts))));
+    return content;
+}
+
+} // namespace PlaceholderContent
+} // namespace tavren

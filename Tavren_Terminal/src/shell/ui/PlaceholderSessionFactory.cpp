@@ -1,0 +1,88 @@
+#include "shell/ui/PlaceholderSessionFactory.h"
+
+#include "connections/TelnetClient.h"
+#include "shell/ui/ForumsThreadOpener.h"
+
+#include "TavrenANSI/syncterm/SyncTermAPC.h"
+
+#include <optional>
+#include <utility>
+
+namespace tavren {
+namespace {
+
+class PlaceholderTerminalSession final : public AppTerminalSession {
+public:
+    using AppTerminalSession::AppTerminalSession;
+    TelnetClient& telnetClient() override { return telnet_; }
+    // No shell is started: there is no terminal view to show it in yet.
+    LocalShellClient* localShellClient() override { return nullptr; }
+    SyncTermAPC& syncTermAPC() override { return apc_; }
+    void disconnect() override { telnet_.disconnect(); }
+
+private:
+    TelnetClient telnet_;
+    SyncTermAPC apc_;
+};
+
+class PlaceholderChatSession final : public AppChatSession {
+public:
+    using AppChatSession::AppChatSession;
+    bool isChatConnected() const override { return false; }
+    bool isReconnecting() const override { return false; }
+    void connect() override { }
+    void disconnect() override { }
+};
+
+class PlaceholderMailSession final : public AppMailSession {
+public:
+    using AppMailSession::AppMailSession;
+    bool isConnected() const override { return false; }
+    void connect() override { }
+    void disconnect() override { }
+};
+
+class PlaceholderForumsSession final : public AppForumsSession, public ForumsThreadOpener {
+public:
+    using AppForumsSession::AppForumsSession;
+    bool isConnected() const override { return false; }
+    void connect() override { }
+    void disconnect() override { }
+    void open(const QString& forum, const QString& thread) override { openOnConnect_ = { forum, thread }; }
+    std::optional<std::pair<QString, QString>> threadToOpen() const override { return openOnConnect_; }
+
+private:
+    std::optional<std::pair<QString, QString>> openOnConnect_;
+};
+
+} // namespace
+
+std::unique_ptr<AppTerminalSession> PlaceholderSessionFactory::makeTerminalSession(const Favorite& favorite)
+{
+    return std::make_unique<PlaceholderTerminalSession>(favorite);
+}
+
+std::unique_ptr<AppTerminalSession> PlaceholderSessionFactory::makeLocalTerminalSession()
+{
+    return std::make_unique<PlaceholderTerminalSession>(std::nullopt);
+}
+
+std::unique_ptr<AppChatSession> PlaceholderSessionFactory::makeChatSession(
+    const Favorite& favorite, const QString&, const QString&)
+{
+    return std::make_unique<PlaceholderChatSession>(favorite);
+}
+
+std::unique_ptr<AppMailSession> PlaceholderSessionFactory::makeMailSession(
+    const Favorite& favorite, const QString&, const QString&)
+{
+    return std::make_unique<PlaceholderMailSession>(favorite);
+}
+
+std::unique_ptr<AppForumsSession> PlaceholderSessionFactory::makeForumsSession(
+    const Favorite& favorite, const QString&, const QString&)
+{
+    return std::make_unique<PlaceholderForumsSession>(favorite);
+}
+
+} // namespace tavren
