@@ -5,6 +5,8 @@
 
 #include "TavrenANSI/Log.h"
 #include "boardsession/BoardJson.h"
+#include "transfers/BoardTrustDelegate.h"
+#include "transfers/FileTransferManager.h"
 
 #include <algorithm>
 #include <climits>
@@ -58,11 +60,27 @@ void MailSession::handleUploadToken(const QJsonObject& event)
     MailUploadToken token;
     token.token = json::text(event, "token"_L1).value_or(QString());
     token.url = json::text(event, "path"_L1).value_or(json::text(event, "url"_L1).value_or(QString()));
-    if (!token.url.startsWith(u"http"_s)) {
-        const qint64 port = json::integer(event, "port"_L1).value_or(defaultUploadPort);
-        token.url = u"https://"_s + favorite().host + u':' + QString::number(port) + token.url;
-    }
+    const bool isWholeURL = token.url.startsWith(u"http"_s);
+    const QString host = favorite().host.contains(u':') && !favorite().host.startsWith(u'[')
+        ? u'[' + favorite().host + u']'
+        : favorite().host;
+    const qint64 port = json::integer(event, "port"_L1).value_or(defaultUploadPort);
+    if (!isWholeURL)
+        token.url = u"https://"_s + host + u':' + QString::number(port) + token.url;
     Log::debug([&] { return "[MailSession] uploadToken: constructed URL " + token.url.toStdString(); });
+    // The address follows the rules of every address a board sends, and a path may not lead to another
+    // server ("@elsewhere/x").
+    const std::optional<QUrl> address = FileTransferManager::resolveBoardURL(token.url, favorite().host);
+    if (!address
+        || (!isWholeURL
+            && (!BoardTrustDelegate::isSameHost(address->host(), favorite().host)
+                || address->port() != port))) {
+        Log::debug([] { return std::string("[MailSession] uploadToken: refused the upload address"); });
+        if (uploadTokenContinuation_)
+            endUploadWait(std::nullopt);
+        return;
+    }
+    token.url = address->toString(QUrl::FullyEncoded);
     if (!uploadTokenContinuation_)
         return;
     Log::debug([&] { return "[MailSession] requestUploadToken: got token, url=" + token.url.toStdString(); });

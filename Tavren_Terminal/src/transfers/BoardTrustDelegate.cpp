@@ -31,17 +31,22 @@ QString BoardTrustDelegate::normalizedHost(const QString& host)
     return h;
 }
 
+bool BoardTrustDelegate::isSameHost(const QString& a, const QString& b)
+{
+    const QString first = normalizedHost(a);
+    const QString second = normalizedHost(b);
+    if (first.isEmpty() || second.isEmpty())
+        return false;
+    const QHostAddress firstAddress(first);
+    const QHostAddress secondAddress(second);
+    if (!firstAddress.isNull() && !secondAddress.isNull())
+        return firstAddress.isEqual(secondAddress, QHostAddress::TolerantConversion);
+    return first == second;
+}
+
 bool BoardTrustDelegate::allowsFirstUse(const QString& host) const
 {
-    const QString board = normalizedHost(boardHost_);
-    const QString asked = normalizedHost(host);
-    if (board.isEmpty() || asked.isEmpty())
-        return false;
-    const QHostAddress boardAddress(board);
-    const QHostAddress askedAddress(asked);
-    if (!boardAddress.isNull() && !askedAddress.isNull())
-        return boardAddress.isEqual(askedAddress, QHostAddress::TolerantConversion);
-    return board == asked;
+    return isSameHost(boardHost_, host);
 }
 
 void BoardTrustDelegate::prepare(QNetworkRequest& request)

@@ -46,6 +46,9 @@ public:
 
     // A host name in the form it is compared in: lower case, no trailing dot, no brackets around an address.
     static QString normalizedHost(const QString& host);
+    // Whether two hosts are the same: names compared in their normalized form, addresses by value; an empty
+    // host is nobody's.
+    static bool isSameHost(const QString& a, const QString& b);
 
 private:
     QString boardHost_;

@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringView>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,6 +69,53 @@ bool copyInto(int from, int to, QString* message)
     }
 }
 
+// Marks that change the order in which the text around them is shown and show nothing themselves: the
+// embeddings and overrides, the isolates, and the left-to-right, right-to-left and Arabic letter marks.
+// A name needs none of them, and with them "invoice\u202Efdp.exe" is shown as "invoiceexe.pdf".
+bool isDirectionControl(char16_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F
+        || c == 0x061C;
+}
+
+// The UTF-16 units and encoded bytes of the character at `at`.  A lone surrogate is counted as the three
+// bytes of the replacement character it is encoded as.
+std::pair<qsizetype, qsizetype> characterAt(QStringView text, qsizetype at)
+{
+    const QChar c = text[at];
+    if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        return { 2, 4 };
+    if (c.isSurrogate())
+        return { 1, 3 };
+    return { 1, c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3 };
+}
+
+qsizetype encodedSize(QStringView text)
+{
+    qsizetype bytes = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        const auto [units, size] = characterAt(text, at);
+        at += units;
+        bytes += size;
+    }
+    return bytes;
+}
+
+// The longest head of `text` whose encoded form fits in `budget` bytes, never cutting a character.
+QStringView headFitting(QStringView text, qsizetype budget)
+{
+    qsizetype used = 0;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const auto [units, size] = characterAt(text, at);
+        if (used + size > budget)
+            break;
+        used += size;
+        at += units;
+    }
+    return text.left(at);
+}
+
 } // namespace
 
 QString DownloadFolder::path()
@@ -77,11 +126,17 @@ QString DownloadFolder::path()
     return QDir::tempPath();
 }
 
+QString DownloadFolder::shownName(const QString& name)
+{
+    QString shown = name;
+    shown.removeIf(
+        [](QChar c) { return c.category() == QChar::Other_Control || isDirectionControl(c.unicode()); });
+    return shown;
+}
+
 QString DownloadFolder::sanitizedName(const QString& name)
 {
-    QString last = name.section(u'/', -1);
-    last.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
-    return last;
+    return numberedName(shownName(name.section(u'/', -1)), 0);
 }
 
 bool DownloadFolder::isUsable(const QString& sanitized)
@@ -91,13 +146,20 @@ bool DownloadFolder::isUsable(const QString& sanitized)
 
 QString DownloadFolder::numberedName(const QString& name, int counter)
 {
-    if (counter == 0)
-        return name;
+    const QString suffix = counter == 0 ? QString() : QStringLiteral(" (%1)").arg(counter);
     const qsizetype dot = name.lastIndexOf(u'.');
-    const QString suffix = QStringLiteral(" (%1)").arg(counter);
-    if (dot <= 0 || dot == name.size() - 1)
-        return name + suffix;
-    return name.left(dot) + suffix + name.mid(dot);
+    const bool hasExtension = dot > 0 && dot < name.size() - 1;
+    const QStringView stem = hasExtension ? QStringView(name).left(dot) : QStringView(name);
+    const QStringView extension = hasExtension ? QStringView(name).mid(dot) : QStringView();
+    const qsizetype suffixBytes = suffix.size(); // ASCII
+    if (encodedSize(name) + suffixBytes <= maxNameBytes)
+        return stem.toString() + suffix + extension.toString();
+    const qsizetype stemRoom = maxNameBytes - suffixBytes - encodedSize(extension);
+    const QStringView head = stemRoom > 0 ? headFitting(stem, stemRoom) : QStringView();
+    // A cut that leaves no stem would make a hidden file of the extension.
+    if (!head.isEmpty())
+        return head.toString() + suffix + extension.toString();
+    return headFitting(name, maxNameBytes - suffixBytes).toString() + suffix;
 }
 
 std::unique_ptr<QFile> DownloadFolder::createExclusive(

@@ -20,14 +20,22 @@ public:
     // QStandardPaths' download location, created when missing; else the temporary folder.
     static QString path();
 
-    // The last path component with NUL and other control characters removed.  May be empty, "." or "..";
-    // see isUsable.
+    // A sender's name as the transfer list may show it: NUL, other control characters and the invisible
+    // marks that reorder text removed, so "invoice\u202Efdp.exe" reads as what it is.
+    static QString shownName(const QString& name);
+    // The last path component of the shown name, shortened to fit a file name (see numberedName).  May be
+    // empty, "." or ".."; see isUsable.
     static QString sanitizedName(const QString& name);
     static bool isUsable(const QString& sanitized);
 
     // The name for a counter: the name itself for 0, else stem + " (n)" + "." + extension.  The extension is
     // what follows the last dot unless the dot leads or ends the name ("logs.tar.gz" -> "logs.tar (1).gz").
+    // A result longer than a file name can be loses the end of its stem, whole characters at a time, so
+    // the counter and the extension stay; one whose extension leaves no room for a stem is cut at its end.
     static QString numberedName(const QString& name, int counter);
+
+    // The longest file name, in bytes of its encoded form.
+    static constexpr qsizetype maxNameBytes = 255;
 
     // Creates a new, empty file in the folder under the first free numbered name, exclusively (an existing
     // file is never opened), with mode 0644 less the umask, and opens it for writing.

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QMimeDatabase>
 #include <QNetworkAccessManager>
@@ -31,22 +30,8 @@ void log(const QString& message, SourceLocation where = SourceLocation::current(
     Log::debug([&] { return "[FileTransferManager] " + message.toStdString(); }, where);
 }
 
-// Every form that reaches this machine itself: 127.0.0.0/8, ::1 and its IPv4-mapped forms, the unspecified
-// addresses, "localhost" and the names under it.
-bool isLoopbackHost(const QString& host)
-{
-    const QString h = BoardTrustDelegate::normalizedHost(host);
-    if (h == u"localhost" || h.endsWith(u".localhost"))
-        return true;
-    const QHostAddress address(h);
-    if (address.isNull())
-        return false;
-    bool isV4 = false;
-    const quint32 v4 = address.toIPv4Address(&isV4);
-    if (isV4)
-        return (v4 >> 24) == 127 || v4 == 0;
-    return address.isLoopback() || address.isEqual(QHostAddress(QHostAddress::AnyIPv6));
-}
+// Where a refused check or redirect leaves its sentence on the reply it aborted.
+const char* const refusalProperty = "tavrenRefusal";
 
 bool isWebScheme(const QString& scheme)
 {
@@ -159,11 +144,16 @@ void FileTransferManager::clearFinished()
 
 std::optional<QUrl> FileTransferManager::resolveURL(const QString& text) const
 {
+    return resolveBoardURL(text, connectedHost_);
+}
+
+std::optional<QUrl> FileTransferManager::resolveBoardURL(const QString& text, const QString& boardHost)
+{
     QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || !isWebScheme(url.scheme()) || url.host().isEmpty())
         return std::nullopt;
-    if (isLoopbackHost(url.host())) {
-        const QString board = BoardTrustDelegate::normalizedHost(connectedHost_);
+    if (BoardAddressCheck::isLoopbackName(url.host())) {
+        const QString board = BoardTrustDelegate::normalizedHost(boardHost);
         if (board.isEmpty())
             return std::nullopt;
         url.setHost(board);
@@ -173,18 +163,27 @@ std::optional<QUrl> FileTransferManager::resolveURL(const QString& text) const
     return url;
 }
 
-bool FileTransferManager::isRedirectAllowed(const QUrl& from, const QUrl& to) const
-{
-    if (!isWebScheme(to.scheme()) || (from.scheme() == u"https" && to.scheme() == u"http"))
-        return false;
-    // A redirect can't be sent elsewhere than where it points, so one that would need rewriting is refused.
-    const std::optional<QUrl> resolved = resolveURL(to.toString(QUrl::FullyEncoded));
-    return resolved && resolved->host() == to.host();
-}
-
 BoardTrustDelegate FileTransferManager::trustDelegate() const
 {
     return BoardTrustDelegate(connectedHost_, trust_);
+}
+
+BoardAddressCheck FileTransferManager::addressCheck() const
+{
+    return BoardAddressCheck(connectedHost_, hostLookup_);
+}
+
+void FileTransferManager::whenAllowed(
+    const QUrl& url, std::function<void()> send, std::function<void(const QString& reason)> refused)
+{
+    addressCheck().check(url, this,
+        [host = url.host(), send = std::move(send), refused = std::move(refused)](
+            BoardAddressCheck::Verdict verdict) {
+            if (verdict == BoardAddressCheck::Verdict::allowed)
+                send();
+            else
+                refused(BoardAddressCheck::refusalText(verdict, host));
+        });
 }
 
 QNetworkAccessManager* FileTransferManager::session()
@@ -207,15 +206,40 @@ QNetworkRequest FileTransferManager::request(const QUrl& url) const
 QNetworkReply* FileTransferManager::watched(QNetworkReply* reply)
 {
     trustDelegate().watch(reply);
-    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
-        if (isRedirectAllowed(reply->url(), target)) {
-            emit reply->redirectAllowed();
-            return;
-        }
-        log(QStringLiteral("Redirect refused: ") + loggable(target));
-        reply->abort();
-    });
+    connect(reply, &QNetworkReply::redirected, this,
+        [this, reply](const QUrl& target) { checkRedirect(reply, target); });
     return reply;
+}
+
+void FileTransferManager::checkRedirect(QNetworkReply* reply, const QUrl& target)
+{
+    const auto refuse = [reply, target](const std::optional<QString>& reason) {
+        log(QStringLiteral("Redirect refused: ") + loggable(target));
+        if (reason)
+            reply->setProperty(refusalProperty, *reason);
+        reply->abort();
+    };
+    if (!isWebScheme(target.scheme()) || target.host().isEmpty()
+        || (reply->url().scheme() == u"https" && target.scheme() == u"http")) {
+        refuse(std::nullopt);
+        return;
+    }
+    // A redirect can't be sent elsewhere than where it points, so one that would need rewriting is refused.
+    if (BoardAddressCheck::isLoopbackName(target.host())
+        && !BoardTrustDelegate::isSameHost(target.host(), connectedHost_)) {
+        refuse(BoardAddressCheck::redirectRefusalText(BoardAddressCheck::Verdict::leadsHere, target.host()));
+        return;
+    }
+    // The reply waits meanwhile; its context ends the wait with it.
+    addressCheck().check(target, reply, [reply, target, refuse](BoardAddressCheck::Verdict verdict) {
+        // Cancelled meanwhile: a redirect allowed now would start the request again.
+        if (reply->isFinished())
+            return;
+        if (verdict == BoardAddressCheck::Verdict::allowed)
+            emit reply->redirectAllowed();
+        else
+            refuse(BoardAddressCheck::redirectRefusalText(verdict, target.host()));
+    });
 }
 
 // --- Records ---------------------------------------------------------------------------------------------
@@ -239,10 +263,13 @@ void FileTransferManager::setState(const QUuid& id, FileTransfer::TransferState 
     list_->update(id, [&](FileTransfer& record) { record.state = state; });
 }
 
-void FileTransferManager::markFailed(const QUuid& id, const QUrl& url)
+void FileTransferManager::markFailed(const QUuid& id, const QNetworkReply* reply)
 {
-    const std::optional<QString> refusal
-        = url.host().isEmpty() ? std::nullopt : trustDelegate().trust().refusal(url.host());
+    const QVariant refused = reply->property(refusalProperty);
+    const QString host = reply->url().host();
+    const std::optional<QString> refusal = refused.isValid() ? std::optional<QString>(refused.toString())
+        : host.isEmpty()                                     ? std::nullopt
+                                                             : trustDelegate().trust().refusal(host);
     list_->update(id, [&](FileTransfer& record) {
         record.state = FileTransfer::TransferState::failed;
         record.failureReason = refusal;
@@ -323,9 +350,21 @@ void FileTransferManager::startDownload(const QJsonObject& json)
     const std::optional<qint64> size = integerValue(json.value(QStringLiteral("size")));
     log(QStringLiteral("Starting download: %1 from %2").arg(filename, loggable(*url)));
 
-    const QUuid id = addRecord(FileTransfer::Direction::download, filename, *url, size);
+    const QUuid id
+        = addRecord(FileTransfer::Direction::download, DownloadFolder::shownName(filename), *url, size);
     refreshActivity();
+    setState(id, FileTransfer::TransferState::active);
+    refreshActivity();
+    whenAllowed(
+        *url, [this, id, url = *url, filename] { fetch(id, url, filename); },
+        [this, id](const QString& reason) {
+            log(QStringLiteral("Download error: ") + reason);
+            failTransfer(id, reason);
+        });
+}
 
+void FileTransferManager::fetch(const QUuid& id, const QUrl& url, const QString& filename)
+{
     auto file = std::make_shared<QTemporaryFile>(
         QDir(QDir::tempPath()).filePath(QStringLiteral("tavren-download-XXXXXX")));
     if (!file->open()) {
@@ -333,10 +372,8 @@ void FileTransferManager::startDownload(const QJsonObject& json)
         failTransfer(id, saveFailureText(downloadsDirectory()));
         return;
     }
-    QNetworkReply* reply = watched(session()->get(request(*url)));
+    QNetworkReply* reply = watched(session()->get(request(url)));
     reply->setReadBufferSize(readBufferSize);
-    setState(id, FileTransfer::TransferState::active);
-    refreshActivity();
 
     auto writeFailed = std::make_shared<bool>(false);
     connect(reply, &QNetworkReply::readyRead, this, [reply, file, writeFailed] {
@@ -373,7 +410,7 @@ void FileTransferManager::finishDownload(QNetworkReply* reply, const QUuid& id, 
     }
     if (isTransportError(reply)) {
         log(QStringLiteral("Download error: ") + errorText(reply));
-        markFailed(id, reply->url());
+        markFailed(id, reply);
         refreshActivity();
         return;
     }
@@ -459,7 +496,7 @@ void FileTransferManager::uploadFile(
     const QString& path, const QUrl& uploadURL, const QString& /*description*/)
 {
     const QString filename = QFileInfo(path).fileName();
-    auto file = std::make_unique<QFile>(path);
+    auto file = std::make_unique<QFile>(path, this);
     if (QFileInfo(path).isDir() || !file->open(QIODevice::ReadOnly)) {
         const QUuid id = addRecord(FileTransfer::Direction::upload, filename, uploadURL, std::nullopt);
         list_->update(id, [](FileTransfer& record) {
@@ -480,18 +517,54 @@ void FileTransferManager::uploadFile(
     setUploadInProgress(true);
     currentUploadURL_ = uploadURL;
 
-    QNetworkReply* reply = postFile(id, path, std::move(file), uploadURL);
-    uploadTask_ = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, id, filename, size] {
-        finishUpload(reply, id, UploadKind::board, filename, size);
-        reply->deleteLater();
-    });
+    auto cancelled = std::make_shared<bool>(false);
+    uploadAwaitingCheck_ = cancelled;
+    QPointer<QFile> body(file.release());
+    whenAllowed(
+        uploadURL,
+        [this, body, cancelled, id, path, uploadURL, filename, size] {
+            if (uploadAwaitingCheck_ == cancelled)
+                uploadAwaitingCheck_.reset();
+            if (*cancelled || !body) {
+                delete body.data();
+                setState(id, FileTransfer::TransferState::failed);
+                refreshActivity();
+                return;
+            }
+            QNetworkReply* reply = postFile(id, path, body, uploadURL);
+            uploadTask_ = reply;
+            connect(reply, &QNetworkReply::finished, this, [this, reply, id, filename, size] {
+                finishUpload(reply, id, UploadKind::board, filename, size);
+                reply->deleteLater();
+            });
+        },
+        [this, body, cancelled, id](const QString& reason) {
+            delete body.data();
+            if (uploadAwaitingCheck_ == cancelled)
+                uploadAwaitingCheck_.reset();
+            if (*cancelled) {
+                setState(id, FileTransfer::TransferState::failed);
+                refreshActivity();
+                return;
+            }
+            log(QStringLiteral("Upload error: ") + reason);
+            refuseUpload(id, UploadKind::board, reason);
+        });
+}
+
+void FileTransferManager::refuseUpload(const QUuid& id, UploadKind kind, const QString& reason)
+{
+    failTransfer(id, reason);
+    if (kind == UploadKind::board && !uploadTask_ && !uploadAwaitingCheck_) {
+        setUploadInProgress(false);
+        currentUploadURL_.reset();
+    }
 }
 
 void FileTransferManager::uploadChatAttachment(const QString& path, const QUrl& uploadURL)
 {
     const QString filename = QFileInfo(path).fileName();
-    auto file = std::make_unique<QFile>(path);
+    auto file = std::make_unique<QFile>(path, this);
     if (QFileInfo(path).isDir() || !file->open(QIODevice::ReadOnly)) {
         log(QStringLiteral("Failed to read file: ") + filename);
         return;
@@ -502,15 +575,30 @@ void FileTransferManager::uploadChatAttachment(const QString& path, const QUrl& 
     setShowTransfers(true);
     setState(id, FileTransfer::TransferState::active);
     refreshActivity();
-    QNetworkReply* reply = postFile(id, path, std::move(file), uploadURL);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, id, filename, size] {
-        finishUpload(reply, id, UploadKind::chat, filename, size);
-        reply->deleteLater();
-    });
+    QPointer<QFile> body(file.release());
+    whenAllowed(
+        uploadURL,
+        [this, body, id, path, uploadURL, filename, size] {
+            if (!body) {
+                setState(id, FileTransfer::TransferState::failed);
+                refreshActivity();
+                return;
+            }
+            QNetworkReply* reply = postFile(id, path, body, uploadURL);
+            connect(reply, &QNetworkReply::finished, this, [this, reply, id, filename, size] {
+                finishUpload(reply, id, UploadKind::chat, filename, size);
+                reply->deleteLater();
+            });
+        },
+        [this, body, id](const QString& reason) {
+            delete body.data();
+            log(QStringLiteral("Chat upload error: ") + reason);
+            refuseUpload(id, UploadKind::chat, reason);
+        });
 }
 
 QNetworkReply* FileTransferManager::postFile(
-    const QUuid& id, const QString& path, std::unique_ptr<QFile> file, const QUrl& url)
+    const QUuid& id, const QString& path, QFile* file, const QUrl& url)
 {
     const qint64 size = file->size();
     QNetworkRequest post = request(url);
@@ -518,8 +606,8 @@ QNetworkReply* FileTransferManager::postFile(
     post.setHeader(QNetworkRequest::ContentLengthHeader, size);
     post.setRawHeader("X-Filename", headerValue(QFileInfo(path).fileName()));
     // The body is read from the open file as it goes out, never held in memory whole.
-    QNetworkReply* reply = watched(session()->post(post, file.get()));
-    file.release()->setParent(reply);
+    QNetworkReply* reply = watched(session()->post(post, file));
+    file->setParent(reply);
 
     auto lastUpdate = std::make_shared<std::optional<double>>();
     connect(reply, &QNetworkReply::uploadProgress, this, [this, id, size, lastUpdate](qint64 sent, qint64) {
@@ -542,7 +630,7 @@ void FileTransferManager::finishUpload(
         log((kind == UploadKind::board ? QStringLiteral("Upload error: ")
                                        : QStringLiteral("Chat upload error: "))
             + errorText(reply));
-        markFailed(id, reply->url());
+        markFailed(id, reply);
     } else if (status == 200) {
         list_->update(id, [&](FileTransfer& record) {
             record.bytesTransferred = size;
@@ -557,7 +645,7 @@ void FileTransferManager::finishUpload(
                           : QStringLiteral("Chat upload failed with HTTP %1").arg(status));
     }
     refreshActivity();
-    if (kind == UploadKind::board && (!uploadTask_ || uploadTask_ == reply)) {
+    if (kind == UploadKind::board && !uploadAwaitingCheck_ && (!uploadTask_ || uploadTask_ == reply)) {
         setUploadInProgress(false);
         uploadTask_ = nullptr;
         currentUploadURL_.reset();
@@ -567,6 +655,8 @@ void FileTransferManager::finishUpload(
 void FileTransferManager::cancelUpload()
 {
     const std::optional<QUrl> url = std::exchange(currentUploadURL_, std::nullopt);
+    if (const std::shared_ptr<bool> waiting = std::exchange(uploadAwaitingCheck_, nullptr))
+        *waiting = true;
     if (QNetworkReply* task = uploadTask_) {
         uploadTask_ = nullptr;
         task->abort();
@@ -578,8 +668,13 @@ void FileTransferManager::cancelUpload()
 
 void FileTransferManager::sendDelete(const QUrl& url)
 {
-    QNetworkReply* reply = watched(session()->deleteResource(request(url)));
-    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    whenAllowed(
+        url,
+        [this, url] {
+            QNetworkReply* reply = watched(session()->deleteResource(request(url)));
+            connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+        },
+        [](const QString& reason) { log(QStringLiteral("Upload cancel not sent: ") + reason); });
 }
 
 // --- ZMODEM hooks ----------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transfers/BoardAddressCheck.h"
 #include "transfers/BoardTrustDelegate.h"
 #include "transfers/FileTransfer.h"
 #include "transfers/FileTransferList.h"
@@ -32,7 +33,8 @@ class FileChooser;
 //
 // All HTTP goes through one QNetworkAccessManager whose TLS replies are judged by a BoardTrustDelegate, and
 // every URL a board sends passes `resolveURL` first: only http and https, and loopback hosts become the
-// board's host.  Bodies stream between the network and disk; a file is never held in memory whole.
+// board's host.  No request or redirect goes out before a BoardAddressCheck has looked at the addresses
+// its host resolves to.  Bodies stream between the network and disk; a file is never held in memory whole.
 // Confined to the main thread; every signal is emitted there.
 class FileTransferManager : public QObject {
     Q_OBJECT
@@ -51,11 +53,12 @@ public:
     ~FileTransferManager() override;
 
     // Seams for the owner and for tests: the judge of certificates (CertificateTrust::shared() when unset),
-    // the window's file chooser, the clock, and what shows a saved file (the desktop's file manager when
-    // unset).
+    // the window's file chooser, the clock, the look-up of host addresses (QHostInfo when unset), and what
+    // shows a saved file (the desktop's file manager when unset).
     void setCertificateTrust(CertificateTrust* trust) { trust_ = trust; }
     void setFileChooser(FileChooser* chooser) { chooser_ = chooser; }
     void setClock(TransferClock clock) { clock_ = std::move(clock); }
+    void setHostLookup(BoardAddressCheck::Lookup lookup) { hostLookup_ = std::move(lookup); }
     std::function<void(const QString& path)> onRevealFile;
 
     // The host of the board connection; set by the owner right after creating the manager.
@@ -76,6 +79,8 @@ public:
     // A board-supplied URL made safe to fetch: nothing when it isn't an http or https URL with a host, or
     // when its host is a loopback name or address and there is no connected host to put in its place.
     std::optional<QUrl> resolveURL(const QString& text) const;
+    // The same for a board connected at `boardHost`, for those who hold no manager.
+    static std::optional<QUrl> resolveBoardURL(const QString& text, const QString& boardHost);
 
     void startDownload(const QJsonObject& json);
     void startDownload(const QUrl& url, const QString& filename, std::optional<qint64> size);
@@ -104,6 +109,7 @@ public:
     // Created on first use and kept for the manager's life.
     QNetworkAccessManager* session();
     BoardTrustDelegate trustDelegate() const;
+    BoardAddressCheck addressCheck() const;
 
     // "Couldn't save to Downloads. …" and "Couldn't read the file. …", worded for Linux.
     static QString saveFailureText(const QString& folder);
@@ -121,18 +127,25 @@ private:
 
     QNetworkRequest request(const QUrl& url) const;
     QNetworkReply* watched(QNetworkReply* reply);
-    bool isRedirectAllowed(const QUrl& from, const QUrl& to) const;
+    // Runs `send` once the address check lets `url` go out, else `refused` with the sentence for the user;
+    // neither when the manager is gone by then.
+    void whenAllowed(
+        const QUrl& url, std::function<void()> send, std::function<void(const QString& reason)> refused);
+    void checkRedirect(QNetworkReply* reply, const QUrl& target);
     QUuid addRecord(FileTransfer::Direction direction, const QString& filename, const QUrl& url,
         std::optional<qint64> totalBytes);
     void setState(const QUuid& id, FileTransfer::TransferState state);
-    void markFailed(const QUuid& id, const QUrl& url);
+    // Fails the record of a reply that ended with a transport error, with the reason a refusal left.
+    void markFailed(const QUuid& id, const QNetworkReply* reply);
     void reveal(const QString& path);
     void setUploadInProgress(bool inProgress);
 
+    void fetch(const QUuid& id, const QUrl& url, const QString& filename);
     void finishDownload(QNetworkReply* reply, const QUuid& id, const QString& filename,
         const std::shared_ptr<QTemporaryFile>& file, bool writeFailed);
-    QNetworkReply* postFile(
-        const QUuid& id, const QString& path, std::unique_ptr<QFile> file, const QUrl& url);
+    // Posts the open file, which becomes the reply's child.
+    QNetworkReply* postFile(const QUuid& id, const QString& path, QFile* file, const QUrl& url);
+    void refuseUpload(const QUuid& id, UploadKind kind, const QString& reason);
     void finishUpload(
         QNetworkReply* reply, const QUuid& id, UploadKind kind, const QString& filename, qint64 size);
     // Tells the board that the upload it offered won't come.
@@ -144,12 +157,15 @@ private:
     bool showTransfers_ = false;
     bool isUploadInProgress_ = false;
     QPointer<QNetworkReply> uploadTask_;
+    // Set while the board upload in progress waits for its address check; cancelling sets what it points to.
+    std::shared_ptr<bool> uploadAwaitingCheck_;
     std::optional<QUrl> currentUploadURL_;
     QNetworkAccessManager* session_ = nullptr;
     QString connectedHost_;
     CertificateTrust* trust_ = nullptr;
     FileChooser* chooser_ = nullptr;
     TransferClock clock_ = TransferClock::system();
+    BoardAddressCheck::Lookup hostLookup_;
 };
 
 } // namespace tavren

@@ -407,7 +407,7 @@ bool ZmodemTransferSession::fileStarted(const ZmodemFileInfo& info)
         record.id = *transferId_;
         record.direction
             = kind_ == Kind::download ? FileTransfer::Direction::download : FileTransfer::Direction::upload;
-        record.filename = QString::fromStdString(info.name);
+        record.filename = DownloadFolder::shownName(QString::fromStdString(info.name));
         record.url = FileTransfer::zmodemURL();
         record.startedAt = QDateTime::currentDateTime();
         record.totalBytes = info.size;

@@ -270,13 +270,32 @@ TEST_F(MailSessionTest, UploadTokenResumesWithTheBoardsAddress)
         { object(R"({"type":"uploadToken","token":"T4","url":"http://files.example/v"})"),
             "http://files.example/v" },
         { object(R"({"type":"uploadToken","token":"T5"})"), "https://bbs.example:2302" },
+        // Loopback hosts are the board's; other schemes, and paths that lead to another server, end the wait
+        // with no token.
+        { object(R"({"type":"uploadToken","token":"T6","path":"http://127.0.0.1:9/u"})"),
+            "http://bbs.example:9/u" },
+        { object(R"({"type":"uploadToken","token":"T7","path":"https://[::1]/u"})"),
+            "https://bbs.example/u" },
+        { object(R"({"type":"uploadToken","token":"T8","path":"httpx://files.example/u"})"), nullptr },
+        { object(R"({"type":"uploadToken","token":"T9","path":"@files.example/u"})"), nullptr },
+        { object(R"({"type":"uploadToken","token":"Ta","path":".files.example/u"})"), nullptr },
     };
     for (const Case& c : cases) {
-        std::optional<MailUploadToken> got;
+        std::optional<MailUploadToken> got { MailUploadToken {} };
+        bool answered = false;
         transport->forgetSent();
-        session->requestUploadToken([&](std::optional<MailUploadToken> token) { got = token; });
+        session->requestUploadToken([&](std::optional<MailUploadToken> token) {
+            got = token;
+            answered = true;
+        });
         EXPECT_EQ(transport->sentFrames(), (Frames { object(R"({"type":"uploadToken"})") }));
         event(c.event);
+        ASSERT_TRUE(answered) << c.event.value("token").toString().toStdString();
+        if (!c.url) {
+            EXPECT_FALSE(got) << got->url.toStdString();
+            EXPECT_FALSE(session->isWaitingForUploadToken());
+            continue;
+        }
         ASSERT_TRUE(got) << c.url;
         EXPECT_EQ(got->url, c.url);
         EXPECT_EQ(got->token, c.event.value("token").toString());

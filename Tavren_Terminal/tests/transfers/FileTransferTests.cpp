@@ -1,10 +1,12 @@
 // The record, its texts and the rules of the manager that need no network.
 #include "TransferTestSupport.h"
 
+#include "transfers/BoardAddressCheck.h"
 #include "transfers/DownloadFolder.h"
 #include "transfers/FileTransfer.h"
 #include "transfers/FileTransferManager.h"
 
+#include <QHostAddress>
 #include <QLocale>
 #include <QSignalSpy>
 
@@ -12,6 +14,8 @@
 
 namespace tavren::test {
 namespace {
+
+using namespace Qt::Literals::StringLiterals;
 
 using State = FileTransfer::TransferState;
 using Direction = FileTransfer::Direction;
@@ -121,12 +125,55 @@ TEST(TransfersNames, SenderNamesLoseFoldersAndControlCharacters)
         { "dir/", "" },
         { "..", ".." },
         { QString::fromUtf8("Über résumé.pdf"), QString::fromUtf8("Über résumé.pdf") },
+        // Marks that reorder what is shown go; the joiners that scripts and emoji need stay.
+        { u"invoice\u202Efdp.exe"_s, "invoicefdp.exe" },
+        { u"a\u202Ab\u202Bc\u202Cd\u202De\u2066f\u2067g\u2068h\u2069i.txt"_s, "abcdefghi.txt" },
+        { u"\u200Fmark\u200E\u061C.txt"_s, "mark.txt" },
+        { u"\U0001F468\u200D\U0001F469 \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645.txt"_s,
+            u"\U0001F468\u200D\U0001F469 \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645.txt"_s },
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(DownloadFolder::sanitizedName(name), expected) << name.toStdString();
     for (const char* unusable : { "", ".", ".." })
         EXPECT_FALSE(DownloadFolder::isUsable(QString::fromLatin1(unusable)));
     EXPECT_TRUE(DownloadFolder::isUsable(QStringLiteral("...")));
+}
+
+// A file name holds at most 255 bytes: longer names lose the end of their stem, whole characters at a time,
+// and keep the counter and the extension.
+TEST(TransfersNames, LongNamesAreShortenedToFitKeepingTheExtension)
+{
+    const auto times = [](const QString& part, int n) { return part.repeated(n); };
+    const QString cyrillic = u"\u0434"_s; // two bytes
+    const QString emoji = u"\U0001F600"_s; // four bytes, two UTF-16 units
+    struct Case {
+        QString name;
+        int counter;
+        QString expected;
+    };
+    const Case cases[] = {
+        { times(cyrillic, 150) + ".pdf", 0, times(cyrillic, 125) + ".pdf" },
+        { times(cyrillic, 150) + ".pdf", 1, times(cyrillic, 123) + " (1).pdf" },
+        { times(cyrillic, 150), 0, times(cyrillic, 127) },
+        { times("a", 251) + ".pdf", 0, times("a", 251) + ".pdf" },
+        { times("a", 251) + ".pdf", 12, times("a", 246) + " (12).pdf" },
+        { times("a", 300) + ".tar.gz", 0, times("a", 252) + ".gz" },
+        { "a" + times(emoji, 64) + ".bin", 0, "a" + times(emoji, 62) + ".bin" },
+        { times(emoji, 70), 0, times(emoji, 63) },
+        // An extension that leaves no room for a stem: the name is cut at its end, and never becomes a
+        // hidden file of its extension.
+        { "x." + times("e", 300), 0, "x." + times("e", 253) },
+        { emoji + "." + times("e", 251), 0, emoji + "." + times("e", 250) },
+        { "x." + times("e", 300), 3, "x." + times("e", 249) + " (3)" },
+    };
+    for (const Case& c : cases) {
+        const QString got = DownloadFolder::numberedName(c.name, c.counter);
+        EXPECT_EQ(got, c.expected) << c.name.toStdString() << " " << c.counter;
+        EXPECT_LE(got.toUtf8().size(), 255) << c.name.toStdString();
+    }
+    // The sender's name is shortened as it is cleaned.
+    EXPECT_EQ(DownloadFolder::sanitizedName("dir/" + times(cyrillic, 150) + "\u202E.pdf"),
+        times(cyrillic, 125) + ".pdf");
 }
 
 class TransfersFolder : public testing::Test {
@@ -163,6 +210,26 @@ TEST_F(TransfersFolder, CreatingNeverOpensAnExistingFileAndMovingNeverReplacesOn
 
 // /dev/shm is a file system of its own here: the rename can't cross, so the file is copied into an
 // exclusively made file and the source removed.
+TEST_F(TransfersFolder, LongNamesAreCreatedAndCountedWithinTheFileSystemsLimit)
+{
+    const QString folder = FileTransferManager::downloadsDirectory();
+    const QString name = DownloadFolder::sanitizedName(QString(u'\u0434').repeated(150) + ".pdf");
+    DownloadFolder::Error error;
+    QStringList made;
+    for (int i = 0; i < 2; ++i) {
+        auto created = DownloadFolder::createExclusive(folder, name, &error);
+        ASSERT_TRUE(created) << error.message.toStdString();
+        made << QFileInfo(created->fileName()).fileName();
+    }
+    ASSERT_TRUE(writeFile(privateHome().temp() + "/fetched", "third"));
+    const auto moved = DownloadFolder::moveInto(privateHome().temp() + "/fetched", folder, name, &error);
+    ASSERT_TRUE(moved) << error.message.toStdString();
+    made << QFileInfo(*moved).fileName();
+    EXPECT_EQ(made,
+        (QStringList { name, QString(u'\u0434').repeated(123) + " (1).pdf",
+            QString(u'\u0434').repeated(123) + " (2).pdf" }));
+}
+
 TEST_F(TransfersFolder, AMoveAcrossFileSystemsCopiesWithoutReplacing)
 {
     QTemporaryDir elsewhere(QStringLiteral("/dev/shm/tavren-test-XXXXXX"));
@@ -224,6 +291,52 @@ TEST(TransfersManager, ResolvesBoardURLs)
         ASSERT_TRUE(resolved) << c.url;
         EXPECT_EQ(resolved->toString(QUrl::FullyEncoded), QString::fromLatin1(*c.resolved)) << c.url;
     }
+}
+
+// This computer is reached only through the board's own host, and only when the user named the board by a
+// loopback name or address; any other host is judged by every address it resolves to.
+TEST(TransfersManager, BoardAddressesAreJudgedByWhatTheyResolveTo)
+{
+    using Verdict = BoardAddressCheck::Verdict;
+    struct Case {
+        const char* board;
+        const char* host;
+        QList<QHostAddress> addresses;
+        Verdict verdict;
+    };
+    const QHostAddress elsewhere("203.0.113.5");
+    const Case cases[] = {
+        { "bbs.example", "cdn.example", { elsewhere }, Verdict::allowed },
+        { "bbs.example", "bbs.example", { elsewhere, QHostAddress("2001:db8::5") }, Verdict::allowed },
+        { "", "cdn.example", { elsewhere }, Verdict::allowed },
+        { "bbs.example", "myhost", { QHostAddress("127.0.1.1") }, Verdict::leadsHere },
+        { "bbs.example", "ip6-localhost", { QHostAddress("::1") }, Verdict::leadsHere },
+        { "bbs.example", "wild.example", { elsewhere, QHostAddress("127.0.0.1") }, Verdict::leadsHere },
+        { "bbs.example", "mapped.example", { QHostAddress("::ffff:127.0.0.1") }, Verdict::leadsHere },
+        { "bbs.example", "any.example", { QHostAddress("0.0.0.0") }, Verdict::leadsHere },
+        { "bbs.example", "any6.example", { QHostAddress("::") }, Verdict::leadsHere },
+        { "", "myhost", { QHostAddress("127.0.0.1") }, Verdict::leadsHere },
+        // A board named by a name that resolves here may be a DNS answer the board controls.
+        { "bbs.example", "bbs.example", { QHostAddress("127.0.0.1") }, Verdict::leadsHere },
+        { "bbs.example", "localhost", {}, Verdict::leadsHere },
+        { "bbs.example", "admin.localhost", {}, Verdict::leadsHere },
+        { "bbs.example", "127.0.0.1", { QHostAddress("127.0.0.1") }, Verdict::leadsHere },
+        { "127.0.0.1", "127.0.0.1", { QHostAddress("127.0.0.1") }, Verdict::allowed },
+        { "localhost", "LOCALHOST.", {}, Verdict::allowed },
+        { "[::1]", "::1", { QHostAddress("::1") }, Verdict::allowed },
+        { "127.0.0.1", "myhost", { QHostAddress("127.0.0.1") }, Verdict::leadsHere },
+        { "127.0.0.1", "localhost", {}, Verdict::leadsHere },
+        { "127.0.0.1", "cdn.example", { elsewhere }, Verdict::allowed },
+        { "bbs.example", "nowhere.example", {}, Verdict::notFound },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            BoardAddressCheck::judge(QString::fromLatin1(c.host), QString::fromLatin1(c.board), c.addresses),
+            c.verdict)
+            << c.board << " " << c.host;
+    for (const char* literal : { "127.0.0.1", "::1", "localhost", "x.localhost", "203.0.113.5" })
+        EXPECT_TRUE(BoardAddressCheck::isDecidedWithoutLookup(QString::fromLatin1(literal))) << literal;
+    EXPECT_FALSE(BoardAddressCheck::isDecidedWithoutLookup(QStringLiteral("ip6-localhost")));
 }
 
 TEST(TransfersManager, ClearFinishedKeepsRunningRecordsInOrder)

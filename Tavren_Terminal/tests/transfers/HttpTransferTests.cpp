@@ -4,6 +4,8 @@
 #include "transfers/FileTransferManager.h"
 
 #include <QFile>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -154,6 +156,152 @@ TEST_F(TransfersHttp, HttpsDownloadPinsTheBoardAndRefusesASwappedCertificate)
     EXPECT_EQ(ourTemporaryFiles(), QStringList());
 }
 
+QString leadsHereText(const QString& host)
+{
+    return host + " leads to this computer, not to the board, so Tavren Terminal didn't connect to it.";
+}
+
+// Names a board controls can resolve to this computer; what decides is the address, not the spelling.
+TEST_F(TransfersHttp, BoardAddressesThatLeadToThisComputerAreNotFetched)
+{
+    BoardHttpServer board;
+    ASSERT_TRUE(board.start(served_.path())) << board.output().toStdString();
+    serve("secret.txt", "local service");
+    ScriptedLookup names;
+    names.answers = {
+        { "wild.test", { QHostAddress("127.0.0.1") } },
+        { "ip6-localhost", { QHostAddress("::1") } },
+        { "other.test", { QHostAddress("127.0.1.1") } },
+        { "mixed.test", { QHostAddress("192.0.2.7"), QHostAddress("127.0.0.1") } },
+        { "mapped.test", { QHostAddress("::ffff:127.0.0.1") } },
+        { "any.test", { QHostAddress("0.0.0.0") } },
+    };
+    manager_.setHostLookup(names.lookup());
+    for (const auto& [host, addresses] : names.answers) {
+        download(downloadCommand(board.url(host, "/file/secret.txt")));
+        EXPECT_EQ(last().state, State::failed) << host.toStdString();
+        EXPECT_EQ(last().failureReason, leadsHereText(host));
+    }
+    download(downloadCommand(board.url("gone.test", "/file/secret.txt")));
+    EXPECT_EQ(last().failureReason,
+        "Couldn't find the server gone.test. Check the network connection and try again.");
+    EXPECT_EQ(board.events("GET").size(), 0);
+    EXPECT_EQ(filesIn(privateHome().downloads()), QStringList());
+    EXPECT_EQ(ourTemporaryFiles(), QStringList());
+    EXPECT_TRUE(revealed_.isEmpty());
+}
+
+// The same with the system's own look-up, for the names /etc/hosts gives this computer, whether the board
+// is elsewhere or on this computer under another name.
+TEST_F(TransfersHttp, ThisComputersOwnNamesAreNotFetched)
+{
+    const QStringList here = loopbackNamesOfThisComputer();
+    if (here.isEmpty())
+        GTEST_SKIP() << "/etc/hosts names this computer by no name but localhost";
+    BoardHttpServer board;
+    ASSERT_TRUE(board.start(served_.path())) << board.output().toStdString();
+    serve("secret.txt", "local service");
+    for (const char* boardHost : { "bbs.invalid", "127.0.0.1" }) {
+        manager_.setConnectedHost(QString::fromLatin1(boardHost));
+        for (const QString& name : here) {
+            download(downloadCommand(board.url(name, "/file/secret.txt")));
+            EXPECT_EQ(last().state, State::failed) << boardHost << " " << name.toStdString();
+            EXPECT_EQ(last().failureReason, leadsHereText(name));
+        }
+    }
+    EXPECT_EQ(board.events("GET").size(), 0);
+    EXPECT_EQ(filesIn(privateHome().downloads()), QStringList());
+}
+
+TEST_F(TransfersHttp, RedirectsAreJudgedByTheirAddressToo)
+{
+    BoardHttpServer board;
+    ASSERT_TRUE(board.start(served_.path())) << board.output().toStdString();
+    serve("x.bin", "board file");
+    ScriptedLookup names;
+    names.answers = { { "wild.test", { QHostAddress("127.0.0.1") } } };
+    manager_.setHostLookup(names.lookup());
+    const auto redirect = [&](const QString& host) {
+        return board.url(
+            "127.0.0.1", "/redirect?to=" + QUrl::toPercentEncoding(board.url(host, "/file/x.bin")));
+    };
+    // To the board's own host: followed once the check has answered.
+    download(downloadCommand(redirect("127.0.0.1"), ", \"filename\": \"x.bin\""));
+    EXPECT_EQ(last().state, State::completed);
+    download(downloadCommand(redirect("wild.test"), ", \"filename\": \"x.bin\""));
+    EXPECT_EQ(last().state, State::failed);
+    EXPECT_EQ(last().failureReason,
+        "The board sent the transfer on to wild.test, which leads to this computer, so Tavren Terminal "
+        "didn't "
+        "follow it.");
+    EXPECT_EQ(names.asked, QStringList { "wild.test" });
+    // A name that the system would take here too, so that following it would show on the server.
+    for (const QString& name : loopbackNamesOfThisComputer()) {
+        names.answers[name] = QHostInfo::fromName(name).addresses();
+        download(downloadCommand(redirect(name), ", \"filename\": \"x.bin\""));
+        EXPECT_EQ(last().state, State::failed) << name.toStdString();
+    }
+    // Qt may send a request again on a kept-alive connection, so what counts is where they went.
+    QStringList fetched;
+    for (const QJsonObject& get : board.events("GET"))
+        fetched << get["host"].toString().section(u':', 0, 0) + get["path"].toString().left(9);
+    fetched.removeDuplicates();
+    EXPECT_EQ(fetched, (QStringList { "127.0.0.1/redirect", "127.0.0.1/file/x.b" }));
+    EXPECT_EQ(filesIn(privateHome().downloads()), QStringList { "x.bin" });
+    EXPECT_EQ(ourTemporaryFiles(), QStringList());
+}
+
+// A 150-letter Cyrillic name is 304 bytes with its extension; it is saved shortened, not refused.
+TEST_F(TransfersHttp, BoardFileNamesAreShortenedAndShownWithoutReorderingMarks)
+{
+    BoardHttpServer board;
+    ASSERT_TRUE(board.start(served_.path())) << board.output().toStdString();
+    serve("x.bin", "payload");
+    const QString url = board.url("127.0.0.1", "/file/x.bin");
+    const QString cyrillic = QString(QChar(0x0434)).repeated(150);
+    for (int i = 0; i < 2; ++i)
+        download(downloadCommand(url, ", \"filename\": \"" + cyrillic + ".pdf\""));
+    download(downloadCommand(url, ", \"filename\": \"invoice\\u202Efdp.exe\""));
+    for (const FileTransfer& t : manager_.transfers())
+        EXPECT_EQ(t.state, State::completed) << t.failureReason.value_or("").toStdString();
+    EXPECT_EQ(last().filename, "invoicefdp.exe");
+    const QString shortened = QString(QChar(0x0434)).repeated(123);
+    EXPECT_EQ(filesIn(privateHome().downloads()),
+        (QStringList {
+            "invoicefdp.exe", shortened + " (1).pdf", shortened + QChar(0x0434) + QChar(0x0434) + ".pdf" }));
+}
+
+// The look-up answers for this computer's name as if it were elsewhere, so that what it lets through reaches
+// the test server: a cancel while the check runs stops the upload, and only the DELETE goes out.
+TEST_F(TransfersHttp, ACancelWhileTheUploadAddressIsCheckedSendsOnlyTheDelete)
+{
+    const QStringList here = loopbackNamesOfThisComputer();
+    if (here.isEmpty())
+        GTEST_SKIP() << "/etc/hosts names this computer by no name but localhost";
+    BoardHttpServer board;
+    ASSERT_TRUE(board.start(served_.path())) << board.output().toStdString();
+    ScriptedLookup names;
+    names.answers = { { here[0], { QHostAddress("192.0.2.7") } } };
+    names.hold = true;
+    manager_.setHostLookup(names.lookup());
+    const QString picked = served_.filePath("a.txt");
+    writeFile(picked, "payload");
+    chooser_.answer = picked;
+    manager_.handleCommand(QStringLiteral("upload"),
+        QStringLiteral("{\"url\": \"%1\"}").arg(board.url(here[0], "/upload/held")));
+    ASSERT_EQ(manager_.transfers().size(), 1);
+    EXPECT_TRUE(manager_.isUploadInProgress());
+    manager_.cancelUpload();
+    EXPECT_FALSE(manager_.isUploadInProgress());
+    names.release();
+    ASSERT_TRUE(
+        waitFor([&] { return board.events("DELETE").size() == 1 && !manager_.hasActiveTransfers(); }));
+    EXPECT_EQ(board.events("DELETE")[0]["path"].toString(), "/upload/held");
+    EXPECT_EQ(last().state, State::failed);
+    EXPECT_EQ(board.events("POST").size(), 0);
+    EXPECT_FALSE(manager_.isUploadInProgress());
+}
+
 class TransfersUpload : public TransfersHttp {
 protected:
     void SetUp() override
@@ -265,6 +413,37 @@ TEST_F(TransfersUpload, ARedirectToTheUsersOwnMachineIsRefused)
     const QList<QJsonObject> posts = board_.events("POST");
     ASSERT_EQ(posts.size(), 1);
     EXPECT_EQ(posts[0]["path"].toString().left(9), "/redirect");
+}
+
+TEST_F(TransfersUpload, UploadAddressesThatLeadToThisComputerGetNothing)
+{
+    ScriptedLookup names;
+    names.answers = { { "wild.test", { QHostAddress("127.0.0.1") } } };
+    manager_.setHostLookup(names.lookup());
+    const QString picked = served_.filePath("a.txt");
+    writeFile(picked, "payload");
+    const QString wild = board_.url("wild.test", "/upload");
+
+    chooser_.answer = picked;
+    manager_.handleCommand(QStringLiteral("upload"), QStringLiteral("{\"url\": \"%1\"}").arg(wild));
+    ASSERT_TRUE(waitFor([&] { return !manager_.isUploadInProgress() && !manager_.hasActiveTransfers(); }));
+    ASSERT_EQ(manager_.transfers().size(), 1);
+    EXPECT_EQ(last().state, State::failed);
+    EXPECT_EQ(last().failureReason, leadsHereText("wild.test"));
+    EXPECT_EQ(manager_.currentUploadURL(), std::nullopt);
+
+    manager_.uploadChatAttachment(picked, QUrl(wild));
+    ASSERT_TRUE(waitFor([&] { return !manager_.hasActiveTransfers(); }));
+    ASSERT_EQ(manager_.transfers().size(), 2);
+    EXPECT_EQ(last().failureReason, leadsHereText("wild.test"));
+
+    // Declined: the DELETE that would tell the board goes nowhere either; the board's own still does.
+    chooser_.answer = std::nullopt;
+    manager_.handleCommand(QStringLiteral("upload"), QStringLiteral("{\"url\": \"%1\"}").arg(wild));
+    upload("/upload/declined");
+    ASSERT_TRUE(deletesArrive(1));
+    EXPECT_EQ(board_.events("DELETE")[0]["path"].toString(), "/upload/declined");
+    EXPECT_EQ(board_.events("POST").size(), 0);
 }
 
 TEST_F(TransfersUpload, ChatAttachmentsLeaveTheBoardUploadStateAlone)

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QHostInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTimer>
@@ -264,6 +265,58 @@ void ManualClock::advance(double seconds)
             next.mapped().work();
     }
     now_ = until;
+}
+
+BoardAddressCheck::Lookup ScriptedLookup::lookup()
+{
+    return [this](const QString& host, QObject*, BoardAddressCheck::Done done) {
+        asked << host;
+        if (hold) {
+            held_.append({ host, std::move(done) });
+            return;
+        }
+        const auto found = answers.find(host);
+        done(found == answers.end() ? QList<QHostAddress>() : found->second);
+    };
+}
+
+void ScriptedLookup::release()
+{
+    hold = false;
+    for (const auto& [host, done] : std::exchange(held_, {})) {
+        const auto found = answers.find(host);
+        done(found == answers.end() ? QList<QHostAddress>() : found->second);
+    }
+}
+
+QStringList loopbackNamesOfThisComputer()
+{
+    QFile hosts(QStringLiteral("/etc/hosts"));
+    if (!hosts.open(QIODevice::ReadOnly))
+        return {};
+    std::map<QString, bool> onlyLoopback;
+    for (const QByteArray& raw : hosts.readAll().split('\n')) {
+        const QString line
+            = QString::fromUtf8(raw.left(raw.indexOf('#') < 0 ? raw.size() : raw.indexOf('#')));
+        const QStringList fields = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (fields.size() < 2)
+            continue;
+        const QHostAddress address(fields[0]);
+        const bool loopback = !address.isNull() && BoardAddressCheck::isLoopbackAddress(address);
+        for (qsizetype i = 1; i < fields.size(); ++i) {
+            const auto [entry, added] = onlyLoopback.try_emplace(fields[i].toLower(), loopback);
+            if (!added)
+                entry->second = entry->second && loopback;
+        }
+    }
+    QStringList names;
+    for (const QString& name : { QHostInfo::localHostName().toLower(), QStringLiteral("ip6-localhost"),
+             QStringLiteral("ip6-loopback"), QStringLiteral("localhost.localdomain") }) {
+        const auto found = onlyLoopback.find(name);
+        if (!name.isEmpty() && found != onlyLoopback.end() && found->second && !names.contains(name))
+            names << name;
+    }
+    return names;
 }
 
 } // namespace tavren::test

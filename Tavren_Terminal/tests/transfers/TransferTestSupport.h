@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "transfers/BoardAddressCheck.h"
 #include "transfers/FileChooser.h"
 #include "transfers/TransferClock.h"
 
@@ -133,6 +134,24 @@ public:
     std::optional<QString> answer;
     QStringList titles;
 };
+
+// A look-up of host addresses that answers from its table, as a name server a board controls would; names
+// not in it are not found.  With `hold`, answers wait until `release` gives them.
+class ScriptedLookup {
+public:
+    BoardAddressCheck::Lookup lookup();
+    void release();
+    std::map<QString, QList<QHostAddress>> answers;
+    bool hold = false;
+    QStringList asked;
+
+private:
+    QList<std::pair<QString, BoardAddressCheck::Done>> held_;
+};
+
+// The names of this computer that /etc/hosts maps to loopback addresses only (its host name, "ip6-localhost",
+// "localhost.localdomain", when listed): the system's own look-up answers them without asking a name server.
+QStringList loopbackNamesOfThisComputer();
 
 // A clock moved only by the test; timers fire in order of their due time as `advance` passes it.
 class ManualClock {

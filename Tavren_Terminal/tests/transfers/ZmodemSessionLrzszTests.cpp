@@ -107,6 +107,17 @@ TEST_F(TransfersZmodemLrzsz, AFullPathIsSavedUnderItsLastPartWithAFreeName)
     EXPECT_EQ(kept.readAll(), "old one");
 }
 
+TEST_F(TransfersZmodemLrzsz, ANameWithReorderingMarksIsShownAndSavedWithoutThem)
+{
+    boardFile(QStringLiteral("invoice\u202Efdp.exe"), "not a pdf");
+    ZmodemPeer peer;
+    ASSERT_TRUE(peer.start({ "/usr/bin/sz", "-q", "invoice\u202Efdp.exe" }, board_.path()));
+    ASSERT_TRUE(peer.waitForEnd()) << peer.screen().toStdString();
+    ASSERT_EQ(peer.manager().transfers().size(), 1);
+    EXPECT_EQ(peer.manager().transfers()[0].filename, "invoicefdp.exe");
+    EXPECT_EQ(filesIn(privateHome().downloads()), QStringList { "invoicefdp.exe" });
+}
+
 TEST_F(TransfersZmodemLrzsz, AnUploadThroughRzSendsThePickedFileAndRemovesItsCopy)
 {
     QTemporaryDir mine;

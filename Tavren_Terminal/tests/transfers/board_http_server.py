@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The HTTP end of a board for the transfer tests, on 127.0.0.1 at a port the kernel picks.
 
-Prints "PORT <n>" once it listens, then one JSON line per request it handled.  Stops when its standard
+Prints "PORT <n>" once it listens, then one JSON line per request it handled (method, path, Host header and
+what the request's handler adds).  Stops when its standard
 input closes, so it never outlives the test.
 
   GET  /file/<name>          the file from --dir, with Content-Length
@@ -31,7 +32,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def report(self, **fields):
-        fields.update(method=self.command, path=self.path)
+        fields.update(method=self.command, path=self.path, host=self.headers.get("Host"))
         sys.stdout.write(json.dumps(fields) + "\n")
         sys.stdout.flush()
 
