@@ -29,6 +29,9 @@ constexpr std::array<Range, 12> wideRanges = { {
     { 0x20000, 0x3FFFD }, // CJK extensions B and later, planes 2 and 3
 } };
 
+constexpr char32_t firstRegionalIndicator = 0x1F1E6;
+constexpr char32_t lastRegionalIndicator = 0x1F1FF;
+
 // No character below this one is wide or has emoji presentation, so most text never asks ICU.
 constexpr char32_t firstPossiblyWide = 0x1100;
 
@@ -80,6 +83,10 @@ bool isSingleCellPastLatin(char32_t character)
 int displayCellWidth(char32_t character)
 {
     if (character < firstPossiblyWide)
+        return 1;
+    // A flag is a pair of these; the host's wcwidth gives each one cell, so the pair takes two, as
+    // every other wide character does.  Two cells each would move our cursor two past the shell's.
+    if (character >= firstRegionalIndicator && character <= lastRegionalIndicator)
         return 1;
     if (character <= 0x10FFFF
         && u_hasBinaryProperty(static_cast<UChar32>(character), UCHAR_EMOJI_PRESENTATION))

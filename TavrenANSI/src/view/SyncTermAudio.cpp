@@ -97,9 +97,10 @@ void logDecodeFailure(std::string_view name, const QString& error)
 
 } // namespace
 
-SyncTermAudio::SyncTermAudio()
-    : mixer_([this](std::span<const uint8_t> data, std::string_view name) { return decode(data, name); },
-        [this] { return startEngine(); })
+SyncTermAudio::SyncTermAudio(std::chrono::milliseconds decodeTimeout)
+    : decodeTimeout_(decodeTimeout)
+    , mixer_([this](std::span<const uint8_t> data, std::string_view name) { return decode(data, name); },
+          [this] { return startEngine(); })
     , receiver_(std::make_unique<QObject>())
 {
 }
@@ -109,9 +110,9 @@ SyncTermAudio::~SyncTermAudio()
     shutdown();
 }
 
-SyncTermAPC::PlayerFactory SyncTermAudio::factory()
+SyncTermAPC::PlayerFactory SyncTermAudio::factory(std::chrono::milliseconds decodeTimeout)
 {
-    return [] { return std::make_unique<SyncTermAudio>(); };
+    return [decodeTimeout] { return std::make_unique<SyncTermAudio>(decodeTimeout); };
 }
 
 bool SyncTermAudio::ensureTemporaryFolder()
@@ -135,7 +136,8 @@ std::optional<SyncTermSound> SyncTermAudio::decode(std::span<const uint8_t> data
     const QString path = writeSoundFile(data, name);
     if (path.isEmpty())
         return std::nullopt;
-    SyncTermAudioDecoder::Result result = SyncTermAudioDecoder::decodeFile(path);
+    SyncTermAudioDecoder::Result result
+        = SyncTermAudioDecoder::decodeFile(path, SyncTermMixer::maxSoundFrames, int(decodeTimeout_.count()));
     QFile::remove(path);
     if (const QString* error = std::get_if<QString>(&result)) {
         logDecodeFailure(name, *error);
@@ -225,14 +227,16 @@ void SyncTermAudio::startLoad(int slot, std::span<const uint8_t> fileBytes, std:
     if (path.isEmpty())
         return;
     QObject* receiver = receiver_.get();
-    job_ = SyncTermAudioDecoder::start(path, receiver,
+    job_ = SyncTermAudioDecoder::start(
+        path, receiver,
         [this, receiver, slot, path, name = std::string(name)](SyncTermAudioDecoder::Result result) {
             // Finished outside the job's own signal, since finishing destroys the job.
             auto held = std::make_shared<SyncTermAudioDecoder::Result>(std::move(result));
             QMetaObject::invokeMethod(
                 receiver, [this, slot, path, name, held] { finishLoad(slot, path, name, std::move(*held)); },
                 Qt::QueuedConnection);
-        });
+        },
+        SyncTermMixer::maxSoundFrames, int(decodeTimeout_.count()));
 }
 
 void SyncTermAudio::finishLoad(

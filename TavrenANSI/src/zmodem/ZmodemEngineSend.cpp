@@ -6,6 +6,9 @@
 #include "zmodem/ZmodemText.h"
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <iterator>
 #include <string>
 
 namespace tavren {
@@ -15,6 +18,22 @@ constexpr int64_t minBlockSize = 256;
 constexpr int64_t doublingChunks = 32;
 constexpr int64_t maxErrorsAtPosition = 12;
 constexpr uint8_t binaryConversion = rawValue(ZFileConversion::binary);
+
+// lrzsz's rz, offered no time, stamps the file with whatever its parser left behind (the year 2446, or
+// 1970), so the offer's time follows the size: a space and the seconds since 1970 in octal, as ZMODEM's
+// file information has it.  A time before 1970 is left out.
+void appendModificationTime(const std::optional<ZmodemFileOffer::Date>& date, std::string& info)
+{
+    if (!date)
+        return;
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(date->time_since_epoch()).count();
+    if (seconds < 0)
+        return;
+    char octal[24];
+    const auto written = std::to_chars(std::begin(octal), std::end(octal), seconds, 8);
+    info.push_back(' ');
+    info.append(octal, written.ptr);
+}
 
 } // namespace
 
@@ -216,6 +235,7 @@ std::vector<uint8_t> ZmodemEngine::fileHeaderFrame()
     std::string info = ZmodemText::lowerCased(offer.name());
     info.push_back('\0');
     info += std::to_string(offer.size());
+    appendModificationTime(offer.modificationDate(), info);
     info.push_back('\0');
     std::vector<uint8_t> frame;
     frame.reserve(info.size() + 64);

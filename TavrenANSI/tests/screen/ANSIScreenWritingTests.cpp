@@ -84,6 +84,15 @@ TEST(ANSIScreenWritingTest, SecondHalfOfAWideCharacterIsABlankInTheCurrentAttrib
     EXPECT_EQ(screen.row(0)[1], (ScreenCell { U' ', redOnBlue(), 0 }));
 }
 
+// A flag is two regional indicators; the shell's wcwidth counts one cell for each, and so do we.
+TEST(ANSIScreenWritingTest, AFlagTakesTwoCellsAsTheShellCountsIt)
+{
+    ANSIScreen screen(10, 2, 100, TerminalProfile::modern);
+    write(screen, U"\U0001F1E9\U0001F1EAx");
+    EXPECT_EQ(screen.cursorCol(), 3);
+    EXPECT_EQ(screen.row(0)[2].character, U'x');
+}
+
 TEST(ANSIScreenWritingTest, RepeatLastCharacterWrapsLikeWriting)
 {
     ANSIScreen screen(80, 3, 100);

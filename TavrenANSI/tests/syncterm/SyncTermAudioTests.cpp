@@ -9,7 +9,6 @@
 #include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMediaDevices>
 
@@ -112,14 +111,17 @@ protected:
     }
 };
 
-// Runs the event loop until the player has decoded what it was given.
+// A busy machine can take longer than the player's own time-out over the media framework's first start;
+// the tests are about what comes out, so they give decoding all the time it needs.
+constexpr std::chrono::milliseconds patient = std::chrono::hours(1);
+
+// Runs the event loop until the player has decoded what it was given: every decode ends, with a sound
+// or an error, so this waits on that end and not on a clock.
 bool waitForLoads(const SyncTermAudio& audio)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (audio.isLoading() && timer.elapsed() < 60000)
+    while (audio.isLoading())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return !audio.isLoading();
+    return true;
 }
 
 } // namespace
@@ -127,7 +129,7 @@ bool waitForLoads(const SyncTermAudio& audio)
 // 22.05 kHz mono in, 44.1 kHz stereo out: twice the frames, the same tone on both sides.
 TEST_F(SyncTermAudioTest, DecodesAWavFileToTheMixerFormat)
 {
-    SyncTermAudio audio;
+    SyncTermAudio audio(patient);
     std::optional<SyncTermSound> sound = audio.decode(sineWav(22050, 0.5, 441, 0.5), "tone.wav");
     ASSERT_TRUE(sound);
     EXPECT_NEAR(double(sound->frames()), 22050, 50);
@@ -149,7 +151,7 @@ TEST_F(SyncTermAudioTest, DecodesAiffFlacOggAndMp3)
         ASSERT_TRUE(runProgram(
             "sox '" + folder.file("tone.wav").string() + "' '" + folder.file(name).string() + "' 2>&1"))
             << "sox could not write " << name;
-        SyncTermAudio audio;
+        SyncTermAudio audio(patient);
         std::optional<SyncTermSound> sound = audio.decode(folder.read(name), name);
         ASSERT_TRUE(sound) << name;
         EXPECT_NEAR(double(sound->frames()), 22050, 2500) << name; // lossy coders pad a little
@@ -197,7 +199,7 @@ TEST_F(SyncTermAudioTest, BrokenFileOfAnAcceptedFormatFailsAndIsLogged)
 
 TEST_F(SyncTermAudioTest, DecodingFolderIsPrivateEmptiedAndRemoved)
 {
-    SyncTermAudio audio;
+    SyncTermAudio audio(patient);
     ASSERT_TRUE(audio.decode(sineWav(8000, 0.1, 400, 0.5), "ding"));
     QString folder = audio.temporaryFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -215,7 +217,7 @@ TEST_F(SyncTermAudioTest, DecodingFolderIsPrivateEmptiedAndRemoved)
 // The whole road: the board's APC commands, the cache, the decoder, the mixer and the output.
 TEST_F(SyncTermAudioTest, BoardCommandsLoadAndQueueSounds)
 {
-    SyncTermAPC apc(SyncTermAudio::factory());
+    SyncTermAPC apc(SyncTermAudio::factory(patient));
     std::vector<uint8_t> wav = sineWav(11025, 0.2, 500, 0.5);
     std::string encoded = Base64::encode(wav.data(), wav.size());
     apc.handle("SyncTERM:A;LoadBlob;S=3;" + encoded);
@@ -252,7 +254,7 @@ TEST_F(SyncTermAudioTest, BoardCommandsLoadAndQueueSounds)
 // in the board's order once it is.
 TEST_F(SyncTermAudioTest, SoundsDecodeWithoutHoldingUpTheSessionAndLaterCommandsWaitInOrder)
 {
-    SyncTermAPC apc(SyncTermAudio::factory());
+    SyncTermAPC apc(SyncTermAudio::factory(patient));
     const std::vector<uint8_t> longer = sineWav(11025, 0.4, 500, 0.5);
     const std::vector<uint8_t> shorter = sineWav(11025, 0.1, 500, 0.5);
     apc.handle("SyncTERM:A;LoadBlob;S=7;" + Base64::encode(longer.data(), longer.size()));

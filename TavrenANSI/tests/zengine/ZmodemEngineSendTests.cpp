@@ -64,6 +64,34 @@ TEST(ZmodemSendOffer, ZfileCarriesTheLowerCasedNameAndSizeAsBinary)
     }
 }
 
+// The time follows the size in octal seconds since 1970, the fraction dropped; an offer without one,
+// or with one before 1970, ends at the size.
+TEST(ZmodemSendOffer, TheModificationTimeFollowsTheSizeInOctal)
+{
+    using namespace std::chrono;
+    using Date = ZmodemFileOffer::Date;
+    const struct {
+        std::optional<Date> date;
+        std::string after;
+    } cases[] = {
+        { std::nullopt, "" },
+        { Date(seconds(0)), " 0" },
+        { Date(seconds(1700000000) + milliseconds(999)), " 14524770400" },
+        { Date(seconds(-1)), "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        Sender s({ ZmodemFileOffer("f", 3, c.date, bytes("abc")) });
+        auto wire = parseWire(sentBytes(s.offer), true);
+        ASSERT_EQ(wire.frames.size(), 1u);
+        std::string expected = "f";
+        expected += '\0';
+        expected += "3" + c.after;
+        expected += '\0';
+        EXPECT_EQ(wire.frames[0].subpackets.at(0).data, bytes(expected));
+    }
+}
+
 TEST(ZmodemSendOffer, ARepeatedRequestRepeatsTheOfferWithoutASecondStart)
 {
     Sender s({ memoryOffer("a", bytes("abc")) });

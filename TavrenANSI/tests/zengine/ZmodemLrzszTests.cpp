@@ -8,6 +8,9 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace tavren;
 using namespace tavren::test;
 namespace fs = std::filesystem;
@@ -198,15 +201,32 @@ TEST(ZmodemLrzsz, SzOfAFullPathSendsItsNameOrWithDashFTheWholePath)
 // ---------------------------------------------------------------------------------------------------------
 // Our sender, lrzsz's rz.
 
+struct timespec modificationTimeOf(const fs::path& path)
+{
+    struct stat info { };
+    ::stat(path.c_str(), &info);
+    return info.st_mtim;
+}
+
+void setModificationTime(const fs::path& path, struct timespec time)
+{
+    const struct timespec times[2] = { time, time };
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Each file is offered with its modification time, as the application offers it.
 HarnessResult sendTo(const std::vector<std::string>& rzOptions, const fs::path& receiveDir,
     const std::vector<fs::path>& files, HarnessOptions options = {})
 {
     PeerProcess rz(command({ "rz", "-q" }, rzOptions), receiveDir);
     ZmodemEngine engine(ZmodemRole::send);
     std::vector<ZmodemFileOffer> offers;
-    for (const fs::path& path : files)
-        offers.emplace_back(
-            path.filename().string(), static_cast<int64_t>(fs::file_size(path)), std::nullopt, path);
+    for (const fs::path& path : files) {
+        const struct timespec time = modificationTimeOf(path);
+        const ZmodemFileOffer::Date date(std::chrono::duration_cast<ZmodemFileOffer::Date::duration>(
+            std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
+        offers.emplace_back(path.filename().string(), static_cast<int64_t>(fs::file_size(path)), date, path);
+    }
     auto first = engine.start(std::move(offers), openFileReaders());
     return runAgainstPeer(engine, rz, std::move(first), std::move(options));
 }
@@ -245,6 +265,30 @@ TEST(ZmodemLrzszSend, RzAndRzWithEscapingGetTheBatch)
         }
         ASSERT_EQ(result.offered.size(), files.size());
         EXPECT_EQ(result.offered[0].name, "Random.BIN"); // as given, not lower-cased
+    }
+}
+
+// rz stamps what it stores with the offered time, to the second, for a file of 1970 as for a recent one.
+TEST(ZmodemLrzszSend, RzStampsEachFileWithItsModificationTime)
+{
+    REQUIRE_LRZSZ();
+    Folders folders;
+    const std::vector<std::pair<SourceFile, struct timespec>> files {
+        { { "early.txt", bytes("early") }, { 86400, 0 } },
+        { { "recent.bin", randomBytes(70000, 4) }, { 1700000000, 750000000 } },
+    };
+    std::vector<fs::path> paths;
+    for (const auto& [file, time] : files) {
+        paths.push_back(folders.write({ file }).front());
+        setModificationTime(paths.back(), time);
+    }
+    HarnessResult result = sendTo({}, folders.receive.path(), paths);
+    ASSERT_EQ(result.state.kind, ZmodemState::Kind::completed) << describeRun(result);
+    EXPECT_EQ(result.peerExit, 0) << describeRun(result);
+    for (const auto& [file, time] : files) {
+        SCOPED_TRACE(file.name);
+        EXPECT_TRUE(readFile(folders.receive / file.name) == file.data);
+        EXPECT_EQ(modificationTimeOf(folders.receive / file.name).tv_sec, time.tv_sec);
     }
 }
 

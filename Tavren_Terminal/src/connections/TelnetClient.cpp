@@ -88,6 +88,9 @@ TelnetClient::TelnetClient(QObject* parent)
     , scheduler_([](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
         QTimer::singleShot(delay, context, std::move(work));
     })
+    , turnScheduler_([](QObject* context, std::function<void()> work) {
+        QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
+    })
     , guidelinesLookup_(&CommunityGuidelines::isAccepted)
 {
 }
@@ -104,6 +107,12 @@ void TelnetClient::setScheduler(Scheduler scheduler)
 {
     scheduler_ = std::move(scheduler);
 }
+
+void TelnetClient::setTurnScheduler(TurnScheduler scheduler)
+{
+    turnScheduler_ = std::move(scheduler);
+}
+
 void TelnetClient::setCertificateTrust(CertificateTrust* trust)
 {
     certificateTrust_ = trust;
@@ -318,16 +327,13 @@ void TelnetClient::scheduleReadTurn()
 {
     readTurnScheduled_ = true;
     const quint64 generation = generation_;
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation] {
-            if (generation != generation_)
-                return;
-            readTurnScheduled_ = false;
-            if (!readingPaused_)
-                readTurn();
-        },
-        Qt::QueuedConnection);
+    turnScheduler_(this, [this, generation] {
+        if (generation != generation_)
+            return;
+        readTurnScheduled_ = false;
+        if (!readingPaused_)
+            readTurn();
+    });
 }
 
 qint64 TelnetClient::queuedOutputBytes() const

@@ -55,6 +55,9 @@ public:
     // install their own so that they never wait the real 20 seconds.
     using Scheduler
         = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)>;
+    // Runs `work` on a later turn of the event loop, unless `context` is gone by then: the next read of
+    // a flood.  Tests hold the turns to step through a flood one read at a time.
+    using TurnScheduler = std::function<void(QObject* context, std::function<void()> work)>;
 
     explicit TelnetClient(QObject* parent = nullptr);
     ~TelnetClient() override;
@@ -133,6 +136,7 @@ public:
     static bool isOldTlsFailure(const QString& error);
 
     void setScheduler(Scheduler scheduler);
+    void setTurnScheduler(TurnScheduler scheduler);
     // The bound on bytes waiting to go out; tests use a small one.
     void setMaxQueuedOutput(qint64 bytes) { maxQueuedOutput_ = bytes; }
     // True while reading waits for the board to take what we sent.
@@ -218,6 +222,7 @@ private:
     std::bitset<256> localEnabled_; // WILL agreed: we perform the option
     std::bitset<256> remoteEnabled_; // DO agreed: the board performs it
     Scheduler scheduler_;
+    TurnScheduler turnScheduler_;
     QPointer<CertificateTrust> certificateTrust_;
     std::optional<QString> tlsFailure_; // the sentence for a handshake that failed on the TLS version
     std::function<bool()> guidelinesLookup_;

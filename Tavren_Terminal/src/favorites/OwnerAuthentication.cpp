@@ -12,6 +12,8 @@
 #include <QMap>
 #include <QPointer>
 
+#include <optional>
+
 #include <unistd.h>
 
 namespace tavren {
@@ -24,6 +26,8 @@ constexpr const char* interface = "org.freedesktop.PolicyKit1.Authority";
 constexpr quint32 allowUserInteraction = 1;
 // The owner may take a while at the password prompt.
 constexpr int replyTimeoutMs = 5 * 60 * 1000;
+// The list of actions is asked for while the owner waits for the prompt.
+constexpr int listTimeoutMs = 5000;
 
 // polkit's subject: a kind and its details, (sa{sv}).
 struct PolkitSubject {
@@ -64,6 +68,31 @@ bool isAuthorized(const QDBusMessage& reply)
     return authorized;
 }
 
+// Whether polkit's list of actions (a(ssssssuuua{ss}), the identifier first) holds ours; nothing when
+// the answer is not such a list.
+std::optional<bool> listsOurAction(const QDBusMessage& reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    const QDBusArgument actions = reply.arguments().constFirst().value<QDBusArgument>();
+    if (actions.currentType() != QDBusArgument::ArrayType)
+        return std::nullopt;
+    bool found = false;
+    actions.beginArray();
+    while (!actions.atEnd()) {
+        QString id, description, message, vendor, vendorURL, icon;
+        quint32 anyone = 0, inactive = 0, active = 0;
+        QMap<QString, QString> annotations;
+        actions.beginStructure();
+        actions >> id >> description >> message >> vendor >> vendorURL >> icon >> anyone >> inactive >> active
+            >> annotations;
+        actions.endStructure();
+        found = found || id == QLatin1String(OwnerAuthentication::actionID);
+    }
+    actions.endArray();
+    return found;
+}
+
 } // namespace
 
 } // namespace tavren
@@ -90,6 +119,17 @@ bool PolkitOwnerAuthentication::canEvaluate()
         return true;
     const QDBusReply<QStringList> activatable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
     return activatable.isValid() && activatable.value().contains(name);
+}
+
+QString PolkitOwnerAuthentication::missingSetup()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(service),
+        QString::fromLatin1(path), QString::fromLatin1(interface), QStringLiteral("EnumerateActions"));
+    call << QString();
+    // A polkit that cannot answer is not taken for a missing action: the check itself then says no.
+    const std::optional<bool> listed
+        = listsOurAction(QDBusConnection::systemBus().call(call, QDBus::Block, listTimeoutMs));
+    return listed == false ? QString::fromUtf8(missingActionSentence) : QString();
 }
 
 void PolkitOwnerAuthentication::evaluate(

@@ -235,7 +235,8 @@ std::optional<ZmodemFileOffer> ZmodemTransferSession::makeOffer(const QString& p
         return std::nullopt;
     }
     uploadCopyFolder_ = folder;
-    const QDateTime modified = copied.lastModified();
+    // The copy is as new as this moment; the board stores the time of the file the user picked.
+    const QDateTime modified = QFileInfo(path).lastModified();
     std::optional<ZmodemFileOffer::Date> date;
     if (modified.isValid())
         date = ZmodemFileOffer::Date(std::chrono::milliseconds(modified.toMSecsSinceEpoch()));

@@ -23,6 +23,7 @@ using namespace std::chrono_literals;
 // An owner check the test answers.
 struct FakeOwner final : OwnerAuthentication {
     bool canEvaluate() override { return available; }
+    QString missingSetup() override { return missing; }
     void evaluate(const QString& reason, QObject*, std::function<void(bool)> reply) override
     {
         reasons << reason;
@@ -36,6 +37,7 @@ struct FakeOwner final : OwnerAuthentication {
         reply(allowed);
     }
     bool available = true;
+    QString missing;
     QStringList reasons;
     std::vector<std::function<void(bool)>> pending;
 };
@@ -90,6 +92,34 @@ TEST_F(PasswordField, ARefusedOrUnavailableCheckLeavesEverythingAsItWas)
     EXPECT_TRUE(owner.pending.empty());
     EXPECT_FALSE(field.isRevealed());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+}
+
+// Our polkit action is not installed: show and copy say so under the field instead of doing nothing, and
+// ask nothing; once it is there the check goes ahead and the sentence goes.
+TEST_F(PasswordField, AMissingPolkitActionIsToldInASentence)
+{
+    QGuiApplication::clipboard()->setText("before");
+    field.setText("s3cret");
+    field.show();
+    auto* problem = field.findChild<QLabel*>("revealProblem");
+    ASSERT_TRUE(problem);
+    EXPECT_FALSE(problem->isVisible());
+    owner.missing = QString::fromUtf8(PolkitOwnerAuthentication::missingActionSentence);
+    for (auto action : { &RevealablePasswordField::toggleReveal, &RevealablePasswordField::copyPassword }) {
+        problem->hide();
+        (field.*action)();
+        EXPECT_TRUE(problem->isVisible());
+        EXPECT_EQ(problem->text(), owner.missing);
+    }
+    EXPECT_TRUE(owner.pending.empty());
+    EXPECT_FALSE(field.isRevealed());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+
+    owner.missing.clear();
+    field.toggleReveal();
+    EXPECT_FALSE(problem->isVisible());
+    owner.answer(true);
+    EXPECT_TRUE(field.isRevealed());
 }
 
 TEST_F(PasswordField, ACopiedPasswordIsMarkedSecretAndLeavesTheClipboardAfterAMinute)

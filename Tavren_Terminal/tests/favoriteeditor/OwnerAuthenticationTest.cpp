@@ -9,10 +9,39 @@
 #include <QDBusMetaType>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+namespace tavren {
+namespace {
+
+// One entry of polkit's EnumerateActions answer, (ssssssuuua{ss}); only the identifier matters here.
+struct ActionDescription {
+    QString id;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const ActionDescription& action)
+{
+    argument.beginStructure();
+    argument << action.id << QStringLiteral("description") << QStringLiteral("message")
+             << QStringLiteral("vendor") << QString() << QString() << quint32(2) << quint32(2) << quint32(2)
+             << QMap<QString, QString>();
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, ActionDescription&)
+{
+    return argument; // never read back by the test
+}
+
+} // namespace
+} // namespace tavren
+
+Q_DECLARE_METATYPE(tavren::ActionDescription)
 
 namespace tavren {
 namespace {
@@ -25,6 +54,15 @@ public:
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
+        if (message.member() == QLatin1String("EnumerateActions")) {
+            QList<ActionDescription> list { { QStringLiteral("org.freedesktop.login1.reboot") } };
+            if (actionInstalled)
+                list.append({ QString::fromLatin1(OwnerAuthentication::actionID) });
+            QDBusMessage reply = message.createReply();
+            reply << QVariant::fromValue(list);
+            connection.send(reply);
+            return true;
+        }
         if (message.member() != QLatin1String("CheckAuthorization"))
             return false;
         calls.append(message);
@@ -44,7 +82,17 @@ public:
     }
 
     Verdict verdict = Verdict::allow;
+    bool actionInstalled = true;
     QList<QDBusMessage> calls;
+};
+
+// A thread that is stopped and waited for when it goes.
+struct StoppedOnExit : QThread {
+    ~StoppedOnExit() override
+    {
+        quit();
+        wait();
+    }
 };
 
 std::optional<bool> ask(OwnerAuthentication& owner)
@@ -64,14 +112,25 @@ TEST(OwnerAuthentication, AsksPolkitForOurActionOnBehalfOfThisProcess)
     PolkitOwnerAuthentication owner;
     ASSERT_TRUE(QDBusConnection::systemBus().isConnected()) << "no private bus";
     EXPECT_FALSE(owner.canEvaluate()); // nobody answers for polkit yet
+    EXPECT_EQ(owner.missingSetup(), QString()) << "no answer is not a missing action";
+    qDBusRegisterMetaType<ActionDescription>();
+    qDBusRegisterMetaType<QList<ActionDescription>>();
 
     QDBusConnection service = QDBusConnection::connectToBus(
         QString::fromLocal8Bit(qgetenv("DBUS_SYSTEM_BUS_ADDRESS")), QStringLiteral("fake-polkit"));
     FakeAuthority authority;
+    // polkit answers from a process of its own: the list of actions is asked for with a blocking call.
+    StoppedOnExit authorityThread;
+    authority.moveToThread(&authorityThread);
+    authorityThread.start();
     ASSERT_TRUE(
         service.registerVirtualObject(QStringLiteral("/org/freedesktop/PolicyKit1/Authority"), &authority));
     ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.PolicyKit1")));
     EXPECT_TRUE(owner.canEvaluate());
+    EXPECT_EQ(owner.missingSetup(), QString());
+    authority.actionInstalled = false;
+    EXPECT_EQ(owner.missingSetup(), QString::fromUtf8(PolkitOwnerAuthentication::missingActionSentence));
+    authority.actionInstalled = true;
 
     EXPECT_EQ(ask(owner), true);
     ASSERT_EQ(authority.calls.size(), 1);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -75,6 +78,42 @@ public:
 private:
     QProcess process_;
     QByteArray output_;
+};
+
+// A dock's side of the launcher badge: a connection of its own to the session bus that takes every
+// Update signal, whoever sends it.
+class BadgeListener : public QObject {
+    Q_OBJECT
+public:
+    BadgeListener()
+        : connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName))
+    {
+        connection_.connect({}, {}, QLatin1String(LauncherEntryBadge::interfaceName), "Update", this,
+            SLOT(received(QDBusMessage)));
+        // The bus takes one connection's messages in order: once it has answered a call sent after
+        // the match rule, the rule is in place and no later signal can pass us by.
+        connection_.call(QDBusMessage::createMethodCall(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"));
+    }
+    ~BadgeListener() override { QDBusConnection::disconnectFromBus(connectionName); }
+
+    struct Update {
+        QString uri;
+        QVariantMap properties;
+    };
+    QList<Update> updates;
+
+private slots:
+    void received(const QDBusMessage& message)
+    {
+        const QList<QVariant> arguments = message.arguments();
+        if (arguments.size() == 2)
+            updates.append({ arguments[0].toString(), qdbus_cast<QVariantMap>(arguments[1]) });
+    }
+
+private:
+    static constexpr const char* connectionName = "badge-listener";
+    QDBusConnection connection_;
 };
 
 class DesktopNotifications : public testing::Test, protected NotificationFixture {
@@ -152,21 +191,20 @@ TEST_F(DesktopNotifications, DefaultActionReachesTheTap)
     EXPECT_EQ(activations_, 1);
 }
 
+// The test waits for the signals themselves, whole, as a dock receives them.
 TEST_F(DesktopNotifications, BadgeSignalCarriesTheCount)
 {
-    BusMonitor monitor;
+    BadgeListener dock;
     notifier_->setMailCount(3, boardID);
     notifier_->setMailCount(0, boardID);
-    ASSERT_TRUE(waitUntil([&] { return monitor.text().count("member=Update") == 2; }));
-    const QString seen = monitor.text();
-    const qsizetype first = seen.indexOf("member=Update");
-    const qsizetype second = seen.indexOf("member=Update", first + 1);
-    const QString shown = seen.mid(first, second - first);
-    const QString hidden = seen.mid(second);
-    EXPECT_TRUE(shown.contains("string \"application://tavren-terminal.desktop\""));
-    EXPECT_TRUE(shown.contains(QRegularExpression("\"count\"\\s+variant\\s+int64 3")));
-    EXPECT_TRUE(shown.contains(QRegularExpression("\"count-visible\"\\s+variant\\s+boolean true")));
-    EXPECT_TRUE(hidden.contains(QRegularExpression("\"count-visible\"\\s+variant\\s+boolean false")));
+    ASSERT_TRUE(waitUntil([&] { return dock.updates.size() == 2; })) << dock.updates.size();
+    for (const BadgeListener::Update& update : dock.updates)
+        EXPECT_EQ(update.uri, QLatin1String(LauncherEntryBadge::appURI));
+    const QVariantMap shown = dock.updates[0].properties;
+    EXPECT_EQ(shown.value("count").metaType(), QMetaType::fromType<qlonglong>());
+    EXPECT_EQ(shown.value("count").toLongLong(), 3);
+    EXPECT_EQ(shown.value("count-visible"), QVariant(true));
+    EXPECT_EQ(dock.updates[1].properties.value("count-visible"), QVariant(false));
 }
 
 TEST(DesktopNotificationMarkup, OnlyTheThreeMarkupCharactersAreEscaped)
@@ -177,3 +215,5 @@ TEST(DesktopNotificationMarkup, OnlyTheThreeMarkupCharactersAreEscaped)
 
 } // namespace
 } // namespace tavren
+
+#include "DesktopNotificationsTest.moc"

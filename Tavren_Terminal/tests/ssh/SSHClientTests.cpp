@@ -11,9 +11,11 @@
 #include "SSHToolRunner.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -471,6 +473,76 @@ TEST_F(SSHClientTest, DisconnectDropsEverythingOfTheAttempt)
     settle(300);
     EXPECT_EQ(probe.losses, 0);
     EXPECT_EQ(probe.connectedChanges, (QList<bool> { true, false }));
+}
+
+namespace {
+
+// The TCP connections of this process to 127.0.0.1:`port`, read from /proc: a socket counts while any
+// descriptor of ours holds it, whatever its state (ESTABLISHED, or CLOSE-WAIT after the server left).
+int socketsHeldTo(quint16 port)
+{
+    QSet<QString> ours;
+    const QDir fds(u"/proc/self/fd"_s);
+    for (const QString& name : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(name));
+        if (target.contains(u"socket:["_s))
+            ours.insert(target.section(u'[', 1).chopped(1));
+    }
+    QFile table(u"/proc/net/tcp"_s);
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    const QString remote = u"0100007F:%1"_s.arg(port, 4, 16, QChar(u'0')).toUpper();
+    int held = 0;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QStringList fields = QString::fromLatin1(line).simplified().split(u' ');
+        if (fields.size() > 9 && fields[2] == remote && ours.contains(fields[9]))
+            ++held;
+    }
+    return held;
+}
+
+} // namespace
+
+// However a session ends, the worker closes every descriptor of the socket it opened, so the server
+// sees the end at once; a board that is not told keeps the user logged in and refuses the next login.
+TEST_F(SSHClientTest, EverySessionEndClosesTheSocket)
+{
+    ASSERT_TRUE(server.start());
+    struct Case {
+        const char* name;
+        std::function<void(SSHServer&, Probe&)> connectAndEnd;
+    };
+    const QList<Case> cases = {
+        { "disconnect",
+            [](SSHServer& s, Probe& p) {
+                p.client.connect(u"127.0.0.1"_s, s.port(), u"root"_s, {});
+                ASSERT_TRUE(waitUntil([&] { return p.client.isConnected(); })) << p.text().toStdString();
+                p.client.disconnect();
+            } },
+        { "the shell exits",
+            [](SSHServer& s, Probe& p) {
+                p.client.connect(u"127.0.0.1"_s, s.port(), u"root"_s, {});
+                ASSERT_TRUE(waitUntil([&] { return p.client.isConnected(); })) << p.text().toStdString();
+                p.client.send("exit\n");
+                ASSERT_TRUE(waitUntil([&] { return !p.client.isConnected(); }));
+            } },
+        { "the login is refused",
+            [](SSHServer& s, Probe& p) {
+                p.client.connect(u"127.0.0.1"_s, s.port(), u"nobody-here"_s, u"wrong"_s);
+                ASSERT_TRUE(waitUntil([&] { return p.failures > 0; })) << p.text().toStdString();
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Probe probe;
+            c.connectAndEnd(server, probe);
+            // The client forgets its worker at once; the worker's thread ends by itself.
+            ASSERT_TRUE(waitUntil([] { return SSHWorkerThreads::running() == 0; }));
+            EXPECT_EQ(socketsHeldTo(server.port()), 0);
+        }
+        EXPECT_TRUE(waitUntil([&] { return server.connectionProcesses().isEmpty(); }));
+    }
 }
 
 TEST_F(SSHClientTest, RefusedConnectionFailsWithoutNotice)

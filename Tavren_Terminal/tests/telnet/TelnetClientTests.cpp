@@ -551,33 +551,72 @@ TEST(TelnetClientText, ClientDescriptionNamesBuildAndKernel)
 
 // MARK: resource bounds
 
-// A flood is taken a chunk per turn of the event loop, so timers and painting run between chunks.
+// A flood is taken a chunk per turn of the event loop, so timers and painting run between chunks: while
+// more waits in the socket the next read is a turn handed back to the loop, here held by the test, and
+// nothing is read until that turn runs, however long the loop spins meanwhile.
 TEST_F(TelnetClientTest, FloodIsReadAChunkPerTurnOfTheEventLoop)
 {
+    std::vector<std::function<void()>> turns;
+    client.setTurnScheduler([&](QObject*, std::function<void()> work) { turns.push_back(std::move(work)); });
     FakeBoardSession* session = connectClient();
     ASSERT_TRUE(session);
-    qsizetype sinceTick = 0;
-    qsizetype mostBetweenTicks = 0;
     qsizetype total = 0;
+    qsizetype largestCall = 0;
     client.onDataReceived = [&](const QByteArray& data) {
-        sinceTick += data.size();
         total += data.size();
-        mostBetweenTicks = std::max(mostBetweenTicks, sinceTick);
+        largestCall = std::max(largestCall, data.size());
     };
     QTimer tick;
     tick.setInterval(0);
     int ticks = 0;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        sinceTick = 0;
-        ++ticks;
-    });
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
     tick.start();
     const qsizetype size = 8 * 1024 * 1024;
     session->send(QByteArray(size, 'z'));
-    ASSERT_TRUE(FakeBoard::waitUntil([&] { return total >= size; }, std::chrono::seconds(30)));
+
+    const auto turnOrEnd = [&] { return !turns.empty() || total == size; };
+    ASSERT_TRUE(FakeBoard::waitUntil(turnOrEnd, std::chrono::seconds(30)));
+    ASSERT_FALSE(turns.empty()) << "the flood never waited in the socket";
+    const qsizetype beforeTurn = total;
+    const int ticksBefore = ticks;
+    ASSERT_TRUE(FakeBoard::waitUntil([&] { return ticks >= ticksBefore + 3; }));
+    EXPECT_EQ(total, beforeTurn) << "read outside its turn";
+
+    int turnsRun = 0;
+    while (!turns.empty()) {
+        ASSERT_EQ(turns.size(), 1u) << "one turn at a time";
+        const std::function<void()> turn = std::move(turns.front());
+        turns.clear();
+        const qsizetype before = total;
+        turn();
+        ++turnsRun;
+        EXPECT_GT(total - before, 0);
+        EXPECT_LE(total - before, TelnetClient::maxReadSize);
+        ASSERT_TRUE(FakeBoard::waitUntil(turnOrEnd, std::chrono::seconds(30))) << total;
+    }
     EXPECT_EQ(total, size);
-    EXPECT_LE(mostBetweenTicks, TelnetClient::maxReadSize);
-    EXPECT_GE(ticks, size / TelnetClient::maxReadSize);
+    EXPECT_LE(largestCall, TelnetClient::maxReadSize);
+    EXPECT_GT(turnsRun, 0);
+}
+
+// The same flood through the event loop's own turns arrives whole.
+TEST_F(TelnetClientTest, FloodThroughTheEventLoopArrivesWhole)
+{
+    FakeBoardSession* session = connectClient();
+    ASSERT_TRUE(session);
+    QByteArray got;
+    qsizetype largestCall = 0;
+    client.onDataReceived = [&](const QByteArray& data) {
+        got += data;
+        largestCall = std::max(largestCall, data.size());
+    };
+    QByteArray flood(8 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < flood.size(); ++i)
+        flood[i] = char('a' + i % 23);
+    session->send(flood);
+    ASSERT_TRUE(FakeBoard::waitUntil([&] { return got.size() >= flood.size(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(got == flood);
+    EXPECT_LE(largestCall, TelnetClient::maxReadSize);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "ZmodemPeer.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -124,6 +125,13 @@ TEST_F(TransfersZmodemLrzsz, AnUploadThroughRzSendsThePickedFileAndRemovesItsCop
     const QByteArray body = randomBytes(2 * 1024 * 1024 + 77, 4);
     const QString picked = mine.filePath("upload me.bin");
     writeFile(picked, body);
+    // The board stores the file with the picked file's time, not the time of the copy that is sent.
+    const QDateTime modified = QDateTime::fromSecsSinceEpoch(1000000000);
+    {
+        QFile file(picked);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
 
     ZmodemPeer peer;
     peer.onSessionStarted = [&](ZmodemTransferSession& session) { session.provideFile(picked); };
@@ -132,6 +140,7 @@ TEST_F(TransfersZmodemLrzsz, AnUploadThroughRzSendsThePickedFileAndRemovesItsCop
     EXPECT_EQ(peer.detected(), Kind::upload);
     EXPECT_EQ(peer.exitStatus(), 0);
     EXPECT_EQ(fileSha256Hex(board_.filePath("upload me.bin")), sha256Hex(body));
+    EXPECT_EQ(QFileInfo(board_.filePath("upload me.bin")).lastModified(), modified);
     ASSERT_EQ(peer.manager().transfers().size(), 1);
     const FileTransfer& record = peer.manager().transfers()[0];
     EXPECT_EQ(record.direction, FileTransfer::Direction::upload);

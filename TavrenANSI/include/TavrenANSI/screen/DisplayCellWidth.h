@@ -3,7 +3,7 @@
 namespace tavren {
 
 // How many cells a character takes on the screen: 2 for emoji presentation and the wide East Asian
-// blocks, else 1.
+// blocks, else 1.  The regional indicators take one each, so that a flag (a pair of them) takes two.
 int displayCellWidth(char32_t character);
 
 // The characters the host's wcwidth gives no width: combining and enclosing marks, format characters

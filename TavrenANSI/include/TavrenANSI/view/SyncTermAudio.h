@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -35,12 +36,15 @@ class SyncTermAudioDecodeJob;
 // same.
 class SyncTermAudio final : public SyncTermSoundPlayer {
 public:
-    SyncTermAudio();
+    // How long one sound may take to decode before it is given up (and logged).
+    static constexpr std::chrono::milliseconds defaultDecodeTimeout { 20000 };
+
+    explicit SyncTermAudio(std::chrono::milliseconds decodeTimeout = defaultDecodeTimeout);
     ~SyncTermAudio() override;
     SyncTermAudio(const SyncTermAudio&) = delete;
     SyncTermAudio& operator=(const SyncTermAudio&) = delete;
 
-    static SyncTermAPC::PlayerFactory factory();
+    static SyncTermAPC::PlayerFactory factory(std::chrono::milliseconds decodeTimeout = defaultDecodeTimeout);
 
     // A sound file's bytes as a sound in the mixer's format, or nothing (logged) when the bytes are not
     // one of the accepted formats or do not decode.  The file is decoded from "slot.<extension>" in
@@ -75,6 +79,7 @@ private:
     void whenReady(std::function<void()> command);
     void runWaitingCommands();
 
+    std::chrono::milliseconds decodeTimeout_;
     SyncTermMixer mixer_;
     std::unique_ptr<QTemporaryDir> tempDir_;
     std::unique_ptr<SyncTermMixerDevice> device_;

@@ -121,13 +121,34 @@ public:
             ssh_channel_free(channel);
         if (loginKey)
             ssh_key_free(loginKey);
+        // libssh closes a descriptor it was given only on some of its error paths, never on a
+        // disconnect; whether it still holds ours is read before the disconnect forgets it.
+        const bool libsshClosedIt = connectCalled_ && session && ssh_get_fd(session) != givenFd_;
         if (session) {
             ssh_disconnect(session);
             ssh_free(session);
         }
+        if (givenFd_ != SSH_INVALID_SOCKET && !libsshClosedIt)
+            ::close(givenFd_);
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
+
+    // libssh works on a descriptor of its own, a duplicate of `fd`, which this session closes.
+    bool giveSocket(int fd)
+    {
+        givenFd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (givenFd_ == SSH_INVALID_SOCKET)
+            return false;
+        ssh_options_set(session, SSH_OPTIONS_FD, &givenFd_);
+        return true;
+    }
+
+    int connect()
+    {
+        connectCalled_ = true;
+        return ssh_connect(session);
+    }
 
     bool openChannel()
     {
@@ -156,6 +177,8 @@ public:
 
 private:
     ssh_channel_callbacks_struct callbacks_ {};
+    socket_t givenFd_ = SSH_INVALID_SOCKET;
+    bool connectCalled_ = false;
 };
 
 SSHSessionWorker::SSHSessionWorker(
@@ -389,9 +412,6 @@ std::optional<QString> SSHSessionWorker::establish(Session& session, bool& authe
     if (!session.session)
         return u"libssh could not make a session"_s;
 
-    // libssh gets its own descriptor of the socket and may close it whenever it likes; ours stays open
-    // until the end, so that stop() never shuts down a descriptor number that was reused.
-    socket_t libsshFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     long timeout = 20;
     bool no = false;
     int port = target_.port;
@@ -405,9 +425,11 @@ std::optional<QString> SSHSessionWorker::establish(Session& session, bool& authe
     ssh_options_set(session.session, SSH_OPTIONS_KNOWNHOSTS, "/dev/null"); // host keys are checked by us
     ssh_options_set(session.session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
     ssh_options_set(session.session, SSH_OPTIONS_TIMEOUT, &timeout);
-    ssh_options_set(session.session, SSH_OPTIONS_FD, &libsshFd);
-
-    if (ssh_connect(session.session) != SSH_OK)
+    // libssh gets its own descriptor of the socket and may close it on an error; ours stays open until
+    // the end, so that stop() never shuts down a descriptor number that was reused.
+    if (!session.giveSocket(fd))
+        return u"libssh could not take the socket: "_s + systemError(errno);
+    if (session.connect() != SSH_OK)
         return libsshError(session.session);
     auto presented = hostKeyText(session.session);
     if (!presented)

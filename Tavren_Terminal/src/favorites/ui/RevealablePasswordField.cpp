@@ -8,10 +8,12 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace tavren {
 
@@ -21,7 +23,10 @@ RevealablePasswordField::RevealablePasswordField(
     , authentication_(authentication ? *authentication : OwnerAuthentication::standard())
     , scheduler_(scheduler ? *scheduler : Scheduler::system())
 {
-    auto* row = new QHBoxLayout(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     field_ = new QLineEdit;
@@ -42,6 +47,13 @@ RevealablePasswordField::RevealablePasswordField(
     row->addWidget(field_, 1);
     row->addWidget(reveal_);
     row->addWidget(copy_);
+    column->addLayout(row);
+    problem_ = new QLabel;
+    problem_->setObjectName(QStringLiteral("revealProblem"));
+    problem_->setWordWrap(true);
+    problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    problem_->hide();
+    column->addWidget(problem_);
 
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
         showState();
@@ -94,6 +106,11 @@ void RevealablePasswordField::whenAllowed(std::function<void()> then)
         return;
     }
     if (!authentication_.canEvaluate())
+        return;
+    const QString missing = authentication_.missingSetup();
+    problem_->setText(missing);
+    problem_->setVisible(!missing.isEmpty());
+    if (!missing.isEmpty())
         return;
     QPointer<RevealablePasswordField> self(this);
     authentication_.evaluate(QString::fromLatin1(OwnerAuthentication::revealReason), this,

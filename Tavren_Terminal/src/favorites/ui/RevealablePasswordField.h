@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QToolButton;
 
@@ -38,7 +39,8 @@ signals:
     void textEdited(const QString& text);
 
 private:
-    // Runs `then` at once when unlocked, else after a successful owner check; nothing otherwise.
+    // Runs `then` at once when unlocked, else after a successful owner check; nothing otherwise, except
+    // a sentence under the field when this system lacks what the check needs.
     void whenAllowed(std::function<void()> then);
     void copyToClipboard();
     void showState();
@@ -48,6 +50,7 @@ private:
     QLineEdit* field_ = nullptr;
     QToolButton* reveal_ = nullptr;
     QToolButton* copy_ = nullptr;
+    QLabel* problem_ = nullptr;
     bool revealed_ = false;
     bool unlocked_ = false;
 };
