@@ -80,7 +80,7 @@ protected:
         EXPECT_FALSE(outcome) << "never from inside run";
         if (meanwhile)
             meanwhile(client);
-        EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }, std::chrono::seconds(60)));
         if (deadline_)
             deadline_(); // a late deadline finds the exchange over
         QCoreApplication::processEvents();
@@ -220,12 +220,41 @@ INSTANTIATE_TEST_SUITE_P(Table, SharePeerFailures,
                 return steps({ { "text", "Welcome to Dune\r\nlogin: " }, { "hold" } });
             },
             ShareFailure::of(Kind::unsupported) },
+        // 2 MiB of banner before the prompt: read through, never kept.
+        PeerCase { "LongBannerThenLogin",
+            [] {
+                return steps(
+                    { { "flood", QString("Welcome to Dune, where the spice flows! ").repeated(25), 2100 },
+                        { "text", "login: " }, { "hold" } });
+            },
+            ShareFailure::of(Kind::unsupported) },
+        PeerCase { "ReplyBeyondTheBound",
+            [] {
+                return readyThen({ { "text", "TAVREN-SHARE {\"x\":\"" },
+                    { "flood", QString(1024, 'x'), 9 * 1024 }, { "hold" } });
+            },
+            ShareFailure::of(Kind::unreachable) },
         PeerCase { "ClosesBeforeTheMarker",
             [] {
                 return steps({ { "text", "Welcome\r\n" }, { "close" } });
             },
             ShareFailure::of(Kind::unsupported) }),
     [](const testing::TestParamInfo<PeerCase>& testCase) { return std::string(testCase.param.name); });
+
+// Nothing inside a subnegotiation that has not ended is a command; what follows its end is answered.
+TEST_F(SharePeerFixture, SubnegotiationHeldOpenAcrossSegments)
+{
+    ShareBoardProcess board;
+    ASSERT_TRUE(
+        board.start(steps({ bytesStep({ 255, 250, 24, 1 }), { "pause", 0.05 }, bytesStep({ 255, 253, 31 }),
+            { "pause", 0.05 }, bytesStep({ 255, 240, 255, 253, 1 }), { "text", "TAVREN-SHARE-READY\r\n" },
+            { "await-request" }, { "reply", json(R"({"ok":true})") }, { "hold" } })));
+    const std::optional<ShareOutcome> outcome
+        = exchange(boardAt(board.port()), json(R"({"action":"targets"})"));
+    ASSERT_TRUE(outcome && outcome->succeeded());
+    ASSERT_TRUE(waitUntil([&] { return board.clientClosed(); }));
+    EXPECT_EQ(board.telnet(), (QStringList { QString("SB 24 ") + QChar(0) + "TAVREN-SHARE", "WONT 1" }));
+}
 
 TEST_F(SharePeerFixture, SilentBoardRunsIntoTheDeadline)
 {
