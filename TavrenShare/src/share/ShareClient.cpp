@@ -67,6 +67,7 @@ void ShareClient::connectSocket()
     if (board_.usesTLS) {
         auto* socket = new QSslSocket(this);
         socket->setPeerVerifyMode(QSslSocket::VerifyNone); // CertificateTrust judges on encrypted()
+        socket->setReadBufferSize(readBufferSize);
         socket_ = socket;
         connect(socket, &QSslSocket::encrypted, this, &ShareClient::socketEncrypted);
         connect(socket, &QSslSocket::readyRead, this, &ShareClient::scheduleReadTurn);
@@ -76,6 +77,7 @@ void ShareClient::connectSocket()
         return;
     }
     auto* socket = new QTcpSocket(this);
+    socket->setReadBufferSize(readBufferSize);
     socket_ = socket;
     connect(socket, &QTcpSocket::connected, this, &ShareClient::socketConnected);
     connect(socket, &QTcpSocket::readyRead, this, &ShareClient::scheduleReadTurn);

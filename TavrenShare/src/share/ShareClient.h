@@ -41,6 +41,8 @@ public:
     // Each read takes at most this much, and one turn of the event loop at most `readsPerTurn` reads.
     static constexpr qint64 readSize = 65536;
     static constexpr int readsPerTurn = 4;
+    // What Qt may hold ahead of us; a board that sends faster than we read waits in the kernel's window.
+    static constexpr qint64 readBufferSize = 2 * readsPerTurn * readSize;
     // A board that does not read our answers is given up on once this much waits to go out.
     static constexpr qint64 maxQueuedOutput = 1024 * 1024;
 
