@@ -2,7 +2,6 @@
 
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QUtf8StringView>
 
 #include <algorithm>
 #include <array>
@@ -92,16 +91,20 @@ ShareExchange::Step ShareExchange::feed(QByteArrayView chunk)
     Step step;
     if (finished_)
         return step;
-    data_.clear();
     answers_.clear();
-    parser_.feed(chunk, data_, *this);
-    step.output = answers_;
-    if (!sentRequest_)
-        step.outcome = scanBeforeRequest(step.output);
-    else
-        reply_.append(data_);
-    if (!step.outcome && sentRequest_)
+    if (sentRequest_) {
+        // After the request the data goes straight to the reply, without a copy in between.
+        parser_.feed(chunk, reply_, *this);
+        step.output = answers_;
         step.outcome = scanReply();
+    } else {
+        data_.clear();
+        parser_.feed(chunk, data_, *this);
+        step.output = answers_;
+        step.outcome = scanBeforeRequest(step.output);
+        if (!step.outcome && sentRequest_)
+            step.outcome = scanReply();
+    }
     finished_ = step.outcome.has_value();
     return step;
 }
@@ -154,16 +157,13 @@ std::optional<ShareOutcome> ShareExchange::scanReply()
 
 ShareOutcome ShareExchange::outcomeOf(QByteArrayView json)
 {
-    // Invalid UTF-8 (a stray 0xFF included) becomes U+FFFD rather than failing the whole reply.
-    QByteArray repaired;
-    if (!QUtf8StringView(json).isValidUtf8()) {
-        repaired = QString::fromUtf8(json).toUtf8();
-        json = repaired;
-    }
+    // The reply is parsed where it lies, without a copy.  Invalid UTF-8 (a stray 0xFF included) becomes
+    // U+FFFD rather than failing the whole reply; it is repaired only when the parser finds some.
     QJsonParseError error;
-    // The reply is parsed where it lies, without a copy.
-    const QJsonDocument document
+    QJsonDocument document
         = QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), json.size()), &error);
+    if (error.error == QJsonParseError::IllegalUTF8String)
+        document = QJsonDocument::fromJson(QString::fromUtf8(json).toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return ShareOutcome::of(ShareFailure::of(ShareFailure::Kind::unreachable));
     const QJsonObject reply = document.object();
