@@ -48,6 +48,14 @@ void resetPeak()
 }
 
 struct Setup {
+    ~Setup()
+    {
+        if (server) {
+            server->closeWriteChannel(); // the server ends when its input closes
+            server->waitForFinished(5000);
+        }
+    }
+
     QTemporaryDir dir;
     TestCertificates certificates;
     std::unique_ptr<QProcess> server;
@@ -89,15 +97,22 @@ struct Setup {
     }
 };
 
+// Made on first use, removed (with its 1 GiB file) when main ends.
+std::unique_ptr<Setup>& setupSlot()
+{
+    static std::unique_ptr<Setup> slot;
+    return slot;
+}
+
 Setup& setup()
 {
-    static Setup* made = [] {
-        auto* s = new Setup;
-        if (!s->start())
+    std::unique_ptr<Setup>& slot = setupSlot();
+    if (!slot) {
+        slot = std::make_unique<Setup>();
+        if (!slot->start())
             std::cerr << "the upload server did not start\n";
-        return s;
-    }();
-    return *made;
+    }
+    return *slot;
 }
 
 void runUntil(const std::function<bool()>& done)
@@ -164,5 +179,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    setupSlot().reset();
     return 0;
 }
