@@ -1,11 +1,14 @@
 #include "favorites/ShareBoard.h"
 
+#include "connections/KeychainHelper.h"
 #include "favorites/Favorite.h"
 #include "platform/Defaults.h"
 #include "platform/SharedSuite.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <limits>
 
 namespace tavren {
 
@@ -97,6 +100,29 @@ void ShareBoard::publish(const QList<Favorite>& favorites, Defaults& suite)
             return std::nullopt;
         return QVariant(bytes);
     });
+}
+
+QList<ShareBoard> ShareBoard::loadAll()
+{
+    return loadAll(sharedDefaults());
+}
+
+QList<ShareBoard> ShareBoard::loadAll(Defaults& suite)
+{
+    return decode(suite.dataValue(QLatin1String(listKey)));
+}
+
+std::optional<QString> ShareBoard::savedPassword() const
+{
+    if (port < 0 || port > std::numeric_limits<int>::max())
+        return std::nullopt;
+    // One keyring holds every login here; there is no second, older store to ask.
+    const QString service = KeychainHelper::serviceName(host.toLower(), static_cast<int>(port), usesTLS);
+    const std::optional<KeychainHelper::Login> login
+        = KeychainHelper::read(KeychainHelper::syncedQuery(service, username));
+    if (!login || login->password.isEmpty())
+        return std::nullopt;
+    return login->password;
 }
 
 Defaults& ShareBoard::sharedDefaults()

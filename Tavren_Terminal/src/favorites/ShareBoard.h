@@ -45,6 +45,16 @@ struct ShareBoard {
     static void publish(const QList<Favorite>& favorites);
     static void publish(const QList<Favorite>& favorites, Defaults& suite);
 
+    // What the share program reads: the published list, empty when it is absent or any entry does not
+    // decode.
+    static QList<ShareBoard> loadAll();
+    static QList<ShareBoard> loadAll(Defaults& suite);
+
+    // The saved password of this board's user: the keyring item of service "tavren-bbs://" + lower-cased
+    // host + ":" + port (+ "?tls=1") and account `username`.  None when there is no such item, or it holds
+    // an empty or undecodable secret.
+    std::optional<QString> savedPassword() const;
+
     // The settings suite shared with the share program ("group.com.tavren.terminal"), opened once per process
     // at first use; the standard user settings when the suite cannot be opened.
     static Defaults& sharedDefaults();
