@@ -195,6 +195,9 @@ struct FakeSessionFactory final : SessionFactory {
     std::vector<QPointer<FakeForumsSession>> forums;
 };
 
+// Time that only moves when the test says so.
+using ManualScheduler = tavren::ManualScheduler;
+
 // Settings files, keyring stores and fakes for one application state, which a test can make again to play a
 // restart on the same files.
 class AppStateFixture : public testing::Test {

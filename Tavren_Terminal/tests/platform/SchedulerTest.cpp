@@ -28,8 +28,8 @@ TEST(SystemScheduler, CancelledTasksLeaveNoTimers)
     QObject context;
     std::vector<Scheduler::Task> tasks;
     for (int i = 0; i < 500; ++i)
-        tasks.push_back(Scheduler::system().schedule(1h, &context, [] { }));
-    tasks.push_back(Scheduler::system().scheduleRepeatedly(1h, &context, [] { }));
+        tasks.push_back(Scheduler::system().schedule(1h, &context, [] {}));
+    tasks.push_back(Scheduler::system().scheduleRepeatedly(1h, &context, [] {}));
     EXPECT_EQ(activeTimers(context), 501);
 
     for (Scheduler::Task& task : tasks)

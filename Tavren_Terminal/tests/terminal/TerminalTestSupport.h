@@ -32,6 +32,9 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = peer
     return QTest::qWaitFor(condition, timeoutMs);
 }
 
+// Time that only moves when the test says so.
+using ManualScheduler = tavren::ManualScheduler;
+
 // The debug log written to a file of the test's own for as long as the object lives.
 class LogCapture {
 public:
