@@ -8,6 +8,7 @@
 
 #include "connections/CertificateTrust.h"
 #include "platform/Defaults.h"
+#include "platform/Scheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -67,10 +68,7 @@ protected:
     {
         ShareClient client(board);
         client.setCertificateTrust(trust_.get());
-        client.setScheduler([this](std::chrono::milliseconds delay, QObject*, std::function<void()> work) {
-            EXPECT_EQ(delay, ShareClient::deadline);
-            deadline_ = std::move(work);
-        });
+        client.setScheduler(&clock_);
         std::optional<ShareOutcome> outcome;
         int calls = 0;
         client.run("pw", request, [&](const ShareOutcome& result) {
@@ -81,8 +79,8 @@ protected:
         if (meanwhile)
             meanwhile(client);
         EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }, std::chrono::seconds(60)));
-        if (deadline_)
-            deadline_(); // a late deadline finds the exchange over
+        EXPECT_EQ(clock_.pendingCount(), 0u) << "the deadline ends with the exchange";
+        clock_.advance(ShareClient::deadline); // a late deadline would find the exchange over
         QCoreApplication::processEvents();
         EXPECT_EQ(calls, 1);
         return outcome;
@@ -97,7 +95,7 @@ protected:
     TestCertificates certificates_;
     std::unique_ptr<Defaults> suite_;
     std::unique_ptr<CertificateTrust> trust_;
-    std::function<void()> deadline_;
+    ManualScheduler clock_;
 };
 
 // Every negotiation a board may open with, and a handshake in pieces.
@@ -263,7 +261,7 @@ TEST_F(SharePeerFixture, SilentBoardRunsIntoTheDeadline)
     std::optional<ShareOutcome> outcome
         = exchange(boardAt(silent.port()), json(R"({"action":"targets"})"), [&](ShareClient& client) {
               ASSERT_TRUE(waitUntil([&] { return client.becameReady() && silent.connections() == 1; }));
-              deadline_();
+              clock_.advance(ShareClient::deadline);
           });
     ASSERT_TRUE(outcome && outcome->failure);
     EXPECT_EQ(outcome->failure->kind, Kind::unsupported);
@@ -272,7 +270,7 @@ TEST_F(SharePeerFixture, SilentBoardRunsIntoTheDeadline)
     ASSERT_TRUE(mute.start(readyThen({ { "hold" } })));
     outcome = exchange(boardAt(mute.port()), json(R"({"action":"targets"})"), [&](ShareClient&) {
         ASSERT_TRUE(waitUntil([&] { return !mute.values("request").isEmpty(); }));
-        deadline_();
+        clock_.advance(ShareClient::deadline);
     });
     ASSERT_TRUE(outcome && outcome->failure);
     EXPECT_EQ(outcome->failure->kind, Kind::unreachable);

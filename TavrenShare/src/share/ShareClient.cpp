@@ -7,16 +7,12 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
-#include <QTimer>
 
 namespace tavren {
 
 ShareClient::ShareClient(ShareBoard board, QObject* parent)
     : QObject(parent)
     , board_(std::move(board))
-    , scheduler_([](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
-        QTimer::singleShot(delay, context, std::move(work));
-    })
 {
 }
 
@@ -29,9 +25,9 @@ ShareClient::~ShareClient()
     }
 }
 
-void ShareClient::setScheduler(Scheduler scheduler)
+void ShareClient::setScheduler(Scheduler* scheduler)
 {
-    scheduler_ = std::move(scheduler);
+    scheduler_ = scheduler ? scheduler : &Scheduler::system();
 }
 
 void ShareClient::setCertificateTrust(CertificateTrust* trust)
@@ -50,7 +46,7 @@ void ShareClient::run(const QString& password, const QJsonObject& request, Compl
     exchange_.emplace(ShareExchange::requestLine(request, board_.username, password));
     // Only a refusal of this exchange may explain its failure.
     trust().clearRefusal(board_.host);
-    scheduler_(deadline, this, [this] { timedOut(); });
+    deadlineTask_ = scheduler_->schedule(deadline, this, [this] { timedOut(); });
     if (!isConnectablePort(board_.port)) {
         // Never clamped into range: that would send the password to another port.
         QMetaObject::invokeMethod(
@@ -183,6 +179,7 @@ void ShareClient::finish(ShareOutcome outcome)
     if (finished_)
         return;
     finished_ = true;
+    deadlineTask_.cancel();
     if (socket_) {
         socket_->disconnect(this);
         socket_->abort();

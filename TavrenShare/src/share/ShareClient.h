@@ -3,6 +3,7 @@
 #include "share/ShareExchange.h"
 
 #include "favorites/ShareBoard.h"
+#include "platform/Scheduler.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -33,9 +34,6 @@ class ShareClient : public QObject {
 
 public:
     using Completion = std::function<void(const ShareOutcome&)>;
-    // Runs `work` once after `delay` unless `context` is gone; the default uses QTimer.
-    using Scheduler
-        = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)>;
 
     static constexpr std::chrono::seconds deadline { 15 };
     // Each read takes at most this much, and one turn of the event loop at most `readsPerTurn` reads.
@@ -49,7 +47,8 @@ public:
     explicit ShareClient(ShareBoard board, QObject* parent = nullptr);
     ~ShareClient() override;
 
-    void setScheduler(Scheduler scheduler);
+    // The deadline's clock; Scheduler::system() unless set.
+    void setScheduler(Scheduler* scheduler);
     // The pin store; CertificateTrust::shared() unless set.
     void setCertificateTrust(CertificateTrust* trust);
 
@@ -79,7 +78,8 @@ private:
     void finish(ShareOutcome outcome);
 
     ShareBoard board_;
-    Scheduler scheduler_;
+    Scheduler* scheduler_ = &Scheduler::system();
+    Scheduler::Task deadlineTask_;
     QPointer<CertificateTrust> trust_;
     Completion completion_;
     std::optional<ShareExchange> exchange_;

@@ -57,7 +57,7 @@ public:
         Defaults* suite = nullptr;
         std::function<std::optional<QString>(const ShareBoard& board)> savedPassword;
         CertificateTrust* trust = nullptr;
-        ShareClient::Scheduler scheduler;
+        Scheduler* scheduler = nullptr;
         Exchange exchange;
         Upload upload;
         // The private temporary directory (mode 0700) in which the copies of the shared files are made.
