@@ -21,8 +21,11 @@ FakeRelay::FakeRelay(const QJsonObject& script)
         { TAVREN_SOURCE_DIR "/Tavren_Terminal/tests/notifications/fake_relay.py", leaf->certificate,
             leaf->key, QString::fromUtf8(QJsonDocument(script).toJson(QJsonDocument::Compact)) });
     QDeadlineTimer deadline(20'000);
-    while (!output_.contains('\n') && !deadline.hasExpired() && process_.waitForReadyRead(1'000))
+    // A busy machine may keep the relay silent for seconds: only the deadline or its end stops the wait.
+    while (!output_.contains('\n') && !deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
+        process_.waitForReadyRead(1'000);
         output_ += process_.readAllStandardOutput();
+    }
     const qsizetype end = output_.indexOf('\n');
     if (end < 0 || !output_.startsWith("port "))
         return;
