@@ -51,9 +51,10 @@ public:
         bool operator==(const RawMessage&) const = default;
     };
 
-    // Bounds on what a file can make the reader hold.  Past `maxLineLength` only the head of a line is
-    // looked at (separators and headers are short); a message larger than `maxMessageSize` (the board's
-    // frame limit) is left out, counted and logged.
+    // Bounds on what a file can make the reader hold.  A line longer than `maxLineLength` is never a
+    // separator (separators are short), so that past it only the head of a line outside a message needs
+    // keeping; header lines are read whole by both passes.  A message larger than `maxMessageSize` (the
+    // board's frame limit) is left out, counted and logged.
     static constexpr std::size_t maxLineLength = 64 * 1024;
     static constexpr std::size_t maxMessageSize = 64 * 1024 * 1024;
     static constexpr int maxNestingDepth = 64;
