@@ -373,7 +373,7 @@ bool MboxParser::isFromLine(std::string_view line)
 MboxParser::Result<MboxScanResult> MboxParser::scan(
     const std::filesystem::path& path, const Callbacks& callbacks)
 {
-    MboxFile file(path, scanChunkSize);
+    MboxFile file(path, callbacks.chunkSize != 0 ? callbacks.chunkSize : scanChunkSize);
     if (!file.isOpen())
         return MboxParseError::fileNotFound;
     MboxScanResult result;
@@ -419,11 +419,23 @@ MboxParser::Result<MboxScanResult> MboxParser::scan(
     return result;
 }
 
+MboxParser::Result<MboxScanResult> MboxParser::scan(const std::filesystem::path& path)
+{
+    return scan(path, Callbacks {});
+}
+
+MboxParser::Result<MboxParser::SplitResult> MboxParser::parseStreaming(const std::filesystem::path& path,
+    const std::set<std::string>& folders, const std::set<std::string>& seenIds,
+    const std::function<void(RawMessage&&)>& yield)
+{
+    return parseStreaming(path, folders, seenIds, yield, Callbacks {});
+}
+
 MboxParser::Result<MboxParser::SplitResult> MboxParser::parseStreaming(const std::filesystem::path& path,
     const std::set<std::string>& folders, const std::set<std::string>& seenIds,
     const std::function<void(RawMessage&&)>& yield, const Callbacks& callbacks)
 {
-    MboxFile file(path, splitChunkSize);
+    MboxFile file(path, callbacks.chunkSize != 0 ? callbacks.chunkSize : splitChunkSize);
     if (!file.isOpen())
         return MboxParseError::fileNotFound;
     MessageSplitter splitter(folders, seenIds, yield, callbacks);

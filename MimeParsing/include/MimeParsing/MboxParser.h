@@ -66,6 +66,9 @@ public:
         std::function<bool()> isCancelled; // asked once per chunk, and in the split once per line
         std::function<void(int)> onProgress; // messages counted or split so far
         Now now; // the split's clock for messages without a readable date; the system clock when empty
+        // The size of the pieces the file is read in; 0 takes the pass's own.  What the passes find does
+        // not depend on it.
+        std::size_t chunkSize = 0;
     };
 
     template <typename Value> using Result = std::variant<Value, MboxParseError>;
@@ -105,10 +108,14 @@ public:
 
     // Scanning and splitting.
     static bool isFromLine(std::string_view line);
-    static Result<MboxScanResult> scan(const std::filesystem::path& path, const Callbacks& callbacks = {});
+    static Result<MboxScanResult> scan(const std::filesystem::path& path, const Callbacks& callbacks);
+    static Result<MboxScanResult> scan(const std::filesystem::path& path);
     static Result<SplitResult> parseStreaming(const std::filesystem::path& path,
         const std::set<std::string>& folders, const std::set<std::string>& seenIds,
-        const std::function<void(RawMessage&&)>& yield, const Callbacks& callbacks = {});
+        const std::function<void(RawMessage&&)>& yield, const Callbacks& callbacks);
+    static Result<SplitResult> parseStreaming(const std::filesystem::path& path,
+        const std::set<std::string>& folders, const std::set<std::string>& seenIds,
+        const std::function<void(RawMessage&&)>& yield);
 };
 
 } // namespace tavren
