@@ -36,6 +36,12 @@ std::set<std::string> codeLinkTexts(std::string_view body, std::size_t& work)
 
 void addCodeChips(RichText& text, const std::set<std::string>& codeLinks, std::size_t& work)
 {
+    work += text.runs.size();
+    const bool hasChip = std::any_of(text.runs.begin(), text.runs.end(), [&](const RichRun& run) {
+        return run.isCode || (!run.link.empty() && codeLinks.contains(run.text));
+    });
+    if (!hasChip)
+        return;
     std::vector<RichRun> runs;
     runs.reserve(text.runs.size());
     for (RichRun& run : text.runs) {
@@ -151,19 +157,21 @@ void addDetectedLinks(RichText& text, std::size_t& work)
     text.runs = std::move(runs);
 }
 
+// In place: a body of many runs is not copied into a vector of its own.
 void mergeNeighbours(RichText& text, std::size_t& work)
 {
-    std::vector<RichRun> merged;
-    for (RichRun& run : text.runs) {
-        work += run.text.size() + 1;
-        if (run.text.empty())
+    std::vector<RichRun>& runs = text.runs;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        work += runs[i].text.size() + 1;
+        if (runs[i].text.empty())
             continue;
-        if (!merged.empty() && merged.back().sameStyle(run))
-            merged.back().text += run.text;
-        else
-            merged.push_back(std::move(run));
+        if (kept > 0 && runs[kept - 1].sameStyle(runs[i]))
+            runs[kept - 1].text += runs[i].text;
+        else if (kept++ != i)
+            runs[kept - 1] = std::move(runs[i]);
     }
-    text.runs = std::move(merged);
+    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(kept), runs.end());
 }
 
 } // namespace
