@@ -23,9 +23,11 @@ declare -A max_len=([fuzz_zmodem_header_scanner]=16384 [fuzz_zmodem_subpacket]=4
     [fuzz_cp437]=16384 [fuzz_telnet_parser]=65536 [fuzz_tvp_frame]=65536 [fuzz_ssh_key_import]=8192
     [fuzz_status_reply]=65536 [fuzz_chat_rich_text]=65536 [fuzz_mime_parser]=65536 [fuzz_mbox]=16384
     [fuzz_charset]=16384)
-# Seconds one input may take.  A key import that derives its key at the highest bcrypt cost the import
-# accepts takes about a minute under the sanitizers, which is what it is designed to cost, not a hang.
-declare -A timeout=([fuzz_ssh_key_import]=300)
+# Seconds one input may take.  A key import with a passphrase runs bcrypt for as many rounds as the key
+# file asks, up to the 10,000 the import accepts: under the sanitizers a round takes about 0.11 s of CPU,
+# so the largest costs about 19 minutes.  That is its designed cost, not a hang; the limit leaves room for
+# a busy machine.
+declare -A timeout=([fuzz_ssh_key_import]=2400)
 # The ZMODEM targets start from the recorded lrzsz streams, the others from the seeds in fuzz/corpus.
 zmodem_seeds="$repo_root/TavrenANSI/tests/zmodem/fixtures"
 seeds_of() {
