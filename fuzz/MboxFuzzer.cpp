@@ -36,7 +36,8 @@ Split splitOf(const std::filesystem::path& path, const std::set<std::string>& fo
     callbacks.chunkSize = chunk;
     callbacks.now = [] { return MboxParser::Clock::time_point(); };
     auto result = MboxParser::parseStreaming(
-        path, folders, {}, [&](MboxParser::RawMessage&& m) { split.messages.push_back(std::move(m)); }, callbacks);
+        path, folders, {}, [&](MboxParser::RawMessage&& m) { split.messages.push_back(std::move(m)); },
+        callbacks);
     FUZZ_CHECK(std::holds_alternative<MboxParser::SplitResult>(result));
     split.counts = std::get<MboxParser::SplitResult>(result);
     return split;
