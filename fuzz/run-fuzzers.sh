@@ -11,14 +11,23 @@ build_dir="$repo_root/build/fuzz"
 seconds="${FUZZ_SECONDS:-10}"
 all_targets=(fuzz_zmodem_header_scanner fuzz_zmodem_subpacket fuzz_zmodem_trigger_detector
     fuzz_parser_screen fuzz_sixel_decoder fuzz_art_file fuzz_syncterm_apc fuzz_cp437
-    fuzz_telnet_parser fuzz_tvp_frame fuzz_ssh_key_import)
+    fuzz_telnet_parser fuzz_tvp_frame fuzz_ssh_key_import fuzz_status_reply fuzz_chat_rich_text
+    fuzz_mime_parser fuzz_mbox fuzz_charset)
 read -r -a targets <<<"${FUZZ_TARGETS:-${all_targets[*]}}"
 # The subpacket target also runs the decode-afresh reference, whose work grows with the square of the
 # input when it arrives in tiny chunks; shorter inputs keep it fast.  A key import may derive a key,
-# so its inputs stay small too.
+# so its inputs stay small too.  The mbox target reads its archive five times, in pieces as small as one
+# byte.
 declare -A max_len=([fuzz_zmodem_header_scanner]=16384 [fuzz_zmodem_subpacket]=4096 [fuzz_zmodem_trigger_detector]=16384
     [fuzz_parser_screen]=65536 [fuzz_sixel_decoder]=65536 [fuzz_art_file]=65536 [fuzz_syncterm_apc]=65536
-    [fuzz_cp437]=16384 [fuzz_telnet_parser]=65536 [fuzz_tvp_frame]=65536 [fuzz_ssh_key_import]=8192)
+    [fuzz_cp437]=16384 [fuzz_telnet_parser]=65536 [fuzz_tvp_frame]=65536 [fuzz_ssh_key_import]=8192
+    [fuzz_status_reply]=65536 [fuzz_chat_rich_text]=65536 [fuzz_mime_parser]=65536 [fuzz_mbox]=16384
+    [fuzz_charset]=16384)
+# Seconds one input may take.  A key import with a passphrase runs bcrypt for as many rounds as the key
+# file asks, up to the 10,000 the import accepts: under the sanitizers a round takes about 0.11 s of CPU,
+# so the largest costs about 19 minutes.  That is its designed cost, not a hang; the limit leaves room for
+# a busy machine.
+declare -A timeout=([fuzz_ssh_key_import]=2400)
 # The ZMODEM targets start from the recorded lrzsz streams, the others from the seeds in fuzz/corpus.
 zmodem_seeds="$repo_root/TavrenANSI/tests/zmodem/fixtures"
 seeds_of() {
@@ -42,7 +51,8 @@ for target in "${targets[@]}"; do
     artifacts="$build_dir/artifacts/$target/"
     mkdir -p "$artifacts"
     echo "== $target (${seconds}s)"
-    if ! "$build_dir/fuzz/$target" -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=10 -rss_limit_mb=2048 \
+    if ! "$build_dir/fuzz/$target" -max_total_time="$seconds" -max_len="${max_len[$target]}" \
+        -timeout="${timeout[$target]:-10}" -rss_limit_mb=2048 \
         -print_final_stats=0 -artifact_prefix="$artifacts" "$corpus" "$(seeds_of "$target")" 2>"$build_dir/$target.log"; then
         echo "$target failed; see $build_dir/$target.log and $artifacts" >&2
         tail -n 30 "$build_dir/$target.log" >&2

@@ -1,14 +1,20 @@
 #include "MimeParsing/CharsetConverter.h"
 
+#include "TavrenANSI/UTF8.h"
+
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 #include <unicode/uenum.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace tavren {
@@ -90,42 +96,27 @@ bool isASCIICompatible(const std::string& name)
         || name == "windows-1250" || name == "windows-1251" || name == "windows-1252";
 }
 
-// Length of the well-formed UTF-8 sequence at `at`, or 0 and in `subpart` the length of the maximal
-// subpart of an ill-formed one (at least 1).
-std::size_t sequenceLength(const unsigned char* s, std::size_t size, std::size_t at, std::size_t& subpart)
+// The length of the ill-formed sequence's maximal subpart at the start of `bytes`, which decoding put no
+// character at: the lead byte and the continuations after it that some character could still begin
+// with.  Whether a prefix can begin a character is asked of the codec by completing it with the smallest
+// continuations.
+std::size_t maximalSubpart(std::span<const std::uint8_t> bytes)
 {
-    unsigned char lead = s[at];
-    subpart = 1;
-    if (lead < 0x80)
-        return 1;
-    std::size_t need;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 2;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 3;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
+    const int count = utf8::continuations(bytes[0]);
+    std::size_t length = 1;
+    for (int i = 1; i <= count && static_cast<std::size_t>(i) < bytes.size(); ++i) {
+        if (!utf8::isContinuation(bytes[static_cast<std::size_t>(i)]))
+            break;
+        std::array<std::uint8_t, 4> completed { 0x80, 0x80, 0x80, 0x80 };
+        std::copy_n(bytes.begin(), i + 1, completed.begin());
+        char32_t ignored = 0;
+        if (utf8::decode(
+                std::span<const std::uint8_t>(completed.data(), static_cast<std::size_t>(count) + 1), ignored)
+            == 0)
+            break;
+        length = static_cast<std::size_t>(i) + 1;
     }
-    for (std::size_t i = 1; i <= need; ++i) {
-        if (at + i >= size)
-            return 0;
-        unsigned char c = s[at + i];
-        if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF))
-            return 0;
-        subpart = i + 1;
-    }
-    return need + 1;
+    return length;
 }
 
 // Equal in any letter case, an underscore counting as a hyphen (the registry writes "ISO_8859-1" where
@@ -185,22 +176,21 @@ bool CharsetConverter::isValidUTF8(std::string_view bytes)
 {
     if (!fastPathsEnabled())
         return convertWithICU(bytes, "UTF-8", false).has_value();
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t size = bytes.size();
+    const std::span<const std::uint8_t> s = utf8::bytesOf(bytes);
     std::size_t at = 0;
-    while (at < size) {
+    while (at < s.size()) {
         // Eight ASCII bytes at a time: most of a mail message is ASCII.
-        while (at + 8 <= size) {
+        while (at + 8 <= s.size()) {
             std::uint64_t word;
-            __builtin_memcpy(&word, s + at, 8);
+            std::memcpy(&word, s.data() + at, 8);
             if (word & 0x8080808080808080ULL)
                 break;
             at += 8;
         }
-        if (at >= size)
+        if (at >= s.size())
             break;
-        std::size_t subpart;
-        std::size_t length = sequenceLength(s, size, at, subpart);
+        char32_t ignored = 0;
+        const std::size_t length = utf8::decode(s.subspan(at), ignored);
         if (length == 0)
             return false;
         at += length;
@@ -212,16 +202,16 @@ std::string CharsetConverter::decodeUTF8Replacing(std::string_view bytes)
 {
     if (!fastPathsEnabled())
         return convertWithICU(bytes, "UTF-8", true).value_or(std::string());
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::span<const std::uint8_t> s = utf8::bytesOf(bytes);
     std::string text;
     text.reserve(bytes.size());
     std::size_t at = 0;
-    while (at < bytes.size()) {
-        std::size_t subpart;
-        std::size_t length = sequenceLength(s, bytes.size(), at, subpart);
+    while (at < s.size()) {
+        char32_t ignored = 0;
+        const std::size_t length = utf8::decode(s.subspan(at), ignored);
         if (length == 0) {
             text += "\xEF\xBF\xBD";
-            at += subpart;
+            at += maximalSubpart(s.subspan(at));
         } else {
             text.append(bytes.substr(at, length));
             at += length;

@@ -168,6 +168,12 @@ std::optional<MboxParser::Clock::time_point> readWithPattern(std::string_view te
         return std::nullopt;
     long seconds = daysFromCivil(*year, *month + 1, *day) * 86400L + *hour * 3600L + *minute * 60L + *second
         - *offset * 60L;
+    // The clock counts nanoseconds in 64 bits, from 1677 to 2262; a date outside would wrap around.
+    using std::chrono::duration_cast;
+    constexpr long earliest = duration_cast<std::chrono::seconds>(MboxParser::Clock::duration::min()).count();
+    constexpr long latest = duration_cast<std::chrono::seconds>(MboxParser::Clock::duration::max()).count();
+    if (seconds < earliest || seconds > latest)
+        return std::nullopt;
     return MboxParser::Clock::time_point(std::chrono::seconds(seconds));
 }
 

@@ -36,10 +36,13 @@ bool isSeparatorCandidate(std::string_view line)
 
 // Both passes cut the file at the same lines and read header lines the same way, so that the pre-scan
 // counts each message in the folder the split files it under.  Separators are ASCII to the rule, so the
-// raw bytes serve as their text.
-bool isSeparator(std::string_view rawLine)
+// raw bytes serve as their text.  `line` is at least the head of a line of `length` bytes; a line longer
+// than the head that both passes keep of every line is never a separator, so that both decide on the same
+// bytes.
+bool isSeparator(std::string_view line, std::size_t length)
 {
-    return isSeparatorCandidate(rawLine) && MboxParser::isFromLine(droppingTrailingCR(rawLine));
+    return length <= MboxParser::maxLineLength && isSeparatorCandidate(line)
+        && MboxParser::isFromLine(droppingTrailingCR(line));
 }
 
 // A header line as text: UTF-8 where it is valid (as mail written today is), else ISO 8859-1, which takes
@@ -82,10 +85,17 @@ public:
     {
     }
 
-    // `line` is at most the head of a long line; `length` is the whole line's.
+    // How much of the next line the scanner must see: a header line whole, as the split reads it (past the
+    // message size limit the message is left out anyway); any other line up to its head.
+    std::size_t lineLimit() const
+    {
+        return isOpen_ && isInHeader_ ? MboxParser::maxMessageSize + 1 : MboxParser::maxLineLength;
+    }
+
+    // `line` is the line up to `lineLimit()`; `length` is the whole line's.
     void handleLine(std::string_view line, std::size_t length)
     {
-        if (isSeparator(line)) {
+        if (isSeparator(line, length)) {
             closeMessage();
             isOpen_ = true;
             isInHeader_ = true;
@@ -122,6 +132,14 @@ public:
             current_ = &labelsValue_.emplace(value);
         else if (name == "message-id")
             current_ = &messageId_.emplace(value);
+    }
+
+    // A last line without a line feed belongs to the open message, as in the split.
+    void finish(std::size_t lastLineLength)
+    {
+        if (isOpen_)
+            size_ += lastLineLength;
+        closeMessage();
     }
 
     void closeMessage()
@@ -188,8 +206,11 @@ public:
     void finish()
     {
         // A last line without a line feed belongs to the open message as it stands.
-        if (isOpen_)
-            closeMessage();
+        if (!isOpen_)
+            return;
+        if (keepsWholeLines() && raw_.size() > MboxParser::maxMessageSize)
+            becomeOversized();
+        closeMessage();
     }
 
     MboxParser::SplitResult result() const { return result_; }
@@ -205,12 +226,16 @@ private:
 
     void appendLineBytes(const char* data, std::size_t size)
     {
+        lineLength_ += size;
         if (!keepsWholeLines()) {
             std::size_t room = MboxParser::maxLineLength - std::min(MboxParser::maxLineLength, raw_.size());
             size = std::min(size, room);
         }
         raw_.insert(raw_.end(), data, data + size);
-        if (keepsWholeLines() && raw_.size() > MboxParser::maxMessageSize)
+        // A line that may still turn out to be a separator is not counted into the message before its end;
+        // a longer one is the message's for sure.
+        if (keepsWholeLines() && raw_.size() > MboxParser::maxMessageSize
+            && lineLength_ > MboxParser::maxLineLength)
             becomeOversized();
     }
 
@@ -226,7 +251,9 @@ private:
     void handleLine()
     {
         std::string_view line = currentLine();
-        if (isSeparator(line)) {
+        const std::size_t length = lineLength_;
+        lineLength_ = 0;
+        if (isSeparator(line, length)) {
             raw_.resize(lineStart_);
             if (isOpen_)
                 closeMessage();
@@ -308,6 +335,7 @@ private:
 
     std::vector<std::uint8_t> raw_;
     std::size_t lineStart_ = 0;
+    std::size_t lineLength_ = 0; // the whole current line's, kept in `raw_` or not
     std::vector<MboxParser::Header> headers_;
     bool isOpen_ = false;
     bool isInHeader_ = false;
@@ -345,12 +373,12 @@ bool MboxParser::isFromLine(std::string_view line)
 MboxParser::Result<MboxScanResult> MboxParser::scan(
     const std::filesystem::path& path, const Callbacks& callbacks)
 {
-    MboxFile file(path, scanChunkSize);
+    MboxFile file(path, callbacks.chunkSize != 0 ? callbacks.chunkSize : scanChunkSize);
     if (!file.isOpen())
         return MboxParseError::fileNotFound;
     MboxScanResult result;
     HeaderScanner scanner(result);
-    // The part of a line that the previous chunk ended in, at most its head.
+    // The part of a line that the previous chunk ended in, up to the scanner's limit for the line.
     std::string carry;
     std::size_t carryLength = 0;
     int lastReported = 0;
@@ -361,18 +389,19 @@ MboxParser::Result<MboxScanResult> MboxParser::scan(
         const char* data = file.data();
         std::size_t at = 0;
         while (at < size) {
+            const std::size_t limit = scanner.lineLimit();
             const void* found = std::memchr(data + at, '\n', size - at);
             if (!found) {
-                std::size_t room = maxLineLength - std::min(maxLineLength, carry.size());
+                std::size_t room = limit - std::min(limit, carry.size());
                 carry.append(data + at, std::min(room, size - at));
                 carryLength += size - at;
                 break;
             }
             std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-            if (carry.empty()) {
-                scanner.handleLine(std::string_view(data + at, std::min(end - at, maxLineLength)), end - at);
+            if (carryLength == 0) {
+                scanner.handleLine(std::string_view(data + at, std::min(end - at, limit)), end - at);
             } else {
-                std::size_t room = maxLineLength - std::min(maxLineLength, carry.size());
+                std::size_t room = limit - std::min(limit, carry.size());
                 carry.append(data + at, std::min(room, end - at));
                 scanner.handleLine(carry, carryLength + end - at);
                 carry.clear();
@@ -385,16 +414,28 @@ MboxParser::Result<MboxScanResult> MboxParser::scan(
             lastReported = result.totalCount;
         }
     }
-    scanner.closeMessage();
+    scanner.finish(carryLength);
     report(callbacks, result.totalCount);
     return result;
+}
+
+MboxParser::Result<MboxScanResult> MboxParser::scan(const std::filesystem::path& path)
+{
+    return scan(path, Callbacks {});
+}
+
+MboxParser::Result<MboxParser::SplitResult> MboxParser::parseStreaming(const std::filesystem::path& path,
+    const std::set<std::string>& folders, const std::set<std::string>& seenIds,
+    const std::function<void(RawMessage&&)>& yield)
+{
+    return parseStreaming(path, folders, seenIds, yield, Callbacks {});
 }
 
 MboxParser::Result<MboxParser::SplitResult> MboxParser::parseStreaming(const std::filesystem::path& path,
     const std::set<std::string>& folders, const std::set<std::string>& seenIds,
     const std::function<void(RawMessage&&)>& yield, const Callbacks& callbacks)
 {
-    MboxFile file(path, splitChunkSize);
+    MboxFile file(path, callbacks.chunkSize != 0 ? callbacks.chunkSize : splitChunkSize);
     if (!file.isOpen())
         return MboxParseError::fileNotFound;
     MessageSplitter splitter(folders, seenIds, yield, callbacks);

@@ -8,6 +8,9 @@ namespace tavren::mailtext {
 
 void appendUnescapedLine(std::string& bytes, std::string_view line)
 {
+    // An empty view may have no data at all, which memchr must not be given.
+    if (line.empty())
+        return;
     std::size_t start = 0;
     for (;;) {
         const void* found = std::memchr(line.data() + start, '=', line.size() - start);

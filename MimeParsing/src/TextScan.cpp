@@ -1,5 +1,7 @@
 #include "TextScan.h"
 
+#include "TavrenANSI/UTF8.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -32,17 +34,6 @@ constexpr std::array<std::uint8_t, 256> makeValuesWithLineBreaks()
 }
 constexpr std::array<std::uint8_t, 256> valuesWithLineBreaks = makeValuesWithLineBreaks();
 
-// Code point of the UTF-8 sequence of `length` bytes at `at` (assumed well formed).
-char32_t codePointAt(std::string_view text, std::size_t at, std::size_t length)
-{
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    if (length == 2)
-        return (char32_t(byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-    if (length == 3)
-        return (char32_t(byte(0) & 0x0F) << 12) | (char32_t(byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-    return 0;
-}
-
 bool isUnicodeSpace(char32_t c)
 {
     return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029
@@ -74,11 +65,11 @@ std::size_t whitespaceLengthAt(std::string_view text, std::size_t at)
     unsigned char c = static_cast<unsigned char>(text[at]);
     if (c == ' ' || (c >= 0x09 && c <= 0x0D))
         return 1;
-    if (c == 0xC2 && at + 1 < text.size())
-        return isUnicodeSpace(codePointAt(text, at, 2)) ? 2 : 0;
-    if ((c == 0xE1 || c == 0xE2 || c == 0xE3) && at + 2 < text.size())
-        return isUnicodeSpace(codePointAt(text, at, 3)) ? 3 : 0;
-    return 0;
+    if (c != 0xC2 && c != 0xE1 && c != 0xE2 && c != 0xE3)
+        return 0;
+    char32_t scalar = 0;
+    const std::size_t length = utf8::decode(utf8::bytesOf(text).subspan(at), scalar);
+    return length > 0 && isUnicodeSpace(scalar) ? length : 0;
 }
 
 std::string_view trimWhitespaceAndNewlines(std::string_view text)
@@ -169,6 +160,9 @@ std::vector<std::string_view> splitKeepingEmpty(std::string_view text, std::stri
 
 std::string replacingCRLF(std::string_view text)
 {
+    // An empty view may have no data at all, which memchr must not be given.
+    if (text.empty())
+        return {};
     std::string out;
     out.reserve(text.size());
     std::size_t start = 0;

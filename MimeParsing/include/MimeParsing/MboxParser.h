@@ -51,9 +51,10 @@ public:
         bool operator==(const RawMessage&) const = default;
     };
 
-    // Bounds on what a file can make the reader hold.  Past `maxLineLength` only the head of a line is
-    // looked at (separators and headers are short); a message larger than `maxMessageSize` (the board's
-    // frame limit) is left out, counted and logged.
+    // Bounds on what a file can make the reader hold.  A line longer than `maxLineLength` is never a
+    // separator (separators are short), so that past it only the head of a line outside a message needs
+    // keeping; header lines are read whole by both passes.  A message larger than `maxMessageSize` (the
+    // board's frame limit) is left out, counted and logged.
     static constexpr std::size_t maxLineLength = 64 * 1024;
     static constexpr std::size_t maxMessageSize = 64 * 1024 * 1024;
     static constexpr int maxNestingDepth = 64;
@@ -65,6 +66,9 @@ public:
         std::function<bool()> isCancelled; // asked once per chunk, and in the split once per line
         std::function<void(int)> onProgress; // messages counted or split so far
         Now now; // the split's clock for messages without a readable date; the system clock when empty
+        // The size of the pieces the file is read in; 0 takes the pass's own.  What the passes find does
+        // not depend on it.
+        std::size_t chunkSize = 0;
     };
 
     template <typename Value> using Result = std::variant<Value, MboxParseError>;
@@ -104,10 +108,14 @@ public:
 
     // Scanning and splitting.
     static bool isFromLine(std::string_view line);
-    static Result<MboxScanResult> scan(const std::filesystem::path& path, const Callbacks& callbacks = {});
+    static Result<MboxScanResult> scan(const std::filesystem::path& path, const Callbacks& callbacks);
+    static Result<MboxScanResult> scan(const std::filesystem::path& path);
     static Result<SplitResult> parseStreaming(const std::filesystem::path& path,
         const std::set<std::string>& folders, const std::set<std::string>& seenIds,
-        const std::function<void(RawMessage&&)>& yield, const Callbacks& callbacks = {});
+        const std::function<void(RawMessage&&)>& yield, const Callbacks& callbacks);
+    static Result<SplitResult> parseStreaming(const std::filesystem::path& path,
+        const std::set<std::string>& folders, const std::set<std::string>& seenIds,
+        const std::function<void(RawMessage&&)>& yield);
 };
 
 } // namespace tavren

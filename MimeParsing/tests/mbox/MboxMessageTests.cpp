@@ -202,6 +202,17 @@ TEST(MboxMessage, Dates)
         { "Mon, 1 Foo 2024 10:00:00 +0000", std::nullopt },
         { "2024-01-01T10:00:00Z", std::nullopt },
         { "", std::nullopt },
+        // The clock holds 1677-09-21 00:12:44 to 2262-04-11 23:47:16; past either end a date would wrap.
+        { "Fri, 11 Apr 2262 23:47:16 +0000",
+            MboxParser::Clock::time_point(std::chrono::seconds(9223372036)) },
+        { "Fri, 11 Apr 2262 23:47:17 +0000", std::nullopt },
+        { "Sat, 12 Apr 2262 00:47:16 +0100",
+            MboxParser::Clock::time_point(std::chrono::seconds(9223372036)) },
+        { "Fri, 1 Jan 4000 10:00:00 +0000", std::nullopt },
+        { "Tue, 21 Sep 1677 00:12:44 +0000",
+            MboxParser::Clock::time_point(std::chrono::seconds(-9223372036)) },
+        { "Tue, 21 Sep 1677 00:12:43 +0000", std::nullopt },
+        { "1 Jan 1 00:00:00 +0000", std::nullopt },
     };
     for (const auto& [value, expected] : cases) {
         EXPECT_EQ(MboxParser::readDate(value), expected) << value;

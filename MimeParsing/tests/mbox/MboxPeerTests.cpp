@@ -128,6 +128,12 @@ TEST_F(PythonMailbox, CRLFArchive)
     compareWithPython(make("crlf"), false);
 }
 
+// Header lines longer than 64 KiB: a label and a Message-ID that the email package writes unfolded.
+TEST_F(PythonMailbox, LongHeaderLines)
+{
+    compareWithPython(make("long"), true);
+}
+
 TEST_F(PythonMailbox, HundredThousandMessages)
 {
     compareWithPython(make("big", "100000"), true);

@@ -303,3 +303,109 @@ TEST_F(MboxFiles, OversizedInputIsBounded)
     EXPECT_EQ(counts.oversizedCount, 1);
     EXPECT_EQ(counts.splitCount, 2);
 }
+
+namespace {
+
+// What the two passes made of an archive: the pre-scan's counts against the messages the split hands
+// on when given the pre-scan's folders, as the import gives them.
+struct BothPasses {
+    MboxScanResult scan;
+    MboxParser::SplitResult split;
+    std::vector<MboxParser::RawMessage> messages;
+};
+
+BothPasses bothPassesOf(const std::filesystem::path& path, const std::set<std::string>& seenIds = {})
+{
+    BothPasses passes;
+    passes.scan = scanOf(path);
+    std::set<std::string> folders;
+    for (const auto& [folder, count] : passes.scan.folders)
+        folders.insert(folder);
+    auto result = MboxParser::parseStreaming(
+        path, folders, seenIds, [&](MboxParser::RawMessage&& m) { passes.messages.push_back(std::move(m)); });
+    EXPECT_TRUE(std::holds_alternative<MboxParser::SplitResult>(result));
+    if (std::holds_alternative<MboxParser::SplitResult>(result))
+        passes.split = std::get<MboxParser::SplitResult>(result);
+    return passes;
+}
+
+} // namespace
+
+// Lines longer than the head that a pass keeps of a line outside a header: both passes see the same
+// bytes, so that a body line beginning "From " cuts no message in two, and a long label or Message-ID
+// leads both to the same folder and the same identifier.
+TEST_F(MboxFiles, LongLinesReadAlikeInBothPasses)
+{
+    const std::size_t head = MboxParser::maxLineLength;
+    // Read whole, a From line by its fields ("From", a long sender, "b", "Mon").
+    const std::string fromLineWhole = "From " + std::string(70000, 'a') + " b Mon";
+    // A From line in its head only: the fourth field is "Mon" up to the head and "Monday …" whole.
+    const std::string fromLineInHead = "From " + std::string(head - 11, 'a') + " b Mon" + "day and more";
+    const std::string longLabel = std::string(100000, 'L');
+    const std::string longId = "<" + std::string(100000, 'i') + "@example.org>";
+    struct Case {
+        const char* name;
+        std::string archive;
+        int messages;
+        std::string folder; // of the first message
+        std::optional<std::string> id; // of the first message
+    };
+    const Case cases[] = {
+        { "long body line read whole as a From line",
+            messageText(1, "", "body\n" + fromLineWhole + "\nmore\n") + messageText(2), 2, "Imported",
+            "<1@x>" },
+        { "long body line that is a From line in its head",
+            messageText(1, "", "body\n" + fromLineInHead + "\nmore\n") + messageText(2), 2, "Imported",
+            "<1@x>" },
+        { "long body line with CR LF", withCRLF(messageText(1, "", fromLineWhole + "\n")) + messageText(2), 2,
+            "Imported", "<1@x>" },
+        { "long label", messageText(1, "X-Gmail-Labels: Inbox," + longLabel + "\n") + messageText(2), 2,
+            longLabel, "<1@x>" },
+        { "long label folded",
+            messageText(1, "X-Gmail-Labels: Inbox,\n " + longLabel + "\n") + messageText(2), 2, longLabel,
+            "<1@x>" },
+        { "long Message-ID",
+            "From a@b Mon Jan  1 10:00:00 2024\nFrom: a@b\nMessage-ID: " + longId + "\n\nbody\n\n"
+                + messageText(2),
+            2, "Imported", longId },
+    };
+    for (const Case& c : cases) {
+        auto path = write("long.mbox", c.archive);
+        const BothPasses passes = bothPassesOf(path);
+        EXPECT_EQ(passes.scan.totalCount, c.messages) << c.name;
+        EXPECT_EQ(passes.split.splitCount, c.messages) << c.name;
+        ASSERT_EQ(passes.messages.size(), static_cast<std::size_t>(c.messages)) << c.name;
+        EXPECT_EQ(passes.messages[0].folder, c.folder) << c.name;
+        EXPECT_EQ(passes.messages[0].messageId, c.id) << c.name;
+        std::set<std::string> ids;
+        for (const auto& message : passes.messages)
+            if (message.messageId)
+                ids.insert(*message.messageId);
+        EXPECT_EQ(passes.scan.messageIds, ids) << c.name;
+        // The identifiers that the pre-scan reports are the ones the split leaves out as seen.
+        const BothPasses again = bothPassesOf(path, passes.scan.messageIds);
+        EXPECT_TRUE(again.messages.empty()) << c.name;
+    }
+}
+
+// A message just under the size limit whose next separator would take it over: the separator is not the
+// message's, so both passes keep it.
+TEST_F(MboxFiles, TheSeparatorDoesNotCountIntoTheMessageBefore)
+{
+    std::string archive = "From a@b Mon Jan  1 10:00:00 2024\nSubject: big\n\n";
+    const std::size_t separatorLength = std::string("From a@b Mon Jan  1 10:00:00 2024").size();
+    std::string line(1024 * 1024 - 1, 'h');
+    line += '\n';
+    const std::size_t headerLength = archive.size() - separatorLength - 1;
+    const std::size_t bodyBytes = MboxParser::maxMessageSize - headerLength - 4;
+    for (std::size_t i = 0; i < bodyBytes / line.size(); ++i)
+        archive += line;
+    archive += std::string(bodyBytes % line.size() - 1, 'h') + "\n";
+    archive += "From a@b Mon Jan  1 10:00:00 2024\nSubject: after\n\nbody\n";
+    auto path = write("limit.mbox", archive);
+    const BothPasses passes = bothPassesOf(path);
+    EXPECT_EQ(passes.scan.totalCount, 2);
+    EXPECT_EQ(passes.scan.oversizedCount, 0);
+    EXPECT_EQ(passes.split.handedCount, 2);
+    EXPECT_EQ(passes.split.oversizedCount, 0);
+}

@@ -34,6 +34,18 @@ TEST(MboxText, QuotedPrintable)
         MboxParser::decodeTransfer("a=FF=FEb=E2=82", "quoted-printable", "us-ascii"), "a\uFFFD\uFFFDb\uFFFD");
 }
 
+// An empty body, as a message without a blank line has, may come as a view without data.
+TEST(MboxText, EmptyBodiesDecodeToNothing)
+{
+    for (const char* transfer : { "quoted-printable", "base64", "7bit", "8bit" })
+        EXPECT_EQ(MboxParser::decodeTransfer(std::string_view(), transfer, std::nullopt), "") << transfer;
+    EXPECT_EQ(MboxParser::decodeQuotedPrintable(std::string_view(), MboxParser::encoding("utf-8")), "");
+    const auto message = MboxParser::parseMessage(
+        { { "From", "a@b" }, { "Content-Transfer-Encoding", "quoted-printable" } }, {}, { "Imported" }, {});
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->body, "");
+}
+
 TEST(MboxText, Base64FallsBackToLatin1)
 {
     EXPECT_EQ(MboxParser::decodeTransfer("Y2Fm\nw6k=", "base64", std::nullopt), "caf\u00E9");

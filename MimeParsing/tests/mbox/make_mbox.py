@@ -5,6 +5,7 @@
                                 body lines that begin with "From " are quoted), one per label case
     make_mbox.py crlf OUT       the same archive with CR LF line ends
     make_mbox.py big OUT N      N messages from templates, written straight to the file
+    make_mbox.py long OUT       messages with a label, a Message-ID and a body line longer than 64 KiB
     make_mbox.py read IN        Python mailbox's reading of IN: "count N", then per message in file order
                                 "message MESSAGE-ID CRC32 LENGTH FOLDER" ("-" when the message has no
                                 Message-ID); FOLDER is the X-Test-Folder header, where the test says which
@@ -88,6 +89,26 @@ def write_crlf(path):
         out.write(source.read().replace(b"\n", b"\r\n"))
 
 
+def write_long(path):
+    box = mailbox.mbox(path, create=True)
+    long_label = "L" * 100000
+    for index, (labels, message_id, folder) in enumerate([
+            ("Inbox," + long_label, "<short-1@example.org>", long_label),
+            (None, "<" + "i" * 100000 + "@example.org>", "Imported"),
+            ("Work", "<short-3@example.org>", "Work")]):
+        m = EmailMessage()
+        m["From"] = "Sender %d <sender%d@example.org>" % (index, index)
+        m["Subject"] = "Long lines %d" % index
+        m["Message-ID"] = message_id
+        if labels is not None:
+            m["X-Gmail-Labels"] = labels
+        m["X-Test-Folder"] = folder
+        m.set_content("Before\n" + "x" * 100000 + " Mon\nAfter\n")
+        box.add(m)
+    box.flush()
+    box.close()
+
+
 TEMPLATE = (
     "From sender{n}@example.org {weekday} Jan  {day} 10:00:00 2024\n"
     "From: Sender {n} <sender{n}@example.org>\n"
@@ -166,6 +187,8 @@ def main():
         write_crlf(sys.argv[2])
     elif command == "big":
         write_big(sys.argv[2], int(sys.argv[3]))
+    elif command == "long":
+        write_long(sys.argv[2])
     elif command == "read":
         read(sys.argv[2])
     elif command == "fields":

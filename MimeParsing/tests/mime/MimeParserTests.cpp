@@ -197,6 +197,18 @@ TEST(MimeParser, PiecesWithoutAPartAreSkipped)
     EXPECT_EQ(parsed.plain, "kept\n\nsplit mid-line");
 }
 
+// A header without a blank line after it leaves an empty body, which may come as a view without data.
+TEST(MimeParser, EmptyBodiesDecodeToNothing)
+{
+    for (const char* transfer : { "quoted-printable", "base64", "7bit" })
+        EXPECT_EQ(MimeParser::decodeBody(std::string_view(), transfer, std::nullopt), "") << transfer;
+    EXPECT_EQ(MimeParser::decodeQuotedPrintable(std::string_view(), MimeParser::encoding("utf-8")), "");
+    for (const char* raw : { "Content-Transfer-Encoding: quoted-printable",
+             "Content-Transfer-Encoding: quoted-printable\r\n", "" })
+        EXPECT_EQ(parse(raw).plain.value_or(""), "") << raw;
+    EXPECT_EQ(MimeParser::parse(std::span<const std::uint8_t>()).plain.value_or(""), "");
+}
+
 // Damaged messages (bytes changed, cut short, delimiters doubled) always parse, and what comes out keeps
 // the result's promises: pictures and files are never empty, and every img element names a picture.
 TEST(MimeParser, DamagedMessagesKeepTheResultsPromises)

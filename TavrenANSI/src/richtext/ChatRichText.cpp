@@ -4,54 +4,60 @@
 #include "richtext/LinkDetector.h"
 
 #include <algorithm>
-#include <regex>
 #include <set>
 
 namespace tavren {
 
 namespace {
 
-// Created once, on first use; an absent matcher leaves its step out.
-const std::regex* linkCodePattern()
-{
-    static const std::optional<std::regex> pattern = []() -> std::optional<std::regex> {
-        try {
-            return std::regex(R"(\[`([^`\]]+)`\]\()");
-        } catch (const std::regex_error&) {
-            return std::nullopt;
-        }
-    }();
-    return pattern ? &*pattern : nullptr;
-}
-
-std::set<std::string> codeLinkTexts(std::string_view body)
+// The texts of links written as "[`text`](": a link whose whole text is one code span.  Scanned by hand,
+// as a board writes the body.
+std::set<std::string> codeLinkTexts(std::string_view body, std::size_t& work)
 {
     std::set<std::string> texts;
-    const std::regex* pattern = linkCodePattern();
-    if (pattern == nullptr || body.find("[`") == std::string_view::npos)
-        return texts;
-    using Iterator = std::regex_iterator<std::string_view::const_iterator>;
-    for (Iterator it(body.begin(), body.end(), *pattern), end; it != end; ++it)
-        texts.insert((*it)[1].str());
+    std::size_t at = body.find("[`");
+    while (at != std::string_view::npos) {
+        const std::size_t start = at + 2;
+        const std::size_t end = body.find_first_of("`]", start);
+        work += (end == std::string_view::npos ? body.size() : end) - at;
+        if (end == std::string_view::npos)
+            break;
+        if (end > start && body.substr(end, 3) == "`](") {
+            texts.insert(std::string(body.substr(start, end - start)));
+            work += end - start;
+            at = body.find("[`", end + 3);
+        } else {
+            // No "[`" starts inside the text just passed, which holds no backtick.
+            at = body.find("[`", end - 1);
+        }
+    }
     return texts;
 }
 
-void addCodeChips(RichText& text, const std::set<std::string>& codeLinks)
+void addCodeChips(RichText& text, const std::set<std::string>& codeLinks, std::size_t& work)
 {
+    work += text.runs.size();
+    const bool hasChip = std::any_of(text.runs.begin(), text.runs.end(), [&](const RichRun& run) {
+        return run.isCode || (!run.link.empty() && codeLinks.contains(run.text));
+    });
+    if (!hasChip)
+        return;
     std::vector<RichRun> runs;
     runs.reserve(text.runs.size());
     for (RichRun& run : text.runs) {
+        ++work;
         const bool isChip = run.isCode || (!run.link.empty() && codeLinks.contains(run.text));
         if (!isChip) {
             runs.push_back(std::move(run));
             continue;
         }
-        RichRun space = run;
+        RichRun space;
         space.text = ChatRichText::narrowNoBreakSpace;
-        space.isCode = space.isEmphasis = space.isStrong = space.isStrikethrough = false;
+        space.link = run.link;
         space.chipBackgroundOpacity = ChatRichText::chipOpacity;
         run.isCode = true;
         run.chipBackgroundOpacity = ChatRichText::chipOpacity;
+        work += run.link.size() * 2;
         runs.push_back(space);
         runs.push_back(std::move(run));
         runs.push_back(std::move(space));
@@ -59,62 +65,113 @@ void addCodeChips(RichText& text, const std::set<std::string>& codeLinks)
     text.runs = std::move(runs);
 }
 
-// Splits the runs so that byte offset `at` of the plain text falls on a run boundary.
-void splitAt(std::vector<RichRun>& runs, std::size_t at)
+// The piece `[from, to)` of a run that starts at `runStart` of the plain text, in the run's style.
+RichRun pieceOf(const RichRun& run, std::size_t runStart, std::size_t from, std::size_t to)
 {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        const std::size_t end = start + runs[i].text.size();
-        if (at > start && at < end) {
-            RichRun tail = runs[i];
-            tail.text = runs[i].text.substr(at - start);
-            runs[i].text.resize(at - start);
-            runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(tail));
-            return;
-        }
-        start = end;
-    }
+    RichRun piece { run.text.substr(from - runStart, to - from) };
+    piece.isEmphasis = run.isEmphasis;
+    piece.isStrong = run.isStrong;
+    piece.isStrikethrough = run.isStrikethrough;
+    piece.isCode = run.isCode;
+    piece.chipBackgroundOpacity = run.chipBackgroundOpacity;
+    piece.link = run.link;
+    return piece;
 }
 
-void addDetectedLinks(RichText& text)
+// The detected links that fall only on text without a link of its own.  Links and runs are both in
+// order, so one walk over the two finds every run a link touches.
+std::vector<DetectedLink> linksOverPlainText(
+    const std::vector<RichRun>& runs, std::vector<DetectedLink> found, std::size_t& work)
 {
-    const std::string plain = text.plainText();
-    const std::vector<DetectedLink> found = LinkDetector::detect(plain);
-    for (const DetectedLink& match : found) {
+    std::vector<DetectedLink> kept;
+    std::size_t first = 0; // the first run that ends after the link before
+    std::size_t firstStart = 0;
+    for (DetectedLink& match : found) {
         if (!ChatRichText::isDetectableScheme(match.url))
             continue;
-        splitAt(text.runs, match.begin);
-        splitAt(text.runs, match.end);
-        std::size_t start = 0;
-        std::vector<RichRun*> inside;
-        bool hasLink = false;
-        for (RichRun& run : text.runs) {
-            const std::size_t end = start + run.text.size();
-            if (start >= match.begin && end <= match.end && !run.text.empty()) {
-                inside.push_back(&run);
-                hasLink = hasLink || !run.link.empty();
-            }
-            start = end;
+        while (first < runs.size() && firstStart + runs[first].text.size() <= match.begin) {
+            ++work;
+            firstStart += runs[first].text.size();
+            ++first;
         }
-        if (hasLink)
-            continue;
-        for (RichRun* run : inside)
-            run->link = match.url;
+        bool hasLink = false;
+        for (std::size_t i = first, start = firstStart; i < runs.size() && start < match.end; ++i) {
+            ++work;
+            hasLink = hasLink || !runs[i].link.empty();
+            start += runs[i].text.size();
+        }
+        if (!hasLink)
+            kept.push_back(std::move(match));
     }
+    return kept;
 }
 
-void mergeNeighbours(RichText& text)
+// Cuts the runs at the edges of the links and gives the pieces inside them their target.  Only the
+// bytes of each piece are copied.
+void addDetectedLinks(RichText& text, std::size_t& work)
 {
-    std::vector<RichRun> merged;
+    const std::string plain = text.plainText();
+    work += plain.size();
+    const std::vector<DetectedLink> links
+        = linksOverPlainText(text.runs, LinkDetector::detect(plain, work), work);
+    if (links.empty())
+        return;
+    std::vector<RichRun> runs;
+    runs.reserve(text.runs.size() + 2 * links.size());
+    std::size_t next = 0;
+    std::size_t runStart = 0;
     for (RichRun& run : text.runs) {
-        if (run.text.empty())
+        const std::size_t runEnd = runStart + run.text.size();
+        while (next < links.size() && links[next].end <= runStart)
+            ++next;
+        if (next == links.size() || links[next].begin >= runEnd) {
+            ++work;
+            runs.push_back(std::move(run));
+            runStart = runEnd;
             continue;
-        if (!merged.empty() && merged.back().sameStyle(run))
-            merged.back().text += run.text;
-        else
-            merged.push_back(std::move(run));
+        }
+        std::size_t at = runStart;
+        while (at < runEnd) {
+            ++work;
+            while (next < links.size() && links[next].end <= at)
+                ++next;
+            if (next == links.size() || links[next].begin >= runEnd) {
+                runs.push_back(pieceOf(run, runStart, at, runEnd));
+                work += runEnd - at;
+                break;
+            }
+            const DetectedLink& link = links[next];
+            if (link.begin > at) {
+                runs.push_back(pieceOf(run, runStart, at, link.begin));
+                work += link.begin - at;
+                at = link.begin;
+            }
+            const std::size_t end = std::min(runEnd, link.end);
+            runs.push_back(pieceOf(run, runStart, at, end));
+            runs.back().link = link.url;
+            work += end - at + link.url.size();
+            at = end;
+        }
+        runStart = runEnd;
     }
-    text.runs = std::move(merged);
+    text.runs = std::move(runs);
+}
+
+// In place: a body of many runs is not copied into a vector of its own.
+void mergeNeighbours(RichText& text, std::size_t& work)
+{
+    std::vector<RichRun>& runs = text.runs;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        work += runs[i].text.size() + 1;
+        if (runs[i].text.empty())
+            continue;
+        if (kept > 0 && runs[kept - 1].sameStyle(runs[i]))
+            runs[kept - 1].text += runs[i].text;
+        else if (kept++ != i)
+            runs[kept - 1] = std::move(runs[i]);
+    }
+    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(kept), runs.end());
 }
 
 } // namespace
@@ -162,18 +219,21 @@ bool ChatRichText::isAllowedLink(std::string_view url)
     return isDetectableScheme(url) || scheme(url) == "tavren";
 }
 
-RichText ChatRichText::attributed(std::string_view body)
+RichText ChatRichText::attributed(std::string_view body, std::size_t* work)
 {
-    RichText text = InlineMarkdown::parse(body);
+    std::size_t steps = 0;
+    RichText text = InlineMarkdown::parse(body, steps);
     // A Markdown link of another scheme (file:, javascript:, a desktop handler) keeps its text, not its
     // target.
     for (RichRun& run : text.runs)
         if (!run.link.empty() && !isAllowedLink(run.link))
             run.link.clear();
-    mergeNeighbours(text);
-    addCodeChips(text, codeLinkTexts(body));
-    addDetectedLinks(text);
-    mergeNeighbours(text);
+    mergeNeighbours(text, steps);
+    addCodeChips(text, codeLinkTexts(body, steps), steps);
+    addDetectedLinks(text, steps);
+    mergeNeighbours(text, steps);
+    if (work != nullptr)
+        *work = steps;
     return text;
 }
 

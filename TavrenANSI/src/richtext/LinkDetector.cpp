@@ -49,26 +49,34 @@ bool isKnownTopLevelDomain(std::string_view label)
 }
 
 // Leaves out what a sentence puts after an address; a closing bracket stays when the address opened one.
-std::size_t trimTrailing(std::string_view token)
+// The brackets of the token are counted once and the counts follow the end back, so that a token of many
+// closing brackets is not recounted for each of them.
+std::size_t trimTrailing(std::string_view token, std::size_t& work)
 {
+    constexpr std::string_view brackets = "()[]{}";
+    std::array<std::size_t, brackets.size()> counts {};
+    for (const char c : token)
+        if (const std::size_t kind = brackets.find(c); kind != std::string_view::npos)
+            ++counts[kind];
+    work += token.size();
     std::size_t end = token.size();
     while (end > 0) {
+        ++work;
         const char c = token[end - 1];
         if (std::strchr(".,;:!?'*_~", c) != nullptr) {
             --end;
             continue;
         }
-        const char open = c == ')' ? '(' : c == ']' ? '[' : c == '}' ? '{' : 0;
-        if (open != 0) {
-            const std::string_view kept = token.substr(0, end - 1);
-            const auto opens = std::count(kept.begin(), kept.end(), open);
-            const auto closes = std::count(kept.begin(), kept.end(), c);
-            if (opens > closes)
-                break;
-            --end;
-            continue;
-        }
-        break;
+        const std::size_t kind = brackets.find(c);
+        if (kind == std::string_view::npos || kind % 2 == 0)
+            break;
+        // Counts of the token without this closing bracket.
+        const std::size_t opens = counts[kind - 1];
+        const std::size_t closes = counts[kind] - 1;
+        if (opens > closes)
+            break;
+        --counts[kind];
+        --end;
     }
     return end;
 }
@@ -113,7 +121,7 @@ std::optional<std::string> urlOf(std::string_view token)
 
 } // namespace
 
-std::vector<DetectedLink> LinkDetector::detect(std::string_view text)
+std::vector<DetectedLink> LinkDetector::detect(std::string_view text, std::size_t& work)
 {
     std::vector<DetectedLink> links;
     std::size_t at = 0;
@@ -127,7 +135,9 @@ std::vector<DetectedLink> LinkDetector::detect(std::string_view text)
         while (begin < end && std::strchr("([{'*_~", text[begin]) != nullptr)
             ++begin;
         const std::string_view token = text.substr(begin, end - begin);
-        const std::size_t kept = trimTrailing(token);
+        const std::size_t kept = trimTrailing(token, work);
+        // Telling an address from a word takes a few passes over it.
+        work += end - at + 4 * kept;
         if (kept > 0)
             if (std::optional<std::string> url = urlOf(token.substr(0, kept)))
                 links.push_back({ begin, begin + kept, std::move(*url) });

@@ -16,11 +16,12 @@ struct DetectedLink {
 
 // Finds web addresses in plain text the way a reader sees them: "scheme://…", "www.…" and host names
 // under a well-known top-level domain, with trailing punctuation left out.  A mail address is reported
-// with the "mailto" scheme.  One pass over the text.
+// with the "mailto" scheme.  One pass over the text; `work` grows by the bytes looked at, a small multiple
+// of the text's size whatever its shape.
 class LinkDetector {
 public:
     LinkDetector() = delete;
-    static std::vector<DetectedLink> detect(std::string_view text);
+    static std::vector<DetectedLink> detect(std::string_view text, std::size_t& work);
 };
 
 } // namespace tavren

@@ -1,7 +1,10 @@
 #include "TavrenANSI/richtext/ChatRichText.h"
 
+#include "AllocatedBytes.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace tavren {
@@ -153,6 +156,87 @@ TEST(ChatRichText, DeepBracketsAndLongBodiesStayBounded)
     for (int i = 0; i < 20000; ++i)
         closers += "a* ";
     EXPECT_EQ(ChatRichText::attributed(closers).plainText(), closers);
+}
+
+std::string repeated(std::string_view piece, std::size_t times)
+{
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// Bodies that a hostile board sends, each at the size `n` and at four times that.  The layout's work and
+// the bytes it allocates grow with the body, whatever its shape: four times the body costs about four
+// times as much, never sixteen, and each byte of it a bounded amount.
+TEST(ChatRichText, HostileBodiesCostInProportionToTheirSize)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string(std::size_t)> body;
+    };
+    const Case cases[] = {
+        { "code link that never closes", [](std::size_t n) { return "[`" + std::string(n, 'a'); } },
+        { "code links", [](std::size_t n) { return repeated("[`a`](https://a.io) [`", n / 20); } },
+        { "closing brackets after a word", [](std::size_t n) { return "word" + std::string(n, ')'); } },
+        { "address after address", [](std::size_t n) { return repeated("a.com ", n / 6); } },
+        { "address after address in one word", [](std::size_t n) { return repeated("a.com,", n / 6); } },
+        { "opening brackets", [](std::size_t n) { return std::string(n, '['); } },
+        { "link openings", [](std::size_t n) { return repeated("[a](", n / 4); } },
+        { "titles that never close", [](std::size_t n) { return repeated("[a](x '", n / 7); } },
+        { "nested emphasis", [](std::size_t n) { return repeated("*a ", n / 6) + repeated("a* ", n / 6); } },
+        { "matched emphasis inside an open one",
+            [](std::size_t n) { return "*x " + repeated("**a** ", n / 8) + repeated("b*", n / 8); } },
+        { "long delimiter runs",
+            [](std::size_t n) { return std::string(n / 2, '*') + "a" + std::string(n / 2, '*'); } },
+        { "rule of three", [](std::size_t n) { return repeated("a*** ", n / 10) + repeated("*a ", n / 6); } },
+        { "backtick runs of every length",
+            [](std::size_t n) {
+                std::string body;
+                for (std::size_t k = 1; body.size() < n; ++k)
+                    body += std::string(k, '`') + "a";
+                return body;
+            } },
+        { "links in every run", [](std::size_t n) { return repeated("*b* a.io ", n / 9); } },
+    };
+    constexpr std::size_t n = 20000;
+    constexpr std::size_t workPerByte = 1200;
+    constexpr std::size_t allocationPerByte = 1024;
+    for (const Case& c : cases) {
+        std::size_t work[2] = {};
+        std::size_t allocated[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            const std::string body = c.body(i == 0 ? n : 4 * n);
+            RichText text;
+            {
+                testing_support::AllocatedBytes bytes;
+                text = ChatRichText::attributed(body, &work[i]);
+                allocated[i] = bytes.total();
+            }
+            EXPECT_FALSE(text.runs.empty()) << c.name;
+            EXPECT_LE(work[i], workPerByte * body.size()) << c.name;
+            EXPECT_LE(allocated[i], allocationPerByte * body.size()) << c.name;
+        }
+        EXPECT_LE(work[1], 5 * work[0]) << c.name;
+        EXPECT_LE(allocated[1], 5 * allocated[0] + 4096) << c.name;
+        std::printf("%-36s work %9zu -> %9zu, allocated %9zu -> %9zu\n", c.name, work[0], work[1],
+            allocated[0], allocated[1]);
+    }
+}
+
+TEST(ChatRichText, LongCodeLinksAndAddressesStayWhole)
+{
+    const std::string code(500, 'a');
+    const std::string url = "https://example.com/" + std::string(50000, 'a');
+    const RichText chip = ChatRichText::attributed("[`" + code + "`](https://a.io)");
+    const std::vector<RichRun> expected
+        = { chipSpace("https://a.io"), chipCode(code, "https://a.io"), chipSpace("https://a.io") };
+    EXPECT_EQ(chip.runs, expected);
+    EXPECT_EQ(ChatRichText::links("see " + url + std::string(1000, ')')), std::vector<std::string> { url });
+    EXPECT_EQ(ChatRichText::links("(" + url + ")"), std::vector<std::string> { url });
+    EXPECT_EQ(ChatRichText::links("*a.com* [b](https://b.io) c.com."),
+        std::vector<std::string>({ "http://a.com", "https://b.io", "http://c.com" }));
 }
 
 TEST(ChatRichText, ArbitraryBodiesGiveOnlyAllowedLinks)

@@ -170,6 +170,12 @@ TEST(MarkdownCorpus, InlineMarkdownMatchesCmark)
         "__init__ method",
         "**a**b**c**",
         "tavren [room](tavren://chat/general)",
+        // Delimiter runs matched in part, and the rule of three with what is left of them.
+        "a***bbb****_",
+        "__*a**b***]]*c d",
+        "*__\\***_(x)b***",
+        "***ba**]\\\\[]``**`",
+        "**]***`````**__",
     };
     for (const char* body : corpus) {
         const std::optional<std::string> html = cmarkHtml(body);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,7 +59,9 @@ public:
 
     ChatRichText() = delete;
 
-    static RichText attributed(std::string_view body);
+    // The work grows in proportion to the body whatever its shape (a board writes it); `work`, when
+    // given, receives the bytes, runs and delimiters the layout looked at or copied.
+    static RichText attributed(std::string_view body, std::size_t* work = nullptr);
     // Link targets of the body, each once, in order of first appearance.
     static std::vector<std::string> links(std::string_view body);
     // The body split into quote and text blocks, or none when it holds no quote.
