@@ -24,10 +24,9 @@ declare -A max_len=([fuzz_zmodem_header_scanner]=16384 [fuzz_zmodem_subpacket]=4
     [fuzz_status_reply]=65536 [fuzz_chat_rich_text]=65536 [fuzz_mime_parser]=65536 [fuzz_mbox]=16384
     [fuzz_charset]=16384)
 # Seconds one input may take.  A key import with a passphrase runs bcrypt for as many rounds as the key
-# file asks, up to the 10,000 the import accepts: under the sanitizers a round takes about 0.11 s of CPU,
-# so the largest costs about 19 minutes.  That is its designed cost, not a hang; the limit leaves room for
-# a busy machine.
-declare -A timeout=([fuzz_ssh_key_import]=2400)
+# file asks, up to the 32 the fuzz target accepts: under the sanitizers a round takes about 0.11 s of CPU,
+# so the largest costs about 4 s; the limit leaves room for a busy machine.
+declare -A timeout=([fuzz_ssh_key_import]=60)
 # The ZMODEM targets start from the recorded lrzsz streams, the others from the seeds in fuzz/corpus.
 zmodem_seeds="$repo_root/TavrenANSI/tests/zmodem/fixtures"
 seeds_of() {

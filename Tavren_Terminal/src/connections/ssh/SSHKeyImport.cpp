@@ -76,7 +76,7 @@ std::optional<Container> readContainer(QByteArrayView bytes)
 
 // Decrypts the private section; the error when the key cannot be opened.
 std::variant<QByteArray, ImportError> decryptSection(
-    const Container& container, const Cipher& cipher, const QString& passphrase)
+    const Container& container, const Cipher& cipher, const QString& passphrase, std::uint32_t roundLimit)
 {
     if (container.kdfName != "bcrypt")
         return ImportError::unsupported(u"key derivation "_s + QString::fromUtf8(container.kdfName));
@@ -87,7 +87,7 @@ std::variant<QByteArray, ImportError> decryptSection(
     auto rounds = options.readUint32();
     if (!salt || !rounds || *rounds == 0)
         return ImportError::notAKey();
-    if (*rounds > maximumKDFRounds)
+    if (*rounds > roundLimit)
         return ImportError::unsupported(u"key derivation bcrypt with %1 rounds"_s.arg(*rounds));
 
     Wiped secret { passphrase.toUtf8() };
@@ -234,7 +234,7 @@ std::optional<QByteArray> decodeArmor(const QString& text)
     return SSHWire::decodeStrictBase64(body);
 }
 
-ImportResult parseOpenSSHKey(QByteArrayView bytes, const QString& passphrase)
+ImportResult parseOpenSSHKey(QByteArrayView bytes, const QString& passphrase, std::uint32_t roundLimit)
 {
     auto container = readContainer(bytes);
     if (!container)
@@ -244,21 +244,21 @@ ImportResult parseOpenSSHKey(QByteArrayView bytes, const QString& passphrase)
     auto cipher = aesCipher(container->cipherName);
     if (!cipher)
         return ImportError::unsupported(u"cipher "_s + QString::fromUtf8(container->cipherName));
-    auto decrypted = decryptSection(*container, *cipher, passphrase);
+    auto decrypted = decryptSection(*container, *cipher, passphrase, roundLimit);
     if (auto* error = std::get_if<ImportError>(&decrypted))
         return *error;
     Wiped plain { std::get<QByteArray>(std::move(decrypted)) };
     return readPrivateSection(plain.bytes, true);
 }
 
-ImportResult importKey(const QString& input, const QString& passphrase)
+ImportResult importKey(const QString& input, const QString& passphrase, std::uint32_t roundLimit)
 {
     const QString text = input.trimmed();
     if (text.contains(rsaBegin))
         return ImportError::rsa();
     if (auto container = decodeArmor(text)) {
         Wiped bytes { std::move(*container) };
-        return parseOpenSSHKey(bytes.bytes, passphrase);
+        return parseOpenSSHKey(bytes.bytes, passphrase, roundLimit);
     }
     if (text.contains(encryptedPKCS8Begin))
         return ImportError::unsupported(

@@ -80,8 +80,10 @@ private:
 // rounds, and each costs milliseconds.  ssh-keygen's default is 16; 10000 take over a minute.
 inline constexpr std::uint32_t maximumKDFRounds = 10000;
 
-// The entry point.  The passphrase is used exactly as given, as UTF-8, without trimming.
-ImportResult importKey(const QString& text, const QString& passphrase);
+// The entry point.  The passphrase is used exactly as given, as UTF-8, without trimming.  Keys that ask
+// for more than `roundLimit` bcrypt rounds are refused; only the fuzzer lowers it, to keep each input cheap.
+ImportResult importKey(
+    const QString& text, const QString& passphrase, std::uint32_t roundLimit = maximumKDFRounds);
 // `importKey` on a thread of the pool, for windows: a key that asks for many bcrypt rounds takes its
 // time there, not on the main thread.  `done` is called on `context`'s thread, unless `context` is gone.
 void importKeyAsync(const QString& text, const QString& passphrase, QObject* context,
@@ -92,7 +94,8 @@ bool needsPassphrase(const QString& text);
 // The decoded body between the OpenSSH armour lines.
 std::optional<QByteArray> decodeArmor(const QString& text);
 // The container reader.
-ImportResult parseOpenSSHKey(QByteArrayView container, const QString& passphrase);
+ImportResult parseOpenSSHKey(
+    QByteArrayView container, const QString& passphrase, std::uint32_t roundLimit = maximumKDFRounds);
 // bcrypt_pbkdf as OpenSSH defines it; empty for a key length or round count below 1.
 QByteArray bcryptPBKDF(QByteArrayView passphrase, QByteArrayView salt, int rounds, int keyLength);
 // AES (128, 192 or 256 after the key's length) in counter mode with a big-endian counter starting at
