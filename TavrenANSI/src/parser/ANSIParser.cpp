@@ -487,6 +487,20 @@ std::size_t ANSIParser::scanGroundRun(
             putAscii(data + at, count);
             at += count;
         } else if (byte >= 0xC2) {
+            // Three bytes (box drawing, blocks and most symbols) without the general decoder's loop: two
+            // continuations, not overlong, not a surrogate.
+            if (byte >= 0xE0 && byte <= 0xEF && at + 2 < size) {
+                const std::uint8_t second = data[at + 1];
+                const std::uint8_t third = data[at + 2];
+                const char32_t codePoint
+                    = (char32_t(byte & 0x0F) << 12) | (char32_t(second & 0x3F) << 6) | char32_t(third & 0x3F);
+                if ((second & 0xC0) == 0x80 && (third & 0xC0) == 0x80 && codePoint >= 0x800
+                    && (codePoint < 0xD800 || codePoint > 0xDFFF)) {
+                    put(codePoint);
+                    at += 3;
+                    continue;
+                }
+            }
             // Only complete, valid characters; everything else is the reference path's to judge.
             char32_t codePoint = 0;
             std::size_t length = utf8::decode(bytes.subspan(at), codePoint);
