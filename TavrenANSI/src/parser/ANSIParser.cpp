@@ -187,22 +187,28 @@ std::size_t ANSIParser::scanRun(
     std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
 {
     const std::size_t size = bytes.size();
+    const std::uint8_t* data = bytes.data();
     for (;;) {
         switch (state_) {
         case State::ground:
-            at = scanGroundRun(bytes, at, out);
-            // ESC [ starts a CSI whatever came before, so the two need no trip through the table.
-            if (at + 1 < size && bytes[at] == ESC && bytes[at + 1] == '[') {
-                if (const std::size_t end = scanShortCsi(bytes, at + 2, out); end != at + 2) {
-                    at = end;
-                    continue;
-                }
-                clearSequence();
-                state_ = State::csiEntry;
-                at += 2;
-                continue;
+            for (;;) {
+                // One character and the next sequence: a cell between cursor moves or colour changes.
+                if (at + 1 < size && data[at + 1] == ESC && data[at] >= 0x20 && data[at] < 0x80)
+                    out.emplace_back(ANSIAction::Print { data[at++] });
+                else
+                    at = scanGroundRun(bytes, at, out);
+                // ESC [ starts a CSI whatever came before, so the two need no trip through the table.
+                if (at + 1 >= size || data[at] != ESC || data[at + 1] != '[')
+                    return at;
+                const std::size_t end = scanShortCsi(bytes, at + 2, out);
+                if (end == at + 2)
+                    break;
+                at = end;
             }
-            return at;
+            clearSequence();
+            state_ = State::csiEntry;
+            at += 2;
+            continue;
         case State::csiEntry:
         case State::csiParam: {
             std::size_t next = scanCsiRun(bytes, at, out);
@@ -273,116 +279,116 @@ std::size_t ANSIParser::scanCsiRun(
 
 namespace {
 
-// How many of the four bytes at `bytes` are decimal digits before the first that is not (4: all are).
-std::size_t leadingDigits(const std::uint8_t* bytes)
-{
-    std::uint32_t word = 0;
-    for (std::size_t k = 0; k < 4; ++k)
-        word |= std::uint32_t(bytes[k]) << (8 * k);
-    // Per byte, after the XOR: a digit is 0x00 ... 0x09.  A high nibble, or a low one past 9 (which
-    // adding 6 carries into bit 4), marks a byte that is not.
-    const std::uint32_t x = word ^ 0x30303030u;
-    const std::uint32_t notDigit = (x & 0xF0F0F0F0u) | (((x & 0x0F0F0F0Fu) + 0x06060606u) & 0x10101010u);
-    return notDigit == 0 ? 4 : static_cast<std::size_t>(std::countr_zero(notDigit)) / 8;
-}
+// Eight bytes of a CSI as the digits they hold, for reading its first parameters without a branch per
+// digit: the count of digits in positions and colour numbers is what a predictor cannot guess.
+class ParameterWord {
+public:
+    explicit ParameterWord(const std::uint8_t* p)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap64(word); // the first byte lowest, as below
+        // Per byte, after the XOR: a digit is 0x00 ... 0x09.  A high nibble, or a low one past 9 (which
+        // adding 6 carries into bit 4), marks a byte that is not.
+        x_ = word ^ 0x3030303030303030ull;
+        notDigit_ = (x_ & 0xF0F0F0F0F0F0F0F0ull)
+            | (((x_ & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0x1010101010101010ull);
+    }
 
-// The value of the first `count` (0 ... 3) bytes at `bytes`, all digits: each place weighted by a table
-// row, the bytes past `count` by zero.
-std::int64_t threeDigitValue(const std::uint8_t* bytes, std::size_t count)
-{
-    static constexpr std::uint32_t weights[4][3] = { { 0, 0, 0 }, { 1, 0, 0 }, { 10, 1, 0 }, { 100, 10, 1 } };
-    const std::uint32_t* w = weights[count];
-    return static_cast<std::int64_t>(std::uint32_t(bytes[0] - '0') * w[0]
-        + std::uint32_t(bytes[1] - '0') * w[1] + std::uint32_t(bytes[2] - '0') * w[2]);
-}
+    // How many digits follow byte `from` (at most 7) in a row; `from` plus the count is 8 or more when the
+    // word ends before they do.
+    std::uint32_t digitsFrom(std::uint32_t from) const
+    {
+        return static_cast<std::uint32_t>(std::countr_zero(notDigit_ >> (8 * from))) / 8;
+    }
+
+    // The value of the `count` (at most 4) digits from byte `from`: shifted up behind zeros so that the
+    // last one is the top byte of 32 bits, then joined pairwise (tens and units in each half, then hundreds).
+    std::uint32_t valueAt(std::uint32_t from, std::uint32_t count) const
+    {
+        const auto digits = static_cast<std::uint32_t>((x_ >> (8 * from)) << (8 * (4 - count)));
+        const std::uint32_t pairs = (digits & 0x00FF00FFu) * 10 + ((digits >> 8) & 0x00FF00FFu);
+        return (pairs & 0xFFFFu) * 100 + (pairs >> 16);
+    }
+
+private:
+    std::uint64_t x_;
+    std::uint64_t notDigit_;
+};
 
 } // namespace
 
-// A whole CSI of at most two plain decimal parameters, no marker, no intermediates and a final that
-// reads only those two (cursor moves, erases, scrolls): dispatched without building the parameter list.
-// SGR goes to scanShortSgr.  Returns `at` for anything else, or a sequence the chunk cuts off, which
-// the general path then reads.
+// A whole CSI of plain decimal parameters (at most the inline count, each at most 65535, ';' or ':' between
+// them) and no marker or intermediate.  SGR is built straight into its action; a final that reads only
+// the first two parameters (cursor moves, erases, scrolls) is dispatched without building the parameter
+// list, when there are at most two and no colons.  Returns `at` for anything else, or a sequence the chunk
+// cuts off, which the general path then reads.  At most `longest` bytes are read here, so no byte is read
+// more than twice.
 std::size_t ANSIParser::scanShortCsi(
-    std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
-{
-    // Within this many bytes no parameter can overflow.
-    constexpr std::size_t longest = 16;
-    const std::uint8_t* data = bytes.data();
-    const std::size_t end = std::min(bytes.size(), at + longest);
-    std::size_t i = at;
-    auto number = [&] {
-        std::int64_t value = 0;
-        if (i + 4 <= end) {
-            // Positions and counts have one to three digits: read them without a branch per digit,
-            // whose count a cursor-addressing program makes impossible to predict.
-            const std::size_t digits = leadingDigits(data + i);
-            if (digits < 4) {
-                value = threeDigitValue(data + i, digits);
-                i += digits;
-                return value;
-            }
-        }
-        while (i < end && static_cast<std::uint8_t>(data[i] - '0') <= 9)
-            value = value * 10 + (data[i++] - '0');
-        return value;
-    };
-    const std::int64_t n = number();
-    std::int64_t m = 0;
-    if (i < end && data[i] == ';') {
-        ++i;
-        m = number();
-    }
-    if (i >= end)
-        return at;
-    const std::uint8_t final = data[i];
-    if (final == 'm' || final == ';' || final == ':')
-        return scanShortSgr(bytes, at, out);
-    if (final == 'H') {
-        out.emplace_back(
-            ANSIAction::CursorPosition { std::max<std::int64_t>(n, 1), std::max<std::int64_t>(m, 1) });
-        return i + 1;
-    }
-    if (final < 0x40 || final > 0x7E || final == 'h' || final == 'l')
-        return at;
-    dispatchPlainCsi(final, n, m, out);
-    return i + 1;
-}
-
-// A whole SGR of plain decimal parameters (at most the inline count, each at most 65535, with ';' or ':'
-// between them), built straight into its action; the same bounds and fallback as scanShortCsi.  At most
-// `longest` bytes are read here, so no byte is read more than twice.
-std::size_t ANSIParser::scanShortSgr(
     std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out)
 {
     constexpr std::size_t longest = 128;
     constexpr std::size_t most = 16; // ANSIParams keeps this many narrow values inline
     const std::uint8_t* data = bytes.data();
-    const std::size_t end = std::min(bytes.size(), at + longest);
-    std::size_t i = at;
+    const std::size_t size = bytes.size();
+    const std::size_t end = std::min(size, at + longest);
     std::array<std::uint16_t, most> values {};
     std::size_t count = 0;
     std::uint32_t colons = 0;
-    for (;;) {
-        std::uint32_t value = 0;
-        for (std::uint32_t digit; i < end && (digit = static_cast<std::uint8_t>(data[i] - '0')) <= 9; ++i) {
-            value = value * 10 + digit;
-            if (value > 0xFFFF)
-                return at;
+    std::size_t i = at;
+    std::uint8_t after = ';'; // the byte after the last parameter read
+    // A cursor position or a count is whole in one word, and so is the start of a colour change.
+    if (at + 8 <= size) {
+        const ParameterWord word(data + at);
+        const std::uint32_t first = word.digitsFrom(0);
+        if (first <= 4) {
+            values[count++] = static_cast<std::uint16_t>(word.valueAt(0, first));
+            after = data[at + first];
+            i = at + first + 1;
+            const std::uint32_t from = first + 1;
+            const std::uint32_t second = word.digitsFrom(from);
+            if ((after == ';' || after == ':') && second <= 4 && from + second < 8) {
+                colons = after == ':' ? 1u : 0u;
+                values[count++] = static_cast<std::uint16_t>(word.valueAt(from, second));
+                after = data[at + from + second];
+                i = at + from + second + 1;
+            }
         }
-        if (count == most || i >= end)
+    }
+    // The rest one digit at a time, at most five to a parameter: six bytes hold it and the byte after it.
+    while (after == ';' || after == ':') {
+        if (after == ':')
+            colons |= 1u << (count - 1);
+        if (count == most || i + 6 > end)
+            return at;
+        const std::uint8_t* digits = data + i;
+        std::uint32_t value = 0;
+        std::size_t length = 0;
+        for (std::uint32_t digit;
+             length < 6 && (digit = static_cast<std::uint8_t>(digits[length] - '0')) <= 9; ++length)
+            value = value * 10 + digit;
+        if (length > 5 || value > 0xFFFF)
             return at;
         values[count++] = static_cast<std::uint16_t>(value);
-        const std::uint8_t next = data[i];
-        if (next == ':')
-            colons |= 1u << (count - 1);
-        else if (next != ';')
-            break;
-        ++i;
+        after = digits[length];
+        i += length + 1;
     }
-    if (data[i] != 'm')
+    const std::uint8_t final = after;
+    if (final == 'm') {
+        out.emplace_back(ANSIAction::Sgr { ANSIParams(values, count), ANSISeparators(colons, count - 1) });
+        return i;
+    }
+    if (count > 2 || colons != 0 || final < 0x40 || final > 0x7E || final == 'h' || final == 'l')
         return at;
-    out.emplace_back(ANSIAction::Sgr { ANSIParams(values, count), ANSISeparators(colons, count - 1) });
-    return i + 1;
+    const std::int64_t n = values[0];
+    const std::int64_t m = values[1];
+    if (final == 'H')
+        out.emplace_back(
+            ANSIAction::CursorPosition { std::max<std::int64_t>(n, 1), std::max<std::int64_t>(m, 1) });
+    else
+        dispatchPlainCsi(final, n, m, out);
+    return i;
 }
 
 namespace {
@@ -419,11 +425,6 @@ std::size_t ANSIParser::scanGroundRun(
     constexpr std::size_t capacity = ANSIAction::PrintRun::capacity;
     const std::uint8_t* data = bytes.data();
     const std::size_t size = bytes.size();
-    // One character and the next sequence: a cell between cursor moves or colour changes.
-    if (at + 1 < size && data[at + 1] == ESC && data[at] >= 0x20 && data[at] < 0x80) {
-        out.emplace_back(ANSIAction::Print { data[at] });
-        return at + 1;
-    }
     ANSIAction::PrintRun* run = nullptr;
     char32_t lone = 0;
     bool haveLone = false;
@@ -486,6 +487,20 @@ std::size_t ANSIParser::scanGroundRun(
             putAscii(data + at, count);
             at += count;
         } else if (byte >= 0xC2) {
+            // Three bytes (box drawing, blocks and most symbols) without the general decoder's loop: two
+            // continuations, not overlong, not a surrogate.
+            if (byte >= 0xE0 && byte <= 0xEF && at + 2 < size) {
+                const std::uint8_t second = data[at + 1];
+                const std::uint8_t third = data[at + 2];
+                const char32_t codePoint
+                    = (char32_t(byte & 0x0F) << 12) | (char32_t(second & 0x3F) << 6) | char32_t(third & 0x3F);
+                if ((second & 0xC0) == 0x80 && (third & 0xC0) == 0x80 && codePoint >= 0x800
+                    && (codePoint < 0xD800 || codePoint > 0xDFFF)) {
+                    put(codePoint);
+                    at += 3;
+                    continue;
+                }
+            }
             // Only complete, valid characters; everything else is the reference path's to judge.
             char32_t codePoint = 0;
             std::size_t length = utf8::decode(bytes.subspan(at), codePoint);

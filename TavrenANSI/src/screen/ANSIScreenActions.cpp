@@ -138,6 +138,24 @@ bool allBelowCombining(std::u32string_view text)
 
 } // namespace
 
+// Where setCursorPosition(zeroBased(row), zeroBased(col)) puts the cursor, with the host's 64-bit values
+// clamped once, to the rows of the grid or (in origin mode) of the region and to the columns.
+inline void ANSIScreen::placeCursor(std::int64_t row, std::int64_t col)
+{
+    wrapPending_ = false;
+    const int top = originMode_ ? scrollTop_ : 0;
+    const int rows = originMode_ ? scrollBottom_ - scrollTop_ + 1 : height_;
+    cursorRow_ = top + static_cast<int>(std::clamp<std::int64_t>(row, 1, rows)) - 1;
+    cursorCol_ = static_cast<int>(std::clamp<std::int64_t>(col, 1, width_)) - 1;
+}
+
+// The action is a printed character that writeLoneCharacter has written.
+inline bool ANSIScreen::writesLoneCharacter(const ANSIAction& action)
+{
+    const auto* print = std::get_if<ANSIAction::Print>(&action.value());
+    return print != nullptr && writeLoneCharacter(print->character);
+}
+
 void ANSIScreen::processActions(const std::vector<ANSIAction>& actions)
 {
     const std::uint32_t sixelIDBefore = nextSixelID_;
@@ -157,7 +175,8 @@ void ANSIScreen::processActions(const std::vector<ANSIAction>& actions)
                 }
                 break;
             case kindIndex<ANSIAction::Print>:
-                if (printRunsEnabled_ && writeLoneCharacter(actions, i)) {
+                if (printRunsEnabled_
+                    && writeLoneCharacter(std::get_if<ANSIAction::Print>(&value)->character)) {
                     ++i;
                     continue;
                 }
@@ -170,14 +189,24 @@ void ANSIScreen::processActions(const std::vector<ANSIAction>& actions)
                 break;
             case kindIndex<ANSIAction::CursorPosition>: {
                 const auto* position = std::get_if<ANSIAction::CursorPosition>(&value);
-                setCursorPosition(zeroBased(position->row), zeroBased(position->col));
                 ++i;
+                if (!printRunsEnabled_) {
+                    setCursorPosition(zeroBased(position->row), zeroBased(position->col));
+                    continue;
+                }
+                placeCursor(position->row, position->col);
+                // A cursor-addressing program most often writes one cell where it moved to.
+                if (i < count && writesLoneCharacter(actions[i]))
+                    ++i;
                 continue;
             }
             case kindIndex<ANSIAction::Sgr>: {
                 const auto* sgr = std::get_if<ANSIAction::Sgr>(&value);
                 applySGR(sgr->params, sgr->separators);
                 ++i;
+                // Colour changes as often come one per cell.
+                if (printRunsEnabled_ && i < count && writesLoneCharacter(actions[i]))
+                    ++i;
                 continue;
             }
             default:
@@ -241,9 +270,8 @@ std::size_t ANSIScreen::writePrintRun(const std::vector<ANSIAction>& actions, st
 
 // One printed character (a cell between cursor moves or colour changes, most often), when it lands in
 // the next cell without wrapping: written as writePrintRun would, without its loop.
-bool ANSIScreen::writeLoneCharacter(const std::vector<ANSIAction>& actions, std::size_t at)
+bool ANSIScreen::writeLoneCharacter(char32_t c)
 {
-    const char32_t c = std::get_if<ANSIAction::Print>(&actions[at].value())->character;
     const int col = cursorCol_;
     if (col + 1 >= width_ || !canWriteStraight()
         || (profile_ != TerminalProfile::bbsClassic && !isSingleCell(c)))

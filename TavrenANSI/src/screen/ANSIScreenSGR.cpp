@@ -15,8 +15,25 @@ void setColor(TextAttributes& attributes, bool foreground, TerminalColor color)
     (foreground ? attributes.foreground : attributes.background) = color;
 }
 
+// The parameters of a list that holds them inline, read without the list's check for the wide form.
+class NarrowParams {
+public:
+    NarrowParams(const std::uint16_t* values, std::size_t count)
+        : values_(values)
+        , count_(count)
+    {
+    }
+    std::size_t size() const { return count_; }
+    std::int64_t operator[](std::size_t index) const { return values_[index]; }
+
+private:
+    const std::uint16_t* values_;
+    std::size_t count_;
+};
+
 // The index after the code at i and the sub-parameters joined to it by colons (4:3, 58:2::r:g:b).
-std::size_t afterSubParameters(const ANSIParams& params, const ANSISeparators& separators, std::size_t i)
+template <typename Params>
+std::size_t afterSubParameters(const Params& params, const ANSISeparators& separators, std::size_t i)
 {
     std::size_t last = i;
     while (last < separators.size() && separators[last] == ':' && last + 1 < params.size())
@@ -27,7 +44,8 @@ std::size_t afterSubParameters(const ANSIParams& params, const ANSISeparators& s
 // 38/48 at index i: `5;v` picks a palette entry, `2;r;g;b` (or `2:cs:r:g:b`) a direct colour.  Returns
 // the index of the next code; a form that is cut short changes nothing and moves on by one, so the
 // numbers after it are read as ordinary codes.
-std::size_t applyExtendedColor(TextAttributes& attributes, const ANSIParams& params,
+template <typename Params>
+std::size_t applyExtendedColor(TextAttributes& attributes, const Params& params,
     const ANSISeparators& separators, std::size_t i, bool foreground)
 {
     const std::size_t count = params.size();
@@ -58,11 +76,10 @@ std::size_t applyExtendedColor(TextAttributes& attributes, const ANSIParams& par
     return i + k + 3;
 }
 
-} // namespace
-
-void ANSIScreen::applySGR(const ANSIParams& params, const ANSISeparators& separators)
+// The codes in order.
+template <typename Params>
+void applyCodes(TextAttributes& a, const Params& params, const ANSISeparators& separators)
 {
-    TextAttributes& a = currentAttributes_;
     const bool colons = separators.hasColons();
     std::size_t i = 0;
     while (i < params.size()) {
@@ -82,8 +99,8 @@ void ANSIScreen::applySGR(const ANSIParams& params, const ANSISeparators& separa
             break;
         case 4:
             // 4:0 is underline off; 4:1 ... 4:5 are underline styles, all shown as the one underline.
-            a.underline = !(
-                i < separators.size() && separators[i] == ':' && i + 1 < params.size() && params[i + 1] == 0);
+            a.underline = !(colons && i < separators.size() && separators[i] == ':' && i + 1 < params.size()
+                && params[i + 1] == 0);
             break;
         case 5:
         case 6:
@@ -149,6 +166,16 @@ void ANSIScreen::applySGR(const ANSIParams& params, const ANSISeparators& separa
         // underline colour) are skipped, never read as codes of their own.
         i = colons ? afterSubParameters(params, separators, i) : i + 1;
     }
+}
+
+} // namespace
+
+void ANSIScreen::applySGR(const ANSIParams& params, const ANSISeparators& separators)
+{
+    if (const std::uint16_t* values = params.narrowValues())
+        applyCodes(currentAttributes_, NarrowParams(values, params.size()), separators);
+    else
+        applyCodes(currentAttributes_, params, separators);
 }
 
 } // namespace tavren

@@ -15,20 +15,22 @@ namespace tavren {
 inline void writeTextCells(
     ScreenCell* cells, const char32_t* text, std::size_t count, const TextAttributes& attributes)
 {
-    static_assert(sizeof(ScreenCell) == 2 * sizeof(std::uint64_t) && offsetof(ScreenCell, character) == 0);
+    static_assert(sizeof(ScreenCell) == 2 * sizeof(std::uint64_t) && offsetof(ScreenCell, character) == 0
+        && offsetof(ScreenCell, attributes) == 4 && sizeof(TextAttributes) == 9
+        && offsetof(ScreenCell, imageSlot) == 14);
     if constexpr (std::endian::native == std::endian::little) {
-        ScreenCell pattern;
-        std::memset(static_cast<void*>(&pattern), 0, sizeof pattern);
-        pattern.attributes = attributes;
-        pattern.imageSlot = 0;
-        std::uint64_t words[2];
-        std::memcpy(words, &pattern, sizeof words);
-        const std::uint64_t high = words[0] & ~std::uint64_t(0xFFFFFFFF);
+        // Attribute bytes 0 ... 3 above the character; 4 ... 8, the padding byte and the (zero) slot in the
+        // second word.
+        std::uint64_t low;
+        std::uint8_t last;
+        std::memcpy(&low, &attributes, sizeof low);
+        std::memcpy(&last, reinterpret_cast<const unsigned char*>(&attributes) + sizeof low, 1);
+        const std::uint64_t high = low << 32;
+        const std::uint64_t second = (low >> 32) | (std::uint64_t(last) << 32);
         for (std::size_t k = 0; k < count; ++k) {
             const std::uint64_t first = high | text[k];
             std::memcpy(static_cast<void*>(cells + k), &first, sizeof first);
-            std::memcpy(
-                reinterpret_cast<unsigned char*>(cells + k) + sizeof first, &words[1], sizeof words[1]);
+            std::memcpy(reinterpret_cast<unsigned char*>(cells + k) + sizeof first, &second, sizeof second);
         }
     } else {
         for (std::size_t k = 0; k < count; ++k)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 namespace tavren {
@@ -151,6 +152,15 @@ const std::string_view streamPieces[] = {
     "\xe2\x8c\x9a",
     "\xe4\xb8\xad\xe6\x96\x87",
     "abcdefghijklmnopqrstuvwxyz0123456789",
+    // A cell at a position and a cell after a colour change, inside and outside the grid and the region.
+    "\x1b[3;7Hx",
+    "\x1b[0;0Hy",
+    "\x1b[99;999Hz",
+    "\x1b[12;80Hq",
+    "\x1b[12;79H\xe4\xb8\xad",
+    "\x1b[5;5H\xcc\x81",
+    "\x1b[38;5;123;48;5;45;1;3;4mA",
+    "\x1b[1;3;4m\xe2\x94\x80",
 };
 
 std::string randomBoardStream(std::mt19937& random, std::size_t pieceCount)
@@ -162,15 +172,15 @@ std::string randomBoardStream(std::mt19937& random, std::size_t pieceCount)
     return stream;
 }
 
-void feedInChunks(ANSIScreen& screen, std::string_view bytes, bool fastPaths)
+void feedInChunks(ANSIScreen& screen, std::string_view bytes, bool fastPaths, std::size_t chunk)
 {
     ANSIParser parser;
     parser.setFastPathEnabled(fastPaths);
     screen.setPrintRunsEnabled(fastPaths);
     screen.setShortcutsEnabled(fastPaths);
     std::vector<ANSIAction> actions;
-    for (std::size_t at = 0; at < bytes.size(); at += 97) {
-        std::string_view piece = bytes.substr(at, 97);
+    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+        std::string_view piece = bytes.substr(at, chunk);
         actions.clear();
         parser.feed(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()), actions);
         screen.processActions(actions);
@@ -178,26 +188,57 @@ void feedInChunks(ANSIScreen& screen, std::string_view bytes, bool fastPaths)
 }
 
 // The shortcuts of the byte path (the parser's runs, the screen's print runs and count shortcuts) against
-// the step-by-step reference, on both profiles and with a selection that writes may remove.
+// the step-by-step reference, on both profiles and with a selection that writes may remove; the fast side
+// whole, in 3-byte and in 97-byte chunks.
 TEST(ByteStreams, FastPathsAgreeWithTheReferencePath)
 {
     std::mt19937 random(20240611);
     for (int round = 0; round < 40; ++round) {
         const std::string stream = randomBoardStream(random, 400);
         for (TerminalProfile profile : { TerminalProfile::bbsClassic, TerminalProfile::modern }) {
-            SCOPED_TRACE(
-                "round " + std::to_string(round) + (profile == TerminalProfile::modern ? " modern" : ""));
-            ANSIScreen fast(80, 12, 30, profile);
             ANSIScreen slow(80, 12, 30, profile);
-            if (round % 2 == 1) {
-                fast.setSelection(TextSelection { { 3, 5 }, { 6, 20 } });
+            if (round % 2 == 1)
                 slow.setSelection(TextSelection { { 3, 5 }, { 6, 20 } });
+            feedInChunks(slow, stream, false, 97);
+            for (std::size_t chunk : { stream.size(), std::size_t(3), std::size_t(97) }) {
+                SCOPED_TRACE("round " + std::to_string(round)
+                    + (profile == TerminalProfile::modern ? " modern" : "") + " chunk "
+                    + std::to_string(chunk));
+                ANSIScreen fast(80, 12, 30, profile);
+                if (round % 2 == 1)
+                    fast.setSelection(TextSelection { { 3, 5 }, { 6, 20 } });
+                feedInChunks(fast, stream, true, chunk);
+                expectSameState(fast, slow);
+                EXPECT_EQ(fast.pendingHostResponses(), slow.pendingHostResponses());
+                EXPECT_EQ(fast.damage().isEmpty(), slow.damage().isEmpty());
             }
-            feedInChunks(fast, stream, true);
-            feedInChunks(slow, stream, false);
-            expectSameState(fast, slow);
-            EXPECT_EQ(fast.pendingHostResponses(), slow.pendingHostResponses());
-            EXPECT_EQ(fast.damage().isEmpty(), slow.damage().isEmpty());
+        }
+    }
+}
+
+// A cursor position and the character written there, in one step or as setCursorPosition and
+// writeCharacter: positions from the host's whole 64-bit range, on the grid and in origin mode inside a
+// region.
+TEST(ByteStreams, PositionedCharactersAgreeWithTheReferencePath)
+{
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    const std::int64_t values[] = { least, least + 1, -1, 0, 1, 2, 4, 5, 9, 10, 11, 12, 13, 79, 80, 81,
+        std::numeric_limits<int>::max(), std::int64_t(std::numeric_limits<int>::max()) + 1, most };
+    for (bool origin : { false, true }) {
+        for (std::int64_t row : values) {
+            for (std::int64_t col : values) {
+                SCOPED_TRACE(std::to_string(row) + ";" + std::to_string(col) + (origin ? " origin" : ""));
+                const std::vector<ANSIAction> actions { ANSIAction::setScrollRegion(4, 9),
+                    ANSIAction::setMode(true, { 6 }, origin), ANSIAction::cursorPosition(row, col),
+                    ANSIAction::print(U'x'), ANSIAction::sgr({ 1 }), ANSIAction::print(U'y') };
+                ANSIScreen fast(80, 12, 30);
+                ANSIScreen slow(80, 12, 30);
+                slow.setPrintRunsEnabled(false);
+                fast.processActions(actions);
+                slow.processActions(actions);
+                expectSameState(fast, slow);
+            }
         }
     }
 }

@@ -134,6 +134,32 @@ TEST(SGRWithoutSeparators, GuessesTheDirectColourForm)
     }
 }
 
+// Lists of small values are read from their inline form, longer or larger ones from the wide form: the
+// same codes give the same attributes either way (an unknown code past 65535 makes a list wide).
+TEST(SGRWideLists, ReadLikeInlineOnes)
+{
+    const std::string_view lists[] = { "38;5;200;48;5;17;1;3;4", "0;1;2;3;4;5;7;8;9",
+        "38;2;1;2;3;48;2;0;4;5;6", "38:2::10:20:30", "48:5:99", "4:0;4:3", "58:2::1:2:3;31",
+        "1;22;3;23;4;24;5;25;7;27;8;28;9;29", "90;107", "39;49;21" };
+    for (std::string_view list : lists) {
+        SCOPED_TRACE(std::string(list));
+        ANSIParser parser;
+        const std::vector<ANSIAction> narrow = parser.feed("\x1b[" + std::string(list) + "m");
+        const std::vector<ANSIAction> wide = parser.feed("\x1b[" + std::string(list) + ";70000m");
+        ASSERT_EQ(narrow.size(), 1u);
+        ASSERT_EQ(wide.size(), 1u);
+        ASSERT_NE(narrow[0].get<ANSIAction::Sgr>()->params.narrowValues(), nullptr);
+        ASSERT_EQ(wide[0].get<ANSIAction::Sgr>()->params.narrowValues(), nullptr);
+        ANSIScreen a(80, 24, 100);
+        ANSIScreen b(80, 24, 100);
+        a.setCurrentAttributes(TextAttributes::withColors(ANSIColorIndex::cyan, ANSIColorIndex::red, true));
+        b.setCurrentAttributes(a.currentAttributes());
+        a.processActions(narrow);
+        b.processActions(wide);
+        EXPECT_TRUE(a.currentAttributes() == b.currentAttributes());
+    }
+}
+
 TEST(SGRApplied, PrintedCellsCarryTheAttributesAndBlanksTheCurrentOnes)
 {
     ANSIScreen screen(10, 3, 100);

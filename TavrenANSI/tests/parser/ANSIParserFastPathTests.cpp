@@ -170,6 +170,31 @@ std::string sgrStream()
     return stream;
 }
 
+// Parameters of every length from none to six digits (the first two read from one eight-byte word, the
+// rest a digit at a time, five at most), leading zeros, both separators, one to four parameters, finals
+// the shortcut dispatches and ones it leaves to the general path, and a character after some of them.
+std::string parameterLengthsStream()
+{
+    const std::string_view finals[] = { "H", "m", "f", "A", "C", "J", "r", "h", "l", "n", "?", " q", "\x18" };
+    std::mt19937 random(17);
+    std::string stream;
+    for (int i = 0; i < 6000; ++i) {
+        stream += ESC "[";
+        const int parameters = 1 + static_cast<int>(random() % 4);
+        for (int k = 0; k < parameters; ++k) {
+            if (k > 0)
+                stream += random() % 5 == 0 ? ':' : ';';
+            const int digits = static_cast<int>(random() % 7);
+            for (int d = 0; d < digits; ++d)
+                stream += static_cast<char>('0' + (d == 0 && random() % 4 == 0 ? 0 : random() % 10));
+        }
+        stream += finals[random() % std::size(finals)];
+        if (random() % 2 == 0)
+            stream += static_cast<char>('!' + random() % 94);
+    }
+    return stream;
+}
+
 // Long ASCII stretches, read eight bytes at a time, ended by each byte next to the printable range.
 std::string asciiEdgesStream()
 {
@@ -203,6 +228,7 @@ TEST(ANSIParserFastPath, AgreesWithTheReferencePathOnStructuredStreams)
         artLikeStream(),
         cursorMotionStream(),
         sgrStream(),
+        parameterLengthsStream(),
         asciiEdgesStream(),
         std::string(100000, 'y') + "\r\n",
         // payloads around their caps, ended every way a payload ends

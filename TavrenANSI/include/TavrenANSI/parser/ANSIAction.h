@@ -51,6 +51,8 @@ public:
     {
         return wide_ ? wide_[index] : static_cast<std::int64_t>(narrow_[index]);
     }
+    // The values as 16-bit numbers, where the list holds them inline (ordinary lists); null otherwise.
+    const std::uint16_t* narrowValues() const noexcept { return wide_ ? nullptr : narrow_.data(); }
     // The value at index, or fallback when the list is shorter.
     std::int64_t valueOr(std::size_t index, std::int64_t fallback) const noexcept
     {

@@ -77,8 +77,6 @@ private:
     // Fast path: each handles a run from `at` and returns the index of the first byte it leaves.
     std::size_t scanRun(std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out);
     std::size_t scanCsiRun(std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out);
-    std::size_t scanShortSgr(
-        std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out);
     std::size_t scanShortCsi(
         std::span<const std::uint8_t> bytes, std::size_t at, std::vector<ANSIAction>& out);
     std::size_t scanGroundRun(

@@ -273,7 +273,8 @@ public:
     // Changes the current attributes by one SGR sequence.
     void applySGR(const ANSIParams& params, const ANSISeparators& separators);
     // A run of printed characters is written into its row in one step, with the result of one
-    // writeCharacter per character; off, every character takes that step.  Tests compare the two.
+    // writeCharacter per character, and so is a cursor position with the character written there; off,
+    // every character takes that step and every position setCursorPosition.  Tests compare the two.
     void setPrintRunsEnabled(bool enabled) { printRunsEnabled_ = enabled; }
     // The characters of a run, in order, with the result of one writeCharacter each.  `belowCombining`
     // promises that every character is below U+0300 (as a parser's run can tell), sparing the check.
@@ -487,7 +488,9 @@ private:
     // (actions and SGR)
     struct ActionDispatch; // one handler per action kind, in ANSIScreenActions.cpp
     bool printRunsEnabled_ = true;
-    bool writeLoneCharacter(const std::vector<ANSIAction>& actions, std::size_t at);
+    bool writeLoneCharacter(char32_t c);
+    bool writesLoneCharacter(const ANSIAction& action);
+    void placeCursor(std::int64_t row, std::int64_t col);
     std::size_t writePrintRun(const std::vector<ANSIAction>& actions, std::size_t first);
     void executeControl(std::uint8_t byte);
     void formFeed();
