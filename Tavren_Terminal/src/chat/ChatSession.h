@@ -216,6 +216,7 @@ private:
     void setConnectionError(std::optional<QString> error);
     void setPendingOpen(std::optional<QString> target);
     // reconnect
+    void startSequence(int firstAttempt);
     void startAttempt(int attempt);
     void connectAttempt(int attempt);
     void checkAttempt(int attempt);
@@ -269,7 +270,9 @@ private:
     bool hasGivenUp_ = false;
     bool isClosedByUser_ = false;
     bool isTransportUp_ = false; // the current connection came up and has not ended
-    int markerTimeouts_ = 0; // connections in a row that came up and ended before the marker
+    bool streamBroke_ = false; // the current connection's frames could not be read
+    // Connections in a row that came up and ended before the marker, or whose frames could not be read.
+    int markerTimeouts_ = 0;
     enum class AttemptState { None, Waiting, Connecting, Failed };
     AttemptState attemptState_ = AttemptState::None;
     bool attemptChecked_ = false;
