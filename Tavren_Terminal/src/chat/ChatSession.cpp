@@ -43,6 +43,7 @@ ChatSession::ChatSession(
     else
         transport_ = std::make_shared<TelnetBoardTransport>();
     roomOpenedAt_ = scheduler_->now();
+    peopleCollator_.setCaseSensitivity(Qt::CaseInsensitive);
     fileTransferManager_ = new FileTransferManager(this);
     fileTransferManager_->setConnectedHost(this->favorite().host);
     if (notifier_)
