@@ -11,14 +11,15 @@ build_dir="$repo_root/build/fuzz"
 seconds="${FUZZ_SECONDS:-10}"
 all_targets=(fuzz_zmodem_header_scanner fuzz_zmodem_subpacket fuzz_zmodem_trigger_detector
     fuzz_parser_screen fuzz_sixel_decoder fuzz_art_file fuzz_syncterm_apc fuzz_cp437
-    fuzz_telnet_parser fuzz_tvp_frame fuzz_ssh_key_import)
+    fuzz_telnet_parser fuzz_tvp_frame fuzz_ssh_key_import fuzz_chat_session fuzz_mail_session)
 read -r -a targets <<<"${FUZZ_TARGETS:-${all_targets[*]}}"
 # The subpacket target also runs the decode-afresh reference, whose work grows with the square of the
 # input when it arrives in tiny chunks; shorter inputs keep it fast.  A key import may derive a key,
 # so its inputs stay small too.
 declare -A max_len=([fuzz_zmodem_header_scanner]=16384 [fuzz_zmodem_subpacket]=4096 [fuzz_zmodem_trigger_detector]=16384
     [fuzz_parser_screen]=65536 [fuzz_sixel_decoder]=65536 [fuzz_art_file]=65536 [fuzz_syncterm_apc]=65536
-    [fuzz_cp437]=16384 [fuzz_telnet_parser]=65536 [fuzz_tvp_frame]=65536 [fuzz_ssh_key_import]=8192)
+    [fuzz_cp437]=16384 [fuzz_telnet_parser]=65536 [fuzz_tvp_frame]=65536 [fuzz_ssh_key_import]=8192
+    [fuzz_chat_session]=65536 [fuzz_mail_session]=65536)
 # The ZMODEM targets start from the recorded lrzsz streams, the others from the seeds in fuzz/corpus.
 zmodem_seeds="$repo_root/TavrenANSI/tests/zmodem/fixtures"
 seeds_of() {
