@@ -5,6 +5,10 @@
 //                          view would be; reports µs and heap allocations per event
 //   BM_BurstMerge         the opening merge of a 200-message cached room with an overlapping 100-message
 //   burst
+//   BM_HostileFlood       floods a hostile board sends (joins of new people, direct messages for new
+//                          conversations, typing, room activity, 20 KiB bodies, one search with as many
+//                          results), each at two sizes; time_per_event stays flat when the handling is
+//                          linear in the flood
 //
 //     build/release/bench/tavren_chat_bench    (a Release build; time_per_event is per frame)
 
@@ -14,6 +18,7 @@
 #include "platform/Scheduler.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -191,6 +196,79 @@ void BM_BurstMerge(benchmark::State& state)
     state.counters["allocs_per_merge"] = double(allocationsSeen) / double(state.iterations());
 }
 BENCHMARK(BM_BurstMerge)->Unit(benchmark::kMicrosecond);
+
+enum class Flood { Joins, DirectMessages, Typing, RoomActivity, LongBodies, SearchResults };
+
+QByteArray floodOf(Flood kind, int size)
+{
+    QByteArray stream;
+    const QString longBody(20 * 1024, u'x');
+    switch (kind) {
+    case Flood::Joins:
+        for (int i = 0; i < size; ++i)
+            stream
+                += frame({ { "type", "join" }, { "user", "user" + QString::number((i * 7919) % 1000003) } });
+        break;
+    case Flood::DirectMessages:
+        for (int i = 0; i < size; ++i)
+            stream += frame({ { "type", "dm" }, { "user", "u" + QString::number(i) }, { "body", "hi" },
+                { "channelName", "dm-" + QString::number(i) } });
+        break;
+    case Flood::Typing:
+        for (int i = 0; i < size; ++i)
+            stream += frame({ { "type", "typing" }, { "user", "bob" } });
+        break;
+    case Flood::RoomActivity: {
+        QJsonArray rooms;
+        for (int i = 0; i < size; ++i)
+            rooms.append(QJsonObject { { "name", "room" + QString::number(i) } });
+        stream += frame({ { "type", "channelList" }, { "channels", rooms } });
+        for (int i = 0; i < size; ++i)
+            stream += frame({ { "type", "roomActivity" }, { "channel", "room" + QString::number(i) } });
+        break;
+    }
+    case Flood::LongBodies:
+        for (int i = 0; i < size; ++i)
+            stream += frame(
+                { { "type", "message" }, { "user", "bob" }, { "body", longBody }, { "messageId", i } });
+        break;
+    case Flood::SearchResults: {
+        QJsonArray results;
+        for (int i = 0; i < size; ++i)
+            results.append(QJsonObject { { "user", "bob" }, { "body", "hit " + QString::number(i) } });
+        stream += frame({ { "type", "searchResults" }, { "query", "x" }, { "results", results } });
+        break;
+    }
+    }
+    return stream;
+}
+
+void BM_HostileFlood(benchmark::State& state)
+{
+    const auto kind = Flood(state.range(0));
+    const int size = int(state.range(1));
+    const QByteArray stream = floodOf(kind, size);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rig = std::make_unique<Rig>();
+        rig->open("lobby");
+        state.ResumeTiming();
+        for (qsizetype at = 0; at < stream.size(); at += 65536)
+            rig->transport->deliver(stream.mid(at, 65536));
+        state.PauseTiming();
+        if (rig->session->chatMessages().size() > ChatSession::messageLimit)
+            state.SkipWithError("the list left its limit");
+        rig.reset();
+        state.ResumeTiming();
+    }
+    const double total = double(state.iterations()) * size;
+    state.counters["time_per_event"]
+        = benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HostileFlood)
+    ->ArgNames({ "flood", "events" })
+    ->ArgsProduct({ { 0, 1, 2, 3, 4, 5 }, { 5000, 40000 } })
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -12,7 +12,7 @@ seconds="${FUZZ_SECONDS:-10}"
 all_targets=(fuzz_zmodem_header_scanner fuzz_zmodem_subpacket fuzz_zmodem_trigger_detector
     fuzz_parser_screen fuzz_sixel_decoder fuzz_art_file fuzz_syncterm_apc fuzz_cp437
     fuzz_telnet_parser fuzz_tvp_frame fuzz_ssh_key_import fuzz_status_reply fuzz_chat_rich_text
-    fuzz_mime_parser fuzz_mbox fuzz_charset)
+    fuzz_mime_parser fuzz_mbox fuzz_charset fuzz_chat_session fuzz_mail_session)
 read -r -a targets <<<"${FUZZ_TARGETS:-${all_targets[*]}}"
 # The subpacket target also runs the decode-afresh reference, whose work grows with the square of the
 # input when it arrives in tiny chunks; shorter inputs keep it fast.  A key import may derive a key,
@@ -22,7 +22,7 @@ declare -A max_len=([fuzz_zmodem_header_scanner]=16384 [fuzz_zmodem_subpacket]=4
     [fuzz_parser_screen]=65536 [fuzz_sixel_decoder]=65536 [fuzz_art_file]=65536 [fuzz_syncterm_apc]=65536
     [fuzz_cp437]=16384 [fuzz_telnet_parser]=65536 [fuzz_tvp_frame]=65536 [fuzz_ssh_key_import]=8192
     [fuzz_status_reply]=65536 [fuzz_chat_rich_text]=65536 [fuzz_mime_parser]=65536 [fuzz_mbox]=16384
-    [fuzz_charset]=16384)
+    [fuzz_charset]=16384 [fuzz_chat_session]=65536 [fuzz_mail_session]=65536)
 # Seconds one input may take.  A key import with a passphrase runs bcrypt for as many rounds as the key
 # file asks, up to the 32 the fuzz target accepts: under the sanitizers a round takes about 0.11 s of CPU,
 # so the largest costs about 4 s; the limit leaves room for a busy machine.

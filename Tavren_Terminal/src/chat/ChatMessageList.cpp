@@ -51,42 +51,50 @@ QList<ClientChatMessage> ChatMessageList::toList() const
     return QList<ClientChatMessage>(messages_.begin(), messages_.end());
 }
 
-void ChatMessageList::indexAdd(const ClientChatMessage& message)
+void ChatMessageList::indexAdd(const ClientChatMessage& message, qint64 place)
 {
     if (!message.dbMessageId)
         return;
-    ++numbers_[*message.dbMessageId];
+    numbers_[*message.dbMessageId].insert(place);
     ++numberedCount_;
 }
 
-void ChatMessageList::indexRemove(const ClientChatMessage& message)
+void ChatMessageList::indexRemove(const ClientChatMessage& message, qint64 place)
 {
     if (!message.dbMessageId)
         return;
     auto found = numbers_.find(*message.dbMessageId);
-    if (found != numbers_.end() && --found->second == 0)
-        numbers_.erase(found);
+    if (found != numbers_.end()) {
+        found->second.erase(place);
+        if (found->second.empty())
+            numbers_.erase(found);
+    }
     --numberedCount_;
+}
+
+void ChatMessageList::reindex()
+{
+    numbers_.clear();
+    numberedCount_ = 0;
+    front_ = 0;
+    for (std::size_t i = 0; i < messages_.size(); ++i)
+        indexAdd(messages_[i], qint64(i));
 }
 
 std::optional<qsizetype> ChatMessageList::lastIndexOfNumber(qint64 number) const
 {
-    if (!containsNumber(number))
+    auto found = numbers_.find(number);
+    if (found == numbers_.end())
         return std::nullopt;
-    for (std::size_t i = messages_.size(); i-- > 0;)
-        if (messages_[i].dbMessageId == number)
-            return qsizetype(i);
-    return std::nullopt;
+    return qsizetype(*found->second.rbegin() - front_);
 }
 
 std::optional<qsizetype> ChatMessageList::firstIndexOfNumber(qint64 number) const
 {
-    if (!containsNumber(number))
+    auto found = numbers_.find(number);
+    if (found == numbers_.end())
         return std::nullopt;
-    for (std::size_t i = 0; i < messages_.size(); ++i)
-        if (messages_[i].dbMessageId == number)
-            return qsizetype(i);
-    return std::nullopt;
+    return qsizetype(*found->second.begin() - front_);
 }
 
 std::optional<qsizetype> ChatMessageList::firstNumberedIndex() const
@@ -111,7 +119,7 @@ void ChatMessageList::append(ClientChatMessage message)
 {
     const int row = int(messages_.size());
     beginInsertRows({}, row, row);
-    indexAdd(message);
+    indexAdd(message, placeOf(row));
     messages_.push_back(std::move(message));
     endInsertRows();
     emit changed();
@@ -124,7 +132,7 @@ void ChatMessageList::append(QList<ClientChatMessage> messages)
     const int row = int(messages_.size());
     beginInsertRows({}, row, row + int(messages.size()) - 1);
     for (ClientChatMessage& message : messages) {
-        indexAdd(message);
+        indexAdd(message, placeOf(qsizetype(messages_.size())));
         messages_.push_back(std::move(message));
     }
     endInsertRows();
@@ -137,20 +145,25 @@ void ChatMessageList::prepend(QList<ClientChatMessage> messages)
         return;
     beginInsertRows({}, 0, int(messages.size()) - 1);
     for (auto each = messages.rbegin(); each != messages.rend(); ++each) {
-        indexAdd(*each);
+        --front_;
+        indexAdd(*each, front_);
         messages_.push_front(std::move(*each));
     }
     endInsertRows();
     emit changed();
 }
 
-void ChatMessageList::removeFirst()
+void ChatMessageList::removeFirst(qsizetype count)
 {
-    if (messages_.empty())
+    const qsizetype removed = std::min(count, qsizetype(messages_.size()));
+    if (removed <= 0)
         return;
-    beginRemoveRows({}, 0, 0);
-    indexRemove(messages_.front());
-    messages_.pop_front();
+    beginRemoveRows({}, 0, int(removed) - 1);
+    for (qsizetype i = 0; i < removed; ++i) {
+        indexRemove(messages_.front(), front_);
+        messages_.pop_front();
+        ++front_;
+    }
     endRemoveRows();
     emit changed();
 }
@@ -162,7 +175,7 @@ qsizetype ChatMessageList::truncate(qsizetype count)
         return 0;
     beginRemoveRows({}, int(messages_.size() - std::size_t(excess)), int(messages_.size()) - 1);
     for (qsizetype i = 0; i < excess; ++i) {
-        indexRemove(messages_.back());
+        indexRemove(messages_.back(), placeOf(qsizetype(messages_.size()) - 1));
         messages_.pop_back();
     }
     endRemoveRows();
@@ -184,15 +197,15 @@ qsizetype ChatMessageList::removeIf(const std::function<bool(const ClientChatMes
         while (begin > 0 && pick(messages_[begin - 1]))
             --begin;
         beginRemoveRows({}, int(begin), int(end) - 1);
-        for (std::size_t i = begin; i < end; ++i)
-            indexRemove(messages_[i]);
         messages_.erase(messages_.begin() + std::ptrdiff_t(begin), messages_.begin() + std::ptrdiff_t(end));
         endRemoveRows();
         removed += qsizetype(end - begin);
         end = begin;
     }
-    if (removed > 0)
+    if (removed > 0) {
+        reindex();
         emit changed();
+    }
     return removed;
 }
 
@@ -201,9 +214,9 @@ void ChatMessageList::update(qsizetype row, const std::function<void(ClientChatM
     if (row < 0 || std::size_t(row) >= messages_.size())
         return;
     ClientChatMessage& message = messages_[std::size_t(row)];
-    indexRemove(message);
+    indexRemove(message, placeOf(row));
     change(message);
-    indexAdd(message);
+    indexAdd(message, placeOf(row));
     const QModelIndex at = index(int(row));
     emit dataChanged(at, at);
     emit changed();
@@ -242,9 +255,7 @@ void ChatMessageList::replaceAll(QList<ClientChatMessage> messages)
         ClientChatMessage& fresh = messages[qsizetype(newRow)];
         if (!looksTheSame(shown, fresh))
             changedOldRows.push_back(oldRow);
-        indexRemove(shown);
         shown = std::move(fresh);
-        indexAdd(shown);
     };
     for (std::size_t i = 0; i < prefix; ++i)
         refresh(i, i);
@@ -255,8 +266,6 @@ void ChatMessageList::replaceAll(QList<ClientChatMessage> messages)
     const std::size_t newMiddle = newSize - prefix - suffix;
     if (oldMiddle > 0) {
         beginRemoveRows({}, int(prefix), int(prefix + oldMiddle) - 1);
-        for (std::size_t i = prefix; i < prefix + oldMiddle; ++i)
-            indexRemove(messages_[i]);
         messages_.erase(messages_.begin() + std::ptrdiff_t(prefix),
             messages_.begin() + std::ptrdiff_t(prefix + oldMiddle));
         endRemoveRows();
@@ -264,12 +273,11 @@ void ChatMessageList::replaceAll(QList<ClientChatMessage> messages)
     if (newMiddle > 0) {
         beginInsertRows({}, int(prefix), int(prefix + newMiddle) - 1);
         auto at = messages_.begin() + std::ptrdiff_t(prefix);
-        for (std::size_t i = prefix; i < prefix + newMiddle; ++i)
-            indexAdd(messages[qsizetype(i)]);
         messages_.insert(at, std::make_move_iterator(messages.begin() + qsizetype(prefix)),
             std::make_move_iterator(messages.begin() + qsizetype(prefix + newMiddle)));
         endInsertRows();
     }
+    reindex();
     // Rows of the suffix moved by the difference of the middles.
     const std::ptrdiff_t shift = std::ptrdiff_t(newMiddle) - std::ptrdiff_t(oldMiddle);
     std::vector<int> rows;

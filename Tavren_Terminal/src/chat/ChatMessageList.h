@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -57,7 +58,8 @@ public:
     void append(ClientChatMessage message);
     void append(QList<ClientChatMessage> messages);
     void prepend(QList<ClientChatMessage> messages);
-    void removeFirst();
+    // Removes the first `count` messages (all when fewer) as one change.
+    void removeFirst(qsizetype count = 1);
     // Removes from the end until at most `count` remain; the number removed.
     qsizetype truncate(qsizetype count);
     // Removes every message the predicate picks, reporting each run of rows; the number removed.
@@ -74,12 +76,18 @@ signals:
 private:
     // Whether a view would draw the two the same.
     static bool looksTheSame(const ClientChatMessage& a, const ClientChatMessage& b);
-    void indexAdd(const ClientChatMessage& message);
-    void indexRemove(const ClientChatMessage& message);
+    // Every row has a place number: the front's is `front_`, each next one more.  Changes at the ends keep
+    // the places of the other rows, so the index of numbers holds places and answers in O(log n).
+    qint64 placeOf(qsizetype row) const { return front_ + row; }
+    void indexAdd(const ClientChatMessage& message, qint64 place);
+    void indexRemove(const ClientChatMessage& message, qint64 place);
+    // After a change in the middle, which moves rows: O(n), as the change itself.
+    void reindex();
 
     std::deque<ClientChatMessage> messages_;
-    std::unordered_map<qint64, int> numbers_; // number -> messages carrying it
+    std::unordered_map<qint64, std::set<qint64>> numbers_; // number -> places of the messages carrying it
     qsizetype numberedCount_ = 0;
+    qint64 front_ = 0;
 };
 
 } // namespace tavren

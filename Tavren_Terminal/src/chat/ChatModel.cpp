@@ -10,6 +10,30 @@ namespace tavren {
 
 using namespace Qt::Literals::StringLiterals;
 
+bool isShortened(const QString& whole)
+{
+    return whole.size() > shownBodyLimit;
+}
+
+QString shownBody(const QString& whole)
+{
+    if (!isShortened(whole))
+        return whole;
+    qsizetype cut = shownBodyLimit;
+    if (whole.at(cut - 1).isHighSurrogate())
+        --cut;
+    QString shown = whole.first(cut);
+    shown.append(shortenedMark);
+    return shown;
+}
+
+QString wholeBodyText(const ClientChatMessage& message)
+{
+    if (std::shared_ptr<const QString> whole = message.wholeBody.lock())
+        return *whole;
+    return message.body;
+}
+
 std::optional<qint64> chatEventMessageId(const QJsonObject& event)
 {
     return json::integer(event, "messageId"_L1);
@@ -102,6 +126,8 @@ QList<ClientReaction> parseReactions(const QJsonObject& event)
         std::optional<qint64> count = json::integer(item, "count"_L1);
         if (!name || !count || *count <= 0)
             continue;
+        if (reactions.size() == maxReactionsPerMessage)
+            break;
         reactions.append({ *name, int(std::min<qint64>(*count, std::numeric_limits<int>::max())),
             json::flag(item, "selfReacted"_L1).value_or(false) });
     }

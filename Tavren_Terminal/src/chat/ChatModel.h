@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
 namespace tavren {
@@ -36,7 +37,9 @@ struct ClientChatMessage {
     QDateTime timestamp;
     QString type;
     QString username;
-    QString body;
+    QString body; // as shown: at most shownBodyLimit characters and the shortening mark
+    // The whole text when `body` was shortened, while the session's store still holds it.
+    std::weak_ptr<const QString> wholeBody;
     QString channel;
     std::optional<qint64> dbMessageId;
     std::optional<QUrl> attachmentURL;
@@ -69,6 +72,21 @@ struct ClientDMConversation {
     std::optional<QString> lastMessageAt; // as the board sent it
     friend bool operator==(const ClientDMConversation&, const ClientDMConversation&) = default;
 };
+
+// The longest body kept for display, in UTF-16 units; a longer one is cut and ends with the mark.
+inline constexpr qsizetype shownBodyLimit = 4096;
+inline constexpr QStringView shortenedMark = u" \u2026 [message shortened]";
+// At most this many previews per message; later ones are dropped.
+inline constexpr qsizetype maxPreviewsPerMessage = 8;
+// At most this many reactions per message, in the board's order.
+inline constexpr qsizetype maxReactionsPerMessage = 64;
+
+// The text to show of a body: itself when short enough, else its head (never half a surrogate pair)
+// and the mark.
+QString shownBody(const QString& whole);
+bool isShortened(const QString& whole);
+// The whole text of a message's body where the session still has it, else the body as shown.
+QString wholeBodyText(const ClientChatMessage& message);
 
 // "messageId" of an event: a whole JSON number; any other type gives none.
 std::optional<qint64> chatEventMessageId(const QJsonObject& event);

@@ -43,6 +43,7 @@ ChatSession::ChatSession(
     else
         transport_ = std::make_shared<TelnetBoardTransport>();
     roomOpenedAt_ = scheduler_->now();
+    peopleCollator_.setCaseSensitivity(Qt::CaseInsensitive);
     fileTransferManager_ = new FileTransferManager(this);
     fileTransferManager_->setConnectedHost(this->favorite().host);
     if (notifier_)
@@ -129,6 +130,7 @@ void ChatSession::resetConnectionState()
     pendingEscape_.clear();
     inEscape_ = false;
     isTransportUp_ = false;
+    streamBroke_ = false;
     transport_->setBinaryMode(false);
 }
 
@@ -171,9 +173,10 @@ void ChatSession::transportEnded()
             attemptFailed(reconnectAttempt_);
         return;
     }
-    if (wasUp && !packetClient_ && !isReconnecting_) {
-        // Up, logged in perhaps, but no marker: the client's marker wait gave up (or the board hung up).
-        // A board that keeps doing that is refusing us; logging in again and again would not help.
+    if (wasUp && (!packetClient_ || streamBroke_) && !isReconnecting_) {
+        // Up, logged in perhaps, but no marker (the client's marker wait gave up, or the board hung up), or
+        // frames we cannot read.  A board that keeps doing that is refusing us or broken; logging in again
+        // and again, each time with the password, would not help.  Each such end waits longer.
         if (++markerTimeouts_ >= markerTimeoutsBeforeGivingUp) {
             Log::debug(
                 [] { return std::string("[ChatSession] No chat after three connections — giving up"); });
@@ -183,7 +186,11 @@ void ChatSession::transportEnded()
             setConnectionError(QString::fromLatin1(chatNeverStartedText));
             return;
         }
+        startSequence(markerTimeouts_);
+        return;
     }
+    if (wasUp && packetClient_)
+        markerTimeouts_ = 0; // the chat worked: an ordinary loss
     handleConnectionLost();
 }
 
@@ -290,7 +297,6 @@ void ChatSession::enterPacketMode(qsizetype markerEnd)
         if (self)
             self->feedPackets(bytes);
     };
-    markerTimeouts_ = 0;
     hasGivenUp_ = false;
     if (!firstPacketBytes.isEmpty())
         feedPackets(firstPacketBytes);
@@ -334,9 +340,10 @@ void ChatSession::feedPackets(QByteArrayView bytes)
     PacketClient* framer = packetClient_.get();
     framer->receive(bytes);
     // A frame handler may have ended packet mode; the framer then belongs to nobody.
-    if (packetClient_.get() == framer && framer->isBroken()) {
+    if (packetClient_.get() == framer && framer->isBroken() && !streamBroke_) {
         Log::debug(
             [] { return std::string("[ChatSession] The packet stream broke — treating it as a loss"); });
+        streamBroke_ = true;
         transport_->closeAsLost("the packet stream broke");
     }
 }

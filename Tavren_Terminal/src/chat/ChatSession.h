@@ -8,9 +8,12 @@
 #include "chat/ChatNeighbours.h"
 #include "chat/ChatNotifyPrefs.h"
 #include "chat/ConversationCache.h"
+#include "chat/DMConversationList.h"
+#include "chat/LongBodyStore.h"
 #include "platform/Scheduler.h"
 
 #include <QByteArray>
+#include <QCollator>
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -144,7 +147,10 @@ public:
     bool hasOlderHistory() const { return hasOlderHistory_; }
     bool isLoadingHistory() const { return isLoadingHistory_; }
     const std::optional<QUuid>& historyAnchor() const { return historyAnchor_; }
-    const QList<ClientDMConversation>& dmConversations() const { return dmConversations_; }
+    const QList<ClientDMConversation>& dmConversations() const { return dmConversations_.list(); }
+    // Comparisons and probes made by the updates of the lists a board can grow (people, rooms,
+    // conversations), for the tests and benchmarks that show their growth per event.
+    quint64 listSteps() const { return listSteps_ + dmConversations_.steps(); }
     const QHash<QString, ChatNotifyPref>& notifyPrefs() const { return notifyPrefs_; }
     const QStringList& blockedUsers() const { return blockedUsers_; }
     const std::optional<QString>& viewingDMChannel() const { return viewingDMChannel_; }
@@ -216,6 +222,7 @@ private:
     void setConnectionError(std::optional<QString> error);
     void setPendingOpen(std::optional<QString> target);
     // reconnect
+    void startSequence(int firstAttempt);
     void startAttempt(int attempt);
     void connectAttempt(int attempt);
     void checkAttempt(int attempt);
@@ -228,7 +235,11 @@ private:
     void handleMessagePath(const QString& type, const QJsonObject& event);
     void placeLine(ClientChatMessage line, bool isHistory);
     void appendCapped(ClientChatMessage line);
-    ClientChatMessage buildLine(const QString& type, const QString& user, const QJsonObject& event) const;
+    ClientChatMessage buildLine(const QString& type, const QString& user, const QJsonObject& event);
+    // The body shown, and the whole text kept in the store when it had to be cut.
+    void setBody(ClientChatMessage& line, QString whole);
+    // Drops the oldest lines past the limit; true when some went.
+    bool trimToLimit();
     void handleChannel(const QJsonObject& event);
     void handleDMView(const QJsonObject& event);
     void openingTail();
@@ -240,6 +251,13 @@ private:
     void handleSearchResults(const QJsonObject& event);
     void handleRoomActivity(const QJsonObject& event);
     void handleUserList(const QJsonObject& event);
+    void setChatUsers(QList<ChatUserPresence> people);
+    void addPerson(const QString& name);
+    bool removePersonNamed(const QString& name);
+    void sortPeopleOnce();
+    bool comesBefore(const QString& a, const QString& b) const;
+    void setChannels(QList<ChatChannelInfo> rooms);
+    std::optional<qsizetype> roomRow(const QString& name) const;
     void bumpScroll();
     void bumpOpen();
     void reopenAfterTrim();
@@ -269,7 +287,9 @@ private:
     bool hasGivenUp_ = false;
     bool isClosedByUser_ = false;
     bool isTransportUp_ = false; // the current connection came up and has not ended
-    int markerTimeouts_ = 0; // connections in a row that came up and ended before the marker
+    bool streamBroke_ = false; // the current connection's frames could not be read
+    // Connections in a row that came up and ended before the marker, or whose frames could not be read.
+    int markerTimeouts_ = 0;
     enum class AttemptState { None, Waiting, Connecting, Failed };
     AttemptState attemptState_ = AttemptState::None;
     bool attemptChecked_ = false;
@@ -285,19 +305,25 @@ private:
     std::optional<qint64> lastReadMessageId_;
     QDateTime roomOpenedAt_;
     QList<ChatChannelInfo> chatChannels_;
+    QHash<QString, qsizetype> roomRows_; // name -> first row in chatChannels_
     QList<ChatUserPresence> chatUsers_;
+    QHash<QString, int> userCounts_; // exact name -> people in chatUsers_ with it
+    bool chatUsersSorted_ = false; // a "userList" comes in the board's order; the first change sorts it
+    QCollator peopleCollator_;
+    mutable quint64 listSteps_ = 0;
     QList<ChatUserPresence> directory_;
     int chatScrollTrigger_ = 0;
     int chatOpenTrigger_ = 0;
     bool hasOlderHistory_ = true;
     bool isLoadingHistory_ = false;
     std::optional<QUuid> historyAnchor_;
-    std::optional<QList<ClientChatMessage>> historyBuffer_;
+    std::optional<QList<ClientChatMessage>> historyBuffer_; // at most messageLimit lines
+    LongBodyStore longBodies_;
     bool newerMessagesDropped_ = false;
     ConversationCache conversationCache_;
     std::optional<QList<ClientChatMessage>> openingBuffer_;
     Scheduler::Task openingFlushTask_;
-    QList<ClientDMConversation> dmConversations_;
+    DMConversationList dmConversations_;
     QHash<QString, ChatNotifyPref> notifyPrefs_;
     QStringList blockedUsers_;
     std::optional<QString> viewingDMChannel_;

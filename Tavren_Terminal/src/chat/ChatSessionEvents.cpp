@@ -68,12 +68,12 @@ void ChatSession::dispatchEvent(const QString& type, const QJsonObject& event)
         handleDMView(event);
     } else if (type == u"dmList") {
         if (std::optional<QJsonArray> list = json::array(event, "conversations"_L1)) {
-            dmConversations_ = parseDMConversations(json::objects(*list));
+            dmConversations_.replaceAll(parseDMConversations(json::objects(*list)));
             emit dmConversationsChanged();
         }
     } else if (type == u"channelList") {
         if (std::optional<QJsonArray> list = json::array(event, "channels"_L1)) {
-            chatChannels_ = parseChannels(json::objects(*list));
+            setChannels(parseChannels(json::objects(*list)));
             emit channelsChanged();
         }
     } else if (type == u"directory") {
@@ -93,7 +93,7 @@ void ChatSession::dispatchEvent(const QString& type, const QJsonObject& event)
         if (number && body)
             if (std::optional<qsizetype> row = chatMessages_.firstIndexOfNumber(*number))
                 chatMessages_.update(*row, [&](ClientChatMessage& m) {
-                    m.body = *body;
+                    setBody(m, *body);
                     m.edited = true;
                 });
     } else if (type == u"reactionUpdated") {
@@ -119,8 +119,7 @@ void ChatSession::handleChannel(const QJsonObject& event)
     stashConversation();
     setChatChannelName(json::text(event, "name"_L1));
     if (chatChannelName())
-        if (std::optional<qsizetype> at = roomPosition(chatChannels_, *chatChannelName());
-            at && chatChannels_[*at].unread != 0) {
+        if (std::optional<qsizetype> at = roomRow(*chatChannelName()); at && chatChannels_[*at].unread != 0) {
             chatChannels_[*at].unread = 0;
             emit channelsChanged();
         }
@@ -188,8 +187,79 @@ void ChatSession::handleUserList(const QJsonObject& event)
     std::optional<QJsonArray> users = json::array(event, "users"_L1);
     if (!users)
         return;
-    chatUsers_ = parsePresence(json::objects(*users));
+    setChatUsers(parsePresence(json::objects(*users)));
     emit usersChanged();
+}
+
+void ChatSession::setChatUsers(QList<ChatUserPresence> people)
+{
+    chatUsers_ = std::move(people);
+    chatUsersSorted_ = false;
+    userCounts_.clear();
+    for (const ChatUserPresence& person : std::as_const(chatUsers_))
+        ++userCounts_[person.name];
+}
+
+bool ChatSession::comesBefore(const QString& a, const QString& b) const
+{
+    ++listSteps_;
+    return peopleCollator_.compare(a, b) < 0;
+}
+
+void ChatSession::sortPeopleOnce()
+{
+    if (chatUsersSorted_)
+        return;
+    std::stable_sort(chatUsers_.begin(), chatUsers_.end(),
+        [&](const ChatUserPresence& a, const ChatUserPresence& b) { return comesBefore(a.name, b.name); });
+    chatUsersSorted_ = true;
+}
+
+void ChatSession::addPerson(const QString& name)
+{
+    // After every equal name, as a stable sort of the appended list would place it.
+    sortPeopleOnce();
+    auto at = std::upper_bound(chatUsers_.begin(), chatUsers_.end(), name,
+        [&](const QString& n, const ChatUserPresence& p) { return comesBefore(n, p.name); });
+    chatUsers_.insert(at, { name, false, false });
+    ++userCounts_[name];
+}
+
+bool ChatSession::removePersonNamed(const QString& name)
+{
+    ++listSteps_;
+    if (!userCounts_.contains(name))
+        return false;
+    sortPeopleOnce();
+    auto first = std::lower_bound(chatUsers_.begin(), chatUsers_.end(), name,
+        [&](const ChatUserPresence& p, const QString& n) { return comesBefore(p.name, n); });
+    auto last = std::upper_bound(first, chatUsers_.end(), name,
+        [&](const QString& n, const ChatUserPresence& p) { return comesBefore(n, p.name); });
+    const qsizetype from = first - chatUsers_.begin();
+    const qsizetype removed
+        = std::count_if(first, last, [&](const ChatUserPresence& p) { return p.name == name; });
+    chatUsers_.erase(std::remove_if(chatUsers_.begin() + from, chatUsers_.begin() + from + (last - first),
+                         [&](const ChatUserPresence& p) { return p.name == name; }),
+        chatUsers_.begin() + from + (last - first));
+    userCounts_.remove(name);
+    return removed > 0;
+}
+
+void ChatSession::setChannels(QList<ChatChannelInfo> rooms)
+{
+    chatChannels_ = std::move(rooms);
+    roomRows_.clear();
+    for (qsizetype i = 0; i < chatChannels_.size(); ++i)
+        roomRows_.insert(chatChannels_[i].name, std::min(i, roomRows_.value(chatChannels_[i].name, i)));
+}
+
+std::optional<qsizetype> ChatSession::roomRow(const QString& name) const
+{
+    ++listSteps_;
+    auto found = roomRows_.constFind(name);
+    if (found == roomRows_.constEnd())
+        return std::nullopt;
+    return found.value();
 }
 
 void ChatSession::handleRoomActivity(const QJsonObject& event)
@@ -197,7 +267,7 @@ void ChatSession::handleRoomActivity(const QJsonObject& event)
     std::optional<QString> channel = json::text(event, "channel"_L1);
     if (!channel || channel == chatChannelName())
         return;
-    std::optional<qsizetype> at = roomPosition(chatChannels_, *channel);
+    std::optional<qsizetype> at = roomRow(*channel);
     if (!at)
         return;
     ++chatChannels_[*at].unread;
@@ -243,9 +313,8 @@ QList<ClientDMConversation> ChatSession::parseDMConversations(const QList<QJsonO
 
 void ChatSession::closeDM(const QString& channelName)
 {
-    auto found = std::find_if(dmConversations_.cbegin(), dmConversations_.cend(),
-        [&](const ClientDMConversation& c) { return c.channelName == channelName; });
-    if (found == dmConversations_.cend())
+    const ClientDMConversation* found = dmConversations_.find(channelName);
+    if (!found)
         return;
     const ClientDMConversation closed = *found;
     dmConversations_.removeIf([&](const ClientDMConversation& c) { return c.channelName == channelName; });
@@ -286,19 +355,18 @@ void ChatSession::updateDMConversation(
     if (channelName.isEmpty())
         return;
     const bool fromSomeoneElse = user.compare(username_, Qt::CaseInsensitive) != 0;
-    auto found = std::find_if(dmConversations_.cbegin(), dmConversations_.cend(),
-        [&](const ClientDMConversation& c) { return c.channelName == channelName; });
-    const bool exists = found != dmConversations_.cend();
+    const ClientDMConversation* found = dmConversations_.find(channelName);
+    const bool exists = found != nullptr;
     if (!exists && !fromSomeoneElse)
         return;
     ClientDMConversation entry;
     entry.channelName = channelName;
     entry.otherUser = exists ? found->otherUser : user;
-    entry.lastMessage = body ? body : (exists ? found->lastMessage : std::nullopt);
+    entry.lastMessage
+        = body ? std::optional<QString>(shownBody(*body)) : (exists ? found->lastMessage : std::nullopt);
     entry.unreadCount = (exists ? found->unreadCount : 0) + (fromSomeoneElse ? 1 : 0);
     entry.lastMessageAt = json::internetDateTimeText(scheduler_->now());
-    dmConversations_.removeIf([&](const ClientDMConversation& c) { return c.channelName == channelName; });
-    dmConversations_.prepend(std::move(entry));
+    dmConversations_.moveToFront(std::move(entry));
     emit dmConversationsChanged();
 }
 

@@ -19,8 +19,31 @@ constexpr qsizetype openingBurstLimit = 100;
 
 // MARK: lines
 
-ClientChatMessage ChatSession::buildLine(
-    const QString& type, const QString& user, const QJsonObject& event) const
+void ChatSession::setBody(ClientChatMessage& line, QString whole)
+{
+    if (!isShortened(whole)) {
+        line.body = std::move(whole);
+        line.wholeBody.reset();
+        return;
+    }
+    line.body = shownBody(whole);
+    line.wholeBody = longBodies_.keep(std::move(whole));
+}
+
+bool ChatSession::trimToLimit()
+{
+    const qsizetype excess = chatMessages_.size() - messageLimit;
+    if (excess <= 0)
+        return false;
+    chatMessages_.removeFirst(excess);
+    if (!hasOlderHistory_) {
+        hasOlderHistory_ = true;
+        emit historyStateChanged();
+    }
+    return true;
+}
+
+ClientChatMessage ChatSession::buildLine(const QString& type, const QString& user, const QJsonObject& event)
 {
     ClientChatMessage line;
     line.id = QUuid::createUuid();
@@ -29,7 +52,7 @@ ClientChatMessage ChatSession::buildLine(
     line.timestamp = parsed.value_or(scheduler_->now());
     line.type = type;
     line.username = user;
-    line.body = json::text(event, "body"_L1).value_or(QString());
+    setBody(line, json::text(event, "body"_L1).value_or(QString()));
     line.channel = json::text(event, "channel"_L1).value_or(QString());
     line.dbMessageId = chatEventMessageId(event);
     if (type == u"attachment") {
@@ -48,12 +71,11 @@ ClientChatMessage ChatSession::buildLine(
 void ChatSession::handleMessagePath(const QString& type, const QJsonObject& event)
 {
     const QString user = json::text(event, "user"_L1).value_or(QString());
-    if (type == u"join" && !user.isEmpty() && !isPersonPresent(chatUsers_, user)) {
-        chatUsers_.append({ user, false, false });
-        sortPeople(chatUsers_);
+    if (type == u"join" && !user.isEmpty() && !userCounts_.contains(user)) {
+        addPerson(user);
         emit usersChanged();
     } else if (type == u"leave" && !user.isEmpty()) {
-        if (removePerson(chatUsers_, user))
+        if (removePersonNamed(user))
             emit usersChanged();
     }
     if (type == u"dm" && event.value("user"_L1).isString()) {
@@ -77,7 +99,9 @@ void ChatSession::handleMessagePath(const QString& type, const QJsonObject& even
 void ChatSession::placeLine(ClientChatMessage line, bool isHistory)
 {
     if (isHistory && historyBuffer_) {
-        historyBuffer_->append(std::move(line));
+        // More than the list can hold would be cut at the end anyway.
+        if (historyBuffer_->size() < messageLimit)
+            historyBuffer_->append(std::move(line));
         return;
     }
     if (openingBuffer_) {
@@ -92,6 +116,7 @@ void ChatSession::placeLine(ClientChatMessage line, bool isHistory)
         if (std::optional<qsizetype> row = chatMessages_.lastIndexOfNumber(*line.dbMessageId)) {
             chatMessages_.update(*row, [&](ClientChatMessage& shown) {
                 shown.body = line.body;
+                shown.wholeBody = line.wholeBody;
                 shown.edited = line.edited;
             });
             return;
@@ -109,13 +134,7 @@ void ChatSession::appendCapped(ClientChatMessage line)
 {
     chatMessages_.append(std::move(line));
     bumpScroll();
-    if (chatMessages_.size() > messageLimit) {
-        chatMessages_.removeFirst();
-        if (!hasOlderHistory_) {
-            hasOlderHistory_ = true;
-            emit historyStateChanged();
-        }
-    }
+    trimToLimit();
 }
 
 void ChatSession::reachedBottom()
@@ -186,25 +205,33 @@ void ChatSession::handleLinkPreview(const QJsonObject& event)
 {
     ClientLinkPreview preview;
     preview.id = QUuid::createUuid();
+    // Shown texts; an address longer than a body is no address anyone can use.
+    const auto shown = [&](QLatin1StringView key) -> std::optional<QString> {
+        std::optional<QString> text = json::text(event, key);
+        return text ? std::optional<QString>(shownBody(*text)) : std::nullopt;
+    };
     preview.url = json::text(event, "url"_L1).value_or(QString());
-    preview.title = json::text(event, "title"_L1);
-    preview.description = json::text(event, "description"_L1);
-    preview.siteName = json::text(event, "siteName"_L1);
-    preview.imageURL = json::text(event, "imageURL"_L1);
-    preview.author = json::text(event, "author"_L1);
+    if (isShortened(preview.url))
+        return;
+    preview.title = shown("title"_L1);
+    preview.description = shown("description"_L1);
+    preview.siteName = shown("siteName"_L1);
+    preview.imageURL = shown("imageURL"_L1);
+    preview.author = shown("author"_L1);
 
     std::optional<qsizetype> row;
     if (std::optional<qint64> number = chatEventMessageId(event))
         row = chatMessages_.lastIndexOfNumber(*number);
     if (row) {
-        if (!isPreviewPresent(chatMessages_.at(*row).linkPreviews, preview.url))
+        const QList<ClientLinkPreview>& previews = chatMessages_.at(*row).linkPreviews;
+        if (previews.size() < maxPreviewsPerMessage && !isPreviewPresent(previews, preview.url))
             chatMessages_.update(*row, [&](ClientChatMessage& m) { m.linkPreviews.append(preview); });
         if (*row == chatMessages_.size() - 1)
             bumpScroll();
         return;
     }
     row = chatMessages_.lastIndexWhereBodyContains(preview.url);
-    if (!row)
+    if (!row || chatMessages_.at(*row).linkPreviews.size() >= maxPreviewsPerMessage)
         return;
     chatMessages_.update(*row, [&](ClientChatMessage& m) { m.linkPreviews.append(preview); });
     bumpScroll();
@@ -221,21 +248,25 @@ void ChatSession::handleSearchResults(const QJsonObject& event)
     header.id = QUuid::createUuid();
     header.timestamp = scheduler_->now();
     header.type = u"system"_s;
-    header.body = u"Search: \""_s + query + u"\" ("_s + QString::number(results->size()) + u" results)"_s;
+    setBody(header, u"Search: \""_s + query + u"\" ("_s + QString::number(results->size()) + u" results)"_s);
     lines.append(header);
-    for (const QJsonValue& value : *results) {
-        const QJsonObject item = value.toObject();
+    // The list holds at most its limit: the header and the first results that fit; older lines make room.
+    const qsizetype shownResults = std::min<qsizetype>(results->size(), messageLimit - 1);
+    lines.reserve(shownResults + 1);
+    for (qsizetype i = 0; i < shownResults; ++i) {
+        const QJsonObject item = results->at(i).toObject();
         ClientChatMessage line;
         line.id = QUuid::createUuid();
         line.type = u"message"_s;
         line.username = json::text(item, "user"_L1).value_or(QString());
-        line.body = json::text(item, "body"_L1).value_or(QString());
+        setBody(line, json::text(item, "body"_L1).value_or(QString()));
         const std::optional<QString> stamp = json::text(item, "timestamp"_L1);
         line.timestamp = (stamp ? json::internetDateTime(*stamp) : std::nullopt).value_or(scheduler_->now());
         lines.append(std::move(line));
     }
     chatMessages_.append(std::move(lines));
     bumpScroll();
+    trimToLimit();
 }
 
 // MARK: conversation cache and opening burst
@@ -302,6 +333,7 @@ void ChatSession::flushOpeningBuffer()
         if (!unnumbered.isEmpty()) {
             chatMessages_.append(std::move(unnumbered));
             bumpScroll();
+            trimToLimit();
         }
         return;
     }
@@ -333,6 +365,7 @@ void ChatSession::flushOpeningBuffer()
         }
         ClientChatMessage kept = chatMessages_.at(shown.value());
         kept.body = std::move(line.body);
+        kept.wholeBody = line.wholeBody;
         kept.edited = line.edited;
         merged.append(std::move(kept));
     }
@@ -344,6 +377,7 @@ void ChatSession::flushOpeningBuffer()
     const std::optional<QUuid> newLast
         = merged.isEmpty() ? std::nullopt : std::optional<QUuid>(merged.last().id);
     chatMessages_.replaceAll(std::move(merged));
+    trimToLimit();
     if (oldLast != newLast)
         bumpOpen();
 }

@@ -13,11 +13,18 @@ void ChatSession::handleConnectionLost()
 {
     if (isReconnecting_ || isClosedByUser_)
         return;
+    startSequence(1);
+}
+
+void ChatSession::startSequence(int firstAttempt)
+{
+    if (isReconnecting_ || isClosedByUser_)
+        return;
     Log::debug([] { return std::string("[ChatSession] Connection lost — reconnecting"); });
     setChatConnected(false);
     hasGivenUp_ = false;
     setReconnectState(true, 0);
-    startAttempt(1);
+    startAttempt(firstAttempt);
 }
 
 void ChatSession::startAttempt(int attempt)

@@ -65,6 +65,11 @@ QString MailSession::invalidPortText(const QString& boardName)
     return u"The port of "_s + boardName + u" is not valid."_s;
 }
 
+QString MailSession::neverStartedText(const QString& boardName)
+{
+    return u"Mail on "_s + boardName + u" did not start after three tries. Please try again later."_s;
+}
+
 bool MailSession::isConnected() const
 {
     return transport_->isConnected();
@@ -74,6 +79,9 @@ bool MailSession::isConnected() const
 
 void MailSession::connect()
 {
+    if (!isReconnecting_)
+        brokenStreams_ = 0; // the user's own connect starts the count afresh
+    streamBroke_ = false;
     intentionalDisconnect_ = false;
     reconnectTask_.cancel();
     reconnectTask_ = {};
@@ -125,8 +133,33 @@ void MailSession::connectionLost()
     endUploadWait();
     if (wasConnected)
         emit connectionStateChanged();
-    if (!intentionalDisconnect_)
-        scheduleReconnect();
+    if (intentionalDisconnect_ || giveUpOnBrokenStreams())
+        return;
+    scheduleReconnect();
+}
+
+bool MailSession::giveUpOnBrokenStreams()
+{
+    if (!streamBroke_) {
+        brokenStreams_ = 0;
+        return false;
+    }
+    streamBroke_ = false;
+    // The board's first answer reset the schedule, so a board that breaks the stream right after it would
+    // be logged into again every 2 s for ever: these ends wait longer each time and end the schedule.
+    if (++brokenStreams_ >= brokenStreamsBeforeGivingUp) {
+        Log::debug(
+            [] { return std::string("[MailSession] The packet stream broke three times, giving up"); });
+        reconnectTask_.cancel();
+        reconnectTask_ = {};
+        isReconnecting_ = false;
+        reconnectAttempt_ = 0;
+        setConnectionError(neverStartedText(favorite().name));
+        emit connectionStateChanged();
+        return true;
+    }
+    reconnectAttempt_ = std::max(reconnectAttempt_, brokenStreams_ - 1);
+    return false;
 }
 
 void MailSession::connectionFailed()
@@ -204,9 +237,10 @@ void MailSession::feedPacketClient(QByteArrayView bytes)
     PacketClient* framer = packetClient_.get();
     framer->receive(bytes);
     // A frame handler may have started a new connection; the framer then belongs to nobody.
-    if (packetClient_.get() == framer && framer->isBroken()) {
+    if (packetClient_.get() == framer && framer->isBroken() && !streamBroke_) {
         Log::debug(
             [] { return std::string("[MailSession] The packet stream broke, treating it as a loss"); });
+        streamBroke_ = true;
         transport_->closeAsLost("the packet stream broke");
     }
 }

@@ -61,6 +61,8 @@ class MailSession final : public AppMailSession {
 
 public:
     static constexpr int maxReconnectAttempts = 10;
+    // Connections in a row whose frames could not be read before the session gives up.
+    static constexpr int brokenStreamsBeforeGivingUp = 3;
     static constexpr std::chrono::milliseconds quitCloseDelay { 200 };
     static constexpr std::chrono::milliseconds uploadTokenTimeout { 30000 };
     static constexpr const char* organizeByConversationKey = "mailOrganizeByConversation";
@@ -77,6 +79,7 @@ public:
     static std::chrono::seconds reconnectDelay(int attempt);
     static QString unreachableText(const QString& boardName);
     static QString invalidPortText(const QString& boardName);
+    static QString neverStartedText(const QString& boardName);
 
     MailSession(Favorite favorite, QString username, QString password, Services services = {},
         QObject* parent = nullptr);
@@ -202,6 +205,7 @@ private:
     void installCallbacks();
     void connectionLost();
     void connectionFailed();
+    bool giveUpOnBrokenStreams();
     void refuseLogin();
     void enterPacketMode(const QByteArray& rest);
     void feedPacketClient(QByteArrayView bytes);
@@ -233,6 +237,8 @@ private:
     bool isReconnecting_ = false;
     bool intentionalDisconnect_ = false;
     int reconnectAttempt_ = 0;
+    bool streamBroke_ = false; // the current connection's frames could not be read
+    int brokenStreams_ = 0; // connections in a row that ended so
     Scheduler::Task reconnectTask_;
     Scheduler::Task closeTask_;
 

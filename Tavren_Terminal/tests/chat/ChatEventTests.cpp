@@ -4,6 +4,7 @@
 #include "chat/ClosedDMStore.h"
 
 #include <QFile>
+#include <QTimer>
 
 using namespace tavren;
 using namespace tavren::test;
@@ -167,6 +168,39 @@ TEST_F(ChatEventTest, TypingClearsFiveSecondsAfterTheLastNotice)
     EXPECT_EQ(session->typingUser(), QString("carol"));
     advance(1ms);
     EXPECT_FALSE(session->typingUser());
+}
+
+TEST_F(ChatEventTest, AFloodOfTypingKeepsOneTimer)
+{
+    const std::size_t before = clock.pendingCount();
+    for (int i = 0; i < 20000; ++i)
+        event({ { "type", "typing" }, { "user", "bob" } });
+    EXPECT_EQ(clock.pendingCount(), before + 1);
+}
+
+// The real scheduler: every cancelled timer stops at once (its object goes once the event loop runs).
+TEST(ChatTypingTimers, AFloodOfTypingLeavesOneLiveQtTimer)
+{
+    QTemporaryDir dir;
+    Defaults defaults(dir.filePath("settings.conf"));
+    auto owned = std::make_unique<ScriptedTransport>();
+    ScriptedTransport* transport = owned.get();
+    ChatSession::Services services;
+    services.transport = std::move(owned);
+    services.defaults = &defaults; // the system scheduler
+    ChatSession session(boardFavorite(), "alice", "secret", std::move(services));
+    session.connect();
+    transport->comeUp();
+    transport->deliver(marker);
+    const auto liveTimers = [&] {
+        const QList<QTimer*> timers = session.findChildren<QTimer*>();
+        return std::count_if(timers.begin(), timers.end(), [](QTimer* t) { return t->isActive(); });
+    };
+    const auto before = liveTimers();
+    for (int i = 0; i < 20000; ++i)
+        transport->deliver(ScriptedTransport::jsonFrame({ { "type", "typing" }, { "user", "bob" } }));
+    EXPECT_EQ(liveTimers(), before + 1);
+    session.disconnect();
 }
 
 TEST_F(ChatEventTest, UploadReadyUploadsThePendingFileToAnHttpAddressOnTheBoardsHost)

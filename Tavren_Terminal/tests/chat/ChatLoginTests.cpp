@@ -131,27 +131,70 @@ TEST_F(ChatSessionTest, PreMarkerBufferKeepsABoundedTailAndStillFindsTheMarker)
     EXPECT_TRUE(session->isChatConnected());
 }
 
-TEST_F(ChatSessionTest, ThreeConnectionsWithoutTheMarkerEndWithASentence)
+TEST_F(ChatSessionTest, ThreeConnectionsWithoutAWorkingChatEndWithASentence)
 {
-    session->connect();
-    transport->comeUp();
-    for (int round = 1; round <= 3; ++round) {
-        SCOPED_TRACE(round);
-        transport->deliver("Logging in...");
-        transport->lose(); // the client's marker wait gave up
-        if (round < 3) {
-            EXPECT_TRUE(session->isReconnecting());
-            advance(ChatSession::reconnectDelay(1));
-            transport->comeUp(); // the transport is back, so the sequence ends; the login starts over
-            EXPECT_FALSE(session->isReconnecting());
+    const QByteArray oversize = QByteArray("\x01\x7f\xff\xff\xff", 5) + QByteArray(16, 'x');
+    const QByteArray goodFrame
+        = ScriptedTransport::jsonFrame(object({ { "type", "channelList" }, { "channels", QJsonArray() } }));
+    struct Case {
+        const char* name;
+        QByteArray afterLogin; // what the board sends before the connection ends
+    };
+    const Case cases[] = {
+        { "no marker", "Logging in..." },
+        { "oversize frame right after the marker", marker + oversize },
+        { "oversize frame after a good one", marker + goodFrame + oversize },
+        { "garbage type after the marker", marker + ScriptedTransport::frame(9, "x") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeSession();
+        session->connect();
+        transport->comeUp();
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(round);
+            transport->deliver(c.afterLogin);
+            transport->lose(); // the client's marker wait gave up, or the broken stream was closed
+            if (round < 3) {
+                EXPECT_TRUE(session->isReconnecting());
+                // Each such end waits longer before the next login.
+                const std::size_t connects = transport->connects.size();
+                advance(ChatSession::reconnectDelay(round) - 1ms);
+                EXPECT_EQ(transport->connects.size(), connects);
+                advance(1ms);
+                ASSERT_EQ(transport->connects.size(), connects + 1);
+                transport->comeUp(); // the transport is back, so the sequence ends; the login starts over
+                EXPECT_FALSE(session->isReconnecting());
+            }
         }
+        const std::size_t connectsBefore = transport->connects.size();
+        EXPECT_FALSE(session->isReconnecting());
+        EXPECT_FALSE(session->isChatConnected());
+        EXPECT_EQ(session->connectionError(), QString(ChatSession::chatNeverStartedText));
+        EXPECT_TRUE(session->hasGivenUp());
+        advance(60s);
+        EXPECT_EQ(transport->connects.size(), connectsBefore);
+        session->tryAgain();
+        EXPECT_EQ(transport->connects.size(), connectsBefore + 1);
+        EXPECT_FALSE(session->hasGivenUp());
     }
-    const std::size_t connectsBefore = transport->connects.size();
-    EXPECT_FALSE(session->isReconnecting());
-    EXPECT_EQ(session->connectionError(), QString(ChatSession::chatNeverStartedText));
-    EXPECT_TRUE(session->hasGivenUp());
-    advance(60s);
-    EXPECT_EQ(transport->connects.size(), connectsBefore);
+}
+
+TEST_F(ChatSessionTest, AnOrdinaryLossAfterAWorkingChatStartsTheCountAfresh)
+{
+    const QByteArray oversize = QByteArray("\x01\x7f\xff\xff\xff", 5);
+    session->connect();
+    for (int round = 1; round <= 6; ++round) {
+        SCOPED_TRACE(round);
+        transport->comeUp();
+        transport->deliver(marker);
+        if (round % 2)
+            transport->deliver(oversize); // broken: counts
+        transport->lose(); // otherwise an ordinary loss of a working chat: the count starts again
+        ASSERT_TRUE(session->isReconnecting());
+        advance(ChatSession::reconnectDelay(1));
+    }
+    EXPECT_FALSE(session->hasGivenUp());
 }
 
 TEST_F(ChatSessionTest, ABrokenFrameStreamEndsTheConnectionAsALoss)

@@ -201,3 +201,46 @@ TEST(ChatAppliers, EditsAndReactionsChangeOnlyTheFirstMessageWithTheNumber)
     EXPECT_EQ(applyReactions(list, event(R"({"messageId": 2, "reactions": "none"})")), 1);
     EXPECT_TRUE(list[1].reactions.isEmpty());
 }
+
+// The index of numbers keeps places across changes at both ends and in the middle; every answer is
+// checked against a walk over the list.
+TEST(ChatMessageListModel, NumberLookUpsFollowEveryKindOfChange)
+{
+    ChatMessageList list;
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (qint64 number = 0; number < 12; ++number) {
+            std::optional<qsizetype> first, last;
+            for (qsizetype i = 0; i < list.size(); ++i)
+                if (list.at(i).dbMessageId == number) {
+                    first = first.value_or(i);
+                    last = i;
+                }
+            EXPECT_EQ(list.firstIndexOfNumber(number), first) << number;
+            EXPECT_EQ(list.lastIndexOfNumber(number), last) << number;
+            EXPECT_EQ(list.containsNumber(number), first.has_value()) << number;
+        }
+    };
+    list.append(QList<ClientChatMessage> { line(1), line(2), line(std::nullopt), line(1) });
+    check("append");
+    list.prepend({ line(3), line(4), line(1) });
+    check("prepend");
+    list.removeFirst(2);
+    check("remove the first two");
+    list.truncate(4);
+    check("truncate");
+    list.append(line(5));
+    list.update(0, [](ClientChatMessage& m) { m.dbMessageId = 6; });
+    check("update changes a number");
+    list.removeIf([](const ClientChatMessage& m) { return m.dbMessageId == 2; });
+    check("remove in the middle");
+    QList<ClientChatMessage> replaced = list.toList();
+    replaced.insert(1, line(7));
+    replaced.insert(2, line(1));
+    list.replaceAll(replaced);
+    check("replace with rows in the middle");
+    list.prepend({ line(8) });
+    list.append(line(8));
+    check("both ends after a replace");
+    EXPECT_EQ(list.numberedCount(), 7);
+}

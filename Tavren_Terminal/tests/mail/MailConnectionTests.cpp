@@ -209,6 +209,73 @@ TEST_F(MailSessionTest, OnlyTheBoardsFirstAnswerResetsTheSchedule)
     EXPECT_TRUE(mailLog().contains("[MailSession] Reconnecting in 2s (attempt 1)"));
 }
 
+TEST_F(MailSessionTest, ThreeBrokenStreamsInARowWaitLongerEachTimeAndEndWithASentence)
+{
+    const QByteArray oversize = QByteArray("\x01\x7f\xff\xff\xff", 5) + QByteArray(16, 'x');
+    const QByteArray firstAnswer
+        = ScriptedTransport::jsonFrame({ { "type", "unreadCount" }, { "count", 1 } });
+    struct Case {
+        const char* name;
+        QByteArray afterLogin;
+    };
+    const Case cases[] = {
+        { "right after the marker", mailMarker + oversize },
+        { "after the board's first answer", mailMarker + firstAnswer + oversize },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeSession();
+        session->connect();
+        const std::chrono::seconds waits[] = { 2s, 4s };
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(round);
+            transport->comeUp();
+            transport->deliver(c.afterLogin);
+            ASSERT_EQ(transport->closedAsLost.size(), std::size_t(round));
+            transport->lose();
+            if (round == 3)
+                break;
+            EXPECT_TRUE(session->isReconnecting());
+            const std::size_t connects = transport->connects.size();
+            advance(waits[round - 1] - 1ms);
+            EXPECT_EQ(transport->connects.size(), connects);
+            advance(1ms);
+            ASSERT_EQ(transport->connects.size(), connects + 1);
+        }
+        EXPECT_FALSE(session->isReconnecting());
+        EXPECT_FALSE(session->isMailConnected());
+        EXPECT_EQ(session->connectionError(),
+            "Mail on Tavren did not start after three tries. Please try again later.");
+        const std::size_t connects = transport->connects.size();
+        advance(10min);
+        EXPECT_EQ(transport->connects.size(), connects);
+        // The user's own connect starts afresh.
+        session->connect();
+        transport->comeUp();
+        transport->deliver(c.afterLogin);
+        transport->lose();
+        EXPECT_TRUE(session->isReconnecting());
+    }
+}
+
+TEST_F(MailSessionTest, AnOrdinaryLossBetweenBrokenStreamsStartsTheCountAfresh)
+{
+    const QByteArray oversize = QByteArray("\x01\x7f\xff\xff\xff", 5);
+    const QByteArray firstAnswer = ScriptedTransport::jsonFrame({ { "type", "unreadCount" } });
+    session->connect();
+    for (int round = 1; round <= 6; ++round) {
+        SCOPED_TRACE(round);
+        transport->comeUp();
+        transport->deliver(mailMarker + firstAnswer);
+        if (round % 2)
+            transport->deliver(oversize);
+        transport->lose();
+        ASSERT_TRUE(session->isReconnecting());
+        advance(30s);
+    }
+    EXPECT_FALSE(session->connectionError());
+}
+
 TEST_F(MailSessionTest, ASecondReportDuringAWaitReplacesTheWaitInsteadOfAddingOne)
 {
     session->connect();
