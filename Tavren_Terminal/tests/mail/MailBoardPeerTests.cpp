@@ -2,6 +2,7 @@
 
 #include "MailBoardProcess.h"
 
+#include "EndsWithTest.h"
 #include "chat/Scheduler.h"
 #include "chat/TelnetBoardTransport.h"
 #include "connections/CertificateTrust.h"
@@ -187,6 +188,7 @@ TEST(MailProbe, LogsIntoTheScriptedBoardAndPrintsWhatArrives)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DBUS_SESSION_BUS_ADDRESS"); // no keyring: the password comes from standard input
     probe.setProcessEnvironment(environment);
+    tavren::endsWithTest(probe);
     probe.start(TAVREN_MAIL_PROBE, { "127.0.0.1", QString::number(board.port()), "alice" });
     ASSERT_TRUE(probe.waitForStarted());
     probe.write("secret\n");
