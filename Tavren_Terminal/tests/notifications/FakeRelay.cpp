@@ -3,7 +3,6 @@
 #include "EndsWithTest.h"
 #include "TestCertificates.h"
 
-#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -22,9 +21,12 @@ FakeRelay::FakeRelay(const QJsonObject& script)
     process_.start("python3",
         { TAVREN_SOURCE_DIR "/Tavren_Terminal/tests/notifications/fake_relay.py", leaf->certificate,
             leaf->key, QString::fromUtf8(QJsonDocument(script).toJson(QJsonDocument::Compact)) });
-    QDeadlineTimer deadline(20'000);
-    while (!output_.contains('\n') && !deadline.hasExpired() && process_.waitForReadyRead(1'000))
+    // No time limit of our own: on a busy machine the interpreter may take long to start, and it either
+    // prints its port or exits (ctest's timeout ends a relay that hangs).
+    while (!output_.contains('\n') && process_.state() != QProcess::NotRunning) {
+        process_.waitForReadyRead(1'000);
         output_ += process_.readAllStandardOutput();
+    }
     const qsizetype end = output_.indexOf('\n');
     if (end < 0 || !output_.startsWith("port "))
         return;
