@@ -41,10 +41,11 @@ function(tavren_add_gtest name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABELS}"
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}"
-                   # A property of its own: the discovered tests get only the first entry of a list.
-                   ENVIRONMENT_MODIFICATION "TAVREN_TEST_RUN_DIR=set:${TAVREN_TEST_RUN_DIR}")
+        # The discovered tests get the properties as one flat list of names and values, so a value that is
+        # a list shifts every pair after it: the run folder comes first, where nothing can shift it.
+        PROPERTIES ENVIRONMENT_MODIFICATION "TAVREN_TEST_RUN_DIR=set:${TAVREN_TEST_RUN_DIR}"
+                   LABELS "${ARG_LABELS}"
+                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
 endfunction()
 
 # tavren_add_x11_probe_test(NAME PROBE_SOURCE probe.cpp DEFINE MACRO SOURCES ... LIBS ... LABELS ...)
