@@ -1,3 +1,18 @@
+# The suite's run folder: every test gets it as TAVREN_TEST_RUN_DIR, the launchers make their private folders
+# under it, and whatever a test leaves running can be told apart from anything else on the machine by the
+# folder its environment names (scripts/check-leftovers).  Short and in the system's temporary folder,
+# because sockets are made under it; the build folder's hash tells builds apart.
+string(SHA256 _tavren_build_hash "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${_tavren_build_hash}" 0 12 _tavren_build_hash)
+if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+    set(_tavren_temp "$ENV{TMPDIR}")
+else()
+    set(_tavren_temp "/tmp")
+endif()
+set(TAVREN_TEST_RUN_DIR "${_tavren_temp}/tavren-run-${_tavren_build_hash}"
+    CACHE INTERNAL "The folder under which the test launchers make their private folders")
+file(WRITE "${CMAKE_BINARY_DIR}/tavren-test-run-dir" "${TAVREN_TEST_RUN_DIR}\n")
+
 # tavren_add_gtest(NAME SOURCES ... [LIBS ...] [QT | CORE] [LABELS ...] [ENVIRONMENT ...])
 #   One GoogleTest executable registered with ctest.  QT links the test main that creates a headless
 #   QApplication (widgets and views); CORE links the one that creates a QCoreApplication, so that a core
@@ -18,13 +33,18 @@ function(tavren_add_gtest name)
     else()
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
+    # EndsWithTest.h, which every peer a test starts goes through.
+    target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/peers")
     target_compile_definitions(${name} PRIVATE
         TAVREN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         TAVREN_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABELS}"
+        # The discovered tests get the properties as one flat list of names and values, so a value that is
+        # a list shifts every pair after it: the run folder comes first, where nothing can shift it.
+        PROPERTIES ENVIRONMENT_MODIFICATION "TAVREN_TEST_RUN_DIR=set:${TAVREN_TEST_RUN_DIR}"
+                   LABELS "${ARG_LABELS}"
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
 endfunction()
 

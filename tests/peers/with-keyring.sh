@@ -4,6 +4,9 @@
 # Runs CMD in a private D-Bus session with its own gnome-keyring (Secret Service only), unlocked with the test
 # password "testpw", and a private HOME and XDG folders that are removed afterwards.  CMD sees TAVREN_TEST_HOME
 # (the private HOME) so that it can check what landed on disk.  Exits with CMD's status.
+#
+# The daemon runs in the foreground as a child of this script, so that it is ended by its pid here rather
+# than trusted to notice that its bus went away (which it misses when the bus ends while it starts up).
 set -eu
 
 if [ "$#" -eq 0 ]; then
@@ -11,21 +14,24 @@ if [ "$#" -eq 0 ]; then
     exit 2
 fi
 
-home="$(mktemp -d "${TMPDIR:-/tmp}/tavren-keyring.XXXXXX")"
-cleanup() { rm -rf "$home"; }
-trap cleanup EXIT INT TERM
+. "$(dirname "$0")/private-session.sh"
 
-mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/run"
-chmod 700 "$home/run"
-export HOME="$home" TAVREN_TEST_HOME="$home"
-export XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache"
-export XDG_RUNTIME_DIR="$home/run"
-unset DBUS_SESSION_BUS_ADDRESS GNOME_KEYRING_CONTROL SSH_AUTH_SOCK DISPLAY WAYLAND_DISPLAY
+peer_private_home tavren-keyring
+peer_start_bus
 
-status=0
-# The daemon prints the variables that locate it; it leaves with the bus when the session ends.
-dbus-run-session -- sh -c '
-    located="$(printf testpw | gnome-keyring-daemon --unlock --components=secrets)"
-    if [ -n "$located" ]; then export $located; fi
-    exec "$@"' with-keyring "$@" || status=$?
-exit "$status"
+printf testpw | setpriv --pdeathsig KILL -- gnome-keyring-daemon --foreground --unlock --components=secrets \
+    >"$HOME/keyring.env" 2>"$HOME/keyring.log" &
+peer_track "$!"
+keyring=$peer_last_pid
+if ! peer_wait_for_name org.freedesktop.secrets "$keyring"; then
+    cat "$HOME/keyring.log" >&2
+    exit 1
+fi
+# What the daemon prints locates it (GNOME_KEYRING_CONTROL).
+while IFS= read -r line; do
+    case "$line" in
+    *=*) export "${line?}" ;;
+    esac
+done <"$HOME/keyring.env"
+
+peer_run "$@"

@@ -1,6 +1,7 @@
 // Sound output through a real sound server: a private PulseAudio daemon with a null sink stands in for
 // the sound card, so the whole road from a board's command to samples leaving the mixer runs headless.
 
+#include "EndsWithTest.h"
 #include "SyncTermTestSupport.h"
 
 #include "TavrenANSI/Base64.h"
@@ -41,8 +42,8 @@ bool canConnect(const std::string& socketPath)
     return connected;
 }
 
-// A PulseAudio daemon of the test's own, with one null sink, on a socket in a private folder.  It
-// quits by itself when left idle, should the test die before stopping it.
+// A PulseAudio daemon of the test's own, with one null sink, on a socket in a private folder.  It ends
+// with the test, should the test die before stopping it.
 class PrivateSoundServer {
 public:
     bool start()
@@ -56,8 +57,10 @@ public:
         folder_.write("default.pa", std::vector<uint8_t>(script.begin(), script.end()));
         std::string config = folder_.file("default.pa").string();
         std::string home = folder_.file("").string();
+        const pid_t parent = ::getpid();
         pid_ = ::fork();
         if (pid_ == 0) {
+            tavren::endWithParent(parent);
             int null = ::open("/dev/null", O_RDWR);
             ::dup2(null, 1);
             ::dup2(null, 2);

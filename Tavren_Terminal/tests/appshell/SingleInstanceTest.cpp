@@ -1,4 +1,5 @@
 #include "shell/ui/SingleInstance.h"
+#include "EndsWithTest.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ protected:
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tavren::endsWithTest(process);
         process.start(TAVREN_TERMINAL_PROGRAM, arguments);
         ASSERT_TRUE(process.waitForStarted(10000));
     }

@@ -5,15 +5,8 @@
 # that the names a test takes and the settings it writes are its own.  Exits with CMD's status.
 set -eu
 
-home="$(mktemp -d "${TMPDIR:-/tmp}/tavren-bus.XXXXXX")"
-cleanup() { rm -rf "$home"; }
-trap cleanup EXIT INT TERM
+. "$(dirname "$0")/../../../tests/peers/private-session.sh"
 
-mkdir -p "$home/.config" "$home/run"
-chmod 700 "$home/run"
-export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run"
-unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
-
-status=0
-dbus-run-session -- "$@" || status=$?
-exit "$status"
+peer_private_home tavren-bus
+peer_start_bus
+peer_run "$@"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EndsWithTest.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -44,6 +46,7 @@ public:
         process_->setProcessChannelMode(channels_);
         arguments.prepend(QString(TAVREN_SOURCE_DIR) + "/tests/peers/fakeboard/" + script_);
         arguments << "--record" << recordPath();
+        tavren::endsWithTest(*process_);
         process_->start(python, arguments);
         if (!process_->waitForStarted(10000))
             return false;

@@ -11,6 +11,7 @@
 #include "platform/Defaults.h"
 #include "platform/Scheduler.h"
 
+#include "EndsWithTest.h"
 #include "TestCertificates.h"
 
 #include <QElapsedTimer>
@@ -202,6 +203,7 @@ TEST_F(ChatBoardPeerTest, ACloseMidStreamStartsAReconnect)
 {
     const quint16 port = unusedPort();
     QProcess socat;
+    tavren::endsWithTest(socat);
     socat.start("socat",
         { "TCP-LISTEN:" + QString::number(port) + ",bind=127.0.0.1,reuseaddr,fork",
             "SYSTEM:printf 'Welcome\\r\\nTV'; sleep 0.3" });
@@ -228,6 +230,7 @@ TEST(ChatProbe, LogsIntoTheScriptedBoardAndPrintsWhatArrives)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DBUS_SESSION_BUS_ADDRESS"); // no keyring: the password comes from standard input
     probe.setProcessEnvironment(environment);
+    tavren::endsWithTest(probe);
     probe.start(
         TAVREN_CHAT_PROBE, { "127.0.0.1", QString::number(board.port()), "alice", "--room", "lobby" });
     ASSERT_TRUE(probe.waitForStarted());

@@ -3,6 +3,7 @@
 
 #include "ChatSessionFixture.h"
 
+#include "EndsWithTest.h"
 #include "transfers/FileTransferManager.h"
 
 #include <QElapsedTimer>
@@ -58,6 +59,7 @@ TEST_F(ChatSessionTest, ASharedFileIsPostedToTheAddressTheBoardGave)
 {
     QProcess server;
     const QString record = dir.filePath("upload.json");
+    tavren::endsWithTest(server);
     server.start("python3", { "-c", uploadServer, record });
     ASSERT_TRUE(server.waitForStarted());
     ASSERT_TRUE(waitUntil([&] { return server.canReadLine(); }));

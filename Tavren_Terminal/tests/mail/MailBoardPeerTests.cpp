@@ -2,7 +2,9 @@
 
 #include "MailBoardProcess.h"
 
+#include "EndsWithTest.h"
 #include "boardsession/TelnetBoardTransport.h"
+#include "platform/Scheduler.h"
 #include "connections/CertificateTrust.h"
 #include "mail/MailSession.h"
 #include "platform/Defaults.h"
@@ -187,6 +189,7 @@ TEST(MailProbe, LogsIntoTheScriptedBoardAndPrintsWhatArrives)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DBUS_SESSION_BUS_ADDRESS"); // no keyring: the password comes from standard input
     probe.setProcessEnvironment(environment);
+    tavren::endsWithTest(probe);
     probe.start(TAVREN_MAIL_PROBE, { "127.0.0.1", QString::number(board.port()), "alice" });
     ASSERT_TRUE(probe.waitForStarted());
     probe.write("secret\n");

@@ -3,6 +3,7 @@
 
 #include "MailBoardProcess.h"
 
+#include "EndsWithTest.h"
 #include "connections/KeychainHelper.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ TEST(MailProbeKeyring, LogsInWithTheSavedLogin)
     ASSERT_TRUE(board.start());
     ASSERT_TRUE(KeychainHelper::saveCredential("127.0.0.1", board.port(), false, "alice", "secret"));
     QProcess probe;
+    tavren::endsWithTest(probe);
     probe.start(TAVREN_MAIL_PROBE, { "127.0.0.1", QString::number(board.port()), "alice" });
     ASSERT_TRUE(probe.waitForStarted());
     QByteArray output;

@@ -1,6 +1,7 @@
 // Runs under with-dunst.sh: a private session bus whose notification server is dunst on a private Xvfb.
 #include "NotificationTestSupport.h"
 
+#include "EndsWithTest.h"
 #include "notifications/FreedesktopNotifications.h"
 #include "notifications/LauncherEntryBadge.h"
 
@@ -57,6 +58,7 @@ public:
     BusMonitor()
     {
         process_.setProcessChannelMode(QProcess::MergedChannels);
+        tavren::endsWithTest(process_);
         process_.start("dbus-monitor",
             { "--session", "interface='org.freedesktop.Notifications'",
                 "interface='com.canonical.Unity.LauncherEntry'" });

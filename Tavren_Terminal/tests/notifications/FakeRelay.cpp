@@ -1,8 +1,8 @@
 #include "FakeRelay.h"
 
+#include "EndsWithTest.h"
 #include "TestCertificates.h"
 
-#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -17,6 +17,7 @@ FakeRelay::FakeRelay(const QJsonObject& script)
         return;
     tls_ = QSslConfiguration::defaultConfiguration();
     tls_.setCaCertificates({ authority->load() });
+    tavren::endsWithTest(process_);
     process_.start("python3",
         { TAVREN_SOURCE_DIR "/Tavren_Terminal/tests/notifications/fake_relay.py", leaf->certificate,
             leaf->key, QString::fromUtf8(QJsonDocument(script).toJson(QJsonDocument::Compact)) });

@@ -11,35 +11,28 @@ if [ "$#" -eq 0 ]; then
     exit 2
 fi
 
-home="$(mktemp -d "${TMPDIR:-/tmp}/tavren-dunst.XXXXXX")"
-cleanup() { rm -rf "$home"; }
-trap cleanup EXIT INT TERM
+. "$(dirname "$0")/../../../tests/peers/private-session.sh"
 
-mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/run"
-chmod 700 "$home/run"
-export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
-export XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run"
-unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
-printf '[global]\n    markup = full\n    show_indicators = false\n' >"$home/dunstrc"
+peer_private_home tavren-dunst
+printf '[global]\n    markup = full\n    show_indicators = false\n' >"$HOME/dunstrc"
+peer_start_bus
 
-status=0
-dbus-run-session -- sh -c '
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$HOME/display" 2>/dev/null &
-    xvfb=$!
-    tries=0
-    while [ ! -s "$HOME/display" ] && [ "$tries" -lt 200 ]; do sleep 0.05; tries=$((tries + 1)); done
-    export DISPLAY=":$(cat "$HOME/display")"
-    dunst -config "$HOME/dunstrc" >/dev/null 2>&1 &
-    dunst=$!
-    # Asked without activating anything: is the server on the bus yet?
-    owned() {
-        dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-            org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null | grep -q true
-    }
-    tries=0
-    while ! owned && [ "$tries" -lt 200 ]; do sleep 0.05; tries=$((tries + 1)); done
-    status=0
-    "$@" || status=$?
-    kill "$dunst" "$xvfb" 2>/dev/null || true
-    exit "$status"' with-dunst "$@" || status=$?
-exit "$status"
+# Xvfb writes the display it picked once it accepts clients; the read waits for it, or ends empty when the
+# server could not start.
+mkfifo "$HOME/display"
+setpriv --pdeathsig KILL -- Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$HOME/display" \
+    >/dev/null 2>&1 &
+peer_track "$!"
+display=""
+read -r display <"$HOME/display" || true
+rm -f "$HOME/display"
+if [ -z "$display" ]; then
+    echo "$0: Xvfb did not start" >&2
+    exit 1
+fi
+export DISPLAY=":$display"
+
+peer_start dunst -config "$HOME/dunstrc" >/dev/null 2>&1
+peer_wait_for_name org.freedesktop.Notifications "$peer_last_pid"
+
+peer_run "$@"

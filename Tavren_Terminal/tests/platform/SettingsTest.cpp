@@ -1,3 +1,4 @@
+#include "EndsWithTest.h"
 #include "favorites/ShareBoard.h"
 #include "platform/Defaults.h"
 #include "platform/SharedSuite.h"
@@ -115,6 +116,7 @@ TEST_F(PlatformSettings, SharedSuiteReadsSeeWritesOfAnotherProgram)
     EXPECT_FALSE(suite.contains("entries"));
     for (int round = 1; round <= 3; ++round) {
         QProcess writer;
+        tavren::endsWithTest(writer);
         writer.start(
             QStringLiteral(SUITE_WRITER), { file, QStringLiteral("w") + QString::number(round), "1" });
         ASSERT_TRUE(writer.waitForFinished(10'000));
@@ -132,6 +134,7 @@ TEST_F(PlatformSettings, ConcurrentWritersInThreeProcessesKeepEveryChange)
     std::vector<std::unique_ptr<QProcess>> writers;
     for (const char* name : { "left", "right" }) {
         auto writer = std::make_unique<QProcess>();
+        tavren::endsWithTest(*writer);
         writer->start(
             QStringLiteral(SUITE_WRITER), { file, QString::fromLatin1(name), QString::number(count) });
         ASSERT_TRUE(writer->waitForStarted(5000));

@@ -1,5 +1,6 @@
 #include "SSHServer.h"
 
+#include "EndsWithTest.h"
 #include "SSHToolRunner.h"
 
 #include <QFile>
@@ -77,6 +78,7 @@ SSHServer::Start SSHServer::startOnce(const QStringList& extraConfig)
     environment.insert(u"TAVREN_SSHD_ROOT_PASSWORD"_s, QString::fromLatin1(rootPassword));
     process_->setProcessEnvironment(environment);
     process_->setProcessChannelMode(QProcess::ForwardedChannels);
+    tavren::endsWithTest(*process_);
     process_->start(QStringLiteral(TAVREN_SOURCE_DIR "/tests/peers/sshd/start-sshd.sh"),
         QStringList { dir_.path(), QString::number(listenPort_) } + extraConfig);
     if (!process_->waitForStarted(-1))

@@ -1,4 +1,5 @@
 #include "TransferTestSupport.h"
+#include "EndsWithTest.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -158,6 +159,7 @@ bool BoardHttpServer::start(const QString& servedFolder, const CertificateFiles*
     QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { readLines(); });
     QObject::connect(
         &process_, &QProcess::readyReadStandardError, [this] { stderr_ += process_.readAllStandardError(); });
+    tavren::endsWithTest(process_);
     process_.start(QStringLiteral("/usr/bin/python3"), arguments);
     if (!process_.waitForStarted(10'000))
         return false;
@@ -205,6 +207,7 @@ bool WwwServer::start(const QString& folder, const CertificateFiles& files, quin
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::MergedChannels);
     process_->setWorkingDirectory(folder);
+    tavren::endsWithTest(*process_);
     process_->start(QStringLiteral("openssl"),
         { QStringLiteral("s_server"), QStringLiteral("-accept"),
             QStringLiteral("127.0.0.1:") + QString::number(port), QStringLiteral("-cert"), files.certificate,

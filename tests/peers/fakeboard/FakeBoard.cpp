@@ -1,4 +1,5 @@
 #include "FakeBoard.h"
+#include "../EndsWithTest.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -530,6 +531,7 @@ bool FakeLogoServer::start(const QString& certificatePath, const QString& keyPat
 {
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tavren::endsWithTest(*process_);
     process_->start("python3", { "-c", logoServerScript, folder_.path(), certificatePath, keyPath });
     if (!process_->waitForStarted(10000))
         return false;

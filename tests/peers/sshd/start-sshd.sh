@@ -4,7 +4,8 @@
 # Runs OpenSSH's sshd as root in the foreground (exec, so the caller's process id is sshd's) on
 # 127.0.0.1:PORT with a throw-away configuration in DIR: its own host key DIR/host_ed25519_key (made when
 # missing), DIR/authorized_keys, DIR/sshd.pid and the log DIR/sshd.log.  The extra lines come first in
-# the configuration, so they win over the defaults below (sshd keeps the first value of a keyword).
+# the configuration, so they win over the defaults below (sshd keeps the first value of a keyword).  The
+# caller stops sshd by its pid, and the sessions it started with it.
 #
 # With TAVREN_SSHD_ROOT_PASSWORD set, sshd runs in a private mount namespace in which /etc/shadow and
 # /etc/passwd are copies giving root that password and /bin/sh as its shell, so password logins can be
@@ -22,6 +23,11 @@ touch "$dir/authorized_keys"
     for line in "$@"; do
         printf '%s\n' "$line"
     done
+    # Sessions start with an environment of sshd's making; the suite's run folder in it lets a session
+    # that outlives its test be found (scripts/check-leftovers).
+    if [ -n "${TAVREN_TEST_RUN_DIR:-}" ]; then
+        printf 'SetEnv TAVREN_TEST_RUN_DIR=%s\n' "$TAVREN_TEST_RUN_DIR"
+    fi
     cat <<CONFIG
 ListenAddress 127.0.0.1
 Port $port

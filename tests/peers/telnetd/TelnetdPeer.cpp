@@ -1,10 +1,13 @@
 #include "TelnetdPeer.h"
+#include "../EndsWithTest.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTcpServer>
+
+#include <csignal>
 
 namespace tavren {
 
@@ -28,6 +31,22 @@ quint16 freeLoopbackPort()
     if (!probe.listen(QHostAddress::LocalHost, 0))
         return 0;
     return probe.serverPort();
+}
+
+// The connections socat forked (each a telnetd, which ends its own session), read from /proc.
+QList<pid_t> childrenOf(qint64 pid)
+{
+    QList<pid_t> children;
+    QFile file(QString("/proc/%1/task/%1/children").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return children;
+    for (const QByteArray& piece : file.readAll().split(' ')) {
+        bool ok = false;
+        const int child = piece.trimmed().toInt(&ok);
+        if (ok)
+            children << pid_t(child);
+    }
+    return children;
 }
 
 } // namespace
@@ -65,6 +84,7 @@ bool TelnetdPeer::start()
     if (port_ == 0)
         return false;
     socat_.setProcessChannelMode(QProcess::SeparateChannels);
+    tavren::endsWithTest(socat_);
     socat_.start("socat",
         { "-d", "-d", QString("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(port_),
             "SYSTEM:exec " + launcher + ",nofork" });
@@ -87,6 +107,9 @@ void TelnetdPeer::stop()
 {
     if (socat_.state() == QProcess::NotRunning)
         return;
+    // A connection outlives the listener; the client may still hold it open.
+    for (pid_t connection : childrenOf(socat_.processId()))
+        ::kill(connection, SIGTERM);
     socat_.terminate();
     if (!socat_.waitForFinished(3000)) {
         socat_.kill();

@@ -1,4 +1,5 @@
 #include "OpenSslServer.h"
+#include "../EndsWithTest.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
@@ -28,6 +29,7 @@ bool OpenSslServer::start(
     if (!chainFile.isEmpty())
         arguments << QStringLiteral("-cert_chain") << chainFile;
     arguments << extraArguments;
+    tavren::endsWithTest(*process_);
     process_->start(QStringLiteral("openssl"), arguments);
     if (!process_->waitForStarted(timeoutMs))
         return false;

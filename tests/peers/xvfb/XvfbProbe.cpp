@@ -1,4 +1,5 @@
 #include "XvfbProbe.h"
+#include "../EndsWithTest.h"
 
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>
@@ -25,6 +26,7 @@ bool XvfbProbe::start(const QString& probeProgram, const QString& screenSize)
     xdotool_ = QStandardPaths::findExecutable("xdotool");
     server_ = std::make_unique<QProcess>();
     // The server picks a free display and writes its number to standard output.
+    tavren::endsWithTest(*server_);
     server_->start(QStandardPaths::findExecutable("Xvfb"),
         { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screenSize + "x24" });
     const QString number = readLine(*server_, 10000);
@@ -37,6 +39,7 @@ bool XvfbProbe::start(const QString& probeProgram, const QString& screenSize)
     environment.insert("DISPLAY", display_);
     environment.insert("QT_QPA_PLATFORM", "xcb");
     probe_->setProcessEnvironment(environment);
+    tavren::endsWithTest(*probe_);
     probe_->start(probeProgram);
     const QString ready = readLine(*probe_, 10000);
     if (!ready.startsWith("ready "))
@@ -87,6 +90,7 @@ bool XvfbProbe::xdotool(const QStringList& arguments)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", display_);
     run.setProcessEnvironment(environment);
+    tavren::endsWithTest(run);
     run.start(xdotool_, arguments);
     return run.waitForFinished(5000) && run.exitCode() == 0;
 }
