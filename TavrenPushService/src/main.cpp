@@ -6,10 +6,11 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QFile>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 using namespace tavren;
 
@@ -26,6 +27,23 @@ std::chrono::milliseconds timeLimit()
     return std::chrono::milliseconds(ok && fromEnvironment >= 0 ? fromEnvironment : 30'000);
 }
 
+// Standard input up to its end; nothing when it cannot be read or holds more than a request would.
+std::optional<QByteArray> readRequest()
+{
+    QByteArray bytes;
+    char chunk[16 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got == 0)
+            return bytes;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 || bytes.size() + got > requestLimit)
+            return std::nullopt;
+        bytes.append(chunk, got);
+    }
+}
+
 void print(const PushContent& content)
 {
     const QByteArray line = content.encodedRequest() + '\n';
@@ -40,14 +58,8 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const bool notify = application.arguments().contains(QStringLiteral("--notify"));
 
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly)) {
-        std::fputs("tavren-push-service: standard input cannot be read.\n", stderr);
-        return 2;
-    }
-    const QByteArray bytes = input.read(requestLimit + 1);
-    const std::optional<PushContent> request
-        = bytes.size() > requestLimit ? std::nullopt : PushContent::parseRequest(bytes);
+    const std::optional<QByteArray> bytes = readRequest();
+    const std::optional<PushContent> request = bytes ? PushContent::parseRequest(*bytes) : std::nullopt;
     if (!request) {
         std::fputs("tavren-push-service: standard input is not a notification request "
                    "(a JSON object with a \"content\" object).\n",

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QProcess>
 
+#include <csignal>
+
 namespace tavren {
 namespace {
 
@@ -24,9 +26,11 @@ struct ServiceRun {
     QByteArray errors;
 };
 
-ServiceRun runService(const QByteArray& input)
+ServiceRun runService(const QByteArray& input,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(TAVREN_PUSH_SERVICE), QStringList());
     process.write(input);
     process.closeWriteChannel();
@@ -57,6 +61,21 @@ bool lockKeyring()
             "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock",
             "[objectpath '/org/freedesktop/secrets/aliases/default']" });
     return gdbus.waitForFinished(30'000) && gdbus.exitCode() == 0;
+}
+
+// The process that owns the Secret Service name on our private bus: the test's own gnome-keyring.
+qint64 keyringPid()
+{
+    QProcess gdbus;
+    gdbus.start(QStringLiteral("gdbus"),
+        { "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+            "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID", "org.freedesktop.secrets" });
+    if (!gdbus.waitForFinished(30'000))
+        return 0;
+    // "(uint32 1234,)"
+    const QByteArray reply = gdbus.readAllStandardOutput();
+    const qsizetype from = reply.indexOf(' ') + 1;
+    return reply.mid(from, reply.indexOf(',') - from).toLongLong();
 }
 
 class PushServiceKeyring : public testing::Test {
@@ -152,6 +171,23 @@ TEST_F(PushServiceKeyring, StoresTheCountAndRaisesTheSeenId)
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_EQ(PushStore::unreadCounts().value(lantern), 2);
     EXPECT_EQ(PushStore::lastSeen(lantern), 60);
+}
+
+TEST_F(PushServiceKeyring, TheWatchdogPrintsThePlaceholderWhileTheKeyringHangs)
+{
+    const QString sealed = testing_push::sealWithPython(lanternKey, R"({"from":"a","room":"r"})");
+    const qint64 pid = keyringPid();
+    ASSERT_GT(pid, 1);
+    // A keyring that never answers: stopped until the service has given up on it.
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TAVREN_PUSH_TIME_LIMIT_MS", "200");
+    const PushContent in = placeholder("h-lantern", sealed);
+    const ServiceRun run = runService(in.encodedRequest(), environment);
+    ::kill(static_cast<pid_t>(pid), SIGCONT);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output.count('\n'), 1) << "printed once";
+    EXPECT_EQ(PushContent::parseRequest(run.output), in);
 }
 
 TEST_F(PushServiceKeyring, InputThatIsNotARequestEndsWithStatusTwo)

@@ -48,6 +48,8 @@ std::optional<NotificationSound> PushPresenter::soundOf(const PushContent& conte
 
 bool PushPresenter::show(const PushContent& content, std::chrono::milliseconds patience)
 {
+    if (!connection_.isConnected())
+        return false;
     if (const std::optional<qint64> badge = content.badge()) {
         LauncherEntryBadge launcher(connection_);
         launcher.setBadgeLabel(*badge > 0 ? std::optional(QString::number(*badge)) : std::nullopt);

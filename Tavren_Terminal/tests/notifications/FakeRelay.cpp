@@ -21,8 +21,11 @@ FakeRelay::FakeRelay(const QJsonObject& script)
         { TAVREN_SOURCE_DIR "/Tavren_Terminal/tests/notifications/fake_relay.py", leaf->certificate,
             leaf->key, QString::fromUtf8(QJsonDocument(script).toJson(QJsonDocument::Compact)) });
     QDeadlineTimer deadline(20'000);
-    while (!output_.contains('\n') && !deadline.hasExpired() && process_.waitForReadyRead(1'000))
+    // Python may take seconds to start on a busy machine: wait for the port line, not for one second.
+    while (!output_.contains('\n') && !deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
+        process_.waitForReadyRead(200);
         output_ += process_.readAllStandardOutput();
+    }
     const qsizetype end = output_.indexOf('\n');
     if (end < 0 || !output_.startsWith("port "))
         return;
