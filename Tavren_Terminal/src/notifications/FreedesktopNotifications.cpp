@@ -119,8 +119,13 @@ void FreedesktopNotifications::send(const NotificationRequest& request)
         { u"desktop-entry"_s, QLatin1String(desktopEntry) },
         { u"category"_s, u"im.received"_s },
     };
+    const std::optional<QString> file = request.sound && !request.sound->isSystemDefault && soundFile
+        ? soundFile(*request.sound)
+        : std::nullopt;
     if (request.sound && request.sound->isSystemDefault)
         hints.insert(u"sound-name"_s, QLatin1String(systemSoundName));
+    else if (file)
+        hints.insert(u"sound-file"_s, *file);
     else
         hints.insert(u"suppress-sound"_s, true);
 
@@ -130,7 +135,7 @@ void FreedesktopNotifications::send(const NotificationRequest& request)
         QLatin1String(notificationsInterface), u"Notify"_s);
     call << QLatin1String(appName) << replaces << QLatin1String(desktopEntry) << request.title
          << (readsMarkup ? escapeMarkup(request.body) : request.body)
-         << QStringList { u"default"_s, u"Open"_s } << hints << -1;
+         << (offersOpen ? QStringList { u"default"_s, u"Open"_s } : QStringList()) << hints << -1;
     auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
         [this, request](QDBusPendingCallWatcher* finished) {
@@ -142,7 +147,7 @@ void FreedesktopNotifications::send(const NotificationRequest& request)
             if (next)
                 send(*next);
         });
-    if (request.sound && !request.sound->isSystemDefault && playSound)
+    if (request.sound && !request.sound->isSystemDefault && !file && playSound)
         playSound(*request.sound);
 }
 

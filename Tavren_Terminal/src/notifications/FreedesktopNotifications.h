@@ -42,6 +42,11 @@ public:
 
     // Plays one of our sounds; without it, our sounds stay silent.
     std::function<void(const NotificationSound&)> playSound;
+    // The file of one of our sounds, for the server to play ("sound-file") in place of `playSound`: for a
+    // program that ends before a sound of its own would.
+    std::function<std::optional<QString>(const NotificationSound&)> soundFile;
+    // Without the click: for a program that is gone before a click could reach it.
+    bool offersOpen = true;
 
     // Board text for a server that reads markup in bodies: "&", "<" and ">" as entities.
     static QString escapeMarkup(const QString& text);

@@ -1,11 +1,11 @@
 #include "notifications/PushStore.h"
 
+#include "notifications/PushBox.h"
+
 #include <QDir>
 #include <QJsonDocument>
 #include <QLockFile>
 #include <QStandardPaths>
-
-#include <cmath>
 
 namespace tavren {
 
@@ -38,15 +38,17 @@ QByteArray compact(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-// A JSON number that is a whole number within 64 bits.
+// A JSON number that is a whole number within 64 bits.  Every count our writers store reads back exactly,
+// the largest included; a fraction or a number beyond 64 bits is not a count.
 std::optional<qint64> integer(const QJsonValue& value)
 {
     if (!value.isDouble())
         return std::nullopt;
-    const double number = value.toDouble();
-    if (number != std::floor(number) || std::abs(number) > 9.0e15)
+    // toInteger answers its default for anything else: two defaults tell that from a stored value.
+    const qint64 first = value.toInteger(0);
+    if (first != value.toInteger(1))
         return std::nullopt;
-    return value.toInteger(static_cast<qint64>(number));
+    return first;
 }
 
 // The push service changes "unread" and "seen-" items too: their read-change-write runs under a lock file
@@ -278,6 +280,62 @@ std::optional<NotificationSound> PushStore::notificationSound(const QString& nam
     if (name == QLatin1String("default"))
         return NotificationSound { true, QString() };
     return NotificationSound { false, name };
+}
+
+QList<PushStore::Board> PushStore::allBoards()
+{
+    const SecretListing found = SecretStore::preferred().searchWithoutUnlocking(query(std::nullopt));
+    QList<Board> boards;
+    if (found.status != SecretStatus::Ok)
+        return boards;
+    for (const SecretItem& item : found.items) {
+        if (std::optional<Board> board = decodeBoard(item))
+            boards.append(std::move(*board));
+    }
+    return boards;
+}
+
+std::optional<PushStore::Board> PushStore::decodeBoard(const SecretItem& item)
+{
+    if (!item.account.startsWith(QLatin1String(boardAccountPrefix)) || item.secret.isEmpty())
+        return std::nullopt;
+    return Board::decode(item.secret);
+}
+
+std::optional<PushStore::Board> PushStore::board(const QString& handle, const QList<Board>& boards)
+{
+    for (const Board& each : boards) {
+        if (each.handle == handle)
+            return each;
+    }
+    return std::nullopt;
+}
+
+std::optional<PushStore::Opened> PushStore::open(
+    const QList<Board>& boards, const QString& handle, const QString& ciphertext)
+{
+    std::optional<Board> found = board(handle, boards);
+    if (!found)
+        return std::nullopt;
+    const auto key
+        = QByteArray::fromBase64Encoding(found->key.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto box
+        = QByteArray::fromBase64Encoding(ciphertext.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!key || !box)
+        return std::nullopt;
+    const std::optional<QByteArray> plain = PushBox::open(*key, *box);
+    if (!plain)
+        return std::nullopt;
+    std::optional<QJsonObject> payload = jsonObject(*plain);
+    if (!payload)
+        return std::nullopt;
+    return Opened { std::move(*found), std::move(*payload) };
+}
+
+QString PushStore::soundName()
+{
+    const std::optional<QByteArray> bytes = read(QLatin1String(soundAccount));
+    return bytes ? QString::fromUtf8(*bytes) : QLatin1String(defaultSoundName);
 }
 
 } // namespace tavren

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -101,6 +102,29 @@ public:
 
     // "none": no sound; "default": the system's; any other name: our sound of that name.
     static std::optional<NotificationSound> notificationSound(const QString& name);
+
+    // What the push service needs of the store.  A push is handled with one search of the keyring, whose
+    // boards the caller keeps for the look-up, the failure count and the title.
+
+    // Every board registration, in the keyring's order.  The search never asks to unlock the keyring (the
+    // push service starts in the background, where a prompt would come out of nowhere): a locked keyring
+    // has no boards.
+    static QList<Board> allBoards();
+    // A "board-" item whose data decode as a registration; nothing for the service's other items.
+    static std::optional<Board> decodeBoard(const SecretItem& item);
+    // The first of `boards` with exactly this handle.
+    static std::optional<Board> board(const QString& handle, const QList<Board>& boards);
+
+    struct Opened {
+        Board board;
+        QJsonObject payload;
+    };
+    // The board of `handle` and its push opened: the key and `ciphertext` are standard Base64, the box
+    // opens with the key and holds a JSON object.  Nothing on any failure.
+    static std::optional<Opened> open(
+        const QList<Board>& boards, const QString& handle, const QString& ciphertext);
+    // The sound name chosen in the application: "wing-flap" when no name is stored.
+    static QString soundName();
 
     // The decimal form of "seen-" items; nothing for anything else.
     static std::optional<qint64> parseSeen(const QByteArray& bytes);

@@ -65,6 +65,27 @@ SecretStatus InMemorySecretStore::remove(const SecretQuery& query)
     return removed > 0 ? SecretStatus::Ok : SecretStatus::NotFound;
 }
 
+SecretListing InMemorySecretStore::searchWithoutUnlocking(const SecretQuery& query)
+{
+    QMutexLocker locker(&mutex_);
+    if (allFailure_)
+        return { *allFailure_, {} };
+    if (locked_)
+        return { SecretStatus::Unavailable, {} };
+    SecretListing found;
+    for (const SecretItem& item : items_) {
+        if (matches(item, query))
+            found.items.append(item);
+    }
+    return found;
+}
+
+void InMemorySecretStore::setLocked(bool locked)
+{
+    QMutexLocker locker(&mutex_);
+    locked_ = locked;
+}
+
 SecretListing InMemorySecretStore::list()
 {
     QMutexLocker locker(&mutex_);

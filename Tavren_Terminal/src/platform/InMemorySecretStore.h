@@ -17,11 +17,15 @@ public:
     SecretStatus add(const SecretItem& item) override;
     SecretStatus remove(const SecretQuery& query) override;
     SecretListing list() override;
+    SecretListing searchWithoutUnlocking(const SecretQuery& query) override;
 
     // Writes (update, add) answer this status instead of changing anything.
     void failWrites(std::optional<SecretStatus> status);
     // Every call answers this status.
     void failAll(std::optional<SecretStatus> status);
+    // A locked keyring: `searchWithoutUnlocking` answers Unavailable, the other calls (which may unlock)
+    // work.
+    void setLocked(bool locked);
 
     QList<SecretItem> items() const;
     void clear();
@@ -33,6 +37,7 @@ private:
     QList<SecretItem> items_;
     std::optional<SecretStatus> writeFailure_;
     std::optional<SecretStatus> allFailure_;
+    bool locked_ = false;
 };
 
 } // namespace tavren

@@ -164,8 +164,11 @@ struct Connection {
     GObjectPtr<SecretCollection> collection;
 };
 
-// The session's Secret Service and its default collection, unlocked.
-Connection openDefaultCollection()
+enum class Unlocking { ask, never };
+
+// The session's Secret Service and its default collection, unlocked; with `Unlocking::never` a locked
+// collection is Unavailable and nobody is asked.
+Connection openDefaultCollection(Unlocking unlocking = Unlocking::ask)
 {
     Connection connection;
     GError* error = nullptr;
@@ -181,6 +184,8 @@ Connection openDefaultCollection()
         return connection;
     }
     if (secret_collection_get_locked(connection.collection.get())) {
+        if (unlocking == Unlocking::never)
+            return connection;
         GList* objects = g_list_append(nullptr, connection.collection.get());
         const gint unlocked
             = secret_service_unlock_sync(connection.service.get(), objects, nullptr, nullptr, &error);
@@ -199,12 +204,14 @@ struct Search {
     std::vector<GObjectPtr<::SecretItem>> items;
 };
 
-Search search(const Connection& connection, const Attributes& attributes, bool loadSecrets)
+Search search(const Connection& connection, const Attributes& attributes, bool loadSecrets,
+    Unlocking unlocking = Unlocking::ask)
 {
     Search result;
     const HashTablePtr table = attributes.table();
-    const auto flags = static_cast<SecretSearchFlags>(
-        SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
+    const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL
+        | (unlocking == Unlocking::ask ? SECRET_SEARCH_UNLOCK : 0)
+        | (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
     GError* error = nullptr;
     GList* found = secret_collection_search_sync(
         connection.collection.get(), schema(), table.get(), flags, nullptr, &error);
@@ -312,6 +319,24 @@ SecretStatus LibsecretStore::remove(const SecretQuery& query)
             return failure("Deleting an item failed", error);
     }
     return SecretStatus::Ok;
+}
+
+SecretListing LibsecretStore::searchWithoutUnlocking(const SecretQuery& query)
+{
+    QMutexLocker locker(&callLock());
+    const Connection connection = openDefaultCollection(Unlocking::never);
+    if (connection.status != SecretStatus::Ok)
+        return { connection.status, {} };
+    const Search found = search(connection, attributesOf(query), true, Unlocking::never);
+    if (found.status != SecretStatus::Ok)
+        return { found.status, {} };
+    SecretListing listing;
+    for (const auto& item : found.items) {
+        // An item of another, locked collection would come without its secret.
+        if (!secret_item_get_locked(item.get()))
+            listing.items.append(itemOf(item.get(), true));
+    }
+    return listing;
 }
 
 SecretListing LibsecretStore::list()

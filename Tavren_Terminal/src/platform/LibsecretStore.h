@@ -17,6 +17,7 @@ public:
     SecretStatus add(const SecretItem& item) override;
     SecretStatus remove(const SecretQuery& query) override;
     SecretListing list() override;
+    SecretListing searchWithoutUnlocking(const SecretQuery& query) override;
 };
 
 } // namespace tavren

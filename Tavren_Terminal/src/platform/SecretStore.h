@@ -53,7 +53,7 @@ struct SecretLookup {
 
 struct SecretListing {
     SecretStatus status = SecretStatus::Ok;
-    QList<SecretItem> items; // without secrets
+    QList<SecretItem> items; // without secrets, except from `searchWithoutUnlocking`
 };
 
 // A store of generic-password items keyed by service and account, with the four calls the login and key
@@ -74,6 +74,10 @@ public:
     virtual SecretStatus remove(const SecretQuery& query) = 0;
     // Every item of the store (attributes only), in the order the store yields them.
     virtual SecretListing list() = 0;
+    // Every matching item with its secret, in the order the store yields them, without asking the user to
+    // unlock anything: a locked keyring answers Unavailable with no items.  For programs that start in the
+    // background, where an unlock prompt would come out of nowhere.
+    virtual SecretListing searchWithoutUnlocking(const SecretQuery& query) = 0;
 
     // Update, or add when there is nothing to update: the one "save" every caller wants.
     SecretStatus store(const SecretItem& item);

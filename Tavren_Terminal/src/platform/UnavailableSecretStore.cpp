@@ -27,4 +27,9 @@ SecretListing UnavailableSecretStore::list()
     return {};
 }
 
+SecretListing UnavailableSecretStore::searchWithoutUnlocking(const SecretQuery&)
+{
+    return {};
+}
+
 } // namespace tavren

@@ -25,6 +25,10 @@ public:
     }
     SecretStatus remove(const SecretQuery& query) override { return inner.remove(query); }
     SecretListing list() override { return inner.list(); }
+    SecretListing searchWithoutUnlocking(const SecretQuery& query) override
+    {
+        return inner.searchWithoutUnlocking(query);
+    }
 
     InMemorySecretStore inner;
     int writes = 0;

@@ -19,10 +19,10 @@
 #include "shell/ui/TerminalAppDelegate.h"
 #include "shell/ui/TextSizes.h"
 #include "shell/ui/TrayMenu.h"
-#include "shell/ui/UpdateChecker.h"
 #include "shell/ui/WindowManager.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/TerminalWindow.h"
+#include "updates/UpdateChecker.h"
 
 #include "TavrenANSI/Log.h"
 #include "TavrenANSI/view/TerminalFont.h"
@@ -192,10 +192,11 @@ void TavrenClientApp::registerWindow(AppWindow* window)
         windows->open({ Scene::favorites, std::nullopt });
     };
     // The checker lives as long as the process and keeps the first action it is given.
-    UpdateChecker::shared().startDailyChecks([windows = QPointer<WindowManager>(windows_.get())] {
-        if (windows)
-            windows->open({ Scene::softwareUpdate, std::nullopt });
-    });
+    UpdateChecker::shared().startDailyChecks(
+        [windows = QPointer<WindowManager>(windows_.get())](const UpdateRelease&) {
+            if (windows)
+                windows->open({ Scene::softwareUpdate, std::nullopt });
+        });
     services_->incomingLinkHandler = [this](const QUrl& url) { openIncomingURL(url); };
     for (const QUrl& url : services_->takePendingLinks())
         openIncomingURL(url);
