@@ -4,7 +4,6 @@
 
 #include "EndsWithTest.h"
 #include "boardsession/TelnetBoardTransport.h"
-#include "platform/Scheduler.h"
 #include "connections/CertificateTrust.h"
 #include "mail/MailSession.h"
 #include "platform/Defaults.h"
