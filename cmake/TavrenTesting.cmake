@@ -38,6 +38,8 @@ function(tavren_add_gtest name)
     target_compile_definitions(${name} PRIVATE
         TAVREN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         TAVREN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    # Less debug information for the test's own files (TavrenBuildSpeed.cmake).
+    tavren_speed_up_test(${name})
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60

@@ -3,14 +3,22 @@
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build_dir="${TAVREN_BUILD_DIR:-$repo_root/build/default}"
+# What building and running the application needs, and what only the tests, benchmarks and fuzzers need.
+app_packages="$repo_root/scripts/debian-packages.txt"
+test_packages="$repo_root/scripts/debian-packages-tests.txt"
 
+source "$repo_root/scripts/lib/polkit-action.sh"
+
+# Prints the packages of the given lists that are not installed, one a line.
 missing_packages() {
-    local wanted=() package
-    while read -r package; do
-        package="${package%%#*}"
-        package="${package//[[:space:]]/}"
-        [ -n "$package" ] && wanted+=("$package")
-    done < "$repo_root/scripts/debian-packages.txt"
+    local wanted=() package list
+    for list in "$@"; do
+        while read -r package; do
+            package="${package%%#*}"
+            package="${package//[[:space:]]/}"
+            [ -n "$package" ] && wanted+=("$package")
+        done <"$list"
+    done
     local installed
     installed="$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${wanted[@]}" 2>/dev/null \
         | awk '$2 == "installed" { print $1 }')"
@@ -19,9 +27,10 @@ missing_packages() {
     done
 }
 
+# install_missing_packages LIST...: installs what the lists name and the machine lacks (with sudo when not root).
 install_missing_packages() {
     local missing
-    missing="$(missing_packages)"
+    missing="$(missing_packages "$@")"
     [ -z "$missing" ] && return 0
     local sudo=()
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
@@ -31,10 +40,31 @@ install_missing_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends $missing >/dev/null
 }
 
-configure_and_build() {
-    if [ ! -f "$build_dir/build.ninja" ]; then
-        cmake -S "$repo_root" -B "$build_dir" -G Ninja --log-level=WARNING "$@" >/dev/null
-    fi
+# configure_build_dir [CMAKE_OPTION...]: configures the build directory when it has not been; the options
+# apply only then.
+configure_build_dir() {
+    [ -f "$build_dir/build.ninja" ] && return 0
+    cmake -S "$repo_root" -B "$build_dir" -G Ninja --log-level=WARNING "$@" >/dev/null
+}
+
+# The value of a cache variable of the build directory, empty when it is not set.
+build_dir_setting() {
+    sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt" 2>/dev/null
+}
+
+# build_targets [TARGET...]: builds the targets (everything when none is named).
+build_targets() {
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
     # Nothing is printed when the build is up to date; the callers set pipefail, so a failure still counts.
-    cmake --build "$build_dir" -- --quiet 2>&1 | sed '/^ninja: no work to do\.$/d'
+    cmake --build "$build_dir" "${targets[@]}" -- --quiet 2>&1 | sed '/^ninja: no work to do\.$/d'
+}
+
+# Configures the build directory with the tests and benchmarks (turning them on in one that scripts/run
+# made for the application alone).
+configure_with_tests() {
+    configure_build_dir
+    if [ "$(build_dir_setting TAVREN_BUILD_TESTS)" = OFF ]; then
+        cmake "$build_dir" --log-level=WARNING -DTAVREN_BUILD_TESTS=ON -DTAVREN_BUILD_BENCHMARKS=ON >/dev/null
+    fi
 }
