@@ -61,8 +61,9 @@ GameCatalog::Entry kestrune(const boardstatus::Game& game, boardstatus::Date now
     entry.lively = game.playing > 0;
     entry.accent = home::gold;
     const QString first = moves > 0 ? id + u'/' + QString::number(game.yourMove.first().game) : id;
-    entry.buttons.append({ moves > 0 ? u"Play game #"_s + QString::number(game.yourMove.first().game) : u"Play"_s,
-        launch(first) });
+    entry.buttons.append(
+        { moves > 0 ? u"Play game #"_s + QString::number(game.yourMove.first().game) : u"Play"_s,
+            launch(first) });
     entry.buttons.append({ u"New"_s, launch(id + u"/NEW"_s) });
     if (game.openSeats >= 1)
         entry.buttons.append({ u"Join · "_s + QString::number(game.openSeats), launch(id) });

@@ -101,7 +101,8 @@ QString onlineText(const boardstatus::Status& status)
     if (status.online.isEmpty())
         return count;
     QStringList taken;
-    for (const boardstatus::Person& person : status.online.first(std::min<qsizetype>(3, status.online.size())))
+    for (const boardstatus::Person& person :
+        status.online.first(std::min<qsizetype>(3, status.online.size())))
         taken.append(person.name);
     const qint64 rest = status.onlineCount - taken.size();
     const QString list = rest > 0 ? taken.join(u", "_s) + u" and "_s + QString::number(rest) + u" more"_s

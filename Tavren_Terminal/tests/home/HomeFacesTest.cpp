@@ -12,8 +12,9 @@ using boardstatus::Status;
 
 TEST(HomeFaces, LetterIconTakesTheFirstLetter)
 {
-    const std::pair<QString, QString> cases[] = { { u"3rd Street BBS"_s, u"R"_s }, { u"42"_s, u"?"_s },
-        { u""_s, u"?"_s }, { u"ärger"_s, u"Ä"_s }, { u"  _x"_s, u"X"_s }, { u"#1 \U0001D400"_s, u"\U0001D400"_s } };
+    const std::pair<QString, QString> cases[]
+        = { { u"3rd Street BBS"_s, u"R"_s }, { u"42"_s, u"?"_s }, { u""_s, u"?"_s }, { u"ärger"_s, u"Ä"_s },
+              { u"  _x"_s, u"X"_s }, { u"#1 \U0001D400"_s, u"\U0001D400"_s } };
     for (const auto& [name, letter] : cases)
         EXPECT_EQ(letterIconText(name), letter) << name.toStdString();
 }
@@ -48,7 +49,8 @@ TEST(HomeFaces, OnlinePillAndProtocolTags)
 
 TEST(HomeFaces, TintsAndTheirFallbacks)
 {
-    const auto withTint = [](std::optional<QString> tint) { return Status { .board = Board { .tint = tint } }; };
+    const auto withTint
+        = [](std::optional<QString> tint) { return Status { .board = Board { .tint = tint } }; };
     EXPECT_EQ(boardTint(std::nullopt), QColor::fromRgbF(0.1f, 0.08f, 0.19f));
     EXPECT_EQ(boardTint(Status {}), boardTintFallback);
     EXPECT_EQ(boardTint(withTint(std::nullopt)), boardTintFallback);
@@ -105,7 +107,8 @@ TEST(TimeText, TodayWeekdayOrDayAndMonthInTheLocalesOrder)
     for (const Case& each : cases) {
         const QLocale locale(QString::fromUtf8(each.locale));
         SCOPED_TRACE(each.locale);
-        EXPECT_EQ(timeText(today, now, locale).replace(u'\u202F', u' '), QString(each.time).replace(u'\u202F', u' '));
+        EXPECT_EQ(timeText(today, now, locale).replace(u'\u202F', u' '),
+            QString(each.time).replace(u'\u202F', u' '));
         EXPECT_EQ(timeText(tuesday, now, locale), each.tue);
         EXPECT_EQ(timeText(sixDays, now, locale), each.thu);
         EXPECT_EQ(timeText(ahead, now, locale), each.tue);

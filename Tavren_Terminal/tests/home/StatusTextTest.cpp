@@ -56,7 +56,8 @@ TEST(StatusText, SummaryTextJoinsMovesClubAndChatOrSaysNothing)
             std::nullopt },
         { "clubPlaying without a listed club", Status { .clubPlaying = 4 }, u"4 at the Club"_s },
         { "an open club with nobody at it", Status { .clubOpen = true }, std::nullopt },
-        { "two in chat", Status { .online = { annInChat, boOnline, cyInChat } }, u"Ann and Cy are in Chat"_s },
+        { "two in chat", Status { .online = { annInChat, boOnline, cyInChat } },
+            u"Ann and Cy are in Chat"_s },
     };
     for (const Case& each : cases)
         EXPECT_EQ(summaryText(each.status), each.expected) << each.name;
@@ -66,10 +67,11 @@ TEST(StatusText, StatusLinesGiveTheChipsInOrder)
 {
     EXPECT_TRUE(statusLines(std::nullopt).isEmpty());
     EXPECT_TRUE(statusLines(Status {}).isEmpty());
-    const Status all { .messages = 2, .mail = 4, .chat = 1,
-        .games = { gameWithMoves(u"kestrune"_s, u"Kestrune"_s, { 1 }) } };
-    const QList<StatusChip> expected { { u"Your move"_s, true }, { u"4 mail"_s, false }, { u"2 new"_s, false },
-        { u"Chat"_s, false } };
+    const Status all {
+        .messages = 2, .mail = 4, .chat = 1, .games = { gameWithMoves(u"kestrune"_s, u"Kestrune"_s, { 1 }) }
+    };
+    const QList<StatusChip> expected { { u"Your move"_s, true }, { u"4 mail"_s, false },
+        { u"2 new"_s, false }, { u"Chat"_s, false } };
     EXPECT_EQ(statusLines(all), expected);
 }
 
@@ -107,9 +109,9 @@ TEST(StatusText, DeadlineTextAtTheEdges)
         double seconds;
         const char* expected;
     };
-    const Case cases[] = { { -5, "time's up" }, { 0, "time's up" }, { 30, "1 min left" }, { 119, "1 min left" },
-        { 120, "2 min left" }, { 3599, "59 min left" }, { 3600, "1 h left" }, { 172799, "47 h left" },
-        { 172800, "2 days left" }, { 10 * 86400, "10 days left" } };
+    const Case cases[] = { { -5, "time's up" }, { 0, "time's up" }, { 30, "1 min left" },
+        { 119, "1 min left" }, { 120, "2 min left" }, { 3599, "59 min left" }, { 3600, "1 h left" },
+        { 172799, "47 h left" }, { 172800, "2 days left" }, { 10 * 86400, "10 days left" } };
     for (const Case& each : cases)
         EXPECT_EQ(deadlineText(now + each.seconds, now), QString::fromUtf8(each.expected)) << each.seconds;
     EXPECT_EQ(deadlineText(std::nullopt, now), std::nullopt);
@@ -117,7 +119,8 @@ TEST(StatusText, DeadlineTextAtTheEdges)
 
 TEST(StatusText, RoomAndChatLines)
 {
-    EXPECT_EQ(roomLine(Room { .people = { u"Ann"_s }, .lastFrom = u"Bo"_s, .lastText = u"hi"_s }), u"Ann here"_s);
+    EXPECT_EQ(
+        roomLine(Room { .people = { u"Ann"_s }, .lastFrom = u"Bo"_s, .lastText = u"hi"_s }), u"Ann here"_s);
     EXPECT_EQ(roomLine(Room { .topic = u"t"_s, .lastFrom = u"Bo"_s, .lastText = u"hi"_s }), u"Bo: hi"_s);
     EXPECT_EQ(roomLine(Room { .topic = u"Lobby talk"_s, .lastFrom = u"Bo"_s }), u"Lobby talk"_s);
     EXPECT_EQ(roomLine(Room {}), u""_s);
