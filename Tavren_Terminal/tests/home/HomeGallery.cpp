@@ -148,19 +148,25 @@ int main(int argc, char** argv)
     squareOnly.logos = { { u"square"_s, u"s1"_s } };
     squareOnly.tint = u"#1E90FF"_s;
 
-    const Game kestrune { .id = u"kestrune"_s, .name = u"Kestrune"_s, .tint = u"#5A3A08"_s,
+    const Game kestrune { .id = u"kestrune"_s,
+        .name = u"Kestrune"_s,
+        .tint = u"#5A3A08"_s,
         .logos = { { u"wide"_s, u"k1"_s }, { u"square"_s, u"k1"_s } },
-        .yourMove = { Move { .game = 12 }, Move { .game = 3 } }, .openSeats = 3 };
-    const Game chess { .id = u"chess"_s, .name = u"Correspondence Chess Ladder"_s, .tint = u"#zz"_s, .playing = 2 };
+        .yourMove = { Move { .game = 12 }, Move { .game = 3 } },
+        .openSeats = 3 };
+    const Game chess {
+        .id = u"chess"_s, .name = u"Correspondence Chess Ladder"_s, .tint = u"#zz"_s, .playing = 2
+    };
     const Status withLogo { .mail = 3, .games = { kestrune }, .board = branded, .onlineCount = 3 };
-    const Status squareLogo { .clubOpen = true, .clubPlaying = 2, .games = { chess }, .board = squareOnly,
-        .offline = true };
+    const Status squareLogo {
+        .clubOpen = true, .clubPlaying = 2, .games = { chess }, .board = squareOnly, .offline = true
+    };
     const Status plain { .onlineCount = 12 };
 
     Defaults& defaults = Defaults::standard();
     const Favorite harbor = board(u"Harbor Lights BBS"_s, ConnectionProtocol::telnetTLS);
-    const Favorite street = board(u"3rd Street BBS — the long name that wraps onto a second line and more"_s,
-        ConnectionProtocol::ssh);
+    const Favorite street = board(
+        u"3rd Street BBS — the long name that wraps onto a second line and more"_s, ConnectionProtocol::ssh);
     const Favorite digits = board(u"42"_s, ConnectionProtocol::localShell);
     const Favorite markup = board(u"<b>Bold</b> <img src=x>"_s);
     defaults.setValue(QLatin1String(ChatNotifier::mutedBoardsKey), Favorite::idText(harbor.id));
@@ -185,12 +191,14 @@ int main(int argc, char** argv)
     bannerGrid->addWidget(bannerWithPill(harbor, withLogo), 0, 0);
     bannerGrid->addWidget(bannerWithPill(street, squareLogo), 0, 1);
     bannerGrid->addWidget(bannerWithPill(markup, plain), 0, 2);
-    layout->addWidget(caption(u"Banners: wide logo · square only (name) · no record (fallback tint), with pills"_s));
+    layout->addWidget(
+        caption(u"Banners: wide logo · square only (name) · no record (fallback tint), with pills"_s));
     layout->addWidget(banners);
 
     layout->addWidget(row(u"Icons: square logo · letter · \"42\" · markup name · letter icons"_s,
-        { new BoardIcon(harbor, withLogo), new BoardIcon(street, squareLogo), new BoardIcon(digits, std::nullopt),
-            new BoardIcon(markup, plain), new LetterIcon(u"ärger"_s, home::gold, Qt::black),
+        { new BoardIcon(harbor, withLogo), new BoardIcon(street, squareLogo),
+            new BoardIcon(digits, std::nullopt), new BoardIcon(markup, plain),
+            new LetterIcon(u"ärger"_s, home::gold, Qt::black),
             new LetterIcon(u"Tavren"_s, QColor(14, 58, 36), Qt::white) }));
 
     layout->addWidget(row(u"Game logos: square logo · square name · wide logo · wide name"_s,
@@ -200,13 +208,14 @@ int main(int argc, char** argv)
             fixedWidth(new GameLogo(host, branded, chess, LogoCache::Shape::wide), 210) }));
 
     layout->addWidget(row(u"Pills, tags, bells, badges"_s,
-        { new OnlinePill(Status { .onlineCount = 3 }), new OnlinePill(Status { .onlineCount = 5, .offline = true }),
+        { new OnlinePill(Status { .onlineCount = 3 }),
+            new OnlinePill(Status { .onlineCount = 5, .offline = true }),
             new ProtocolTag(ConnectionProtocol::telnet), new ProtocolTag(ConnectionProtocol::telnetTLS),
             new ProtocolTag(ConnectionProtocol::ssh), new ProtocolTag(ConnectionProtocol::localShell),
             new MutedBell(harbor), new MutedBell(street), new TileBadge(7, false, home::red, Qt::white),
             new TileBadge(99, false, home::red, Qt::white), new TileBadge(100, false, home::red, Qt::white),
-            new TileBadge(0, true, home::red, Qt::white), new TileBadge(2, false, home::gold, home::goldBadgeText),
-            new ConnectButton({}) }));
+            new TileBadge(0, true, home::red, Qt::white),
+            new TileBadge(2, false, home::gold, home::goldBadgeText), new ConnectButton({}) }));
 
     const auto tile = [](QWidget* widget) { return fixedWidth(widget, 84); };
     layout->addWidget(row(u"Action tiles and the games tile (gold with moves, neutral without)"_s,
@@ -218,8 +227,8 @@ int main(int argc, char** argv)
             tile(new GamesTile(harbor, withLogo, {})), tile(new GamesTile(street, squareLogo, {})) },
         10));
 
-    auto* note = new EmptyNote(u"No Mail Yet"_s, u"tray"_s,
-        u"Mail from your Tavren boards shows up here. <b>Not bold</b>"_s);
+    auto* note = new EmptyNote(
+        u"No Mail Yet"_s, u"tray"_s, u"Mail from your Tavren boards shows up here. <b>Not bold</b>"_s);
     note->setMinimumHeight(note->sizeHint().height());
     layout->addWidget(caption(u"Empty note"_s));
     layout->addWidget(note);

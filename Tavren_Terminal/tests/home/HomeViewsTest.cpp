@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidgetAction>
 
 namespace tavren {
@@ -115,7 +116,9 @@ TEST(HomeViews, WideGameLogoKeepsItsProportionsAndFallsBackToTheTint)
 TEST(HomeViews, GamesTileIsGoldWithAWaitingMoveAndNeutralWithout)
 {
     const Favorite favorite = board(u"B"_s, u"127.0.0.1"_s);
-    const Game waiting { .id = u"kestrune"_s, .name = u"Kestrune"_s, .yourMove = { Move { .game = 1 }, Move { .game = 2 } } };
+    const Game waiting {
+        .id = u"kestrune"_s, .name = u"Kestrune"_s, .yourMove = { Move { .game = 1 }, Move { .game = 2 } }
+    };
     GamesTile gold(favorite, Status { .games = { waiting } }, {});
     GamesTile neutral(favorite, Status { .games = { Game { .id = u"chess"_s, .name = u"Chess"_s } } }, {});
     for (GamesTile* tile : { &gold, &neutral })
@@ -149,7 +152,8 @@ TEST(HomeViews, GamesMenuItemsAreTheNameAndHeadlineAsPlainText)
     EXPECT_EQ(labels[0]->textFormat(), Qt::PlainText);
     EXPECT_EQ(labels[1]->text(), u"<b>Door</b>"_s); // a generic game's headline is its name
     EXPECT_TRUE(items[1]->text().startsWith(u"The Pellary Club"_s));
-    items[0]->trigger();
+    // A click lands on the item's widget, which the menu would not turn into the action by itself.
+    QTest::mouseClick(first->defaultWidget(), Qt::LeftButton);
     EXPECT_EQ(launched, QStringList { u"DOOR"_s });
 }
 
@@ -197,8 +201,8 @@ TEST(HomeViews, EveryHomeSymbolDrawsWithoutADesktopTheme)
     QIcon::setThemeSearchPaths({});
     const QString names[] = { u"gamecontroller"_s, u"terminal"_s, u"bell.slash.fill"_s, u"bell.slash"_s,
         u"envelope"_s, u"bubble.left.and.bubble.right"_s, u"text.bubble"_s, u"ellipsis"_s,
-        u"rectangle.grid.1x2"_s, u"chevron.right"_s, u"person.crop.circle.badge.questionmark"_s, u"arrow.up"_s,
-        u"arrow.down"_s, u"tray"_s };
+        u"rectangle.grid.1x2"_s, u"chevron.right"_s, u"person.crop.circle.badge.questionmark"_s,
+        u"arrow.up"_s, u"arrow.down"_s, u"tray"_s };
     for (const QString& name : names) {
         EXPECT_TRUE(hasBundledSymbol(name)) << name.toStdString();
         const QImage image = symbolPixmap(name, 24, Qt::red).toImage();

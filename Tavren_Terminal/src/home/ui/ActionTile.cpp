@@ -54,12 +54,12 @@ ActionTile::Face ActionTile::face() const
         fill.setAlphaF(0.85f);
         return { fill, Qt::transparent, 0, Qt::white, Qt::white };
     }
-    return { HomePalette::tile(palette()), HomePalette::tileEdge(palette()), 1, HomePalette::accent(palette()),
-        HomePalette::primary(palette()) };
+    return { HomePalette::tile(palette()), HomePalette::tileEdge(palette()), 1,
+        HomePalette::accent(palette()), HomePalette::primary(palette()) };
 }
 
-void ActionTile::paintTile(QPainter& painter, const QRectF& rect, const Face& face, const QString& systemImage,
-    const QString& title, const QFont& base, qreal devicePixelRatio)
+void ActionTile::paintTile(QPainter& painter, const QRectF& rect, const Face& face,
+    const QString& systemImage, const QString& title, const QFont& base, qreal devicePixelRatio)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -76,8 +76,8 @@ void ActionTile::paintTile(QPainter& painter, const QRectF& rect, const Face& fa
     painter.setFont(font);
     painter.setPen(face.text);
     const QRectF textRect(rect.left() + 4, top + symbolSide + 4, rect.width() - 8, textHeight);
-    painter.drawText(textRect, Qt::AlignCenter,
-        QFontMetricsF(font).elidedText(title, Qt::ElideRight, textRect.width()));
+    painter.drawText(
+        textRect, Qt::AlignCenter, QFontMetricsF(font).elidedText(title, Qt::ElideRight, textRect.width()));
     painter.restore();
 }
 

@@ -35,8 +35,9 @@ QSize EmptyNote::sizeHint() const
 {
     const qreal width = 360;
     const qreal inner = width - 2 * padding;
-    const qreal height = 2 * padding + symbolSide + spacing + plainLinesHeight(titleFont(font()), inner, title_, 3)
-        + spacing + plainLinesHeight(homeFont(HomeTextStyle::callout, font()), inner, description_, 8);
+    const qreal height = 2 * padding + symbolSide + spacing
+        + plainLinesHeight(titleFont(font()), inner, title_, 3) + spacing
+        + plainLinesHeight(homeFont(HomeTextStyle::callout, font()), inner, description_, 8);
     return QSizeF(width, height).toSize();
 }
 
@@ -56,12 +57,13 @@ void EmptyNote::paintEvent(QPaintEvent*)
     top += symbolSide + spacing;
     painter.setFont(title);
     painter.setPen(HomePalette::primary(palette()));
-    drawPlainLines(painter, QRectF(inner.left(), top, inner.width(), titleHeight), title_, 3, Qt::AlignHCenter);
+    drawPlainLines(
+        painter, QRectF(inner.left(), top, inner.width(), titleHeight), title_, 3, Qt::AlignHCenter);
     top += titleHeight + spacing;
     painter.setFont(callout);
     painter.setPen(secondary);
-    drawPlainLines(
-        painter, QRectF(inner.left(), top, inner.width(), descriptionHeight), description_, 8, Qt::AlignHCenter);
+    drawPlainLines(painter, QRectF(inner.left(), top, inner.width(), descriptionHeight), description_, 8,
+        Qt::AlignHCenter);
 }
 
 } // namespace tavren

@@ -16,8 +16,8 @@ class GameLogo : public QWidget {
     Q_OBJECT
 
 public:
-    GameLogo(QString host, std::optional<boardstatus::Board> board, boardstatus::Game game, LogoCache::Shape shape,
-        QWidget* parent = nullptr);
+    GameLogo(QString host, std::optional<boardstatus::Board> board, boardstatus::Game game,
+        LogoCache::Shape shape, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

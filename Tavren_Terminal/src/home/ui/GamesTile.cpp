@@ -7,6 +7,7 @@
 #include "home/ui/HomeTextStyle.h"
 #include "home/ui/TileBadge.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -22,8 +23,9 @@ namespace {
 // A two-line menu item: the game's name over the entry's headline, both plain text.
 class GameMenuItem : public QWidget {
 public:
-    GameMenuItem(const QString& name, const QString& headline, QWidget* parent)
+    GameMenuItem(const QString& name, const QString& headline, std::function<void()> chosen, QWidget* parent)
         : QWidget(parent)
+        , chosen_(std::move(chosen))
     {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(12, 4, 16, 4);
@@ -33,16 +35,13 @@ public:
         QFont bold = title->font();
         bold.setBold(true);
         title->setFont(bold);
-        auto* detail = new QLabel(headline, this);
-        detail->setTextFormat(Qt::PlainText);
-        detail->setFont(homeFont(HomeTextStyle::caption, font()));
-        QPalette secondary = detail->palette();
-        secondary.setColor(QPalette::WindowText, HomePalette::secondary(palette()));
-        detail->setPalette(secondary);
+        detail_ = new QLabel(headline, this);
+        detail_->setTextFormat(Qt::PlainText);
+        detail_->setFont(homeFont(HomeTextStyle::caption, font()));
         layout->addWidget(title);
-        layout->addWidget(detail);
+        layout->addWidget(detail_);
         setAttribute(Qt::WA_Hover);
-        setAutoFillBackground(false);
+        followPalette();
     }
 
 protected:
@@ -55,6 +54,31 @@ protected:
         hover.setAlphaF(0.2f);
         painter.fillRect(rect(), hover);
     }
+
+    // A widget in a menu gets the click itself; the menu would not run the action.
+    void mouseReleaseEvent(QMouseEvent*) override
+    {
+        if (chosen_)
+            chosen_();
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            followPalette();
+    }
+
+private:
+    void followPalette()
+    {
+        QPalette secondary = palette();
+        secondary.setColor(QPalette::WindowText, HomePalette::secondary(palette()));
+        detail_->setPalette(secondary);
+    }
+
+    std::function<void()> chosen_;
+    QLabel* detail_ = nullptr;
 };
 
 } // namespace
@@ -83,13 +107,19 @@ void GamesTile::fillMenu()
 {
     for (const GameCatalog::Entry& entry : GameCatalog::entries(status_)) {
         auto* item = new QWidgetAction(menu());
-        item->setDefaultWidget(new GameMenuItem(entry.game.name, entry.headline, menu()));
         item->setText(entry.game.name + u" — "_s + entry.headline);
-        connect(item, &QAction::triggered, this,
-            [this, play = entry.play] {
-                if (play)
-                    play(favorite_, actions_);
-            });
+        QMenu* owner = menu();
+        item->setDefaultWidget(new GameMenuItem(
+            entry.game.name, entry.headline,
+            [item, owner] {
+                owner->close();
+                item->trigger();
+            },
+            owner));
+        connect(item, &QAction::triggered, this, [this, play = entry.play] {
+            if (play)
+                play(favorite_, actions_);
+        });
         menu()->addAction(item);
     }
 }
@@ -102,8 +132,8 @@ void GamesTile::paintEvent(QPaintEvent*)
     if (waiting_ > 0)
         face = { home::goldDeep, home::gold, 1.5, home::goldLight, home::goldLight };
     else
-        face = { HomePalette::tile(palette()), HomePalette::tileEdge(palette()), 1, HomePalette::accent(palette()),
-            HomePalette::primary(palette()) };
+        face = { HomePalette::tile(palette()), HomePalette::tileEdge(palette()), 1,
+            HomePalette::accent(palette()), HomePalette::primary(palette()) };
     ActionTile::paintTile(painter, area, face, u"gamecontroller"_s, u"Games"_s, font(), devicePixelRatioF());
     TileBadge::paint(painter, QPointF(width(), 0), waiting_, false, home::gold, home::goldBadgeText, font());
 }

@@ -47,8 +47,8 @@ QColor secondary(const QPalette& palette)
     // Between text and window, as far from both as a caption needs to stay legible.
     const QColor text = primary(palette);
     const QColor back = window(palette);
-    return QColor::fromRgbF((text.redF() * 3 + back.redF() * 2) / 5, (text.greenF() * 3 + back.greenF() * 2) / 5,
-        (text.blueF() * 3 + back.blueF() * 2) / 5);
+    return QColor::fromRgbF((text.redF() * 3 + back.redF() * 2) / 5,
+        (text.greenF() * 3 + back.greenF() * 2) / 5, (text.blueF() * 3 + back.blueF() * 2) / 5);
 }
 
 QColor accent(const QPalette& palette)

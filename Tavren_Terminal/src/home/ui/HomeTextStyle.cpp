@@ -49,8 +49,10 @@ Lines wrap(const QFont& font, qreal width, const QString& text, int maxLines)
             break;
         line.setLineWidth(width);
         const bool last = result.texts.size() == maxLines - 1;
-        const QString piece = last ? flat.mid(line.textStart()) : flat.mid(line.textStart(), line.textLength());
-        result.texts.append(last ? QFontMetricsF(font).elidedText(piece, Qt::ElideRight, width) : piece.trimmed());
+        const QString piece
+            = last ? flat.mid(line.textStart()) : flat.mid(line.textStart(), line.textLength());
+        result.texts.append(
+            last ? QFontMetricsF(font).elidedText(piece, Qt::ElideRight, width) : piece.trimmed());
     }
     layout.endLayout();
     return result;
@@ -78,7 +80,8 @@ qreal plainLinesHeight(const QFont& font, qreal width, const QString& text, int 
     return wrap(font, width, text, maxLines).texts.size() * QFontMetricsF(font).lineSpacing();
 }
 
-qreal drawPlainLines(QPainter& painter, const QRectF& rect, const QString& text, int maxLines, Qt::Alignment align)
+qreal drawPlainLines(
+    QPainter& painter, const QRectF& rect, const QString& text, int maxLines, Qt::Alignment align)
 {
     const Lines lines = wrap(painter.font(), rect.width(), text, maxLines);
     const qreal spacing = QFontMetricsF(painter.font()).lineSpacing();
@@ -91,7 +94,8 @@ qreal drawPlainLines(QPainter& painter, const QRectF& rect, const QString& text,
     const Qt::Alignment horizontal = align & Qt::AlignHorizontal_Mask;
     for (const QString& line : lines.texts) {
         // drawText of a QString never reads markup.
-        painter.drawText(QRectF(rect.left(), top, rect.width(), spacing), horizontal | Qt::AlignVCenter, line);
+        painter.drawText(
+            QRectF(rect.left(), top, rect.width(), spacing), horizontal | Qt::AlignVCenter, line);
         top += spacing;
     }
     return height;

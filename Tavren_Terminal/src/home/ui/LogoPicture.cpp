@@ -16,7 +16,8 @@ void LogoPicture::setSource(const QString& host, int port, const QString& id, Lo
     const std::optional<QString>& version)
 {
     const std::optional<QString> usable = version && !version->isEmpty() ? version : std::nullopt;
-    if (host == host_ && port == port_ && id == id_ && shape == shape_ && usable == version_ && !key_.isEmpty())
+    if (host == host_ && port == port_ && id == id_ && shape == shape_ && usable == version_
+        && !key_.isEmpty())
         return;
     host_ = host;
     port_ = port;
@@ -54,8 +55,8 @@ QPixmap LogoPicture::pixmap(QSize size, qreal devicePixelRatio)
     auto found = scaled_.constFind(key);
     if (found != scaled_.constEnd())
         return *found;
-    QPixmap pixmap = QPixmap::fromImage(image_.scaled((QSizeF(size) * devicePixelRatio).toSize(),
-        Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QPixmap pixmap = QPixmap::fromImage(image_.scaled(
+        (QSizeF(size) * devicePixelRatio).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(devicePixelRatio);
     scaled_.insert(key, pixmap);
     return pixmap;

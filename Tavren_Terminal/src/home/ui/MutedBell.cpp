@@ -39,7 +39,8 @@ void MutedBell::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.drawPixmap(0, 0,
-        symbolPixmap(QStringLiteral("bell.slash.fill"), side, HomePalette::secondary(palette()), devicePixelRatioF()));
+        symbolPixmap(
+            QStringLiteral("bell.slash.fill"), side, HomePalette::secondary(palette()), devicePixelRatioF()));
 }
 
 } // namespace tavren

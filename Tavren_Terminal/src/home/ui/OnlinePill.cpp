@@ -57,7 +57,8 @@ void OnlinePill::paintEvent(QPaintEvent*)
     painter.drawEllipse(QRectF(padding, (height() - dotSize) / 2.0, dotSize, dotSize));
     painter.setFont(pillFont());
     painter.setPen(text);
-    painter.drawText(QRectF(padding + dotSize + gap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    painter.drawText(
+        QRectF(padding + dotSize + gap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 
 } // namespace tavren

@@ -136,9 +136,10 @@ QPixmap letterPixmap(const QString& symbol, int pixels, const QColor& color)
     font.setBold(true);
     painter.setFont(font);
     QString glyph = symbol.left(1).toUpper();
-    const std::pair<QString, QString> glyphs[] = { { u"arrow.up.arrow.down"_s, u"⇅"_s },
-        { u"arrow.down"_s, u"↓"_s }, { u"arrow.up"_s, u"↑"_s }, { u"bolt"_s, u"↯"_s }, { u"textformat"_s, u"A"_s },
-        { u"bubble"_s, u"…"_s }, { u"envelope"_s, u"✉"_s }, { u"minus"_s, u"−"_s }, { u"plus"_s, u"+"_s } };
+    const std::pair<QString, QString> glyphs[]
+        = { { u"arrow.up.arrow.down"_s, u"⇅"_s }, { u"arrow.down"_s, u"↓"_s }, { u"arrow.up"_s, u"↑"_s },
+              { u"bolt"_s, u"↯"_s }, { u"textformat"_s, u"A"_s }, { u"bubble"_s, u"…"_s },
+              { u"envelope"_s, u"✉"_s }, { u"minus"_s, u"−"_s }, { u"plus"_s, u"+"_s } };
     for (const auto& [prefix, each] : glyphs) {
         if (symbol.startsWith(prefix)) {
             glyph = each;
@@ -181,8 +182,8 @@ QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal
     if (hasBundledSymbol(symbol)) {
         pixmap = bundledPixmap(symbol, pixels, color);
     } else if (const QIcon icon = themeIcon(symbol); !icon.isNull()) {
-        pixmap = icon.pixmap(QSize(pixels, pixels)).scaled(pixels, pixels, Qt::KeepAspectRatio,
-            Qt::SmoothTransformation);
+        pixmap = icon.pixmap(QSize(pixels, pixels))
+                     .scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         tint(pixmap, color);
     } else {
         pixmap = letterPixmap(symbol, pixels, color);
