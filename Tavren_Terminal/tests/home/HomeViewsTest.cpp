@@ -94,6 +94,25 @@ TEST(HomeViews, IconShowsTheSquareLogoAndBannerFallsBackToTheNameWithoutAWideOne
     EXPECT_EQ(picture.pixelColor(picture.width() - 2, 2), QColor(30, 144, 255)); // the board's tint behind
 }
 
+TEST(HomeViews, BannerDrawsTheWideLogoAtItsProportionsAndTheNameOnAStripOfAtLeast64)
+{
+    storeLogo(u"127.0.0.1"_s, u"board"_s, LogoCache::Shape::wide, u"w7"_s);
+    Board record;
+    record.https = 1;
+    record.logos = { { u"wide"_s, u"w7"_s } };
+    const Favorite favorite = board(u"Wide Board"_s, u"127.0.0.1"_s);
+    BoardBanner banner(favorite, Status { .board = record });
+    EXPECT_TRUE(banner.showsLogo());
+    EXPECT_EQ(banner.heightForWidth(350), 100);
+    EXPECT_EQ(banner.heightForWidth(140), 40); // a logo is never stretched to the name's strip
+    banner.resize(350, 100);
+    EXPECT_EQ(centre(banner), logoColour);
+
+    BoardBanner named(favorite, std::nullopt);
+    EXPECT_FALSE(named.showsLogo());
+    EXPECT_EQ(named.heightForWidth(140), 64);
+}
+
 TEST(HomeViews, IconWithoutALogoIsTheLetterOnTheFallbackTint)
 {
     const Favorite favorite = board(u"3rd Street BBS"_s, u"127.0.0.1"_s);

@@ -16,7 +16,8 @@ BoardBanner::BoardBanner(
     , favorite_(std::move(favorite))
     , status_(std::move(status))
     , height_(height)
-    , logo_(new LogoPicture(*this))
+    , logo_(new LogoPicture(
+          *this, [this] { return QSize(width(), static_cast<int>(std::lround(width() / aspect))); }))
 {
     QSizePolicy policy(QSizePolicy::Expanding, height_ ? QSizePolicy::Fixed : QSizePolicy::Preferred);
     policy.setHeightForWidth(!height_);

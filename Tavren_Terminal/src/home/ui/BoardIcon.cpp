@@ -13,7 +13,7 @@ BoardIcon::BoardIcon(Favorite favorite, std::optional<boardstatus::Status> statu
     : QWidget(parent)
     , favorite_(std::move(favorite))
     , status_(std::move(status))
-    , logo_(new LogoPicture(*this))
+    , logo_(new LogoPicture(*this, [this] { return size(); }))
 {
     setFixedSize(44, 44);
     setAccessibleName(favorite_.name);

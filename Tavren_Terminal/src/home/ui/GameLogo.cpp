@@ -4,6 +4,7 @@
 #include "home/ui/HomeTextStyle.h"
 #include "home/ui/LogoPicture.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -11,12 +12,25 @@
 
 namespace tavren {
 
+namespace {
+
+qreal longestWord(const QFont& font, const QString& text)
+{
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return widest;
+}
+
+} // namespace
+
 GameLogo::GameLogo(QString host, std::optional<boardstatus::Board> board, boardstatus::Game game,
     LogoCache::Shape shape, QWidget* parent)
     : QWidget(parent)
     , game_(std::move(game))
     , shape_(shape)
-    , logo_(new LogoPicture(*this))
+    , logo_(new LogoPicture(*this, [this] { return logoArea().toRect().size(); }))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -45,15 +59,20 @@ int GameLogo::heightForWidth(int width) const
     return static_cast<int>(std::lround(width / aspect()));
 }
 
-void GameLogo::paintEvent(QPaintEvent*)
+QRectF GameLogo::logoArea() const
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     // The shape's proportions within the space given, centred.
     QSizeF box(width(), width() / aspect());
     if (box.height() > height())
         box = QSizeF(height() * aspect(), height());
-    const QRectF area(QPointF((width() - box.width()) / 2, (height() - box.height()) / 2), box);
+    return { QPointF((width() - box.width()) / 2, (height() - box.height()) / 2), box };
+}
+
+void GameLogo::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = logoArea();
     QPainterPath shape;
     shape.addRoundedRect(area, 8, 8);
     painter.setClipPath(shape);
@@ -66,9 +85,18 @@ void GameLogo::paintEvent(QPaintEvent*)
     const bool wide = shape_ == LogoCache::Shape::wide;
     QFont font = homeFont(wide ? HomeTextStyle::title3 : HomeTextStyle::caption, this->font());
     font.setBold(true);
+    // A word a little wider than the box is fitted by a slightly smaller size; a long one is broken rather
+    // than shrunk out of legibility.
+    const QRectF textArea = area.adjusted(6, 6, -6, -6);
+    if (longestWord(font, game_.name) > textArea.width()) {
+        QFont smaller = font;
+        smaller.setPointSizeF(font.pointSizeF() * 0.85);
+        if (longestWord(smaller, game_.name) <= textArea.width())
+            font = smaller;
+    }
     painter.setFont(font);
     painter.setPen(Qt::white);
-    drawPlainLines(painter, area.adjusted(6, 6, -6, -6), game_.name, 99, Qt::AlignCenter);
+    drawPlainLines(painter, textArea, game_.name, 99, Qt::AlignCenter);
 }
 
 } // namespace tavren

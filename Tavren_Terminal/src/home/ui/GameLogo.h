@@ -29,6 +29,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QRectF logoArea() const;
+
     boardstatus::Game game_;
     LogoCache::Shape shape_;
     LogoPicture* logo_;

@@ -1,15 +1,31 @@
 #include "home/ui/LogoPicture.h"
 
+#include <QEvent>
 #include <QWidget>
 
 namespace tavren {
 
-LogoPicture::LogoPicture(QWidget& owner, LogoCache* cache)
+LogoPicture::LogoPicture(QWidget& owner, std::function<QSize()> logoSize, LogoCache* cache)
     : QObject(&owner)
     , owner_(owner)
+    , logoSize_(std::move(logoSize))
     , cache_(cache ? *cache : LogoCache::shared())
 {
     connect(&cache_, &LogoCache::imageLoaded, this, &LogoPicture::imageLoaded);
+    owner_.installEventFilter(this);
+}
+
+bool LogoPicture::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &owner_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        prepare();
+    return QObject::eventFilter(watched, event);
+}
+
+void LogoPicture::prepare()
+{
+    if (!image_.isNull() && logoSize_)
+        pixmap(logoSize_(), owner_.devicePixelRatioF());
 }
 
 void LogoPicture::setSource(const QString& host, int port, const QString& id, LogoCache::Shape shape,
@@ -37,6 +53,8 @@ void LogoPicture::load()
     if (std::optional<QImage> image = cache_.image(host_, port_, id_, shape_, version_)) {
         image_ = *image;
         scaled_.clear();
+        prepare();
+        owner_.updateGeometry();
         owner_.update();
     }
 }

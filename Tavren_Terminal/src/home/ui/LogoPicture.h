@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -21,7 +22,9 @@ class LogoPicture : public QObject {
     Q_OBJECT
 
 public:
-    explicit LogoPicture(QWidget& owner, LogoCache* cache = nullptr);
+    // `logoSize` tells the size the owner draws the logo at for its current geometry; the picture is scaled
+    // to it when the owner is resized or the picture arrives, not while painting.
+    LogoPicture(QWidget& owner, std::function<QSize()> logoSize, LogoCache* cache = nullptr);
 
     // No version (or an empty one) asks nothing of the cache and shows the fallback.
     void setSource(const QString& host, int port, const QString& id, LogoCache::Shape shape,
@@ -31,11 +34,16 @@ public:
     // The picture stretched to `size`; null when there is none.
     QPixmap pixmap(QSize size, qreal devicePixelRatio);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void prepare();
     void imageLoaded(const QString& key);
     void load();
 
     QWidget& owner_;
+    std::function<QSize()> logoSize_;
     LogoCache& cache_;
     QString host_;
     int port_ = LogoCache::defaultPort;
