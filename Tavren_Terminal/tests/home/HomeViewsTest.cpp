@@ -5,6 +5,7 @@
 #include "home/ui/GameLogo.h"
 #include "home/ui/GamesTile.h"
 #include "home/ui/HomePalette.h"
+#include "home/ui/LogoPicture.h"
 #include "home/ui/MutedBell.h"
 #include "home/ui/OnlinePill.h"
 #include "home/ui/ProtocolTag.h"
@@ -111,6 +112,30 @@ TEST(HomeViews, BannerDrawsTheWideLogoAtItsProportionsAndTheNameOnAStripOfAtLeas
     BoardBanner named(favorite, std::nullopt);
     EXPECT_FALSE(named.showsLogo());
     EXPECT_EQ(named.heightForWidth(140), 64);
+}
+
+TEST(HomeViews, ALogoViewTakesUpOnlyItsOwnKeyWhenTheCachePublishes)
+{
+    QTemporaryDir folder;
+    LogoCache cache(folder.path());
+    QWidget owner;
+    owner.resize(44, 44);
+    LogoPicture picture(
+        owner, [&] { return owner.size(); }, &cache);
+    // Port 1 on loopback refuses: the download fails and the picture comes from the folder later.
+    picture.setSource(u"127.0.0.1"_s, 1, u"board"_s, LogoCache::Shape::square, u"v9"_s);
+    EXPECT_FALSE(picture.hasImage());
+
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.fill(logoColour);
+    ASSERT_TRUE(image.save(
+        folder.filePath(LogoCache::fileName(u"127.0.0.1"_s, u"board"_s, LogoCache::Shape::square, u"v9"_s)),
+        "PNG"));
+    emit cache.imageLoaded(LogoCache::key(u"127.0.0.1"_s, u"other"_s, LogoCache::Shape::square, u"v9"_s));
+    EXPECT_FALSE(picture.hasImage());
+    emit cache.imageLoaded(LogoCache::key(u"127.0.0.1"_s, u"board"_s, LogoCache::Shape::square, u"v9"_s));
+    EXPECT_TRUE(picture.hasImage());
+    EXPECT_EQ(picture.pixmap(QSize(44, 44), 1.0).size(), QSize(44, 44));
 }
 
 TEST(HomeViews, IconWithoutALogoIsTheLetterOnTheFallbackTint)
