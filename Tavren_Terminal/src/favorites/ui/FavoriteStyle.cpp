@@ -1,64 +1,18 @@
 #include "favorites/ui/FavoriteStyle.h"
 
+#include "platform/ui/Symbols.h"
+
 #include <QFrame>
-#include <QHash>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
 
 namespace tavren {
 namespace FavoriteStyle {
 
-namespace {
-
-const QHash<QString, QStringList>& themeNames()
-{
-    static const QHash<QString, QStringList> names {
-        { "person.badge.key", { "dialog-password" } },
-        { "person.badge.plus", { "contact-new", "list-add" } },
-        { "bubble.left.and.bubble.right.fill", { "user-available", "system-users" } },
-        { "envelope.fill", { "mail-unread", "mail-message-new" } },
-        { "text.bubble.fill", { "accessories-text-editor", "text-x-generic" } },
-        { "globe", { "network-workgroup", "applications-internet" } },
-        { "plus", { "list-add" } },
-        { "arrow.right.circle.fill", { "go-next" } },
-        { "xmark", { "window-close" } },
-        { "checkmark", { "object-select", "emblem-ok" } },
-        { "eye", { "view-reveal-symbolic", "view-reveal" } },
-        { "eye.slash", { "view-conceal-symbolic", "view-conceal" } },
-        { "doc.on.doc", { "edit-copy" } },
-        { "exclamationmark.shield.fill", { "dialog-warning" } },
-        { "lock.shield", { "security-high" } },
-        { "terminal", { "utilities-terminal" } },
-        { "server.rack", { "network-server" } },
-        { "sparkle", { "starred", "emblem-favorite" } },
-        { "key.fill", { "dialog-password" } },
-        { "gearshape", { "preferences-system", "emblem-system" } },
-        { "checkmark.circle.fill", { "emblem-ok", "object-select" } },
-        { "arrow.clockwise", { "view-refresh" } },
-        { "pencil", { "document-properties", "accessories-text-editor" } },
-        { "trash", { "edit-delete" } },
-        { "gamecontroller", { "applications-games" } },
-        { "person.3", { "system-users" } },
-    };
-    return names;
-}
-
-} // namespace
-
 QIcon symbol(const QString& name)
 {
-    static const bool fallbackSet = [] {
-        // Without a desktop session Qt knows no theme; the Adwaita set ships with Qt's own dependencies.
-        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
-            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
-        return true;
-    }();
-    Q_UNUSED(fallbackSet);
-    for (const QString& each : themeNames().value(name)) {
-        if (QIcon::hasThemeIcon(each))
-            return QIcon::fromTheme(each);
-    }
-    return {};
+    return symbolIcon(name, QGuiApplication::palette().color(QPalette::WindowText));
 }
 
 QFont headline(const QWidget& reference)

@@ -1,6 +1,7 @@
 #include "shell/ui/AppCommands.h"
 
 #include "platform/Defaults.h"
+#include "platform/ui/Symbols.h"
 #include "shell/ui/AppEvents.h"
 #include "shell/ui/AppShellState.h"
 #include "shell/ui/AppWindow.h"
@@ -18,23 +19,6 @@
 #include <QMessageBox>
 
 namespace tavren {
-namespace {
-
-QIcon symbolIcon(const QString& symbol)
-{
-    // The desktop theme's nearest icons for the symbols of the View menu.
-    if (symbol == QLatin1String("doc.plaintext"))
-        return QIcon::fromTheme(QStringLiteral("text-x-generic"));
-    if (symbol == QLatin1String("textformat.size"))
-        return QIcon::fromTheme(QStringLiteral("zoom-original"));
-    if (symbol == QLatin1String("textformat.size.larger"))
-        return QIcon::fromTheme(QStringLiteral("zoom-in"));
-    if (symbol == QLatin1String("textformat.size.smaller"))
-        return QIcon::fromTheme(QStringLiteral("zoom-out"));
-    return {};
-}
-
-} // namespace
 
 AppCommands::AppCommands(AppShellState& state, WindowManager& windows, Defaults& defaults,
     std::function<void()> quit, QObject* parent)

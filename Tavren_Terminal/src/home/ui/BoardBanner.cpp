@@ -1,0 +1,71 @@
+#include "home/ui/BoardBanner.h"
+
+#include "home/HomeFaces.h"
+#include "home/ui/HomeTextStyle.h"
+#include "home/ui/LogoPicture.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace tavren {
+
+BoardBanner::BoardBanner(
+    Favorite favorite, std::optional<boardstatus::Status> status, std::optional<int> height, QWidget* parent)
+    : QWidget(parent)
+    , favorite_(std::move(favorite))
+    , status_(std::move(status))
+    , height_(height)
+    , logo_(new LogoPicture(
+          *this, [this] { return QSize(width(), static_cast<int>(std::lround(width() / aspect))); }))
+{
+    QSizePolicy policy(QSizePolicy::Expanding, height_ ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    policy.setHeightForWidth(!height_);
+    setSizePolicy(policy);
+    if (height_)
+        setFixedHeight(*height_);
+    setAccessibleName(favorite_.name);
+    const std::optional<boardstatus::Board> board = status_ ? status_->board : std::nullopt;
+    logo_->setSource(favorite_.host, home::logoPort(board), QStringLiteral("board"), LogoCache::Shape::wide,
+        board ? home::logoVersion(board->logos, LogoCache::Shape::wide) : std::nullopt);
+}
+
+bool BoardBanner::showsLogo() const
+{
+    return logo_->hasImage();
+}
+
+QSize BoardBanner::sizeHint() const
+{
+    return { 320, heightForWidth(320) };
+}
+
+int BoardBanner::heightForWidth(int width) const
+{
+    if (height_)
+        return *height_;
+    const int logoHeight = static_cast<int>(std::lround(width / aspect));
+    return showsLogo() ? logoHeight : std::max(logoHeight, minimumNameHeight);
+}
+
+void BoardBanner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), home::boardTint(status_));
+    if (showsLogo()) {
+        // As wide as the space allows, at 3.5 : 1, centred in the height given.
+        const int logoHeight = static_cast<int>(std::lround(width() / aspect));
+        const QRect logoRect(0, (height() - logoHeight) / 2, width(), logoHeight);
+        painter.drawPixmap(logoRect.topLeft(), logo_->pixmap(logoRect.size(), devicePixelRatioF()));
+        return;
+    }
+    QFont font = homeFont(HomeTextStyle::title2, this->font());
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const int padding = 12;
+    drawPlainLines(painter, QRectF(rect().adjusted(padding, padding, -padding, -padding)), favorite_.name, 2,
+        Qt::AlignLeft | Qt::AlignBottom);
+}
+
+} // namespace tavren

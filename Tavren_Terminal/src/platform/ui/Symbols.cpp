@@ -1,0 +1,195 @@
+#include "platform/ui/Symbols.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace tavren {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QHash<QString, QStringList>& themeNames()
+{
+    static const QHash<QString, QStringList> names {
+        // The favourites window and its sheets.
+        { u"person.badge.key"_s, { u"dialog-password"_s } },
+        { u"person.badge.plus"_s, { u"contact-new"_s, u"list-add"_s } },
+        { u"envelope.fill"_s, { u"mail-unread"_s, u"mail-message-new"_s } },
+        { u"text.bubble.fill"_s, { u"accessories-text-editor"_s, u"text-x-generic"_s } },
+        { u"globe"_s, { u"network-workgroup"_s, u"applications-internet"_s } },
+        { u"arrow.right.circle.fill"_s, { u"go-next"_s } },
+        { u"xmark"_s, { u"window-close"_s } },
+        { u"checkmark"_s, { u"object-select"_s, u"emblem-ok"_s } },
+        { u"eye"_s, { u"view-reveal-symbolic"_s, u"view-reveal"_s } },
+        { u"eye.slash"_s, { u"view-conceal-symbolic"_s, u"view-conceal"_s } },
+        { u"doc.on.doc"_s, { u"edit-copy"_s } },
+        { u"exclamationmark.shield.fill"_s, { u"dialog-warning"_s } },
+        { u"lock.shield"_s, { u"security-high"_s } },
+        { u"terminal"_s, { u"utilities-terminal"_s } },
+        { u"server.rack"_s, { u"network-server"_s } },
+        { u"sparkle"_s, { u"starred"_s, u"emblem-favorite"_s } },
+        { u"key.fill"_s, { u"dialog-password"_s } },
+        { u"gearshape"_s, { u"preferences-system"_s, u"emblem-system"_s } },
+        { u"checkmark.circle.fill"_s, { u"emblem-ok"_s, u"object-select"_s } },
+        { u"arrow.clockwise"_s, { u"view-refresh"_s } },
+        { u"pencil"_s, { u"document-properties"_s, u"accessories-text-editor"_s } },
+        { u"trash"_s, { u"edit-delete"_s } },
+        { u"gamecontroller"_s, { u"applications-games"_s } },
+        { u"person.3"_s, { u"system-users"_s } },
+        // The terminal window.
+        { u"bubble.left.and.bubble.right"_s, { u"user-available"_s } },
+        { u"bubble.left.and.bubble.right.fill"_s, { u"user-available"_s, u"system-users"_s } },
+        { u"envelope"_s, { u"mail-unread"_s } },
+        { u"envelope.badge.fill"_s, { u"mail-message-new"_s } },
+        { u"arrow.up.arrow.down.circle"_s, { u"network-transmit-receive"_s } },
+        { u"arrow.up.arrow.down.circle.fill"_s, { u"network-transmit-receive"_s } },
+        { u"bolt.slash.fill"_s, { u"network-offline"_s } },
+        { u"bolt.fill"_s, { u"network-wired"_s } },
+        { u"arrow.down.circle.fill"_s, { u"go-down"_s } },
+        { u"arrow.up.circle.fill"_s, { u"go-up"_s } },
+        { u"minus"_s, { u"list-remove"_s } },
+        { u"plus"_s, { u"list-add"_s } },
+        // The menus; the font-size button of the terminal window shares the first.
+        { u"textformat.size"_s, { u"zoom-original"_s, u"format-text-bold"_s } },
+        { u"textformat.size.larger"_s, { u"zoom-in"_s } },
+        { u"textformat.size.smaller"_s, { u"zoom-out"_s } },
+        { u"doc.plaintext"_s, { u"text-x-generic"_s } },
+        // The home window.
+        { u"bell.slash.fill"_s, { u"notifications-disabled-symbolic"_s } },
+        { u"bell.slash"_s, { u"notifications-disabled-symbolic"_s } },
+        { u"chevron.right"_s, { u"go-next-symbolic"_s } },
+        { u"ellipsis"_s, { u"view-more-symbolic"_s } },
+        { u"arrow.up"_s, { u"go-up-symbolic"_s } },
+        { u"arrow.down"_s, { u"go-down-symbolic"_s } },
+    };
+    return names;
+}
+
+void useAdwaitaWithoutDesktop()
+{
+    static const bool done = [] {
+        // Without a desktop session Qt knows no theme; the Adwaita set ships with Qt's own dependencies.
+        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == "hicolor"_L1)
+            QIcon::setFallbackThemeName(u"Adwaita"_s);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+QString bundledPath(const QString& symbol)
+{
+    return u":/symbols/"_s + symbol + u".svg"_s;
+}
+
+QIcon themeIcon(const QString& symbol)
+{
+    useAdwaitaWithoutDesktop();
+    for (const QString& name : themeNames().value(symbol)) {
+        if (QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    }
+    return {};
+}
+
+// Fills the shape of what was drawn with one colour.
+void tint(QPixmap& pixmap, const QColor& color)
+{
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRect(QPoint(0, 0), pixmap.size()), color);
+}
+
+QPixmap bundledPixmap(const QString& symbol, int pixels, const QColor& color)
+{
+    QSvgRenderer renderer(bundledPath(symbol));
+    if (!renderer.isValid())
+        return {};
+    QPixmap pixmap(pixels, pixels);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    }
+    tint(pixmap, color);
+    return pixmap;
+}
+
+// A letter in a circle: enough to tell buttons apart where nothing else stands for the symbol.
+QPixmap letterPixmap(const QString& symbol, int pixels, const QColor& color)
+{
+    QPixmap pixmap(pixels, pixels);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal scale = pixels / 32.0;
+    painter.scale(scale, scale);
+    painter.setPen(QPen(color, 2));
+    if (symbol.endsWith(u".fill"_s))
+        painter.setBrush(color);
+    painter.drawEllipse(QRectF(2, 2, 28, 28));
+    QFont font = painter.font();
+    font.setPixelSize(16);
+    font.setBold(true);
+    painter.setFont(font);
+    QString glyph = symbol.left(1).toUpper();
+    const std::pair<QString, QString> glyphs[]
+        = { { u"arrow.up.arrow.down"_s, u"⇅"_s }, { u"arrow.down"_s, u"↓"_s }, { u"arrow.up"_s, u"↑"_s },
+              { u"bolt"_s, u"↯"_s }, { u"textformat"_s, u"A"_s }, { u"bubble"_s, u"…"_s },
+              { u"envelope"_s, u"✉"_s }, { u"minus"_s, u"−"_s }, { u"plus"_s, u"+"_s } };
+    for (const auto& [prefix, each] : glyphs) {
+        if (symbol.startsWith(prefix)) {
+            glyph = each;
+            break;
+        }
+    }
+    painter.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, glyph);
+    return pixmap;
+}
+
+} // namespace
+
+QStringList symbolThemeNames(const QString& symbol)
+{
+    return themeNames().value(symbol);
+}
+
+bool hasBundledSymbol(const QString& symbol)
+{
+    return QFile::exists(bundledPath(symbol));
+}
+
+QIcon symbolIcon(const QString& symbol, const QColor& color)
+{
+    if (QIcon icon = themeIcon(symbol); !icon.isNull())
+        return icon;
+    QIcon icon;
+    const bool bundled = hasBundledSymbol(symbol);
+    for (const int pixels : { 16, 24, 32, 48, 64 })
+        icon.addPixmap(bundled ? bundledPixmap(symbol, pixels, color) : letterPixmap(symbol, pixels, color));
+    return icon;
+}
+
+QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal devicePixelRatio)
+{
+    const int pixels = qMax(1, qRound(size * devicePixelRatio));
+    QPixmap pixmap;
+    // Our own drawing first here: a one-colour theme icon and ours look alike, but a full-colour theme icon
+    // flattened to one colour would not.
+    if (hasBundledSymbol(symbol)) {
+        pixmap = bundledPixmap(symbol, pixels, color);
+    } else if (const QIcon icon = themeIcon(symbol); !icon.isNull()) {
+        pixmap = icon.pixmap(QSize(pixels, pixels))
+                     .scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        tint(pixmap, color);
+    } else {
+        pixmap = letterPixmap(symbol, pixels, color);
+    }
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+} // namespace tavren

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+namespace tavren {
+
+// The one table of the symbols the design names ("envelope", "bell.slash.fill"): the desktop theme's icon
+// where it has one, else a drawing of our own bundled with the program, else a letter in a circle.
+
+// An icon for the symbol; `color` paints our own drawings and the letter.
+QIcon symbolIcon(const QString& symbol, const QColor& color = QColor(200, 200, 200));
+
+// The symbol as a one-colour picture of `size` logical pixels, for views that draw it in a colour of their
+// own (white on green, gold on deep gold).  A null pixmap when nothing stands for the symbol.
+QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal devicePixelRatio = 1.0);
+
+// The theme names tried for the symbol, in order.
+QStringList symbolThemeNames(const QString& symbol);
+// Whether one of our own drawings stands for the symbol.
+bool hasBundledSymbol(const QString& symbol);
+
+} // namespace tavren

@@ -1,0 +1,281 @@
+#include "home/ui/ActionTile.h"
+#include "home/ui/BoardBanner.h"
+#include "home/ui/BoardIcon.h"
+#include "home/ui/ConnectButton.h"
+#include "home/ui/GameLogo.h"
+#include "home/ui/GamesTile.h"
+#include "home/ui/HomePalette.h"
+#include "home/ui/LogoPicture.h"
+#include "home/ui/MutedBell.h"
+#include "home/ui/OnlinePill.h"
+#include "home/ui/ProtocolTag.h"
+
+#include "home/HomeFaces.h"
+#include "notifications/ChatNotifier.h"
+#include "platform/Defaults.h"
+#include "platform/ui/Symbols.h"
+#include "status/LogoCache.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidgetAction>
+
+namespace tavren {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using boardstatus::Board;
+using boardstatus::Game;
+using boardstatus::Move;
+using boardstatus::Status;
+
+// Caches and settings of the whole program in a fresh folder, set before the logo cache reads its path.
+struct PrivateHome {
+    PrivateHome()
+    {
+        qputenv("XDG_CONFIG_HOME", dir.filePath(u"config"_s).toUtf8());
+        qputenv("XDG_CACHE_HOME", dir.filePath(u"cache"_s).toUtf8());
+    }
+    QTemporaryDir dir;
+};
+const PrivateHome privateHome;
+
+const QColor logoColour(200, 30, 140);
+
+// A logo already in the cache folder, as a finished download leaves it.
+void storeLogo(const QString& host, const QString& id, LogoCache::Shape shape, const QString& version)
+{
+    const QString folder = LogoCache::defaultDirectory();
+    QDir().mkpath(folder);
+    QImage image(70, 70, QImage::Format_RGB32);
+    image.fill(logoColour);
+    ASSERT_TRUE(image.save(folder + u'/' + LogoCache::fileName(host, id, shape, version), "PNG"));
+}
+
+Favorite board(const QString& name, const QString& host)
+{
+    Favorite favorite;
+    favorite.id = QUuid::createUuid();
+    favorite.name = name;
+    favorite.host = host;
+    return favorite;
+}
+
+QColor centre(QWidget& widget)
+{
+    const QImage image = widget.grab().toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+TEST(HomeViews, IconShowsTheSquareLogoAndBannerFallsBackToTheNameWithoutAWideOne)
+{
+    storeLogo(u"127.0.0.1"_s, u"board"_s, LogoCache::Shape::square, u"v1"_s);
+    Board record;
+    record.https = 1; // closed on loopback, and never asked: the picture is on disk
+    record.logos = { { u"square"_s, u"v1"_s } };
+    record.tint = u"#1E90FF"_s;
+    const Status status { .board = record };
+    const Favorite favorite = board(u"Logo Board"_s, u"127.0.0.1"_s);
+
+    BoardIcon icon(favorite, status);
+    EXPECT_TRUE(icon.showsLogo());
+    EXPECT_EQ(centre(icon), logoColour);
+
+    BoardBanner banner(favorite, status);
+    banner.resize(350, banner.heightForWidth(350));
+    EXPECT_FALSE(banner.showsLogo());
+    EXPECT_EQ(banner.height(), 100);
+    const QImage picture = banner.grab().toImage();
+    EXPECT_EQ(picture.pixelColor(picture.width() - 2, 2), QColor(30, 144, 255)); // the board's tint behind
+}
+
+TEST(HomeViews, BannerDrawsTheWideLogoAtItsProportionsAndTheNameOnAStripOfAtLeast64)
+{
+    storeLogo(u"127.0.0.1"_s, u"board"_s, LogoCache::Shape::wide, u"w7"_s);
+    Board record;
+    record.https = 1;
+    record.logos = { { u"wide"_s, u"w7"_s } };
+    const Favorite favorite = board(u"Wide Board"_s, u"127.0.0.1"_s);
+    BoardBanner banner(favorite, Status { .board = record });
+    EXPECT_TRUE(banner.showsLogo());
+    EXPECT_EQ(banner.heightForWidth(350), 100);
+    EXPECT_EQ(banner.heightForWidth(140), 40); // a logo is never stretched to the name's strip
+    banner.resize(350, 100);
+    EXPECT_EQ(centre(banner), logoColour);
+
+    BoardBanner named(favorite, std::nullopt);
+    EXPECT_FALSE(named.showsLogo());
+    EXPECT_EQ(named.heightForWidth(140), 64);
+}
+
+TEST(HomeViews, ALogoViewTakesUpOnlyItsOwnKeyWhenTheCachePublishes)
+{
+    QTemporaryDir folder;
+    LogoCache cache(folder.path());
+    QWidget owner;
+    owner.resize(44, 44);
+    LogoPicture picture(
+        owner, [&] { return owner.size(); }, &cache);
+    // Port 1 on loopback refuses: the download fails and the picture comes from the folder later.
+    picture.setSource(u"127.0.0.1"_s, 1, u"board"_s, LogoCache::Shape::square, u"v9"_s);
+    EXPECT_FALSE(picture.hasImage());
+
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.fill(logoColour);
+    ASSERT_TRUE(image.save(
+        folder.filePath(LogoCache::fileName(u"127.0.0.1"_s, u"board"_s, LogoCache::Shape::square, u"v9"_s)),
+        "PNG"));
+    emit cache.imageLoaded(LogoCache::key(u"127.0.0.1"_s, u"other"_s, LogoCache::Shape::square, u"v9"_s));
+    EXPECT_FALSE(picture.hasImage());
+    emit cache.imageLoaded(LogoCache::key(u"127.0.0.1"_s, u"board"_s, LogoCache::Shape::square, u"v9"_s));
+    EXPECT_TRUE(picture.hasImage());
+    EXPECT_EQ(picture.pixmap(QSize(44, 44), 1.0).size(), QSize(44, 44));
+}
+
+TEST(HomeViews, IconWithoutALogoIsTheLetterOnTheFallbackTint)
+{
+    const Favorite favorite = board(u"3rd Street BBS"_s, u"127.0.0.1"_s);
+    BoardIcon icon(favorite, std::nullopt);
+    EXPECT_FALSE(icon.showsLogo());
+    const QImage picture = icon.grab().toImage();
+    EXPECT_EQ(picture.pixelColor(22, 4).rgb(), home::boardTintFallback.rgb());
+}
+
+TEST(HomeViews, WideGameLogoKeepsItsProportionsAndFallsBackToTheTint)
+{
+    const Game game { .id = u"chess"_s, .name = u"Chess"_s, .tint = u"#0E3A24"_s };
+    GameLogo logo(u"127.0.0.1"_s, std::nullopt, game, LogoCache::Shape::wide);
+    EXPECT_EQ(logo.heightForWidth(350), 100);
+    logo.resize(350, 100);
+    EXPECT_FALSE(logo.showsLogo());
+    EXPECT_EQ(logo.grab().toImage().pixelColor(10, 50), QColor(14, 58, 36));
+}
+
+TEST(HomeViews, GamesTileIsGoldWithAWaitingMoveAndNeutralWithout)
+{
+    const Favorite favorite = board(u"B"_s, u"127.0.0.1"_s);
+    const Game waiting {
+        .id = u"kestrune"_s, .name = u"Kestrune"_s, .yourMove = { Move { .game = 1 }, Move { .game = 2 } }
+    };
+    GamesTile gold(favorite, Status { .games = { waiting } }, {});
+    GamesTile neutral(favorite, Status { .games = { Game { .id = u"chess"_s, .name = u"Chess"_s } } }, {});
+    for (GamesTile* tile : { &gold, &neutral })
+        tile->resize(90, 66);
+    EXPECT_EQ(gold.waitingCount(), 2);
+    EXPECT_EQ(gold.accessibleName(), u"Games, 2 new"_s);
+    EXPECT_EQ(neutral.accessibleName(), u"Games"_s);
+    const QColor goldFill = gold.grab().toImage().pixelColor(8, 50);
+    const QColor neutralFill = neutral.grab().toImage().pixelColor(8, 50);
+    EXPECT_EQ(goldFill.rgb(), home::goldDeep.rgb());
+    EXPECT_NE(neutralFill.rgb(), home::goldDeep.rgb());
+    // The badge corner: gold with the count, nothing without.
+    EXPECT_EQ(gold.grab().toImage().pixelColor(gold.width() - 3, 7).rgb(), home::gold.rgb());
+}
+
+TEST(HomeViews, GamesMenuItemsAreTheNameAndHeadlineAsPlainText)
+{
+    const Favorite favorite = board(u"B"_s, u"127.0.0.1"_s);
+    QStringList launched;
+    BoardActions actions;
+    actions.game = [&](const Favorite&, const QString& launch) { launched.append(launch); };
+    const Game game { .id = u"door"_s, .name = u"<b>Door</b>"_s };
+    GamesTile tile(favorite, Status { .clubOpen = true, .games = { game } }, actions);
+    const QList<QAction*> items = tile.menu()->actions();
+    ASSERT_EQ(items.size(), 2); // the board's game, then the added club, last
+    auto* first = qobject_cast<QWidgetAction*>(items[0]);
+    ASSERT_NE(first, nullptr);
+    const QList<QLabel*> labels = first->defaultWidget()->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(labels[0]->text(), u"<b>Door</b>"_s);
+    EXPECT_EQ(labels[0]->textFormat(), Qt::PlainText);
+    EXPECT_EQ(labels[1]->text(), u"<b>Door</b>"_s); // a generic game's headline is its name
+    EXPECT_TRUE(items[1]->text().startsWith(u"The Pellary Club"_s));
+    // A click lands on the item's widget, which the menu would not turn into the action by itself.
+    QTest::mouseClick(first->defaultWidget(), Qt::LeftButton);
+    EXPECT_EQ(launched, QStringList { u"DOOR"_s });
+}
+
+TEST(HomeViews, ControlsCarryTheirAccessibleNames)
+{
+    int runs = 0;
+    ActionTile mail(u"Mail"_s, u"envelope"_s, false, 3, false, [&] { ++runs; });
+    EXPECT_EQ(mail.accessibleName(), u"Mail, 3 new"_s);
+    mail.click();
+    EXPECT_EQ(runs, 1);
+    ConnectButton connect([&] { ++runs; });
+    EXPECT_EQ(connect.accessibleName(), u"Connect Terminal"_s);
+    connect.click();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(ProtocolTag(ConnectionProtocol::ssh).accessibleName(), u"SSH"_s);
+    OnlinePill offline(Status { .onlineCount = 5, .offline = true });
+    EXPECT_EQ(offline.text(), u"Offline"_s);
+    OnlinePill nobody(Status {});
+    EXPECT_TRUE(nobody.isHidden());
+}
+
+TEST(HomeViews, MutedBellFollowsTheStoredSettingWithoutARefresh)
+{
+    QTemporaryDir dir;
+    Defaults defaults(dir.filePath(u"settings.conf"_s));
+    const Favorite favorite = board(u"B"_s, u"127.0.0.1"_s);
+    MutedBell bell(favorite, &defaults);
+    EXPECT_FALSE(bell.showsBell());
+    defaults.setValue(QLatin1String(ChatNotifier::mutedBoardsKey), u"X,"_s + Favorite::idText(favorite.id));
+    EXPECT_TRUE(bell.showsBell());
+    EXPECT_EQ(bell.accessibleName(), u"Notifications muted"_s);
+    const QImage drawn = bell.grab().toImage();
+    bool inked = false;
+    for (int y = 0; y < drawn.height() && !inked; ++y)
+        for (int x = 0; x < drawn.width() && !inked; ++x)
+            inked = drawn.pixelColor(x, y) != bell.palette().color(QPalette::Window);
+    EXPECT_TRUE(inked);
+    defaults.setValue(QLatin1String(ChatNotifier::mutedBoardsKey), u"X"_s);
+    EXPECT_FALSE(bell.showsBell());
+}
+
+TEST(HomeViews, EveryHomeSymbolDrawsWithoutADesktopTheme)
+{
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths({});
+    const QString names[] = { u"gamecontroller"_s, u"terminal"_s, u"bell.slash.fill"_s, u"bell.slash"_s,
+        u"envelope"_s, u"bubble.left.and.bubble.right"_s, u"text.bubble"_s, u"ellipsis"_s,
+        u"rectangle.grid.1x2"_s, u"chevron.right"_s, u"person.crop.circle.badge.questionmark"_s,
+        u"arrow.up"_s, u"arrow.down"_s, u"tray"_s };
+    for (const QString& name : names) {
+        EXPECT_TRUE(hasBundledSymbol(name)) << name.toStdString();
+        const QImage image = symbolPixmap(name, 24, Qt::red).toImage();
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                inked += image.pixelColor(x, y).alpha() > 128 ? 1 : 0;
+        EXPECT_GT(inked, 10) << name.toStdString();
+        EXPECT_FALSE(symbolIcon(name).isNull()) << name.toStdString();
+    }
+    QIcon::setThemeSearchPaths(searchPaths);
+}
+
+TEST(HomeViews, PaletteJudgesDarkByTheWindowLightness)
+{
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(236, 236, 236));
+    light.setColor(QPalette::WindowText, Qt::black);
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    EXPECT_FALSE(HomePalette::isDark(light));
+    EXPECT_TRUE(HomePalette::isDark(dark));
+    EXPECT_EQ(HomePalette::card(light), QColor(Qt::white));
+    EXPECT_EQ(HomePalette::card(dark).rgb(), QColor(Qt::white).rgb());
+    EXPECT_NEAR(HomePalette::card(dark).alphaF(), 0.07, 0.001);
+    EXPECT_EQ(HomePalette::tile(dark).rgb(), QColor(Qt::white).rgb());
+    EXPECT_NEAR(HomePalette::tile(dark).alphaF(), 0.06, 0.001);
+}
+
+} // namespace
+} // namespace tavren
