@@ -289,7 +289,7 @@ void AppState::closeTerminalSession(const QUuid& id)
         session->disconnect();
         retire(std::move(session));
     }
-    saveSessionsForRestore();
+    saveUnlessTerminating();
 }
 
 void AppState::closeChatSession(const QUuid& id)
@@ -303,7 +303,7 @@ void AppState::closeChatSession(const QUuid& id)
         markViewClosedLater(View::chat, session->favorite());
         retire(std::move(session));
     }
-    saveSessionsForRestore();
+    saveUnlessTerminating();
 }
 
 void AppState::closeMailSession(const QUuid& id)
@@ -320,7 +320,7 @@ void AppState::closeMailSession(const QUuid& id)
             markViewClosedLater(View::mail, session->favorite());
         retire(std::move(session));
     }
-    saveSessionsForRestore();
+    saveUnlessTerminating();
 }
 
 void AppState::closeForumsSession(const QUuid& id)
@@ -334,7 +334,7 @@ void AppState::closeForumsSession(const QUuid& id)
         markViewClosedLater(View::messages, session->favorite());
         retire(std::move(session));
     }
-    saveSessionsForRestore();
+    saveUnlessTerminating();
 }
 
 template <typename Session> void AppState::retire(std::unique_ptr<Session> session)
@@ -420,6 +420,14 @@ void AppState::scheduleSaveSessionsForRestore()
                 saveSessionsForRestore();
         },
         Qt::QueuedConnection);
+}
+
+void AppState::saveUnlessTerminating()
+{
+    // The quit wrote the sessions that were open; the windows and views it tears down afterwards close their
+    // sessions one by one, and each of those closes would otherwise write a shorter list over it.
+    if (!isTerminating())
+        saveSessionsForRestore();
 }
 
 void AppState::saveSessionsForRestore()

@@ -149,6 +149,7 @@ private:
     void markViewClosedLater(View view, const Favorite& favorite);
     void installTavrenConfirmation(AppTerminalSession& session);
     template <typename Session> void retire(std::unique_ptr<Session> session);
+    void saveUnlessTerminating();
 
     Defaults& defaults_;
     SessionFactory& sessions_;

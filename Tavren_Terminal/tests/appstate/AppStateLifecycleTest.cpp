@@ -239,6 +239,27 @@ TEST_F(AppStateLifecycle, AtQuitLocalShellsAreHungUpAndNetworkTerminalsClosed)
         QStringList { Favorite::idText(board.id) });
 }
 
+TEST_F(AppStateLifecycle, ClosingSessionsAfterTheQuitKeepsWhatTheQuitSaved)
+{
+    const Favorite board = boardWithLogin("Board");
+    storeFavorites({ board });
+    AppState& state = launch();
+    state.takeRestoreLists();
+    const QUuid terminal = state.createTerminalSession(board);
+    const std::optional<QUuid> chat = state.createChatSession(board);
+    ASSERT_TRUE(chat);
+    const QStringList expected { Favorite::idText(board.id) };
+
+    state.handleTermination();
+    // What the windows' tear-down does after the quit.
+    state.closeTerminalSession(terminal);
+    state.closeChatSession(*chat);
+    runQueued();
+
+    EXPECT_EQ(user_->value(AppState::restoredSessionsKey).toStringList(), expected);
+    EXPECT_EQ(user_->value(AppState::restoredChatSessionsKey).toStringList(), expected);
+}
+
 TEST_F(AppStateLifecycle, WhileTerminatingNoSaveIsQueued)
 {
     AppState& state = launch();
