@@ -174,7 +174,7 @@ AppWindow* WindowManager::create(const WindowRequest& request, const std::option
     auto* window = new AppWindow(request);
     window->setObjectName(windowIdentifier(request));
     window->setWindowTitle(scene.title);
-    window->setCentralWidget(contentFactory_(request, facts));
+    window->setContent(contentFactory_(request, facts));
     if (menuInstaller_)
         menuInstaller_(*window);
 
