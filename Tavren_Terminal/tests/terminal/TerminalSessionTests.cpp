@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QSslSocket>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -379,4 +380,24 @@ TEST_F(TerminalSessionTest, TelnetOverTlsPinsTheBoardAndConfirmsItWithTheSamePin
         return tls.failedHandshakes() == 1 || (tls.sessions().size() == 3 && !tls.lastSession()->isOpen());
     }));
     EXPECT_FALSE(session.isConnected());
+}
+
+// A board that is not there says so in the terminal, in a sentence, over Telnet and over SSH alike, instead
+// of an empty window that only says "Disconnected".
+TEST_F(TerminalSessionTest, ARefusedConnectionIsToldInASentence)
+{
+    QTcpServer reserve;
+    ASSERT_TRUE(reserve.listen(QHostAddress::LocalHost));
+    const quint16 closed = reserve.serverPort();
+    reserve.close();
+    const QByteArray sentence = "The connection to 127.0.0.1:" + QByteArray::number(closed)
+        + " was refused: nothing is listening on that port.";
+    for (ConnectionProtocol protocol : { ConnectionProtocol::telnet, ConnectionProtocol::ssh }) {
+        TerminalSession session(board(QStringLiteral("127.0.0.1"), closed, protocol), services());
+        QByteArray shown;
+        session.setDataHandler([&](const QByteArray& bytes) { shown += bytes; });
+        session.connectSession();
+        EXPECT_TRUE(waitFor([&] { return shown.contains(sentence); })) << shown.toStdString();
+        EXPECT_FALSE(session.isConnected());
+    }
 }
