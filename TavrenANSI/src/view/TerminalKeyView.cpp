@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -150,6 +151,21 @@ void TerminalKeyView::resizeEvent(QResizeEvent* event)
         liveResizeClock_->start(std::chrono::milliseconds(liveResizeSettleMs), [this] { endLiveResize(); });
 }
 
+namespace {
+
+// A font too large for the screen shows fewer cells: the window never grows past the screen, which would put
+// its own title bar and toolbar out of reach.
+QSize boundedByScreen(const QWidget& top, QSize size)
+{
+    QScreen* screen = top.screen();
+    if (!screen)
+        return size;
+    const QSize decoration = (top.frameGeometry().size() - top.size()).expandedTo(QSize(0, 0));
+    return size.boundedTo((screen->availableGeometry().size() - decoration).expandedTo(QSize(0, 0)));
+}
+
+} // namespace
+
 void TerminalKeyView::applyMinimumWindowSize()
 {
     QWidget* top = window();
@@ -159,7 +175,7 @@ void TerminalKeyView::applyMinimumWindowSize()
     const QSize minimum(
         static_cast<int>(std::ceil(content.width())), static_cast<int>(std::ceil(content.height())));
     const QSize frame = top == this ? QSize(0, 0) : top->size() - size();
-    top->setMinimumSize(minimum + frame);
+    top->setMinimumSize(boundedByScreen(*top, minimum + frame));
 }
 
 void TerminalKeyView::setFitsWindow(bool fits)
@@ -200,7 +216,7 @@ void TerminalKeyView::firstSizing()
         const QSize wanted(
             static_cast<int>(std::ceil(content.width())), static_cast<int>(std::ceil(content.height())));
         isFontResize_ = true;
-        window()->resize(window()->size() + (wanted - size()));
+        window()->resize(boundedByScreen(*window(), window()->size() + (wanted - size())));
         isFontResize_ = false;
         target = wanted;
     }
@@ -236,7 +252,7 @@ void TerminalKeyView::updateFont(RendererFont font, bool resizeWindow)
     QTimer::singleShot(0, this, [this, target] {
         isFontResize_ = true;
         // X11 keeps the top-left corner of a resized window, so the top edge stays where it was.
-        window()->resize(target);
+        window()->resize(boundedByScreen(*window(), target));
         isFontResize_ = false;
     });
 }

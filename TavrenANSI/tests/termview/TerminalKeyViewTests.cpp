@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 namespace tavren {
 namespace {
@@ -292,7 +293,12 @@ TEST(TerminalNSViewWrapper, PassesInputAndSizesAndFollowsTheFont)
     wrapper.update(
         bigger, false, [&](const std::string& bytes) { input += bytes; }, nullptr);
     QTest::qWait(20);
-    EXPECT_EQ(wrapper.size(), QSize(656 + 160, 400 + 96));
+    // Never past the screen, which may be smaller than the grown grid.
+    const QSize room = wrapper.screen()->availableGeometry().size();
+    const QSize decoration = wrapper.frameGeometry().size() - wrapper.size();
+    EXPECT_EQ(wrapper.size(), QSize(656 + 160, 400 + 96).boundedTo(room - decoration));
+    EXPECT_LE(wrapper.frameGeometry().width(), room.width());
+    EXPECT_LE(wrapper.minimumSize().width(), room.width());
 
     wrapper.update(bigger, true, nullptr, nullptr);
     EXPECT_TRUE(wrapper.keyView()->fitsWindow());

@@ -140,6 +140,8 @@ void AppState::installTavrenConfirmation(AppTerminalSession& session)
     if (!session.favorite())
         return;
     const QUuid favoriteID = session.favorite()->id;
+    const Favorite& board = *session.favorite();
+    const QString address = Favorite::serverTypeAddress(board.host, board.port, board.usesTLS);
     QPointer<AppState> self(this);
     session.onTavrenConfirmed = [kept = std::move(session.onTavrenConfirmed), self, favoriteID] {
         if (kept)
@@ -147,6 +149,23 @@ void AppState::installTavrenConfirmation(AppTerminalSession& session)
         if (self)
             self->favoriteConfirmedAsTavren(favoriteID);
     };
+    session.onNotTavren = [kept = std::move(session.onNotTavren), self, favoriteID, address] {
+        if (kept)
+            kept();
+        if (self)
+            self->keepServerTypeAnswer(favoriteID, address);
+    };
+}
+
+void AppState::keepServerTypeAnswer(const QUuid& favoriteID, const QString& address)
+{
+    std::optional<Favorite> stored = favoritesStore_->favorite(favoriteID);
+    // An answer about an address the user has since changed says nothing about the new one.
+    if (!stored || stored->isServerTypeKnown()
+        || Favorite::serverTypeAddress(stored->host, stored->port, stored->usesTLS) != address)
+        return;
+    stored->serverTypeCheckedFor = address;
+    favoritesStore_->update(*stored);
 }
 
 std::optional<QUuid> AppState::createChatSession(
@@ -289,7 +308,7 @@ void AppState::closeTerminalSession(const QUuid& id)
         session->disconnect();
         retire(std::move(session));
     }
-    saveSessionsForRestore();
+    saveUnlessTerminating();
 }
 
 void AppState::closeChatSession(const QUuid& id)
@@ -303,7 +322,7 @@ void AppState::closeChatSession(const QUuid& id)
         markViewClosedLater(View::chat, session->favorite());
         retire(std::move(session));
     }
-    saveSessionsForRestore();
+    saveUnlessTerminating();
 }
 
 void AppState::closeMailSession(const QUuid& id)
@@ -320,7 +339,7 @@ void AppState::closeMailSession(const QUuid& id)
             markViewClosedLater(View::mail, session->favorite());
         retire(std::move(session));
     }
-    saveSessionsForRestore();
+    saveUnlessTerminating();
 }
 
 void AppState::closeForumsSession(const QUuid& id)
@@ -334,7 +353,7 @@ void AppState::closeForumsSession(const QUuid& id)
         markViewClosedLater(View::messages, session->favorite());
         retire(std::move(session));
     }
-    saveSessionsForRestore();
+    saveUnlessTerminating();
 }
 
 template <typename Session> void AppState::retire(std::unique_ptr<Session> session)
@@ -394,6 +413,7 @@ void AppState::favoriteConfirmedAsTavren(const QUuid& favoriteID)
     if (!stored || stored->isTavren)
         return;
     stored->isTavren = true;
+    stored->serverTypeCheckedFor = Favorite::serverTypeAddress(stored->host, stored->port, stored->usesTLS);
     favoritesStore_->update(*stored);
 }
 
@@ -420,6 +440,14 @@ void AppState::scheduleSaveSessionsForRestore()
                 saveSessionsForRestore();
         },
         Qt::QueuedConnection);
+}
+
+void AppState::saveUnlessTerminating()
+{
+    // The quit wrote the sessions that were open; the windows and views it tears down afterwards close their
+    // sessions one by one, and each of those closes would otherwise write a shorter list over it.
+    if (!isTerminating())
+        saveSessionsForRestore();
 }
 
 void AppState::saveSessionsForRestore()

@@ -113,6 +113,8 @@ public:
     // The board of the stored favourite was confirmed as a Tavren board: sets only its `isTavren`, so edits
     // made meanwhile stay.  Nothing when the favourite is gone or already marked.
     void favoriteConfirmedAsTavren(const QUuid& favoriteID);
+    // A session's board answered as an ordinary one: kept with the favourite while its address is `address`.
+    void keepServerTypeAnswer(const QUuid& favoriteID, const QString& address);
 
     void refreshFavoriteStatuses();
 
@@ -149,6 +151,7 @@ private:
     void markViewClosedLater(View view, const Favorite& favorite);
     void installTavrenConfirmation(AppTerminalSession& session);
     template <typename Session> void retire(std::unique_ptr<Session> session);
+    void saveUnlessTerminating();
 
     Defaults& defaults_;
     SessionFactory& sessions_;

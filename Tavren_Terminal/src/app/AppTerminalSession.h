@@ -40,6 +40,9 @@ public:
     // and answered the status-only terminal type as one.  A request for NEW-ENVIRON alone never calls it.
     // Whoever sets it may chain an action that was already there.
     std::function<void()> onTavrenConfirmed;
+    // Called on the main thread when a board that asked for NEW-ENVIRON answered as an ordinary board, so
+    // that the answer can be kept and the board not asked again.
+    std::function<void()> onNotTavren;
 
 private:
     QUuid id_;

@@ -144,6 +144,7 @@ void TelnetClient::connect(const QString& host, quint16 port, bool usesTLS, bool
     (void)checkCertificate; // every TLS connection is checked, see the header
     usesTLS_ = usesTLS;
     tlsFailure_.reset();
+    connectFailure_.reset();
     // A refusal belongs to the attempt that met it: a later failure (nothing listening) must not
     // show it again.
     if (usesTLS)
@@ -381,6 +382,7 @@ void TelnetClient::socketError(quint64 generation)
     if (!ready_) {
         if (usesTLS_ && error == QAbstractSocket::SslHandshakeFailedError && isOldTlsFailure(text))
             tlsFailure_ = oldTlsText(host_);
+        connectFailure_ = ConnectFailure::fromSocketError(error);
         failBeforeReady(text);
         return;
     }
@@ -451,9 +453,14 @@ void TelnetClient::failBeforeReady(const QString& error)
 
 void TelnetClient::deliverRefusalNotice()
 {
-    if (!usesTLS_ || wasConnected_ || !onDataReceived)
+    if (wasConnected_ || !onDataReceived)
         return;
-    std::optional<QString> message = tlsFailure_ ? tlsFailure_ : certificateTrust().refusal(host_);
+    std::optional<QString> message;
+    if (usesTLS_)
+        message = tlsFailure_ ? tlsFailure_ : certificateTrust().refusal(host_);
+    // A board that is down or not there at all: the window says which, not only "Disconnected".
+    if (!message && connectFailure_)
+        message = ConnectFailure::text(*connectFailure_, host_, port_);
     if (!message)
         return;
     QByteArray notice("\r\n\x1b[91m");

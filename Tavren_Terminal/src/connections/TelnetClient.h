@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connections/ConnectFailure.h"
 #include "connections/TelnetParser.h"
 
 #include <QByteArray>
@@ -225,6 +226,7 @@ private:
     TurnScheduler turnScheduler_;
     QPointer<CertificateTrust> certificateTrust_;
     std::optional<QString> tlsFailure_; // the sentence for a handshake that failed on the TLS version
+    std::optional<ConnectFailure::Kind> connectFailure_; // why this attempt never came up
     std::function<bool()> guidelinesLookup_;
 };
 

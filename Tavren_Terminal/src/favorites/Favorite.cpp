@@ -150,7 +150,8 @@ size_t qHash(const Favorite& favorite, size_t seed)
     return qHashMulti(seed, favorite.id, favorite.name, favorite.host, favorite.port, favorite.usesTLS,
         favorite.isTavren, favorite.createdAt, int(favorite.connectionProtocol), favorite.sendDELForBackspace,
         favorite.keepAliveInterval, optional(favorite.username), optional(favorite.shellPath),
-        optional(favorite.shellArguments), optional(favorite.workingDirectory));
+        optional(favorite.shellArguments), optional(favorite.workingDirectory),
+        optional(favorite.serverTypeCheckedFor));
 }
 
 bool Favorite::hasStorablePort() const
@@ -158,6 +159,11 @@ bool Favorite::hasStorablePort() const
     if (connectionProtocol == ConnectionProtocol::localShell)
         return port >= 0 && port <= maximumPort;
     return hasConnectablePort();
+}
+
+QString Favorite::serverTypeAddress(const QString& host, qint64 port, bool usesTLS)
+{
+    return host.trimmed() + u':' + QString::number(port) + (usesTLS ? QStringLiteral("/tls") : QString());
 }
 
 QString Favorite::idText(const QUuid& id)
@@ -187,6 +193,8 @@ QJsonObject Favorite::toJson() const
         object.insert(QStringLiteral("shellArguments"), QJsonArray::fromStringList(*shellArguments));
     if (workingDirectory)
         object.insert(QStringLiteral("workingDirectory"), *workingDirectory);
+    if (serverTypeCheckedFor)
+        object.insert(QStringLiteral("serverTypeCheckedFor"), *serverTypeCheckedFor);
     return object;
 }
 
@@ -213,6 +221,7 @@ std::optional<Favorite> Favorite::fromJson(const QJsonObject& object, QString* e
     const auto shellArguments
         = read.optional<QStringList>(QLatin1String("shellArguments"), "a list of texts", asTextList);
     const auto workingDirectory = read.optional<QString>(QLatin1String("workingDirectory"), "text", asText);
+    const auto checkedFor = read.optional<QString>(QLatin1String("serverTypeCheckedFor"), "text", asText);
 
     if (read.failed()) {
         if (error)
@@ -234,6 +243,7 @@ std::optional<Favorite> Favorite::fromJson(const QJsonObject& object, QString* e
     favorite.shellPath = *shellPath;
     favorite.shellArguments = *shellArguments;
     favorite.workingDirectory = *workingDirectory;
+    favorite.serverTypeCheckedFor = *checkedFor;
     return favorite;
 }
 

@@ -37,8 +37,15 @@ struct Favorite {
     std::optional<QString> shellPath;
     std::optional<QStringList> shellArguments;
     std::optional<QString> workingDirectory;
+    // The address (`serverTypeAddress`) whose answer `isTavren` holds: a board asked once, by the editor's
+    // detection or by a session's confirmation, is not asked again while its address stays the same.
+    std::optional<QString> serverTypeCheckedFor;
 
     friend bool operator==(const Favorite&, const Favorite&) = default;
+
+    // "host:port", with "/tls" for a TLS board: what a detection's answer belongs to.
+    static QString serverTypeAddress(const QString& host, qint64 port, bool usesTLS);
+    bool isServerTypeKnown() const { return serverTypeCheckedFor == serverTypeAddress(host, port, usesTLS); }
 
     // Whether `port` can be handed to a connection: 1…65535.  Decoding accepts any integer, so a stored
     // record may hold one that cannot.

@@ -50,6 +50,7 @@ FavoriteEditorForm::FavoriteEditorForm(std::optional<Favorite> existing, Service
     usesTLS_ = favorite.usesTLS;
     selectedProtocol_ = favorite.connectionProtocol;
     isTavren_ = favorite.isTavren;
+    checkedFor_ = favorite.serverTypeCheckedFor;
     sendDELForBackspace_ = favorite.sendDELForBackspace;
     keepAliveInterval_ = favorite.keepAliveInterval;
     if (const std::optional<CertificateTrust::Board> board = certificateTrust_.board(favorite.host))
@@ -194,8 +195,13 @@ bool FavoriteEditorForm::hasUsableAddress() const
 void FavoriteEditorForm::scheduleServerProbe()
 {
     const quint64 generation = ++probeGeneration_;
+    unreachable_ = false;
     const std::optional<quint16> port = FormInput::probePort(portString_);
-    if (FormInput::isBlank(host_) || !port) {
+    const QString host = FormInput::trimmed(host_);
+    // A board whose answer is known is not asked again: each probe is a login attempt the board's operator
+    // sees, and some boards hold a node for a while after one.
+    const bool known = port && checkedFor_ == Favorite::serverTypeAddress(host, *port, usesTLS_);
+    if (FormInput::isBlank(host_) || !port || known) {
         if (isProbing_) {
             isProbing_ = false;
             emit changed();
@@ -203,19 +209,22 @@ void FavoriteEditorForm::scheduleServerProbe()
         return;
     }
     isProbing_ = true;
-    const QString host = FormInput::trimmed(host_);
     scheduler_.schedule(probeDelay, this, [this, generation, host, port = *port] {
         if (generation != probeGeneration_)
             return;
         loadStoredCredentials();
-        probe_(host, port, usesTLS_, this, [this, generation](ServerTypeProbe::Outcome outcome) {
+        const bool tls = usesTLS_;
+        probe_(host, port, tls, this, [this, generation, host, port, tls](ServerTypeProbe::Outcome outcome) {
             if (generation != probeGeneration_)
                 return;
-            // An unreachable board says nothing about what it runs: the flag stays as it was.
-            if (outcome == ServerTypeProbe::Outcome::tavren)
-                isTavren_ = true;
-            else if (outcome == ServerTypeProbe::Outcome::notTavren)
-                isTavren_ = false;
+            // An unreachable board says nothing about what it runs: the flag stays as it was, and the label
+            // says that nothing answered.
+            if (outcome == ServerTypeProbe::Outcome::unreachable) {
+                unreachable_ = true;
+            } else {
+                isTavren_ = outcome == ServerTypeProbe::Outcome::tavren;
+                checkedFor_ = Favorite::serverTypeAddress(host, port, tls);
+            }
             isProbing_ = false;
             emit changed();
         });
@@ -318,6 +327,7 @@ std::optional<Favorite> FavoriteEditorForm::save()
     record.connectionProtocol = selectedProtocol_;
     record.usesTLS = selectedProtocol_ == ConnectionProtocol::telnetTLS;
     record.isTavren = isTavren_;
+    record.serverTypeCheckedFor = checkedFor_;
     record.sendDELForBackspace = sendDELForBackspace_;
     record.keepAliveInterval = keepAliveInterval_;
 
@@ -376,6 +386,8 @@ FavoriteEditorForm::ServerType FavoriteEditorForm::serverType() const
         return ServerType::checking;
     if (isTavren_)
         return ServerType::tavren;
+    if (unreachable_ && hasUsableAddress())
+        return ServerType::unreachable;
     if (hasUsableAddress())
         return ServerType::standard;
     return ServerType::needsAddress;
@@ -390,6 +402,8 @@ QString FavoriteEditorForm::serverTypeText(ServerType type)
         return QStringLiteral("Tavren BBS Server");
     case ServerType::standard:
         return QStringLiteral("Standard BBS (Tavren BBS not detected)");
+    case ServerType::unreachable:
+        return QStringLiteral("Not reachable: nothing answered at this host and port.");
     case ServerType::needsAddress:
         return QStringLiteral("Enter host and port to auto-detect server type");
     }

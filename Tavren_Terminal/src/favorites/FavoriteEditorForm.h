@@ -23,7 +23,7 @@ class FavoriteEditorForm : public QObject {
 
 public:
     enum class EditorKind { bbs, localShell };
-    enum class ServerType { checking, tavren, standard, needsAddress };
+    enum class ServerType { checking, tavren, standard, unreachable, needsAddress };
 
     static constexpr std::chrono::milliseconds probeDelay { 500 };
 
@@ -137,6 +137,10 @@ private:
     qint64 keepAliveInterval_ = 0;
     bool requireTrustedCertificate_ = false;
     bool isProbing_ = false;
+    // The newest detection reached nothing at the address.
+    bool unreachable_ = false;
+    // The address whose answer `isTavren_` holds; kept with the favourite, so it is not asked again.
+    std::optional<QString> checkedFor_;
     // Every scheduling starts a new generation; only the newest one's result is applied.
     quint64 probeGeneration_ = 0;
     QString shellPath_;

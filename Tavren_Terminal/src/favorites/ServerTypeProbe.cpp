@@ -36,8 +36,14 @@ ServerTypeProbe::ServerTypeProbe(QObject* context, Done done, Options options)
         };
     }
     timer_.setSingleShot(true);
-    QObject::connect(&timer_, &QTimer::timeout, this,
-        [this] { finish(connected_ ? Outcome::notTavren : Outcome::unreachable); });
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+        if (settling_)
+            confirm();
+        else
+            finish(connected_ ? Outcome::notTavren : Outcome::unreachable);
+    });
+    settleTimer_.setSingleShot(true);
+    QObject::connect(&settleTimer_, &QTimer::timeout, this, &ServerTypeProbe::confirm);
 }
 
 void ServerTypeProbe::start(const QString& host, quint16 port, bool usesTLS)
@@ -60,7 +66,10 @@ void ServerTypeProbe::start(const QString& host, quint16 port, bool usesTLS)
     QObject::connect(socket_, &QIODevice::readyRead, this, &ServerTypeProbe::readAvailable);
     auto ended = [this] {
         readAvailable();
-        finish(connected_ ? Outcome::notTavren : Outcome::unreachable);
+        if (settling_)
+            confirm();
+        else
+            finish(connected_ ? Outcome::notTavren : Outcome::unreachable);
     };
     QObject::connect(socket_, &QAbstractSocket::errorOccurred, this, ended);
     QObject::connect(socket_, &QAbstractSocket::disconnected, this, ended);
@@ -82,18 +91,82 @@ void ServerTypeProbe::readAvailable()
         const QByteArray chunk = socket_->read(ConnectionProbe::maxReadSize);
         if (chunk.isEmpty())
             return;
-        if (matcher_.feed(chunk)) {
-            confirm();
+        refuseOptions(chunk);
+        if (!settling_ && matcher_.feed(chunk))
+            settling_ = true;
+        if (settling_) {
+            settle();
             return;
         }
     }
 }
 
+// Every option the board asks for or offers is declined, so that its negotiation ends at once instead of
+// waiting for answers that a probe never gives.
+void ServerTypeProbe::refuseOptions(const QByteArray& chunk)
+{
+    constexpr std::uint8_t iac = 255, sb = 250, se = 240, will = 251, wont = 252, doOption = 253, dont = 254;
+    QByteArray answer;
+    for (const char each : chunk) {
+        const auto byte = std::uint8_t(each);
+        switch (command_) {
+        case Command::none:
+            if (byte == iac)
+                command_ = Command::iac;
+            else if (settling_)
+                boardMovedOn_ = true;
+            break;
+        case Command::iac:
+            if (byte == will || byte == wont || byte == doOption || byte == dont) {
+                verb_ = byte;
+                command_ = Command::option;
+            } else {
+                command_ = byte == sb ? Command::subnegotiation : Command::none;
+            }
+            break;
+        case Command::option:
+            // DO is answered WONT and WILL is answered DONT; the board's own refusals need no answer.
+            if (verb_ == doOption || verb_ == will) {
+                answer.append(char(iac));
+                answer.append(char(verb_ == doOption ? wont : dont));
+                answer.append(char(byte));
+            }
+            command_ = Command::none;
+            break;
+        case Command::subnegotiation:
+            if (byte == iac)
+                command_ = Command::subnegotiationIac;
+            break;
+        case Command::subnegotiationIac:
+            command_ = byte == se ? Command::none : Command::subnegotiation;
+            break;
+        }
+    }
+    if (!answer.isEmpty() && socket_)
+        socket_->write(answer);
+}
+
+void ServerTypeProbe::settle()
+{
+    // Text after the requests means the board has finished asking; silence for a moment means the same.
+    if (boardMovedOn_) {
+        confirm();
+        return;
+    }
+    settleTimer_.start(options_.settle);
+}
+
 void ServerTypeProbe::confirm()
 {
     // The first connection has said what it could; the confirmation makes one of its own.
+    if (!socket_ || finished_)
+        return;
+    settling_ = false;
+    settleTimer_.stop();
     timer_.stop();
     QObject::disconnect(socket_, nullptr, this, nullptr);
+    // The refusals go out before the hang-up.
+    socket_->flush();
     socket_->abort();
     socket_->deleteLater();
     socket_ = nullptr;
@@ -107,6 +180,7 @@ void ServerTypeProbe::finish(Outcome outcome)
         return;
     finished_ = true;
     timer_.stop();
+    settleTimer_.stop();
     if (socket_) {
         QObject::disconnect(socket_, nullptr, this, nullptr);
         socket_->abort();

@@ -8,6 +8,7 @@
 #include "connections/ConnectionProbe.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 class QAbstractSocket;
@@ -34,9 +35,13 @@ public:
         const QString& host, quint16 port, bool usesTLS, QObject* context, std::function<void(bool)> done)>;
 
     static constexpr std::chrono::milliseconds timeLimit = ConnectionProbe::timeLimit;
+    // How long the board may stay silent after its last option request before the probe takes its
+    // negotiation as ended and hangs up.
+    static constexpr std::chrono::milliseconds settleTime { 300 };
 
     struct Options {
         std::chrono::milliseconds limit = timeLimit;
+        std::chrono::milliseconds settle = settleTime;
         // `TavrenConfirmation::check` when not given.
         Confirm confirm;
     };
@@ -54,6 +59,8 @@ private:
     void connectedNow();
     void finish(Outcome outcome);
     void confirm();
+    void refuseOptions(const QByteArray& chunk);
+    void settle();
 
     QPointer<QObject> context_;
     bool hasContext_ = false;
@@ -67,6 +74,15 @@ private:
     ConnectionProbe::SignatureMatcher matcher_;
     bool connected_ = false;
     bool finished_ = false;
+    // After the request was seen: the probe waits for the board's negotiation to end before it hangs up,
+    // since a board left in the middle of it may keep the node busy until its own wait runs out.
+    bool settling_ = false;
+    bool boardMovedOn_ = false; // the board sent text after its requests
+    QTimer settleTimer_;
+    // Where the reading of Telnet commands stands between chunks.
+    enum class Command { none, iac, option, subnegotiation, subnegotiationIac };
+    Command command_ = Command::none;
+    std::uint8_t verb_ = 0;
 };
 
 } // namespace tavren

@@ -16,4 +16,12 @@ double TerminalFontFit::fittedSize(
     return std::max(size, minimumSize);
 }
 
+QSize TerminalFontFit::boundedMinimum(QSize grid, QSize available, QSize chrome)
+{
+    if (available.isEmpty())
+        return grid;
+    const QSize room = (available - chrome.expandedTo(QSize(0, 0))).expandedTo(QSize(0, 0));
+    return grid.boundedTo(room);
+}
+
 } // namespace tavren

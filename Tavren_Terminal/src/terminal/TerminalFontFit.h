@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSize>
+
 namespace tavren {
 
 // The font size at which a terminal grid fills a space, for boards that ask for the screen to be fitted
@@ -14,6 +16,12 @@ struct TerminalFontFit {
 
     static double fittedSize(
         double cellWidthAt10, double cellHeightAt10, int columns, double width, double height);
+
+    // The smallest size a terminal view may ask for: its whole grid, but never so much that the window around
+    // it (`chrome`: toolbar, menu bar, frame) would reach past the screen's `available` area; a larger font
+    // then shows fewer cells instead of pushing the window's controls off the screen.  An empty `available`
+    // (no screen known) bounds nothing.
+    static QSize boundedMinimum(QSize grid, QSize available, QSize chrome);
 };
 
 } // namespace tavren

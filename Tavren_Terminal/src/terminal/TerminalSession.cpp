@@ -424,13 +424,22 @@ void TerminalSession::handleTavrenDetected()
     // NEW-ENVIRON alone is what many board servers ask; only the probe's yes makes this a Tavren board.
     if (isTavrenServer_ || confirmationAsked_ || !hasConnectablePort_)
         return;
+    // Asked before: an ordinary board that asks for NEW-ENVIRON on every connection is not sent a second,
+    // status-only connection each time the user connects.
+    if (favorite() && favorite()->isServerTypeKnown())
+        return;
     confirmationAsked_ = true;
     Log::debug(
         [&] { return "[TerminalSession] Board asked for NEW-ENVIRON — confirming " + host_.toStdString(); });
     QPointer<TerminalSession> self(this);
     services_.confirmer(host_, port_, usesTLS_, this, [self](bool confirmed) {
-        if (!self || !confirmed)
+        if (!self)
             return;
+        if (!confirmed) {
+            if (self->onNotTavren)
+                self->onNotTavren();
+            return;
+        }
         self->setTavrenServer(true);
         if (self->onTavrenConfirmed)
             self->onTavrenConfirmed();

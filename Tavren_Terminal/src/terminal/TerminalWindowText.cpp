@@ -1,5 +1,7 @@
 #include "terminal/TerminalWindowText.h"
 
+#include "transfers/DownloadFolder.h"
+
 #include "connections/LocalShellClient.h"
 #include "connections/TelnetClient.h"
 #include "terminal/TerminalSession.h"
@@ -158,6 +160,16 @@ QString TerminalWindowText::fontSizeLabel(double size)
     if (!std::isfinite(size))
         return u"– pt"_s;
     return QString::number(qint64(std::trunc(size))) + u" pt"_s;
+}
+
+QString TransferRowText::name(const FileTransfer& transfer)
+{
+    if (transfer.savedURL && transfer.savedURL->isLocalFile()) {
+        const QString saved = QFileInfo(transfer.savedURL->toLocalFile()).fileName();
+        if (!saved.isEmpty())
+            return DownloadFolder::shownName(saved);
+    }
+    return transfer.filename;
 }
 
 QString TransferRowText::directionSymbol(FileTransfer::Direction direction)

@@ -61,6 +61,9 @@ struct TerminalWindowText {
 
 // One row of the transfer list.
 struct TransferRowText {
+    // A download saved under another name than the board announced ("report (1).pdf") shows the name it
+    // was saved under; every other record its own name.
+    static QString name(const FileTransfer& transfer);
     static QString directionSymbol(FileTransfer::Direction direction);
     // "secondary", "blue", "green" or "red".
     static QString stateColorName(FileTransfer::TransferState state);

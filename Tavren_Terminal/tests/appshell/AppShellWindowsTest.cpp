@@ -317,14 +317,14 @@ TEST_F(AppShell, TheWindowMenuListsTheOpenWindowsAfterFavoritesAndItsDivider)
     for (int pass = 0; pass < 2; ++pass) {
         emit windowMenu->aboutToShow();
         const QList<QAction*> items = windowMenu->actions();
-        ASSERT_EQ(items.size(), 4);
+        // The favourites window once, as the command above the divider, not again in the list.
+        ASSERT_EQ(items.size(), 3);
         EXPECT_EQ(items[0]->text(), "Favorites");
         EXPECT_TRUE(items[1]->isSeparator());
-        EXPECT_EQ(items[2]->text(), "Favorites");
-        EXPECT_EQ(items[3]->text(), "Terminal");
+        EXPECT_EQ(items[2]->text(), "Terminal");
     }
     QApplication::setActiveWindow(windowsOf(Scene::terminal).front());
-    windowMenu->actions()[2]->trigger();
+    windowMenu->actions()[0]->trigger();
     EXPECT_EQ(windowsOf(Scene::favorites).size(), 1);
 }
 

@@ -159,6 +159,7 @@ TEST_F(AppStateLifecycle, AConfirmedBoardIsMarkedWithoutUndoingEditsMadeMeanwhil
     session.onTavrenConfirmed();
     Favorite expected = renamed;
     expected.isTavren = true;
+    expected.serverTypeCheckedFor = Favorite::serverTypeAddress(plain.host, plain.port, plain.usesTLS);
     EXPECT_EQ(state.favoritesStore().favorite(plain.id), expected);
     EXPECT_EQ(sessionsOwnCalls, 1) << "the session's own action still runs";
 
@@ -173,6 +174,37 @@ TEST_F(AppStateLifecycle, AConfirmedBoardIsMarkedWithoutUndoingEditsMadeMeanwhil
     QSignalSpy writes(user_.get(), &Defaults::changed);
     session.onTavrenConfirmed(); // confirmed again at a reconnect
     EXPECT_EQ(writes.count(), 0);
+}
+
+// A board that answered as an ordinary one keeps that answer for its address, so its next Connect sends no
+// second connection; an answer about an address the user has changed since is dropped.
+TEST_F(AppStateLifecycle, AnOrdinaryBoardsAnswerIsKeptForItsAddress)
+{
+    Favorite plain = boardWithLogin("Plain");
+    plain.isTavren = false;
+    Favorite moved = boardWithLogin("Moved");
+    moved.isTavren = false;
+    storeFavorites({ plain, moved });
+    AppState& state = launch();
+    state.createTerminalSession(plain);
+    state.createTerminalSession(moved);
+    ASSERT_TRUE(factory_.terminals[0]->onNotTavren);
+
+    Favorite elsewhere = *state.favoritesStore().favorite(moved.id);
+    elsewhere.port = 2323;
+    ASSERT_TRUE(state.favoritesStore().update(elsewhere));
+
+    factory_.terminals[0]->onNotTavren();
+    factory_.terminals[1]->onNotTavren();
+    const std::optional<Favorite> kept = state.favoritesStore().favorite(plain.id);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->isServerTypeKnown());
+    EXPECT_FALSE(kept->isTavren);
+    EXPECT_EQ(state.favoritesStore().favorite(moved.id), elsewhere);
+
+    // Reloaded at the next launch.
+    AppState& again = launch();
+    EXPECT_TRUE(again.favoritesStore().favorite(plain.id)->isServerTypeKnown());
 }
 
 TEST_F(AppStateLifecycle, MarkingAMarkedFavouriteWritesNothing)
@@ -237,6 +269,27 @@ TEST_F(AppStateLifecycle, AtQuitLocalShellsAreHungUpAndNetworkTerminalsClosed)
         QStringList { Favorite::idText(board.id) });
     EXPECT_EQ(user_->value(AppState::restoredChatSessionsKey).toStringList(),
         QStringList { Favorite::idText(board.id) });
+}
+
+TEST_F(AppStateLifecycle, ClosingSessionsAfterTheQuitKeepsWhatTheQuitSaved)
+{
+    const Favorite board = boardWithLogin("Board");
+    storeFavorites({ board });
+    AppState& state = launch();
+    state.takeRestoreLists();
+    const QUuid terminal = state.createTerminalSession(board);
+    const std::optional<QUuid> chat = state.createChatSession(board);
+    ASSERT_TRUE(chat);
+    const QStringList expected { Favorite::idText(board.id) };
+
+    state.handleTermination();
+    // What the windows' tear-down does after the quit.
+    state.closeTerminalSession(terminal);
+    state.closeChatSession(*chat);
+    runQueued();
+
+    EXPECT_EQ(user_->value(AppState::restoredSessionsKey).toStringList(), expected);
+    EXPECT_EQ(user_->value(AppState::restoredChatSessionsKey).toStringList(), expected);
 }
 
 TEST_F(AppStateLifecycle, WhileTerminatingNoSaveIsQueued)

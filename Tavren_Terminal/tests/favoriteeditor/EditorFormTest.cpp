@@ -316,6 +316,53 @@ TEST_F(EditorForm, OnlyAnAnswerFromTheBoardChangesTheFlag)
     }
 }
 
+TEST_F(EditorForm, ABoardThatCannotBeReachedIsShownAsUnreachable)
+{
+    FavoriteEditorForm& form = makeForm();
+    form.setHost("bbs.example.com");
+    scheduler_.advance(500ms);
+    ASSERT_EQ(probes_.size(), 1u);
+    probes_[0].done(Outcome::unreachable);
+    EXPECT_EQ(form.serverType(), Type::unreachable);
+    EXPECT_EQ(FavoriteEditorForm::serverTypeText(Type::unreachable),
+        "Not reachable: nothing answered at this host and port.");
+    // A new address is a new question.
+    form.setPortString("2301");
+    EXPECT_EQ(form.serverType(), Type::checking);
+    EXPECT_FALSE(form.save()->serverTypeCheckedFor) << "nothing was learnt about the board";
+}
+
+// The answer is kept with the favourite: reopening the editor, or coming back to the same address, asks the
+// board nothing; a changed address is asked once.
+TEST_F(EditorForm, ABoardWhoseAnswerIsKnownIsNotAskedAgain)
+{
+    FavoriteEditorForm& first = makeForm();
+    first.setName("Plain");
+    first.setHost("bbs.example.com");
+    scheduler_.advance(500ms);
+    ASSERT_EQ(probes_.size(), 1u);
+    probes_[0].done(Outcome::notTavren);
+    const std::optional<Favorite> saved = first.save();
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->isServerTypeKnown());
+    EXPECT_FALSE(saved->isTavren);
+
+    FavoriteEditorForm& again = makeForm(saved);
+    again.prepareOnAppear();
+    scheduler_.advance(1s);
+    EXPECT_EQ(probes_.size(), 1u);
+    EXPECT_EQ(again.serverType(), Type::standard);
+
+    again.setPortString("2323");
+    scheduler_.advance(500ms);
+    ASSERT_EQ(probes_.size(), 2u);
+    EXPECT_FALSE(again.save()->isServerTypeKnown()) << "the answer for the old port says nothing of this one";
+    again.setPortString(QString::number(saved->port));
+    scheduler_.advance(1s);
+    EXPECT_EQ(probes_.size(), 2u);
+    EXPECT_FALSE(again.isProbing());
+}
+
 TEST_F(EditorForm, TheSshNotesFollowTheLoginKey)
 {
     FavoriteEditorForm& form = makeForm();

@@ -45,7 +45,7 @@ struct FakeOwner final : OwnerAuthentication {
 class PasswordField : public testing::Test {
 protected:
     FakeOwner owner;
-    test::ManualScheduler scheduler;
+    ManualScheduler scheduler;
     RevealablePasswordField field { "Optional", nullptr, &owner, &scheduler };
     QToolButton* reveal() { return field.findChild<QToolButton*>("reveal"); }
     QToolButton* copy() { return field.findChild<QToolButton*>("copy"); }

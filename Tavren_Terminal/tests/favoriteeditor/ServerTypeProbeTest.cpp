@@ -27,7 +27,7 @@ struct Result {
 };
 
 // The confirmation runs for real, with its time limit on a clock the test moves.
-ServerTypeProbe::Options options(test::ManualScheduler& scheduler)
+ServerTypeProbe::Options options(ManualScheduler& scheduler)
 {
     ServerTypeProbe::Options made;
     made.limit = limit;
@@ -40,8 +40,8 @@ ServerTypeProbe::Options options(test::ManualScheduler& scheduler)
 
 // `expectingNo`: the confirmation may be timed out at any moment, since every way it can end then says no.  A
 // board expected to say yes is given the time it takes to answer.
-Result probe(const QString& host, quint16 port, test::ManualScheduler& scheduler, bool tls = false,
-    bool expectingNo = true)
+Result probe(
+    const QString& host, quint16 port, ManualScheduler& scheduler, bool tls = false, bool expectingNo = true)
 {
     Result result;
     ServerTypeProbe::check(
@@ -79,7 +79,7 @@ void actLikeTavren(FakeBoard& board, bool answersStatus)
 
 TEST(ServerTypeProbe, ATavrenBoardIsConfirmedWithoutALogin)
 {
-    test::ManualScheduler scheduler;
+    ManualScheduler scheduler;
     FakeBoard board;
     actLikeTavren(board, true);
     ASSERT_TRUE(board.listen());
@@ -97,11 +97,36 @@ TEST(ServerTypeProbe, ATavrenBoardIsConfirmedWithoutALogin)
 
 TEST(ServerTypeProbe, AskingForNewEnvironAloneIsNotEnough)
 {
-    test::ManualScheduler scheduler;
+    ManualScheduler scheduler;
     FakeBoard board;
     actLikeTavren(board, false);
     ASSERT_TRUE(board.listen());
     EXPECT_EQ(probe(board.host(), board.port(), scheduler).outcome, Outcome::notTavren);
+}
+
+// The probe's own connection ends the board's negotiation by declining every option before it hangs up, so
+// that no board is left waiting for a terminal type that never comes.
+TEST(ServerTypeProbe, TheProbeDeclinesTheBoardsOptionsBeforeItHangsUp)
+{
+    ManualScheduler scheduler;
+    FakeBoard board;
+    board.onSession = [](FakeBoardSession* session) {
+        session->sendDo(telnet::TTYPE);
+        session->sendDo(telnet::NEW_ENVIRON);
+        session->sendWill(telnet::ECHO);
+    };
+    ASSERT_TRUE(board.listen());
+    EXPECT_EQ(probe(board.host(), board.port(), scheduler).outcome, Outcome::notTavren);
+    ASSERT_FALSE(board.sessions().isEmpty());
+    QPointer<FakeBoardSession> first = board.sessions().front();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(FakeBoard::waitUntil([&] { return !first || !first->isOpen(); }, 10s));
+    ASSERT_TRUE(first) << "the board keeps its ended sessions";
+    using Kind = FakeBoardSession::TelnetEvent::Kind;
+    EXPECT_TRUE(first->hasEvent(Kind::Wont, telnet::TTYPE));
+    EXPECT_TRUE(first->hasEvent(Kind::Wont, telnet::NEW_ENVIRON));
+    EXPECT_TRUE(first->hasEvent(Kind::Dont, telnet::ECHO));
+    EXPECT_FALSE(first->environVariables()) << "a login went out";
 }
 
 TEST(ServerTypeProbe, TelnetdAsksForNewEnvironButIsAnOrdinaryBoard)
@@ -110,7 +135,7 @@ TEST(ServerTypeProbe, TelnetdAsksForNewEnvironButIsAnOrdinaryBoard)
         GTEST_SKIP() << "telnetd or socat missing";
     TelnetdPeer telnetd("echo welcome; sleep 5");
     ASSERT_TRUE(telnetd.start()) << telnetd.log().toStdString();
-    test::ManualScheduler scheduler;
+    ManualScheduler scheduler;
     EXPECT_EQ(probe("127.0.0.1", telnetd.port(), scheduler).outcome, Outcome::notTavren);
 }
 
@@ -119,13 +144,13 @@ TEST(ServerTypeProbe, AnSshServerIsReachedButIsNoBoardOfOurs)
     SSHServer sshd;
     if (!sshd.start())
         GTEST_SKIP() << "sshd did not start: " << sshd.log().toStdString();
-    test::ManualScheduler scheduler;
+    ManualScheduler scheduler;
     EXPECT_EQ(probe("127.0.0.1", sshd.port(), scheduler).outcome, Outcome::notTavren);
 }
 
 TEST(ServerTypeProbe, ABoardThatClosesAtOnceIsReachedAndNotTavren)
 {
-    test::ManualScheduler scheduler;
+    ManualScheduler scheduler;
     FakeBoard board;
     board.onSession = [](FakeBoardSession* session) { session->close(); };
     ASSERT_TRUE(board.listen());
@@ -134,7 +159,7 @@ TEST(ServerTypeProbe, ABoardThatClosesAtOnceIsReachedAndNotTavren)
 
 TEST(ServerTypeProbe, AClosedPortOrAFailedHandshakeIsUnreachable)
 {
-    test::ManualScheduler scheduler;
+    ManualScheduler scheduler;
     QTcpServer reserve;
     ASSERT_TRUE(reserve.listen(QHostAddress::LocalHost));
     const quint16 closed = reserve.serverPort();

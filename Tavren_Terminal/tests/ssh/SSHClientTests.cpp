@@ -545,7 +545,7 @@ TEST_F(SSHClientTest, EverySessionEndClosesTheSocket)
     }
 }
 
-TEST_F(SSHClientTest, RefusedConnectionFailsWithoutNotice)
+TEST_F(SSHClientTest, RefusedConnectionFailsWithASentence)
 {
     QTcpServer probePort;
     ASSERT_TRUE(probePort.listen(QHostAddress::LocalHost, 0));
@@ -554,7 +554,11 @@ TEST_F(SSHClientTest, RefusedConnectionFailsWithoutNotice)
     Probe probe;
     probe.client.connect(u"127.0.0.1"_s, closed, u"root"_s, u"pw"_s);
     ASSERT_TRUE(waitUntil([&] { return probe.failures > 0; }));
-    EXPECT_TRUE(probe.received.isEmpty());
+    // No login began, so nothing about one; what happened to the connection is said.
+    EXPECT_TRUE(probe.received.contains("The connection to 127.0.0.1:" + QByteArray::number(closed)
+        + " was refused: nothing is listening on that port."))
+        << probe.received.toStdString();
+    EXPECT_FALSE(probe.received.contains("login"));
     EXPECT_FALSE(probe.client.sessionEndedCleanly());
 }
 

@@ -95,9 +95,9 @@ TEST_F(TelnetTlsTest, ChangedCertificateIsRefusedWithTheNoticeBeforeTheFailure)
     }
 }
 
-TEST_F(TelnetTlsTest, PlainConnectionFailureShowsNoNotice)
+TEST_F(TelnetTlsTest, PlainConnectionFailureShowsOnlyItsOwnNotice)
 {
-    // A refusal recorded earlier is shown only for TLS connections.
+    // A refusal recorded earlier is shown only for TLS connections; a plain one says why it failed.
     ASSERT_TRUE(connectClient(true));
     client.disconnect();
     board.setCertificate(second->certificate, second->key);
@@ -107,11 +107,13 @@ TEST_F(TelnetTlsTest, PlainConnectionFailureShowsNoNotice)
     received.clear();
     client.connect(board.host(), board.port(), false, false);
     ASSERT_TRUE(FakeBoard::waitUntil([&] { return failed == 2; }));
-    EXPECT_TRUE(received.isEmpty());
+    EXPECT_TRUE(received.contains("was refused: nothing is listening on that port."))
+        << received.toStdString();
+    EXPECT_FALSE(received.contains("ertificate")) << received.toStdString();
 }
 
-// A refusal belongs to its attempt: when nothing listens any more, the next TLS attempt fails without
-// the certificate sentence of the one before.
+// A refusal belongs to its attempt: when nothing listens any more, the next TLS attempt fails with its own
+// sentence, not the certificate sentence of the one before.
 TEST_F(TelnetTlsTest, EachAttemptStartsWithNoRefusal)
 {
     ASSERT_TRUE(connectClient(true));
@@ -125,8 +127,10 @@ TEST_F(TelnetTlsTest, EachAttemptStartsWithNoRefusal)
     events.clear();
     client.connect(board.host(), board.port(), true, true);
     ASSERT_TRUE(FakeBoard::waitUntil([&] { return failed == 2; }));
-    EXPECT_EQ(show(received), "");
-    EXPECT_EQ(events, std::vector<std::string> { "failed" });
+    EXPECT_TRUE(received.contains("was refused: nothing is listening on that port.")) << show(received);
+    EXPECT_FALSE(received.contains("ertificate")) << show(received);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "failed");
     EXPECT_FALSE(trust.refusal(board.host()));
 }
 

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QSslSocket>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -150,7 +151,9 @@ TEST_F(TerminalSessionTest, NewEnvironAloneNeverMakesATavrenBoard)
               };
         auto session = std::make_unique<TerminalSession>(onBoard(), made);
         int confirmations = 0;
+        int denials = 0;
         session->onTavrenConfirmed = [&] { ++confirmations; };
+        session->onNotTavren = [&] { ++denials; };
         session->connectSession();
         ASSERT_TRUE(waitFor([&] { return session->isConnected() && board_.lastSession(); }));
         board_.lastSession()->sendDo(telnet::NEW_ENVIRON);
@@ -163,10 +166,34 @@ TEST_F(TerminalSessionTest, NewEnvironAloneNeverMakesATavrenBoard)
         asked[0].done(answer);
         EXPECT_EQ(session->isTavrenServer(), answer);
         EXPECT_EQ(confirmations, answer ? 1 : 0);
+        EXPECT_EQ(denials, answer ? 0 : 1);
         board_.lastSession()->sendDo(telnet::NEW_ENVIRON);
         QTest::qWait(50);
         EXPECT_EQ(asked.size(), 1u);
     }
+}
+
+// A favourite that holds the answer for its address is not probed when its board asks for NEW-ENVIRON: an
+// ordinary board is not sent a status-only connection on every Connect.
+TEST_F(TerminalSessionTest, ABoardWhoseAnswerIsKnownIsNotProbedAgain)
+{
+    int asked = 0;
+    TerminalSession::Services made = services();
+    made.confirmer = [&](const QString&, quint16, bool, QObject*, std::function<void(bool)>) { ++asked; };
+    Favorite known = onBoard();
+    known.serverTypeCheckedFor = Favorite::serverTypeAddress(known.host, known.port, known.usesTLS);
+    TerminalSession session(known, made);
+    session.connectSession();
+    ASSERT_TRUE(waitFor([&] { return session.isConnected() && board_.lastSession(); }));
+    board_.lastSession()->sendDo(telnet::NEW_ENVIRON);
+    using Kind = FakeBoardSession::TelnetEvent::Kind;
+    ASSERT_TRUE(waitFor([&] {
+        FakeBoardSession* line = board_.lastSession();
+        return line->hasEvent(Kind::Will, telnet::NEW_ENVIRON)
+            || line->hasEvent(Kind::Wont, telnet::NEW_ENVIRON);
+    }));
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(session.isTavrenServer());
 }
 
 // The keep-alive sends one NUL per interval, however often it is started, and ends when the connection is
@@ -353,4 +380,24 @@ TEST_F(TerminalSessionTest, TelnetOverTlsPinsTheBoardAndConfirmsItWithTheSamePin
         return tls.failedHandshakes() == 1 || (tls.sessions().size() == 3 && !tls.lastSession()->isOpen());
     }));
     EXPECT_FALSE(session.isConnected());
+}
+
+// A board that is not there says so in the terminal, in a sentence, over Telnet and over SSH alike, instead
+// of an empty window that only says "Disconnected".
+TEST_F(TerminalSessionTest, ARefusedConnectionIsToldInASentence)
+{
+    QTcpServer reserve;
+    ASSERT_TRUE(reserve.listen(QHostAddress::LocalHost));
+    const quint16 closed = reserve.serverPort();
+    reserve.close();
+    const QByteArray sentence = "The connection to 127.0.0.1:" + QByteArray::number(closed)
+        + " was refused: nothing is listening on that port.";
+    for (ConnectionProtocol protocol : { ConnectionProtocol::telnet, ConnectionProtocol::ssh }) {
+        TerminalSession session(board(QStringLiteral("127.0.0.1"), closed, protocol), services());
+        QByteArray shown;
+        session.setDataHandler([&](const QByteArray& bytes) { shown += bytes; });
+        session.connectSession();
+        EXPECT_TRUE(waitFor([&] { return shown.contains(sentence); })) << shown.toStdString();
+        EXPECT_FALSE(session.isConnected());
+    }
 }

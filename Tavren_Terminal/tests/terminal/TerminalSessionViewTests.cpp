@@ -70,9 +70,11 @@ TEST(TerminalSessionView, ReconnectStartsAFreshConnectionAndACleanEndIsShown)
     QObject::connect(&view, &TerminalSessionView::sessionEnded, [&] { ++ended; });
     view.show();
     ASSERT_TRUE(waitFor([&] { return session.isConnected() && peer.lastSession(); }));
-    peer.lastSession()->send("\x1b[?1hfirst");
+    peer.lastSession()->send("\x1b[?1h" + QByteArray("line\r\n").repeated(40) + "first");
     ASSERT_TRUE(waitFor([&] { return screenText(view.screen()).find("first") != std::string::npos; }));
     EXPECT_TRUE(view.screen().modes().applicationCursorKeys);
+    // The user reads back while the board is gone.
+    view.screen().setScrollOffset(14);
 
     peer.lastSession()->reset();
     ASSERT_TRUE(waitFor([&] { return session.isReconnecting(); }));
@@ -81,6 +83,7 @@ TEST(TerminalSessionView, ReconnectStartsAFreshConnectionAndACleanEndIsShown)
     ASSERT_TRUE(
         waitFor([&] { return session.isConnected() && peer.sessions().size() == 2 && peer.lastSession(); }));
     EXPECT_FALSE(view.screen().modes().applicationCursorKeys);
+    EXPECT_EQ(view.screen().scrollOffset(), 0) << "the reconnected board's output is in view";
     peer.lastSession()->send(" second");
     ASSERT_TRUE(waitFor([&] { return screenText(view.screen()).find("first second") != std::string::npos; }))
         << screenText(view.screen());

@@ -1,5 +1,6 @@
 // Shows the terminal window over a local shell, for looking at it on a screen: `--exit` runs a shell that
-// ends at once, so the exit banner shows; `--fonts` opens the font panel.
+// ends at once, so the exit banner shows; `--fonts` opens the font panel; `--board HOST PORT` shows a Telnet
+// board instead (a closed port shows the failure's sentence).
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/TerminalWindow.h"
 
@@ -17,7 +18,14 @@ int main(int argc, char** argv)
     favorite.name = QStringLiteral("Demo Shell");
     favorite.connectionProtocol = ConnectionProtocol::localShell;
     favorite.shellPath = QStringLiteral("/bin/sh");
-    if (arguments.contains("--exit"))
+    const qsizetype boardAt = arguments.indexOf("--board");
+    if (boardAt >= 0 && boardAt + 2 < arguments.size()) {
+        favorite.name = QStringLiteral("Demo Board");
+        favorite.connectionProtocol = ConnectionProtocol::telnet;
+        favorite.host = arguments[boardAt + 1];
+        favorite.port = arguments[boardAt + 2].toInt();
+        favorite.shellPath.reset();
+    } else if (arguments.contains("--exit"))
         favorite.shellArguments = { QStringLiteral("-c"), QStringLiteral("echo bye; exit 3") };
     else
         favorite.shellArguments = { QStringLiteral("-c"),

@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileDialog>
+
 using namespace tavren;
 using namespace tavren::test;
 
@@ -305,6 +308,21 @@ TEST(TerminalWindow, DismissedChooserSettlesAfterAMoment)
     w.window.zmodemChooserDismissed();
     w.window.zmodemFilePicked(std::nullopt);
     EXPECT_FALSE(session.zmodemNeedsFile());
+}
+
+// The upload's chooser says what it is for and opens in the home folder, not in the program's working folder.
+TEST(TerminalWindow, TheUploadChooserIsNamedAndStartsAtHome)
+{
+    KeyringScope keyring;
+    WindowFixture w(board(QStringLiteral("bbs.example"), 23));
+    TerminalSession& session = w.fixture.session();
+    session.setZmodemNeedsFile(true);
+    QFileDialog* chooser = w.window.uploadChooser();
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->windowTitle(), "Choose a file to upload");
+    EXPECT_EQ(chooser->directory().absolutePath(), QDir::homePath());
+    EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFile);
+    chooser->reject();
 }
 
 // Closing by the board's command closes the window that holds the view, not whichever has the focus.

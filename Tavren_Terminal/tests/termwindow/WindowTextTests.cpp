@@ -1,4 +1,9 @@
+#include "platform/Defaults.h"
 #include "terminal/TerminalWindowText.h"
+#include "terminal/UploadFolder.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -146,4 +151,31 @@ TEST(TransferRow, ShowsWhatIsKnown)
     failed.failureReason = QStringLiteral("The board closed the connection.");
     EXPECT_EQ(TransferRowText::failureText(failed), "The board closed the connection.");
     EXPECT_EQ(TransferRowText::stateColorName(State::failed), "red");
+}
+
+// A download saved under another name than the board gave shows the saved one; an upload or a transfer still
+// running shows the board's.
+TEST(TransferRow, ShowsTheNameTheFileWasSavedUnder)
+{
+    using State = FileTransfer::TransferState;
+    FileTransfer saved = record(State::completed, 10);
+    saved.filename = QStringLiteral("testfile.bin");
+    EXPECT_EQ(TransferRowText::name(saved), "testfile.bin");
+    saved.savedURL = QUrl::fromLocalFile(QStringLiteral("/home/user/Downloads/testfile (1).bin"));
+    EXPECT_EQ(TransferRowText::name(saved), "testfile (1).bin");
+    saved.savedURL = QUrl(QStringLiteral("zmodem://transfer"));
+    EXPECT_EQ(TransferRowText::name(saved), "testfile.bin");
+}
+
+TEST(UploadChooser, StartsInTheLastUploadFolderWhileItExistsElseHome)
+{
+    QTemporaryDir dir;
+    Defaults defaults(dir.filePath("user.conf"));
+    EXPECT_EQ(UploadFolder::startFolder(nullptr), QDir::homePath());
+    EXPECT_EQ(UploadFolder::startFolder(&defaults), QDir::homePath());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("uploads"));
+    UploadFolder::remember(&defaults, dir.filePath("uploads/art.ans"));
+    EXPECT_EQ(UploadFolder::startFolder(&defaults), dir.filePath("uploads"));
+    ASSERT_TRUE(QDir(dir.filePath("uploads")).removeRecursively());
+    EXPECT_EQ(UploadFolder::startFolder(&defaults), QDir::homePath()) << "a folder that is gone";
 }

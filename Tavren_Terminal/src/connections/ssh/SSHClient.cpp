@@ -104,7 +104,8 @@ void SSHClient::connect(const QString& host, quint16 port, const QString& userna
     };
     events.failed = [toClient, attempt](SSHSessionWorker::Failure failure) {
         toClient->post([attempt, failure = std::move(failure)](SSHClient* client) {
-            client->attemptFailed(attempt, failure.hostCheck, failure.auth, failure.authenticated);
+            client->attemptFailed(
+                attempt, failure.hostCheck, failure.auth, failure.authenticated, failure.connectFailure);
         });
     };
     events.closed = [toClient, attempt](bool cleanly) {
@@ -320,13 +321,16 @@ void SSHClient::clearPending()
 }
 
 void SSHClient::attemptFailed(quint64 attempt, const HostKeyCheckDelegate& hostCheck,
-    const ClientAuthDelegate& auth, bool authenticated)
+    const ClientAuthDelegate& auth, bool authenticated, std::optional<ConnectFailure::Kind> connectFailure)
 {
     if (attempt != generation_)
         return;
     ++generation_;
     setConnected(false);
     releaseAttempt();
+    // A server that was never reached: the terminal says why, as it does for a refused login.
+    if (connectFailure)
+        writeNotice(ConnectFailure::text(*connectFailure, currentHost_, currentPort_), 91);
     for (const Notice& notice : failureNotices(hostCheck, auth, authenticated))
         writeNotice(notice.text, notice.color);
     if (onConnectionFailed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connections/ConnectFailure.h"
 #include "connections/ssh/ClientAuthDelegate.h"
 #include "connections/ssh/HostKeyCheckDelegate.h"
 
@@ -88,7 +89,7 @@ private:
         quint64 attempt, const std::optional<QString>& firstTrusted, int columnsAtConnect, int rowsAtConnect);
     void dataArrived(quint64 attempt, const QByteArray& bytes);
     void attemptFailed(quint64 attempt, const HostKeyCheckDelegate& hostCheck, const ClientAuthDelegate& auth,
-        bool authenticated);
+        bool authenticated, std::optional<ConnectFailure::Kind> connectFailure);
     void handleClose(quint64 attempt, bool cleanly);
     void scheduleDelivery();
     void deliveryTurn(quint64 attempt);

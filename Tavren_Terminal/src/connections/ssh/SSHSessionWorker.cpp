@@ -283,10 +283,12 @@ int SSHSessionWorker::connectSocket(QString& error)
         target_.host.toUtf8().constData(), std::to_string(target_.port).c_str(), &hints, &addresses);
     if (resolved != 0) {
         error = QString::fromUtf8(::gai_strerror(resolved));
+        connectFailure_ = ConnectFailure::fromSystemError(0, true);
         return -1;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connectTimeoutMs);
     int connected = -1;
+    int lastStatus = ETIMEDOUT;
     error = u"Connection timed out"_s;
     for (addrinfo* a = addresses; a && connected < 0 && !stopRequested(); a = a->ai_next) {
         int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
@@ -311,12 +313,15 @@ int SSHSessionWorker::connectSocket(QString& error)
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
             connected = fd;
         } else {
+            lastStatus = status == EINPROGRESS ? ETIMEDOUT : status;
             if (status != EINPROGRESS)
                 error = systemError(status);
             ::close(fd);
         }
     }
     ::freeaddrinfo(addresses);
+    if (connected < 0)
+        connectFailure_ = ConnectFailure::fromSystemError(lastStatus, false);
     return connected;
 }
 
@@ -324,7 +329,7 @@ void SSHSessionWorker::fail(const QString& error, bool authenticated)
 {
     Log::debug([&] { return "[SSHClient] Connection failed: " + error.toStdString(); });
     if (!stopRequested())
-        events_.failed(Failure { error, auth_, hostCheck_, authenticated });
+        events_.failed(Failure { error, auth_, hostCheck_, authenticated, connectFailure_ });
 }
 
 // One login step in libssh's non-blocking mode, waiting on the socket and on the wake-up descriptor in

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connections/ConnectFailure.h"
 #include "connections/ssh/ClientAuthDelegate.h"
 #include "connections/ssh/HostKeyCheckDelegate.h"
 
@@ -26,6 +27,8 @@ public:
         ClientAuthDelegate auth;
         HostKeyCheckDelegate hostCheck;
         bool authenticated = false;
+        // Set when the board was never reached.
+        std::optional<ConnectFailure::Kind> connectFailure;
     };
     struct Events {
         std::function<void()> channelOpened;
@@ -83,6 +86,7 @@ private:
     void wake();
     void drainWake();
     int connectSocket(QString& error);
+    std::optional<ConnectFailure::Kind> connectFailure_;
     void setPhase(Phase phase);
     void releaseSocket();
     void fail(const QString& error, bool authenticated);

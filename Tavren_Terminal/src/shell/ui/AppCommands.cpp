@@ -81,6 +81,9 @@ void AppCommands::fillWindowList(QMenu& menu, QAction* divider)
         actions[index]->deleteLater();
     }
     for (AppWindow* window : windows_.windows()) {
+        // "Favorites" above the divider already brings that window forward.
+        if (window->request().scene == Scene::favorites)
+            continue;
         QAction* item = menu.addAction(window->windowTitle());
         item->setCheckable(true);
         item->setChecked(window == QApplication::activeWindow());

@@ -17,6 +17,9 @@ public:
 
     const WindowRequest& request() const { return request_; }
     WindowContext context() const;
+    // Content that names itself (a terminal window's board and address) names this window, now and whenever
+    // its title changes; content without a title leaves the scene's title in place.
+    void setContent(QWidget* content);
 
 signals:
     void shown();
@@ -25,6 +28,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     WindowRequest request_;

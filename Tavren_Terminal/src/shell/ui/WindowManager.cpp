@@ -174,7 +174,7 @@ AppWindow* WindowManager::create(const WindowRequest& request, const std::option
     auto* window = new AppWindow(request);
     window->setObjectName(windowIdentifier(request));
     window->setWindowTitle(scene.title);
-    window->setCentralWidget(contentFactory_(request, facts));
+    window->setContent(contentFactory_(request, facts));
     if (menuInstaller_)
         menuInstaller_(*window);
 
@@ -205,7 +205,11 @@ void WindowManager::applySize(AppWindow& window, const SceneDescription& scene)
             content->setFixedSize(scene.defaultSize.toSize());
         window.layout()->setSizeConstraint(QLayout::SetFixedSize);
     } else if (!scene.defaultSize.isEmpty()) {
-        window.resize(scene.defaultSize.toSize() + QSize(0, menuHeight));
+        QSize size = scene.defaultSize.toSize() + QSize(0, menuHeight);
+        // A default larger than a small screen opens at the screen's size instead.
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableGeometry().size());
+        window.resize(size);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "TavrenANSI/view/TerminalNSViewWrapper.h"
 
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -53,13 +54,8 @@ TerminalSessionView::TerminalSessionView(
     receivePath_->onBoardCommand = [this](const std::string& command, const std::string& payload) {
         boardCommands_->handleBoardCommand(command, payload);
     };
-    if (defaults) {
-        const QVariant stored = defaults->value(QLatin1String(fontSizeKey));
-        bool ok = false;
-        const double size = stored.toDouble(&ok);
-        if (ok && std::isfinite(size) && size > 0)
-            fontSize_ = size;
-    }
+    if (std::optional<double> size = storedFontSize())
+        fontSize_ = *size;
     TerminalSession* weakSession = &session;
     QPointer<TerminalSession> guard(weakSession);
     auto onInput = [guard](const std::string& bytes) {
@@ -72,8 +68,15 @@ TerminalSessionView::TerminalSessionView(
     };
     fitsScreen_ = screen_->modes().fitScreen;
     terminalView_ = new TerminalNSViewWrapper(*screen_, currentFont(), fitsScreen_, onInput, onResize, this);
-    const QSizeF minimum = gridSize(TerminalFont(QLatin1String(terminalFontName), fontSize_));
-    setMinimumSize(int(std::ceil(minimum.width())), int(std::ceil(minimum.height())));
+    applyMinimumSize();
+    if (defaults) {
+        // One size for every terminal window: the View menu and any window's font panel write it, and every
+        // open window follows at once.
+        QObject::connect(defaults, &Defaults::changed, this, [this](const QString& key) {
+            if (key == QLatin1String(fontSizeKey))
+                applyStoredFontSize();
+        });
+    }
 
     screenSubscription_
         = screen_->subscribe([this](const ANSIScreen::Change& change) { screenChanged(change); });
@@ -119,14 +122,51 @@ bool TerminalSessionView::canOpenClubChat() const
 
 void TerminalSessionView::setFontSize(double size)
 {
-    if (!std::isfinite(size) || size <= 0 || size == fontSize_)
+    if (!applyFontSize(size))
         return;
-    fontSize_ = size;
     if (defaults_)
         defaults_->setValue(QLatin1String(fontSizeKey), size);
-    const QSizeF minimum = gridSize(TerminalFont(QLatin1String(terminalFontName), fontSize_));
-    setMinimumSize(int(std::ceil(minimum.width())), int(std::ceil(minimum.height())));
+}
+
+std::optional<double> TerminalSessionView::storedFontSize() const
+{
+    if (!defaults_)
+        return std::nullopt;
+    bool ok = false;
+    const double size = defaults_->value(QLatin1String(fontSizeKey)).toDouble(&ok);
+    if (!ok || !std::isfinite(size) || size <= 0)
+        return std::nullopt;
+    return size;
+}
+
+void TerminalSessionView::applyStoredFontSize()
+{
+    if (std::optional<double> size = storedFontSize())
+        applyFontSize(*size);
+}
+
+bool TerminalSessionView::applyFontSize(double size)
+{
+    if (!std::isfinite(size) || size <= 0 || size == fontSize_)
+        return false;
+    fontSize_ = size;
+    applyMinimumSize();
     updateTerminalView();
+    emit fontSizeChanged(size);
+    return true;
+}
+
+void TerminalSessionView::applyMinimumSize()
+{
+    const QSizeF grid = gridSize(TerminalFont(QLatin1String(terminalFontName), fontSize_));
+    const QSize wanted(int(std::ceil(grid.width())), int(std::ceil(grid.height())));
+    QSize available;
+    QSize chrome;
+    if (QScreen* shownOn = QWidget::screen())
+        available = shownOn->availableGeometry().size();
+    if (QWidget* top = window(); top != this)
+        chrome = top->frameGeometry().size() - size();
+    setMinimumSize(TerminalFontFit::boundedMinimum(wanted, available, chrome));
 }
 
 void TerminalSessionView::closeWindow()
@@ -159,6 +199,8 @@ void TerminalSessionView::installDataHandler()
 void TerminalSessionView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Only now is the window around the view, and its screen, known.
+    applyMinimumSize();
     if (!event->spontaneous())
         contentAppeared();
 }
@@ -202,6 +244,9 @@ void TerminalSessionView::connectionChanged(bool connected)
         return;
     if (connected) {
         screen_->resetInputModesForNewConnection();
+        // A view left scrolled back while the board was gone shows what the board sends now, as a live one
+        // does, not a page of the old session.
+        screen_->scrollToBottom();
         installDataHandler();
         return;
     }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace tavren {
 
@@ -49,7 +50,8 @@ public:
     TerminalNSViewWrapper* terminalView() const { return terminalView_; }
     TerminalSession* session() const { return session_; }
     double fontSize() const { return fontSize_; }
-    // A size from the font panel: stored under "terminalFontSize" and drawn at once.
+    // A size from the font panel: stored under "terminalFontSize" and drawn at once, here and, through the
+    // stored value, in every other open terminal window.
     void setFontSize(double size);
     bool showSessionEnded() const { return showSessionEnded_; }
     // "Stay Open": the bar stays away until the board ends a session cleanly again.
@@ -71,6 +73,7 @@ public:
 signals:
     // The board or host ended the session cleanly: the window shows its session-ended bar.
     void sessionEnded();
+    void fontSizeChanged(double size);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -78,6 +81,10 @@ protected:
 
 private:
     void connectionChanged(bool connected);
+    std::optional<double> storedFontSize() const;
+    void applyStoredFontSize();
+    bool applyFontSize(double size);
+    void applyMinimumSize();
     void screenChanged(const ANSIScreen::Change& change);
     void updateTerminalView();
     TerminalFont currentFont() const;

@@ -8,6 +8,7 @@
 #include "platform/Scheduler.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalWindowText.h"
+#include "terminal/UploadFolder.h"
 #include "terminal/ui/FontSizePickerView.h"
 #include "terminal/ui/LocalShellExitBanner.h"
 #include "terminal/ui/SessionEndedBar.h"
@@ -21,12 +22,15 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace tavren {
 
@@ -50,6 +54,7 @@ TerminalWindow::TerminalWindow(
     : QWidget(parent)
     , session_(&session)
     , appState_(appState)
+    , defaults_(defaults)
     , scheduler_(scheduler ? scheduler : &Scheduler::system())
     , view_(new TerminalSessionView(session, appState, defaults))
     , background_(disconnectedBackground())
@@ -119,9 +124,8 @@ TerminalWindow::TerminalWindow(
     buildPopups();
     observeSession();
 
-    auto* closeShortcut = new QShortcut(QKeySequence(u"Ctrl+Shift+W"_s), this);
-    closeShortcut->setContext(Qt::WindowShortcut);
-    connect(closeShortcut, &QShortcut::activated, this, &TerminalWindow::closeWindow);
+    // Ctrl+Shift+W, which the exit banner names too, belongs to the File menu's Close Window: a second owner
+    // here would make the key ambiguous and neither would run.
     auto* restartShortcut = new QShortcut(QKeySequence(u"Ctrl+Shift+R"_s), this);
     restartShortcut->setContext(Qt::WindowShortcut);
     connect(restartShortcut, &QShortcut::activated, this, [this] {
@@ -210,6 +214,9 @@ void TerminalWindow::buildPopups()
     fontPicker_ = new FontSizePickerView(view_->fontSize(), nullptr);
     fontPopup_ = makePopup(this, fontPicker_);
     fontPicker_->onFontSizeChanged = [this](double size) { view_->setFontSize(size); };
+    // A size chosen in another window or the View menu shows in this window's panel too.
+    connect(view_, &TerminalSessionView::fontSizeChanged, fontPicker_,
+        [this](double size) { fontPicker_->setFontSize(size); });
 }
 
 bool TerminalWindow::isShowingTransfers() const
@@ -230,7 +237,14 @@ void showBelow(QWidget* popup, QToolBar* toolbar, QAction* action)
     const QPoint anchor = button ? button->mapToGlobal(QPoint(button->width() / 2, button->height()))
                                  : toolbar->mapToGlobal(QPoint(toolbar->width(), toolbar->height()));
     popup->adjustSize();
-    popup->move(anchor.x() - popup->width() / 2, anchor.y());
+    QPoint place(anchor.x() - popup->width() / 2, anchor.y());
+    // A window at the screen's edge still shows its whole panel.
+    if (QScreen* screen = toolbar->screen()) {
+        const QRect room = screen->availableGeometry();
+        place.setX(std::clamp(place.x(), room.left(), std::max(room.left(), room.right() - popup->width())));
+        place.setY(std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() - popup->height())));
+    }
+    popup->move(place);
     popup->show();
 }
 
@@ -429,16 +443,23 @@ void TerminalWindow::openMailWindow()
         onOpenMailWindow(MailWindowID { *id });
 }
 
+QFileDialog* TerminalWindow::uploadChooser() const
+{
+    return chooser_;
+}
+
 void TerminalWindow::showZmodemChooser(bool needed)
 {
     if (!needed || chooser_)
         return;
-    auto* chooser = new QFileDialog(this);
+    auto* chooser = new QFileDialog(
+        this, QString::fromLatin1(uploadChooserTitle), UploadFolder::startFolder(defaults_));
     chooser->setFileMode(QFileDialog::ExistingFile);
     chooser->setWindowModality(Qt::WindowModal);
     chooser->setAttribute(Qt::WA_DeleteOnClose);
     chooser_ = chooser;
     connect(chooser, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        UploadFolder::remember(defaults_, path);
         zmodemFilePicked(path.isEmpty() ? std::nullopt : std::optional(path));
     });
     connect(chooser, &QFileDialog::rejected, this, &TerminalWindow::zmodemChooserDismissed);

@@ -38,8 +38,8 @@ class TransferOverlayView;
 // and font panel popups and the ZMODEM upload's file chooser.
 //
 // Its chat and mail buttons create the sessions through the application state and hand the new window's id
-// to the shell (`onOpenChatWindow`, `onOpenMailWindow`).  Ctrl+Shift+W closes this window, whatever has the
-// focus elsewhere.
+// to the shell (`onOpenChatWindow`, `onOpenMailWindow`).  Ctrl+Shift+R restarts a local shell that ended,
+// whatever has the focus; the application's menu closes the window.
 class TerminalWindow : public QWidget {
     Q_OBJECT
 
@@ -82,6 +82,9 @@ public:
     TransferListView* transferList() const { return transferList_; }
     FontSizePickerView* fontSizePicker() const { return fontPicker_; }
 
+    static constexpr const char* uploadChooserTitle = "Choose a file to upload";
+    // The ZMODEM upload's chooser while it is open.
+    QFileDialog* uploadChooser() const;
     // The chooser's completion: the file, or none for a failure or an empty choice.
     void zmodemFilePicked(const std::optional<QString>& path);
     // The chooser went away without a choice.
@@ -107,6 +110,7 @@ private:
 
     QPointer<TerminalSession> session_;
     QPointer<AppState> appState_;
+    Defaults* defaults_;
     Scheduler* scheduler_;
     TerminalSessionView* view_;
     QToolBar* toolbar_ = nullptr;

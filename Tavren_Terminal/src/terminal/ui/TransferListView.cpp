@@ -130,7 +130,7 @@ QWidget* TransferListView::makeRow(const FileTransfer& transfer)
 
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    auto* name = new QLabel(transfer.filename);
+    auto* name = new QLabel(TransferRowText::name(transfer));
     name->setObjectName(u"filename"_s);
     column->addWidget(name);
     if (TransferRowText::showsProgress(transfer)) {
