@@ -3,6 +3,7 @@
 #include "EndsWithTest.h"
 #include "TestCertificates.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 
