@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -346,18 +347,43 @@ void LocalShellClient::stopReading()
 }
 
 // Output the shell wrote just before it ended (its last words, our own error lines) is still in the
-// pseudo-terminal when the exit is seen.  Returns false when a callback destroyed the client.
+// pseudo-terminal when the exit is seen, and on a busy machine the kernel may not yet have moved its last
+// bytes to our side: until the terminal reports its far end closed, we wait a moment for them.  A job
+// left running in the background keeps that end open and only costs the short wait.  Returns false
+// when a callback destroyed the client.
 bool LocalShellClient::drainOutput()
 {
     QPointer<LocalShellClient> self(this);
+    int waitLeftMs = lastBytesWaitMs;
     for (int i = 0; i < chunksDrainedAtExit && readNotifier_; ++i) {
         ReadOutcome outcome = readChunk();
         if (!self)
             return false;
-        if (outcome != ReadOutcome::delivered)
+        if (outcome == ReadOutcome::ended)
+            break;
+        if (outcome == ReadOutcome::wouldBlock && !waitForLastBytes(waitLeftMs))
             break;
     }
     return true;
+}
+
+// True when more may be read: the terminal became readable or its far end closed (the next read then
+// says so).  Uses up the time it waited.
+bool LocalShellClient::waitForLastBytes(int& waitLeftMs) const
+{
+    while (waitLeftMs > 0) {
+        struct pollfd entry {
+            masterFD_, POLLIN, 0
+        };
+        const int slice = std::min(waitLeftMs, 10);
+        int ready = ::poll(&entry, 1, slice);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready != 0)
+            return ready > 0;
+        waitLeftMs -= slice;
+    }
+    return false;
 }
 
 void LocalShellClient::writePending()

@@ -62,6 +62,8 @@ public:
     static constexpr int chunksPerNotification = 16;
     // Output still buffered when the shell has ended is read up to this many chunks before the report.
     static constexpr int chunksDrainedAtExit = 256;
+    // How long an exit waits, at most, for output still on its way through the terminal.
+    static constexpr int lastBytesWaitMs = 100;
     // Input waiting for the shell to read it.  Beyond this, new input is dropped: the queue is fed by
     // replies to the shell's own output too, and a shell that never reads must not exhaust memory.
     static constexpr qsizetype maxPendingInput = qsizetype(64) * 1024 * 1024;
@@ -108,6 +110,7 @@ private:
     ReadOutcome readChunk();
     void stopReading();
     bool drainOutput();
+    bool waitForLastBytes(int& waitLeftMs) const;
     void writePending();
     qsizetype writeSome(const char* data, qsizetype size);
     void dropPendingInput();
