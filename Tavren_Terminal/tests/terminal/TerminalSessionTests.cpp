@@ -10,8 +10,11 @@
 #include "TerminalTestSupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -268,9 +271,15 @@ TEST_F(TerminalSessionTest, LocalShellPublishesHowItEnded)
 }
 
 // "New Local Shell": the account's login shell with "-l" in the home folder; never a login, a reconnect or a
-// keep-alive.
+// keep-alive.  The home is a fresh folder, so that the account's own profile (which may start slow tools)
+// is not part of the test.
 TEST_F(TerminalSessionTest, NewLocalShellRunsTheLoginShellAtHome)
 {
+    QTemporaryDir privateHome;
+    ASSERT_TRUE(privateHome.isValid());
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(privateHome.path()));
+    auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
     TerminalSession session(services());
     EXPECT_FALSE(session.favorite());
     EXPECT_EQ(session.activeTransport(), TerminalSession::Transport::localShell);
