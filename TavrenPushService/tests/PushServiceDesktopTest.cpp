@@ -1,5 +1,5 @@
 // Runs under with-dunst.sh: a private session bus whose notification server is dunst on a private Xvfb.  The
-// test starts a gnome-keyring on that bus for the push store.
+// test runs a gnome-keyring of its own on that bus for the push store.
 #include "PushSealing.h"
 #include "notifications/PushStore.h"
 #include "pushservice/PushContent.h"
@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -93,15 +94,46 @@ protected:
     {
         if (qEnvironmentVariable("DISPLAY").isEmpty())
             return;
-        // The keyring joins dunst's bus; its variables locate it for us and for the push service.
-        const QByteArray located
-            = run("sh", { "-c", "printf testpw | gnome-keyring-daemon --unlock --components=secrets" });
-        for (const QByteArray& line : located.split('\n')) {
+        startKeyring();
+    }
+    static void TearDownTestSuite()
+    {
+        if (!keyring_)
+            return;
+        keyring_->kill();
+        keyring_->waitForFinished(5'000);
+        delete keyring_;
+        keyring_ = nullptr;
+    }
+
+    // The keyring joins dunst's bus, in the foreground as our child so that it ends with the test.  What it
+    // prints locates it for us and for the push service; only once it owns its bus name does it answer, so
+    // the first item stored is not lost to a daemon still starting.
+    static void startKeyring()
+    {
+        keyring_ = new QProcess;
+        keyring_->start("setpriv",
+            { "--pdeathsig", "KILL", "--", "gnome-keyring-daemon", "--foreground", "--unlock",
+                "--components=secrets" });
+        keyring_->write("testpw");
+        keyring_->closeWriteChannel();
+        QByteArray printed;
+        waitUntil([&] {
+            printed += keyring_->readAllStandardOutput();
+            return printed.contains("GNOME_KEYRING_CONTROL=") && printed.endsWith('\n');
+        });
+        for (const QByteArray& line : printed.split('\n')) {
             const qsizetype equals = line.indexOf('=');
             if (equals > 0)
                 qputenv(line.left(equals).constData(), line.mid(equals + 1));
         }
+        waitUntil([] {
+            return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.secrets");
+        });
     }
+
+    static inline QProcess* keyring_ = nullptr;
+
     void SetUp() override
     {
         if (qEnvironmentVariable("DISPLAY").isEmpty() || !QDBusConnection::sessionBus().isConnected())
@@ -169,11 +201,12 @@ TEST_F(PushServiceDesktop, SoundsGoAsTheServersHints)
     for (const auto& each : cases) {
         SCOPED_TRACE(each.item.constData());
         PushStore::setSoundName(QString::fromUtf8(each.item));
+        ASSERT_EQ(PushStore::soundName(), QString::fromUtf8(each.item));
         BusMonitor monitor;
         run(TAVREN_PUSH_SERVICE, { "--notify" }, request(R"({"from":"bob","dm":true})"));
         ASSERT_TRUE(waitUntil([&] { return monitor.text().contains("member=Notify"); }));
-        EXPECT_TRUE(monitor.text().contains(each.hint));
-        EXPECT_FALSE(monitor.text().contains(each.absent));
+        EXPECT_TRUE(monitor.text().contains(each.hint)) << monitor.text().toStdString();
+        EXPECT_FALSE(monitor.text().contains(each.absent)) << monitor.text().toStdString();
     }
 }
 
