@@ -72,9 +72,11 @@ public:
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
     QString endpoint() const { return QStringLiteral("https://%1/api/update-check").arg(host()); }
     const QSslConfiguration& tls() const { return tls_; }
-    // The raw request lines so far.
+    // The raw request lines so far.  The server prints each before it answers, so every request answered
+    // has its line in the pipe: take all of it, not only what the event loop happened to read.
     QStringList lines()
     {
+        while (process_.waitForReadyRead(0)) { }
         output_ += process_.readAllStandardOutput();
         QStringList found;
         for (const QByteArray& line : output_.split('\n')) {
