@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build/fuzz and runs each for a bounded time.
-# Exits non-zero when a target crashes or breaks one of its invariants.
+# Builds the libFuzzer targets with clang in build/fuzz and runs each for a bounded time, several at once.
+# Exits non-zero when a target crashes or breaks one of its invariants.  With --build-only it stops after
+# the build (scripts/test builds them while the tests run).
 #   FUZZ_SECONDS   seconds per target (default 10)
 #   FUZZ_TARGETS   the targets to run, separated by spaces (default: all)
 # fuzz/run-longer.sh runs them for longer on demand.
@@ -42,18 +43,39 @@ if [ ! -f "$build_dir/build.ninja" ]; then
         -DTAVREN_BUILD_FUZZERS=ON -DTAVREN_BUILD_TESTS=OFF -DTAVREN_BUILD_BENCHMARKS=OFF >/dev/null
 fi
 cmake --build "$build_dir" --target "${targets[@]}" -- --quiet
+[ "${1:-}" = "--build-only" ] && exit 0
+
+# Each fuzzer runs on one core: run as many side by side as there are cores, then report in order.
+run_target() {
+    local target=$1
+    local corpus="$build_dir/corpus/$target" artifacts="$build_dir/artifacts/$target/"
+    mkdir -p "$corpus" "$artifacts"
+    local code=0
+    "$build_dir/fuzz/$target" -max_total_time="$seconds" -max_len="${max_len[$target]}" \
+        -timeout="${timeout[$target]:-10}" -rss_limit_mb=2048 \
+        -print_final_stats=0 -artifact_prefix="$artifacts" "$corpus" "$(seeds_of "$target")" \
+        2>"$build_dir/$target.log" || code=$?
+    echo "$code" >"$build_dir/$target.status"
+}
+jobs_at_once=$(nproc)
+[ "$jobs_at_once" -gt 8 ] && jobs_at_once=8
+running=0
+for target in "${targets[@]}"; do
+    rm -f "$build_dir/$target.status"
+    run_target "$target" &
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs_at_once" ]; then
+        wait -n || true
+        running=$((running - 1))
+    fi
+done
+wait
 
 status=0
 for target in "${targets[@]}"; do
-    corpus="$build_dir/corpus/$target"
-    mkdir -p "$corpus"
-    artifacts="$build_dir/artifacts/$target/"
-    mkdir -p "$artifacts"
     echo "== $target (${seconds}s)"
-    if ! "$build_dir/fuzz/$target" -max_total_time="$seconds" -max_len="${max_len[$target]}" \
-        -timeout="${timeout[$target]:-10}" -rss_limit_mb=2048 \
-        -print_final_stats=0 -artifact_prefix="$artifacts" "$corpus" "$(seeds_of "$target")" 2>"$build_dir/$target.log"; then
-        echo "$target failed; see $build_dir/$target.log and $artifacts" >&2
+    if [ "$(cat "$build_dir/$target.status" 2>/dev/null)" != 0 ]; then
+        echo "$target failed; see $build_dir/$target.log and $build_dir/artifacts/$target/" >&2
         tail -n 30 "$build_dir/$target.log" >&2
         status=1
     else
