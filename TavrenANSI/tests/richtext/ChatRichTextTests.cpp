@@ -1,6 +1,6 @@
 #include "TavrenANSI/richtext/ChatRichText.h"
 
-#include "AllocatedBytes.h"
+#include "AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -210,9 +210,9 @@ TEST(ChatRichText, HostileBodiesCostInProportionToTheirSize)
             const std::string body = c.body(i == 0 ? n : 4 * n);
             RichText text;
             {
-                testing_support::AllocatedBytes bytes;
+                testing_support::AllocationCounter counter;
                 text = ChatRichText::attributed(body, &work[i]);
-                allocated[i] = bytes.total();
+                allocated[i] = counter.bytes();
             }
             EXPECT_FALSE(text.runs.empty()) << c.name;
             EXPECT_LE(work[i], workPerByte * body.size()) << c.name;

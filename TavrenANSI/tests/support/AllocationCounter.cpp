@@ -1,4 +1,4 @@
-#include "AllocatedBytes.h"
+#include "AllocationCounter.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -7,12 +7,15 @@
 namespace {
 
 std::atomic<bool> counting { false };
-std::atomic<std::size_t> bytes { 0 };
+std::atomic<std::size_t> allocations { 0 };
+std::atomic<std::size_t> allocatedBytes { 0 };
 
 void* allocate(std::size_t size)
 {
-    if (counting.load(std::memory_order_relaxed))
-        bytes.fetch_add(size, std::memory_order_relaxed);
+    if (counting.load(std::memory_order_relaxed)) {
+        allocations.fetch_add(1, std::memory_order_relaxed);
+        allocatedBytes.fetch_add(size, std::memory_order_relaxed);
+    }
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -47,20 +50,26 @@ void operator delete[](void* p, std::size_t) noexcept
 
 namespace tavren::testing_support {
 
-AllocatedBytes::AllocatedBytes()
+AllocationCounter::AllocationCounter()
 {
-    bytes.store(0);
+    allocations.store(0);
+    allocatedBytes.store(0);
     counting.store(true);
 }
 
-AllocatedBytes::~AllocatedBytes()
+AllocationCounter::~AllocationCounter()
 {
     counting.store(false);
 }
 
-std::size_t AllocatedBytes::total() const
+std::size_t AllocationCounter::count() const
 {
-    return bytes.load();
+    return allocations.load();
+}
+
+std::size_t AllocationCounter::bytes() const
+{
+    return allocatedBytes.load();
 }
 
 } // namespace tavren::testing_support

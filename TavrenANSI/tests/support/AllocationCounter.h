@@ -4,7 +4,8 @@
 
 namespace tavren::testing_support {
 
-// Counts the allocations made through operator new on any thread while it exists.
+// Counts the allocations made through operator new on any thread while it exists, and the bytes they
+// asked for.  A test links support/AllocationCounter.cpp, which replaces the global operator new.
 class AllocationCounter {
 public:
     AllocationCounter();
@@ -12,6 +13,7 @@ public:
     AllocationCounter(const AllocationCounter&) = delete;
     AllocationCounter& operator=(const AllocationCounter&) = delete;
     std::size_t count() const;
+    std::size_t bytes() const;
 };
 
 } // namespace tavren::testing_support
