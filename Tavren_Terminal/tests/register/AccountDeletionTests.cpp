@@ -6,9 +6,12 @@
 
 #include "FakeBoard.h"
 
+#include "TavrenANSI/Log.h"
 #include "connections/KeychainHelper.h"
 #include "platform/InMemorySecretStore.h"
 #include "register/AccountDeletion.h"
+
+#include <QFile>
 
 using namespace tavren;
 using namespace tavren::test;
@@ -74,9 +77,12 @@ protected:
 
 TEST_F(AccountDeletionTest, AConfirmedDeletionNamesTheTypedAccountForgetsTheLoginAndSaysGoodbye)
 {
+    const QString password = u"Zq9-never-logged"_s;
     RegisterBoardProcess board;
-    ASSERT_TRUE(board.start());
-    AccountDeletion* deletion = start(board.port());
+    ASSERT_TRUE(board.start({ "--password", password }));
+    Log::setLogFilePath(dir.filePath(u"client.log"_s).toStdString());
+    Log::setDebugLogging(true);
+    AccountDeletion* deletion = start(board.port(), password);
     RegisterSession& session = deletion->session();
     ASSERT_TRUE(waitUntil([&] { return session.isConnected(); }));
     clock.advance(AccountDeletion::pollInterval);
@@ -93,6 +99,14 @@ TEST_F(AccountDeletionTest, AConfirmedDeletionNamesTheTypedAccountForgetsTheLogi
     EXPECT_EQ(board.frameObjects().last(), (QJsonObject { { "type", "logoff" } }));
     clock.advance(RegisterSession::logoffCloseDelay);
     ASSERT_TRUE(waitUntil([&] { return board.hasRecord("afterLogoff", true); }));
+
+    Log::setDebugLogging(false);
+    Log::setLogFilePath(std::nullopt);
+    QFile log(dir.filePath(u"client.log"_s));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray lines = log.readAll();
+    EXPECT_TRUE(lines.contains("[DeleteAccount] The account alice on Night Owl has been deleted."));
+    EXPECT_FALSE(lines.contains(password.toUtf8()));
 }
 
 TEST_F(AccountDeletionTest, TheBoardsRefusalsAreShownAndKeepTheLogin)
