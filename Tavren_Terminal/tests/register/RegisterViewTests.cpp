@@ -190,8 +190,8 @@ TEST_F(DeleteAccount, ConfirmingDeletesOnTheBoardAndTheResultAlertSaysSo)
     QTest::mouseClick(&button.button(), Qt::LeftButton);
     ASSERT_NE(button.confirmation(), nullptr);
     EXPECT_EQ(button.confirmation()->windowTitle(), u"Delete your account?"_s);
-    EXPECT_EQ(
-        button.confirmation()->text(), AccountDeletion::confirmationMessage(u"alice"_s, u"Night Owl"_s));
+    EXPECT_EQ(button.confirmation()->informativeText(),
+        AccountDeletion::confirmationMessage(u"alice"_s, u"Night Owl"_s));
     choose(button.confirmation(), u"cancelDelete"_s);
     flushDeletions();
     EXPECT_EQ(sessionsMade, 0);
@@ -204,7 +204,7 @@ TEST_F(DeleteAccount, ConfirmingDeletesOnTheBoardAndTheResultAlertSaysSo)
     EXPECT_TRUE(button.findChild<QProgressBar*>(u"deleting"_s)->isVisible());
     ASSERT_TRUE(pollUntil([&] { return button.resultAlert() != nullptr; }));
     EXPECT_EQ(button.resultAlert()->windowTitle(), u"Delete Account"_s);
-    EXPECT_EQ(button.resultAlert()->text(), u"The account alice on Night Owl has been deleted."_s);
+    EXPECT_EQ(button.resultAlert()->informativeText(), u"The account alice on Night Owl has been deleted."_s);
     EXPECT_EQ(button.resultMessage(), u"The account alice on Night Owl has been deleted."_s);
     EXPECT_EQ(deletedCalls, 1);
     EXPECT_FALSE(button.isWorking());

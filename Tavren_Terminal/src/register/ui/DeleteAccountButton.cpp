@@ -4,11 +4,32 @@
 #include "register/RegisterSession.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 
 namespace tavren {
+
+namespace {
+
+// An alert that reads the same with or without a title bar: the title also heads its text.
+QMessageBox* makeAlert(QMessageBox::Icon icon, const QString& title, const QString& message, QWidget* parent)
+{
+    auto* alert = new QMessageBox(icon, title, title, QMessageBox::NoButton, parent);
+    alert->setInformativeText(message);
+    alert->setTextFormat(Qt::PlainText);
+    QFont bold = alert->font();
+    bold.setBold(true);
+    if (auto* heading = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        heading->setFont(bold);
+    // Wide enough that a sentence of the board's does not wrap into a column.
+    if (auto* body = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        body->setMinimumWidth(320);
+    return alert;
+}
+
+} // namespace
 
 DeleteAccountButton::DeleteAccountButton(RegisterBoard board,
     std::optional<AccountDeletion::StoredLogin> storedLogin, Services services, QWidget* parent)
@@ -63,8 +84,8 @@ void DeleteAccountButton::askForConfirmation()
 {
     if (!AccountDeletion::canStart(working_, username_, password_) || confirmation_)
         return;
-    auto* alert = new QMessageBox(QMessageBox::Warning, AccountDeletion::confirmationTitle(),
-        AccountDeletion::confirmationMessage(username_, board_.name), QMessageBox::NoButton, this);
+    QMessageBox* alert = makeAlert(QMessageBox::Warning, AccountDeletion::confirmationTitle(),
+        AccountDeletion::confirmationMessage(username_, board_.name), this);
     alert->setObjectName(QStringLiteral("confirmDeletion"));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* destroy = alert->addButton(QStringLiteral("Delete Account"), QMessageBox::DestructiveRole);
@@ -109,8 +130,7 @@ void DeleteAccountButton::startDeletion()
 void DeleteAccountButton::showResult(const QString& message)
 {
     resultMessage_ = message;
-    auto* alert = new QMessageBox(
-        QMessageBox::Information, AccountDeletion::resultTitle(), message, QMessageBox::NoButton, this);
+    QMessageBox* alert = makeAlert(QMessageBox::Information, AccountDeletion::resultTitle(), message, this);
     alert->setObjectName(QStringLiteral("deletionResult"));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* ok = alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
