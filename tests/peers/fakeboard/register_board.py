@@ -23,6 +23,8 @@ import json
 import os
 import sys
 
+# No bytecode cache next to the sources of the repository.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import scripted_board  # noqa: E402
 from scripted_board import IAC, NEW_ENVIRON, WILL, WONT, Board, Connection, frame  # noqa: E402
