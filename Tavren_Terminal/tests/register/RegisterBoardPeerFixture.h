@@ -52,13 +52,15 @@ public:
 // Sessions whose connection timers, pin store and guidelines answer belong to the test.
 class RegisterPeerFixture : public testing::Test {
 protected:
-    std::unique_ptr<RegisterSession> makeSession(quint16 port, bool tls = false)
+    // `ownGuidelines` false: the client asks the application's agreement, as it does outside tests.
+    std::unique_ptr<RegisterSession> makeSession(quint16 port, bool tls = false, bool ownGuidelines = true)
     {
         auto made = std::make_unique<RegisterSession>(
             RegisterBoard { QStringLiteral("Night Owl"), QStringLiteral("127.0.0.1"), port, tls }, &clock);
         TelnetClient& client = made->telnetClient();
         client.setCertificateTrust(&trust);
-        client.setGuidelinesLookup([this] { return guidelinesAccepted; });
+        if (ownGuidelines)
+            client.setGuidelinesLookup([this] { return guidelinesAccepted; });
         // The client's 20 s marker wait runs on a clock of its own.
         client.setScheduler(
             [this](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {

@@ -4,7 +4,11 @@
 
 #include "RegisterBoardPeerFixture.h"
 
+#include "../credentials/PrivateConfigHome.h"
 #include "TestCertificates.h"
+
+#include "connections/CommunityGuidelines.h"
+#include "platform/InMemorySecretStore.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -15,6 +19,9 @@ using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// The standard settings, which the application's agreement lives in, are this program's own.
+const PrivateConfigHome configHome;
 
 class RegisterBoardPeer : public RegisterPeerFixture {
 protected:
@@ -60,6 +67,34 @@ TEST_F(RegisterBoardPeer, AfterAgreeingTheBoardHearsTheGuidelinesAndNoLogin)
     EXPECT_EQ(environ.value("TAVREN_GUIDELINES"), "1");
     EXPECT_TRUE(environ.value("TAVREN_CLIENT").toString().contains(u" PC Linux "_s));
     EXPECT_FALSE(environ.contains("USER"));
+}
+
+TEST_F(RegisterBoardPeer, TheApplicationsAgreementIsToldToTheBoardOnceTheUserAgreed)
+{
+    InMemorySecretStore preferred;
+    InMemorySecretStore legacy;
+    SecretStore::replaceForTesting(&preferred, &legacy);
+    Defaults::standard().remove(QString::fromLatin1(CommunityGuidelines::acceptedKey));
+    ASSERT_TRUE(board->start());
+    for (bool agreed : { false, true }) {
+        SCOPED_TRACE(agreed);
+        if (agreed)
+            CommunityGuidelines::accept();
+        session = makeSession(board->port(), false, false);
+        session->connect();
+        ASSERT_TRUE(waitUntil([&] { return session->isConnected(); }));
+        session->disconnect();
+        session.reset();
+    }
+    SecretStore::replaceForTesting(nullptr, nullptr);
+    QStringList answers;
+    for (const QJsonObject& record : board->records())
+        if (record.contains("newEnviron"))
+            answers << record.value("newEnviron").toString();
+    EXPECT_EQ(answers, QStringList({ "WONT", "WILL" }));
+    EXPECT_TRUE(board->hasRecord("environ",
+        QJsonObject {
+            { "TAVREN_GUIDELINES", "1" }, { "TAVREN_CLIENT", TelnetClient::clientDescription() } }));
 }
 
 TEST_F(RegisterBoardPeer, RequestsGoOnTheWireAsTheBoardReadsThemAndLogoffClosesAFifthOfASecondLater)
