@@ -1,22 +1,51 @@
 #include "connections/CommunityGuidelines.h"
 
+#include "TavrenANSI/Log.h"
 #include "platform/Defaults.h"
-#include "platform/SecretStore.h"
 
 namespace tavren {
 
-bool CommunityGuidelines::isAccepted()
+SecretQuery CommunityGuidelines::keyringQuery()
 {
-    Defaults& defaults = Defaults::standard();
+    return { QString::fromLatin1(keyringService), QString::fromLatin1(keyringAccount) };
+}
+
+bool CommunityGuidelines::isAccepted(Defaults& defaults, SecretStore& store)
+{
     const QString key = QString::fromLatin1(acceptedKey);
     if (defaults.boolValue(key))
         return true;
-    const SecretLookup found = SecretStore::preferred().find(
-        { QString::fromLatin1(keyringService), QString::fromLatin1(keyringAccount) });
-    if (found.status != SecretStatus::Ok)
+    // Its presence is what counts; the value is never read.
+    const SecretListing found = store.searchWithoutUnlocking(keyringQuery());
+    if (found.status != SecretStatus::Ok || found.items.isEmpty())
         return false;
     defaults.setValue(key, true);
     return true;
+}
+
+void CommunityGuidelines::accept(Defaults& defaults, SecretStore& store)
+{
+    defaults.setValue(QString::fromLatin1(acceptedKey), true);
+    const SecretQuery query = keyringQuery();
+    SecretItem item { query.service, *query.account, QByteArrayLiteral("1"),
+        QString::fromLatin1(keyringLabel), std::nullopt };
+    const SecretStatus status = store.add(item);
+    if (status == SecretStatus::Ok || status == SecretStatus::Duplicate)
+        return;
+    Log::debug([&] {
+        return "[Guidelines] Keychain save failed: " + std::to_string(statusCode(status))
+            + "; kept on this device only";
+    });
+}
+
+bool CommunityGuidelines::isAccepted()
+{
+    return isAccepted(Defaults::standard(), SecretStore::preferred());
+}
+
+void CommunityGuidelines::accept()
+{
+    accept(Defaults::standard(), SecretStore::preferred());
 }
 
 } // namespace tavren

@@ -91,7 +91,7 @@ TelnetClient::TelnetClient(QObject* parent)
     , turnScheduler_([](QObject* context, std::function<void()> work) {
         QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
     })
-    , guidelinesLookup_(&CommunityGuidelines::isAccepted)
+    , guidelinesLookup_([] { return CommunityGuidelines::isAccepted(); })
 {
 }
 

@@ -375,6 +375,11 @@ void FavoriteEditorForm::forgetDeletedAccount()
     if (existing_ && existing_->username && existing_->hasConnectablePort())
         KeychainHelper::deleteCredential(
             existing_->host, int(existing_->port), existing_->usesTLS, *existing_->username);
+    clearLoginFields();
+}
+
+void FavoriteEditorForm::clearLoginFields()
+{
     username_.clear();
     password_.clear();
     emit changed();
@@ -413,6 +418,11 @@ QString FavoriteEditorForm::serverTypeText(ServerType type)
 bool FavoriteEditorForm::showsLoginGroup() const
 {
     return isTavren_ || selectedProtocol_ == ConnectionProtocol::ssh;
+}
+
+bool FavoriteEditorForm::showsDeleteAccountRow() const
+{
+    return isTavren_ && selectedProtocol_ != ConnectionProtocol::ssh && existing_ && existing_->username;
 }
 
 QString FavoriteEditorForm::loginGroupTitle() const

@@ -86,11 +86,15 @@ public:
     std::optional<Favorite> save();
     // The board deleted the account of the edited favourite: its stored login goes and the fields empty.
     void forgetDeletedAccount();
+    // Empties the login fields only, for a deletion that removed the stored login itself.
+    void clearLoginFields();
 
     // What the form shows.
     ServerType serverType() const;
     static QString serverTypeText(ServerType type);
     bool showsLoginGroup() const;
+    // The "Delete Account…" row: an edited Tavren board with a user name, not over SSH.
+    bool showsDeleteAccountRow() const;
     QString loginGroupTitle() const;
     QString usernamePlaceholder() const;
     QString passwordPlaceholder() const;

@@ -1,6 +1,7 @@
 #include "favorites/ui/FavoriteEditorContent.h"
 
 #include "favorites/CertificateNotice.h"
+#include "favorites/FormInput.h"
 #include "favorites/ui/FavoriteStyle.h"
 #include "favorites/ui/RevealablePasswordField.h"
 
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -114,6 +116,12 @@ FavoriteEditorContent::FavoriteEditorContent(
     bbs->addWidget(makeServerTypeGroup());
     loginGroup_ = makeLoginGroup();
     bbs->addWidget(loginGroup_);
+    if (form_->isEditing()) {
+        if (!services.deletion.scheduler)
+            services.deletion.scheduler = services.form.scheduler;
+        deleteAccountRow_ = makeDeleteAccountRow(std::move(services.deletion));
+        bbs->addWidget(deleteAccountRow_);
+    }
     certificateGroup_ = makeCertificateGroup();
     bbs->addWidget(certificateGroup_);
     bbs->addWidget(makeAdvancedGroup());
@@ -256,6 +264,32 @@ QGroupBox* FavoriteEditorContent::makeLoginGroup()
     return box;
 }
 
+QWidget* FavoriteEditorContent::makeDeleteAccountRow(DeleteAccountButton::Services services)
+{
+    const Favorite& favorite = *form_->existingFavorite();
+    std::optional<AccountDeletion::StoredLogin> stored;
+    if (favorite.username)
+        stored = AccountDeletion::StoredLogin { favorite.host, favorite.port, favorite.usesTLS,
+            *favorite.username };
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("deleteAccountRow"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(4, 4, 4, 4);
+    QLabel* note = FavoriteStyle::captionLabel(
+        QStringLiteral("Deletes your account on this board, with the username and password above."));
+    layout->addWidget(note, 1);
+    deleteAccount_ = new DeleteAccountButton(
+        { favorite.name, favorite.host, favorite.port, favorite.usesTLS }, stored, std::move(services));
+    // The deletion removes the stored login itself; the fields empty only while the form is open.
+    QPointer<FavoriteEditorForm> form(form_);
+    deleteAccount_->setOnDeleted(form_, [form] {
+        if (form)
+            form->clearLoginFields();
+    });
+    layout->addWidget(deleteAccount_);
+    return row;
+}
+
 QGroupBox* FavoriteEditorContent::makeCertificateGroup()
 {
     QGroupBox* box = group(QStringLiteral("Certificate"), QStringLiteral("lock.shield"));
@@ -352,6 +386,10 @@ void FavoriteEditorContent::showForm()
     password_->setText(form.password());
     password_->setPlaceholder(form.passwordPlaceholder());
     loginNote_->setText(form.loginNote());
+    if (deleteAccountRow_) {
+        deleteAccountRow_->setVisible(form.showsDeleteAccountRow());
+        deleteAccount_->setCredentials(FormInput::trimmed(form.username()), form.password());
+    }
 
     certificateGroup_->setVisible(form.showsCertificateNotice());
     requireTrusted_->setChecked(form.requireTrustedCertificate());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "favorites/FavoriteEditorForm.h"
+#include "register/ui/DeleteAccountButton.h"
 
 #include <QWidget>
 
@@ -31,11 +32,15 @@ public:
     struct Services {
         FavoriteEditorForm::Services form;
         OwnerAuthentication* authentication = nullptr;
+        // The deletion of the board account; on the form's scheduler unless it names one.
+        DeleteAccountButton::Services deletion;
     };
 
     FavoriteEditorContent(std::optional<Favorite> existing, Services services, QWidget* parent = nullptr);
 
     FavoriteEditorForm& form() { return *form_; }
+    // The "Delete Account…" control; none when a new favourite is added.
+    DeleteAccountButton* deleteAccountButton() const { return deleteAccount_; }
     // Return in the form and the panel's Done button: saves when the form can.
     void saveIfValid();
 
@@ -51,6 +56,7 @@ private:
     QGroupBox* makeConnectionGroup();
     QGroupBox* makeServerTypeGroup();
     QGroupBox* makeLoginGroup();
+    QWidget* makeDeleteAccountRow(DeleteAccountButton::Services services);
     QGroupBox* makeCertificateGroup();
     QGroupBox* makeAdvancedGroup();
     void showForm();
@@ -76,6 +82,8 @@ private:
     QLineEdit* username_ = nullptr;
     RevealablePasswordField* password_ = nullptr;
     QLabel* loginNote_ = nullptr;
+    QWidget* deleteAccountRow_ = nullptr;
+    DeleteAccountButton* deleteAccount_ = nullptr;
     QGroupBox* certificateGroup_ = nullptr;
     QCheckBox* requireTrusted_ = nullptr;
     QComboBox* keepAlive_ = nullptr;

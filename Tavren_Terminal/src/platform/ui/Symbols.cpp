@@ -64,6 +64,10 @@ const QHash<QString, QStringList>& themeNames()
         { u"ellipsis"_s, { u"view-more-symbolic"_s } },
         { u"arrow.up"_s, { u"go-up-symbolic"_s } },
         { u"arrow.down"_s, { u"go-down-symbolic"_s } },
+        // The community guidelines.
+        { u"hand.raised"_s, { u"process-stop-symbolic"_s } },
+        { u"person.crop.circle.badge.xmark"_s, { u"user-offline-symbolic"_s } },
+        { u"flag"_s, { u"emblem-important-symbolic"_s } },
     };
     return names;
 }

@@ -3,9 +3,12 @@
 #include "app/AppState.h"
 #include "app/ApplicationTermination.h"
 #include "chat/ChatSession.h"
+#include "connections/CommunityGuidelines.h"
 #include "favorites/ui/FavoriteEditorPanel.h"
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
+#include "platform/SecretStore.h"
+#include "register/ui/CommunityGuidelinesGate.h"
 #include "shell/ui/AppCommands.h"
 #include "shell/ui/AppEvents.h"
 #include "shell/ui/AppServices.h"
@@ -140,7 +143,12 @@ void TavrenClientApp::installFavoritesWindow(AppState& appState)
             = [](const std::optional<Favorite>& favorite, std::function<void(const Favorite&)> saved) {
                   FavoriteEditorPanel::present(favorite, std::move(saved));
               };
-        return new FavoritesView(appState, std::move(hooks));
+        auto* view = new FavoritesView(appState, std::move(hooks));
+        // A first launch: the guidelines cover the window until the user agrees.
+        CommunityGuidelinesGate::apply(*view,
+            !CommunityGuidelines::isAccepted(defaults_, SecretStore::preferred()),
+            [this] { CommunityGuidelines::accept(defaults_, SecretStore::preferred()); });
+        return view;
     });
 }
 

@@ -1,0 +1,131 @@
+#include "register/ui/CommunityGuidelinesGate.h"
+
+#include "register/ui/CommunityGuidelinesView.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavren {
+
+namespace {
+
+// Presents the sheet over the content's window the first time the content is shown.
+class GatePresenter : public QObject {
+public:
+    GatePresenter(QWidget& content, CommunityGuidelinesGate* gate)
+        : QObject(&content)
+        , gate_(gate)
+    {
+        content.installEventFilter(this);
+        if (content.isVisible())
+            presentLater();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent())
+            presentLater();
+        return false;
+    }
+
+private:
+    void presentLater()
+    {
+        parent()->removeEventFilter(this);
+        // After the window's own show has finished, so that the sheet opens over a window that is there.
+        QMetaObject::invokeMethod(
+            this, [this] { present(); }, Qt::QueuedConnection);
+    }
+
+    void present()
+    {
+        auto* content = static_cast<QWidget*>(parent());
+        if (gate_ && !gate_->hasAgreed()) {
+            gate_->setParent(content->window(), gate_->windowFlags());
+            gate_->setWindowModality(Qt::WindowModal);
+            gate_->open();
+        }
+        deleteLater();
+    }
+
+    QPointer<CommunityGuidelinesGate> gate_;
+};
+
+} // namespace
+
+const char* CommunityGuidelinesGate::title()
+{
+    return "Welcome to Tavren Terminal";
+}
+
+QPointer<CommunityGuidelinesGate> CommunityGuidelinesGate::apply(
+    QWidget& content, bool showing, std::function<void()> agree)
+{
+    if (!showing)
+        return nullptr;
+    auto* gate = new CommunityGuidelinesGate(std::move(agree), &content);
+    new GatePresenter(content, gate);
+    return gate;
+}
+
+CommunityGuidelinesGate::CommunityGuidelinesGate(std::function<void()> agree, QWidget* parent)
+    : QDialog(parent)
+    , agree_(std::move(agree))
+{
+    setObjectName(QStringLiteral("communityGuidelinesGate"));
+    setWindowTitle(QString::fromUtf8(title()));
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
+    setMinimumSize(sheetMinimumWidth, sheetMinimumHeight);
+    setSizeGripEnabled(false);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* toolbar = new QHBoxLayout;
+    toolbar->setContentsMargins(16, 10, 12, 10);
+    auto* heading = new QLabel(QString::fromUtf8(title()));
+    heading->setObjectName(QStringLiteral("title"));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    toolbar->addWidget(heading, 1);
+    agreeButton_ = new QPushButton(QStringLiteral("Agree"));
+    agreeButton_->setObjectName(QStringLiteral("agree"));
+    agreeButton_->setDefault(true);
+    toolbar->addWidget(agreeButton_);
+    column->addLayout(toolbar);
+    column->addWidget(new CommunityGuidelinesView, 1);
+
+    connect(agreeButton_, &QPushButton::clicked, this, &CommunityGuidelinesGate::agree);
+}
+
+void CommunityGuidelinesGate::agree()
+{
+    if (agreed_)
+        return;
+    agreed_ = true;
+    if (agree_)
+        agree_();
+    accept();
+}
+
+void CommunityGuidelinesGate::reject()
+{
+    // Escape: the guidelines close only through "Agree".
+}
+
+void CommunityGuidelinesGate::closeEvent(QCloseEvent* event)
+{
+    if (!agreed_)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+} // namespace tavren
