@@ -3,6 +3,8 @@
 // The share program's test peers as child processes: the share-mode board
 // (tests/peers/fakeboard/share_board.py) and the HTTPS upload server (share_upload_server.py).
 
+#include "../../tests/peers/DebianPython.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -34,6 +36,9 @@ inline bool waitUntil(
     }
     return true;
 }
+
+// How long a peer may take to start and say its port.
+constexpr std::chrono::milliseconds startBound = std::chrono::seconds(60);
 
 inline QString peerScript(const QString& name)
 {
@@ -108,12 +113,16 @@ private:
         process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         arguments.prepend(peerScript("share_board.py"));
         arguments << "--record" << dir_.filePath("record.jsonl");
-        process_->start("python3", arguments);
+        process_->start(tavren::debianPython(), arguments);
         if (!process_->waitForStarted(10000))
             return false;
+        // A busy machine may take its time to start Python: only the peer's end or a generous bound stops
+        // the wait for its port line.
+        QDeadlineTimer deadline(startBound);
         while (!process_->canReadLine()) {
-            if (!process_->waitForReadyRead(20000))
+            if (deadline.hasExpired() || process_->state() == QProcess::NotRunning)
                 return false;
+            process_->waitForReadyRead(1000);
         }
         port_ = quint16(process_->readLine().trimmed().toUInt());
         return port_ != 0;
@@ -145,15 +154,17 @@ public:
     {
         process_ = std::make_unique<QProcess>();
         process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_->start("python3",
+        process_->start(tavren::debianPython(),
             QStringList { peerScript("share_upload_server.py"), "--cert", certificate, "--key", key }
                 + arguments);
         if (!process_->waitForStarted(10000))
             return false;
-        if (!waitUntil([&] {
-                read();
-                return output_.contains("PORT ") && output_.indexOf('\n', output_.indexOf("PORT ")) > 0;
-            }))
+        if (!waitUntil(
+                [&] {
+                    read();
+                    return output_.contains("PORT ") && output_.indexOf('\n', output_.indexOf("PORT ")) > 0;
+                },
+                startBound))
             return false;
         const qsizetype at = output_.indexOf("PORT ");
         port_ = quint16(output_.mid(at + 5, output_.indexOf('\n', at) - at - 5).trimmed().toUInt());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DebianPython.h"
 #include "EndsWithTest.h"
 
 #include <QDir>
@@ -39,15 +40,12 @@ public:
 
     bool start(QStringList arguments = {})
     {
-        QString python = QStandardPaths::findExecutable("python3", { "/usr/bin" });
-        if (python.isEmpty())
-            python = QStandardPaths::findExecutable("python3");
         process_ = std::make_unique<QProcess>();
         process_->setProcessChannelMode(channels_);
         arguments.prepend(QString(TAVREN_SOURCE_DIR) + "/tests/peers/fakeboard/" + script_);
         arguments << "--record" << recordPath();
         tavren::endsWithTest(*process_);
-        process_->start(python, arguments);
+        process_->start(tavren::debianPython(), arguments);
         if (!process_->waitForStarted(10000))
             return false;
         while (!process_->canReadLine()) {

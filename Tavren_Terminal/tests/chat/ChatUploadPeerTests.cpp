@@ -3,6 +3,7 @@
 
 #include "ChatSessionFixture.h"
 
+#include "DebianPython.h"
 #include "EndsWithTest.h"
 #include "transfers/FileTransferManager.h"
 
@@ -60,7 +61,7 @@ TEST_F(ChatSessionTest, ASharedFileIsPostedToTheAddressTheBoardGave)
     QProcess server;
     const QString record = dir.filePath("upload.json");
     tavren::endsWithTest(server);
-    server.start("python3", { "-c", uploadServer, record });
+    server.start(tavren::debianPython(), { "-c", uploadServer, record });
     ASSERT_TRUE(server.waitForStarted());
     ASSERT_TRUE(waitUntil([&] { return server.canReadLine(); }));
     const QByteArray port = server.readLine().trimmed();

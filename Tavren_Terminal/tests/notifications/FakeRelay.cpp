@@ -1,5 +1,6 @@
 #include "FakeRelay.h"
 
+#include "DebianPython.h"
 #include "EndsWithTest.h"
 #include "TestCertificates.h"
 
@@ -10,19 +11,20 @@
 namespace tavren {
 
 FakeRelay::FakeRelay(const QJsonObject& script)
-    : certificates_(std::make_unique<TestCertificates>())
 {
-    const std::optional<CertificateFiles> authority = certificates_->authority();
-    const std::optional<CertificateFiles> leaf = certificates_->signedLeaf("relay", { "127.0.0.1" });
+    // One authority and leaf serve every relay of the run: making them is the slow part.
+    static TestCertificates certificates;
+    static const std::optional<CertificateFiles> authority = certificates.authority();
+    static const std::optional<CertificateFiles> leaf = certificates.signedLeaf("relay", { "127.0.0.1" });
     if (!authority || !leaf)
         return;
     tls_ = QSslConfiguration::defaultConfiguration();
     tls_.setCaCertificates({ authority->load() });
     tavren::endsWithTest(process_);
-    process_.start("python3",
+    process_.start(debianPython(),
         { TAVREN_SOURCE_DIR "/Tavren_Terminal/tests/notifications/fake_relay.py", leaf->certificate,
             leaf->key, QString::fromUtf8(QJsonDocument(script).toJson(QJsonDocument::Compact)) });
-    QDeadlineTimer deadline(20'000);
+    QDeadlineTimer deadline(60'000);
     // A busy machine may keep the relay silent for seconds: only the deadline or its end stops the wait.
     while (!output_.contains('\n') && !deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
         process_.waitForReadyRead(1'000);
@@ -57,6 +59,7 @@ QSslConfiguration FakeRelay::tls() const
 
 QList<FakeRelay::Request> FakeRelay::requests()
 {
+    while (process_.waitForReadyRead(0)) { }
     output_ += process_.readAllStandardOutput();
     QList<Request> requests;
     for (const QByteArray& line : output_.split('\n')) {

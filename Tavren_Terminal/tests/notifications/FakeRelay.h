@@ -6,11 +6,7 @@
 #include <QSslConfiguration>
 #include <QUrl>
 
-#include <memory>
-
 namespace tavren {
-
-class TestCertificates;
 
 // The fake push relay (fake_relay.py) over HTTPS on loopback, with replies scripted per route, and the TLS
 // settings that trust its certificate.
@@ -35,7 +31,6 @@ public:
     QList<Request> requests();
 
 private:
-    std::unique_ptr<TestCertificates> certificates_;
     QSslConfiguration tls_;
     QProcess process_;
     QByteArray output_;

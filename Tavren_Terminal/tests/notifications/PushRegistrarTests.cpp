@@ -65,8 +65,8 @@ protected:
 
 TEST_F(PushRegistrarTest, FirstTokenRegistersTheDeviceAndTheSameTokenSendsNothing)
 {
-    start({ { "POST /v1/devices",
-        QJsonArray { reply(201, QJsonObject { { "device", "d9" }, { "secret", "s9" } }) } } });
+    ASSERT_NO_FATAL_FAILURE(start({ { "POST /v1/devices",
+        QJsonArray { reply(201, QJsonObject { { "device", "d9" }, { "secret", "s9" } }) } } }));
     registrar_->didRegisterForRemoteNotifications(token);
     EXPECT_EQ(registrar_->apnsToken(), QStringLiteral("00ab10ff"));
     ASSERT_TRUE(settle());
@@ -91,7 +91,7 @@ TEST_F(PushRegistrarTest, UnusableDeviceRepliesStoreNothing)
              reply(201, QJsonObject { { "device", "d9" } }),
              reply(200, QJsonObject { { "device", "d" }, { "secret", "s" } }), reply(500),
              reply(201, "not json") }) {
-        start({ { "POST /v1/devices", QJsonArray { answer } } });
+        ASSERT_NO_FATAL_FAILURE(start({ { "POST /v1/devices", QJsonArray { answer } } }));
         registrar_->didRegisterForRemoteNotifications(token);
         ASSERT_TRUE(settle());
         EXPECT_FALSE(PushStore::device()) << QJsonDocument(answer).toJson().constData();
@@ -101,7 +101,7 @@ TEST_F(PushRegistrarTest, UnusableDeviceRepliesStoreNothing)
 
 TEST_F(PushRegistrarTest, NewTokenUpdatesTheDeviceKeepingItsCredential)
 {
-    start({ { "PUT /v1/devices/self", QJsonArray { reply(204) } } });
+    ASSERT_NO_FATAL_FAILURE(start({ { "PUT /v1/devices/self", QJsonArray { reply(204) } } }));
     PushStore::saveDevice(storedDevice);
     registrar_->didRegisterForRemoteNotifications(token);
     ASSERT_TRUE(settle());
@@ -114,9 +114,9 @@ TEST_F(PushRegistrarTest, NewTokenUpdatesTheDeviceKeepingItsCredential)
 
 TEST_F(PushRegistrarTest, RejectedDeviceWipesTheStoreAndRegistersAnew)
 {
-    start({ { "PUT /v1/devices/self", QJsonArray { reply(401) } },
+    ASSERT_NO_FATAL_FAILURE(start({ { "PUT /v1/devices/self", QJsonArray { reply(401) } },
         { "POST /v1/devices",
-            QJsonArray { reply(201, QJsonObject { { "device", "d2" }, { "secret", "s2" } }) } } });
+            QJsonArray { reply(201, QJsonObject { { "device", "d2" }, { "secret", "s2" } }) } } }));
     PushStore::saveDevice(storedDevice);
     PushStore::save({ "h1", "k", boardID, "Retro BBS", std::nullopt });
     PushStore::setSoundName("wing-flap");
@@ -134,7 +134,8 @@ TEST_F(PushRegistrarTest, RejectedDeviceWipesTheStoreAndRegistersAnew)
 
 TEST_F(PushRegistrarTest, BoardGetsOneHandleAndAKeyThenItsPayloadComesFromTheRecord)
 {
-    start({ { "POST /v1/handles", QJsonArray { reply(201, QJsonObject { { "handle", "h7" } }) } } });
+    ASSERT_NO_FATAL_FAILURE(
+        start({ { "POST /v1/handles", QJsonArray { reply(201, QJsonObject { { "handle", "h7" } }) } } }));
     PushStore::saveDevice({ "d1", "s1", "00ab10ff", "production" });
     registrar_->didRegisterForRemoteNotifications(token);
     ASSERT_TRUE(settle());
@@ -164,8 +165,8 @@ TEST_F(PushRegistrarTest, BoardGetsOneHandleAndAKeyThenItsPayloadComesFromTheRec
 
 TEST_F(PushRegistrarTest, AnotherUserDropsTheOldHandleAndSeenIdsAndAsksForANewOne)
 {
-    start({ { "DELETE /v1/handles/h1", QJsonArray { reply(204) } },
-        { "POST /v1/handles", QJsonArray { reply(201, QJsonObject { { "handle", "h2" } }) } } });
+    ASSERT_NO_FATAL_FAILURE(start({ { "DELETE /v1/handles/h1", QJsonArray { reply(204) } },
+        { "POST /v1/handles", QJsonArray { reply(201, QJsonObject { { "handle", "h2" } }) } } }));
     PushStore::saveDevice({ "d1", "s1", "00ab10ff", "production" });
     PushStore::save({ "h1", "k", boardID, "Retro BBS", QString("Alice") });
     PushStore::markSeen(40, boardID);
@@ -189,7 +190,7 @@ TEST_F(PushRegistrarTest, AnotherUserDropsTheOldHandleAndSeenIdsAndAsksForANewOn
 
 TEST_F(PushRegistrarTest, NoPayloadAndNoRegistrationWhenOffMutedOrPlainTelnet)
 {
-    start({});
+    ASSERT_NO_FATAL_FAILURE(start({}));
     PushStore::saveDevice({ "d1", "s1", "00ab10ff", "production" });
     registrar_->didRegisterForRemoteNotifications(token);
     ASSERT_TRUE(settle());
@@ -213,8 +214,8 @@ TEST_F(PushRegistrarTest, NoPayloadAndNoRegistrationWhenOffMutedOrPlainTelnet)
 
 TEST_F(PushRegistrarTest, HandleNeedingADeviceWhileOneIsBeingRegisteredEndsWithoutOne)
 {
-    start({ { "POST /v1/devices",
-        QJsonArray { reply(201, QJsonObject { { "device", "d9" }, { "secret", "s9" } }) } } });
+    ASSERT_NO_FATAL_FAILURE(start({ { "POST /v1/devices",
+        QJsonArray { reply(201, QJsonObject { { "device", "d9" }, { "secret", "s9" } }) } } }));
     registrar_->didRegisterForRemoteNotifications(token);
     // The device registration starts on the next turn of the loop; the handle's starts after it.
     EXPECT_FALSE(registrar_->registrationPayload(tlsBoard()));
@@ -226,7 +227,7 @@ TEST_F(PushRegistrarTest, HandleNeedingADeviceWhileOneIsBeingRegisteredEndsWitho
 
 TEST_F(PushRegistrarTest, OnlyAnHttpsRelayIsUsed)
 {
-    start({});
+    ASSERT_NO_FATAL_FAILURE(start({}));
     const struct {
         const char* configured;
         QUrl used;
@@ -250,7 +251,7 @@ TEST_F(PushRegistrarTest, OnlyAnHttpsRelayIsUsed)
 
 TEST_F(PushRegistrarTest, WithoutAPushTransportRegistrationFailsAndNoTokenExists)
 {
-    start({});
+    ASSERT_NO_FATAL_FAILURE(start({}));
     registrar_->registerForRemoteNotifications();
     EXPECT_FALSE(registrar_->apnsToken());
     EXPECT_FALSE(registrar_->registrationPayload(tlsBoard()));
@@ -273,7 +274,7 @@ namespace {
 
 TEST_F(PushRegistrarTest, ForgettingABoardDropsItsRecordAndItsHandle)
 {
-    start({ { "DELETE /v1/handles/h1", QJsonArray { reply(204) } } });
+    ASSERT_NO_FATAL_FAILURE(start({ { "DELETE /v1/handles/h1", QJsonArray { reply(204) } } }));
     PushStore::save({ "h1", "k", boardID, "Retro BBS", std::nullopt });
     PushStore::write(
         PushStore::boardAccount(QUuid::fromString(QStringLiteral("7C9E6679-7425-40DE-944B-E07FC1F90AE7"))),

@@ -1,4 +1,5 @@
 #include "FakeBoard.h"
+#include "../DebianPython.h"
 #include "../EndsWithTest.h"
 
 #include <QDir>
@@ -532,7 +533,7 @@ bool FakeLogoServer::start(const QString& certificatePath, const QString& keyPat
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     tavren::endsWithTest(*process_);
-    process_->start("python3", { "-c", logoServerScript, folder_.path(), certificatePath, keyPath });
+    process_->start(debianPython(), { "-c", logoServerScript, folder_.path(), certificatePath, keyPath });
     if (!process_->waitForStarted(10000))
         return false;
     FakeBoard::waitUntil(
@@ -576,10 +577,14 @@ QStringList FakeLogoServer::requests()
     return paths;
 }
 
+// The server prints each request before it answers, so every answered request has its line in the pipe:
+// take all of it, not only what the event loop happened to read.
 void FakeLogoServer::readOutput()
 {
-    if (process_)
-        output_ += process_->readAllStandardOutput();
+    if (!process_)
+        return;
+    while (process_->waitForReadyRead(0)) { }
+    output_ += process_->readAllStandardOutput();
 }
 
 } // namespace tavren
