@@ -5,6 +5,7 @@
 // Run:  build-rel/bench/tavren_status_bench
 
 #include "favorites/Favorite.h"
+#include "platform/Scheduler.h"
 #include "status/StatusProbe.h"
 
 #include <benchmark/benchmark.h>
@@ -47,7 +48,9 @@ std::unique_ptr<StatusProbe> connectedProbe(bool& done)
     auto probe = std::make_unique<StatusProbe>(
         favorite, "ann", "pw", [&done](const StatusProbe::Result&) { done = true; },
         StatusServices::inactive());
-    probe->setScheduler([](auto, auto, auto) {}); // no time limit here
+    // Time that never moves: no budget runs out here.
+    static ManualScheduler standingStill;
+    probe->setScheduler(standingStill);
     probe->start();
     while (!probe->client().isConnected() && !done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -4,7 +4,6 @@
 
 #include <QSslSocket>
 #include <QTcpSocket>
-#include <QTimer>
 
 namespace tavren {
 
@@ -30,17 +29,12 @@ bool ConnectionProbe::SignatureMatcher::feed(QByteArrayView bytes)
 }
 
 void ConnectionProbe::check(const QString& host, quint16 port, bool usesTLS, QObject* context,
-    std::function<void(bool)> done, Scheduler scheduler)
+    std::function<void(bool)> done, Scheduler& scheduler)
 {
     auto* probe = new ConnectionProbe(context, std::move(done));
     if (port == 0) {
         probe->finish(false);
         return;
-    }
-    if (!scheduler) {
-        scheduler = [](std::chrono::milliseconds delay, QObject* owner, std::function<void()> work) {
-            QTimer::singleShot(delay, owner, std::move(work));
-        };
     }
     probe->start(host, port, usesTLS, scheduler);
 }
@@ -52,14 +46,10 @@ ConnectionProbe::ConnectionProbe(QObject* context, std::function<void(bool)> don
 {
 }
 
-void ConnectionProbe::start(const QString& host, quint16 port, bool usesTLS, const Scheduler& scheduler)
+void ConnectionProbe::start(const QString& host, quint16 port, bool usesTLS, Scheduler& scheduler)
 {
-    // The handshake counts against the same limit.  A scheduler of a test may run the work after the
-    // probe is gone.
-    scheduler(timeLimit, this, [self = QPointer<ConnectionProbe>(this)] {
-        if (self)
-            self->finish(false);
-    });
+    // The handshake counts against the same limit.
+    scheduler.schedule(timeLimit, this, [this] { finish(false); });
     if (usesTLS) {
         auto* ssl = new QSslSocket(this);
         ssl->setPeerVerifyMode(QSslSocket::VerifyNone);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Scheduler.h"
+
 #include <QByteArrayView>
 #include <QObject>
 #include <QPointer>
@@ -23,16 +25,12 @@ public:
     static constexpr std::chrono::milliseconds timeLimit { 3000 };
     static constexpr qint64 maxReadSize = 4096;
 
-    // Runs `work` once after `delay`, unless `context` is gone by then.  The default uses QTimer; tests
-    // install their own, so that they say when the time limit is up instead of waiting for it.
-    using Scheduler
-        = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)>;
-
     // Calls `done` exactly once with the answer, from the event loop of the calling thread and never
     // before `check` returns, unless `context` is gone by then.  The time limit is `timeLimit`, run out
-    // through `scheduler` when one is given.
+    // through `scheduler` (tests step their own, so that they say when the time is up instead of
+    // waiting for it).
     static void check(const QString& host, quint16 port, bool usesTLS, QObject* context,
-        std::function<void(bool)> done, Scheduler scheduler = {});
+        std::function<void(bool)> done, Scheduler& scheduler = Scheduler::system());
 
     // Finds IAC DO NEW-ENVIRON in a stream fed in pieces; the three bytes may be split across pieces.
     class SignatureMatcher {
@@ -45,7 +43,7 @@ public:
 
 private:
     ConnectionProbe(QObject* context, std::function<void(bool)> done);
-    void start(const QString& host, quint16 port, bool usesTLS, const Scheduler& scheduler);
+    void start(const QString& host, quint16 port, bool usesTLS, Scheduler& scheduler);
     void readAvailable();
     void finish(bool answer);
 

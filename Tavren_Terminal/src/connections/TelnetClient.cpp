@@ -7,6 +7,7 @@
 #include "connections/CertificateTrust.h"
 #include "connections/CommunityGuidelines.h"
 #include "connections/PacketClient.h"
+#include "platform/Scheduler.h"
 
 #include <QMetaObject>
 #include <QSslSocket>
@@ -85,9 +86,7 @@ std::string describeState(QAbstractSocket::SocketState state)
 
 TelnetClient::TelnetClient(QObject* parent)
     : QObject(parent)
-    , scheduler_([](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
-        QTimer::singleShot(delay, context, std::move(work));
-    })
+    , scheduler_(&Scheduler::system())
     , turnScheduler_([](QObject* context, std::function<void()> work) {
         QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
     })
@@ -103,9 +102,9 @@ TelnetClient::~TelnetClient()
     }
 }
 
-void TelnetClient::setScheduler(Scheduler scheduler)
+void TelnetClient::setScheduler(Scheduler& scheduler)
 {
-    scheduler_ = std::move(scheduler);
+    scheduler_ = &scheduler;
 }
 
 void TelnetClient::setTurnScheduler(TurnScheduler scheduler)
@@ -279,7 +278,7 @@ void TelnetClient::becomeReady()
     if (!isCurrent(generation))
         return;
     if (isMarkerMode())
-        scheduler_(markerGiveUpDelay, this, [this, generation] { giveUpCheck(generation); });
+        scheduler_->schedule(markerGiveUpDelay, this, [this, generation] { giveUpCheck(generation); });
     readTurn();
 }
 
@@ -358,7 +357,7 @@ void TelnetClient::pauseReading()
     });
     const quint64 generation = generation_;
     const quint64 pause = ++pauseCount_;
-    scheduler_(outputStallLimit, this, [this, generation, pause] {
+    scheduler_->schedule(outputStallLimit, this, [this, generation, pause] {
         if (generation == generation_ && readingPaused_ && pause == pauseCount_)
             closeAsLost("the board took nothing we sent");
     });

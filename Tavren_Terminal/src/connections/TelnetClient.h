@@ -22,6 +22,7 @@ class QAbstractSocket;
 namespace tavren {
 
 class CertificateTrust;
+class Scheduler;
 
 // The one Telnet transport of the application, plain or over TLS.  It answers the board's option
 // negotiation, announces the terminal type that selects the board's front end, logs in through
@@ -52,10 +53,6 @@ public:
     static constexpr std::chrono::milliseconds outputStallLimit { 30000 };
     static constexpr std::chrono::milliseconds markerGiveUpDelay { 20000 };
 
-    // Runs `work` once after `delay`, unless `context` is gone by then.  The default uses QTimer; tests
-    // install their own so that they never wait the real 20 seconds.
-    using Scheduler
-        = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)>;
     // Runs `work` on a later turn of the event loop, unless `context` is gone by then: the next read of
     // a flood.  Tests hold the turns to step through a flood one read at a time.
     using TurnScheduler = std::function<void(QObject* context, std::function<void()> work)>;
@@ -136,7 +133,9 @@ public:
     // Whether a failed handshake's error says the board's TLS version is older than ours.
     static bool isOldTlsFailure(const QString& error);
 
-    void setScheduler(Scheduler scheduler);
+    // The time of the marker give-up and the output stall; the system's unless set (tests step their own,
+    // so that they never wait the real 20 seconds).  It must outlive the client.
+    void setScheduler(Scheduler& scheduler);
     void setTurnScheduler(TurnScheduler scheduler);
     // The bound on bytes waiting to go out; tests use a small one.
     void setMaxQueuedOutput(qint64 bytes) { maxQueuedOutput_ = bytes; }
@@ -222,7 +221,7 @@ private:
     // peers that both acknowledge every request do not negotiate forever.
     std::bitset<256> localEnabled_; // WILL agreed: we perform the option
     std::bitset<256> remoteEnabled_; // DO agreed: the board performs it
-    Scheduler scheduler_;
+    Scheduler* scheduler_;
     TurnScheduler turnScheduler_;
     QPointer<CertificateTrust> certificateTrust_;
     std::optional<QString> tlsFailure_; // the sentence for a handshake that failed on the TLS version

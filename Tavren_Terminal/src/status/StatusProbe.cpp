@@ -1,5 +1,6 @@
 #include "status/StatusProbe.h"
 
+#include "platform/Scheduler.h"
 #include "status/JsonRead.h"
 #include "status/StatusReply.h"
 
@@ -8,7 +9,6 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QStringDecoder>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -42,17 +42,15 @@ StatusProbe::StatusProbe(Favorite favorite, QString username, QString password, 
     , password_(std::move(password))
     , completion_(std::move(completion))
     , services_(std::move(services))
-    , scheduler_([](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
-        QTimer::singleShot(delay, context, std::move(work));
-    })
+    , scheduler_(&Scheduler::system())
 {
 }
 
 StatusProbe::~StatusProbe() = default;
 
-void StatusProbe::setScheduler(Scheduler scheduler)
+void StatusProbe::setScheduler(Scheduler& scheduler)
 {
-    scheduler_ = std::move(scheduler);
+    scheduler_ = &scheduler;
 }
 
 void StatusProbe::start()
@@ -73,10 +71,7 @@ void StatusProbe::start()
         QMetaObject::invokeMethod(
             self, [self] { self->finish(Result::of(Result::Kind::unreachable)); }, Qt::QueuedConnection);
     };
-    scheduler_(timeLimit, this, [self] {
-        if (self)
-            self->timedOut();
-    });
+    scheduler_->schedule(timeLimit, this, [this] { timedOut(); });
     if (!favorite_.hasConnectablePort()) {
         // Not a port at all: nobody can answer there.
         QMetaObject::invokeMethod(

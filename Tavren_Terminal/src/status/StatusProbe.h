@@ -17,6 +17,8 @@
 
 namespace tavren {
 
+class Scheduler;
+
 // One status check of one Tavren board over a Telnet connection of its own, in status-only mode: the board
 // says "TAVREN-STATUS-READY", the probe sends its login as one line of JSON, the board answers with one line
 // "TAVREN-STATUS {…}" + CR LF, and the probe turns that into a status record.  On the way it hands the
@@ -41,8 +43,6 @@ public:
     };
 
     using Completion = std::function<void(const Result&)>;
-    // Runs `work` once after `delay` unless `context` is gone; the default uses QTimer.
-    using Scheduler = TelnetClient::Scheduler;
 
     static constexpr std::chrono::seconds timeLimit { 8 };
     static constexpr qsizetype maxBufferBytes = 1024 * 1024;
@@ -51,7 +51,8 @@ public:
         StatusServices services = StatusServices::standard(), QObject* parent = nullptr);
     ~StatusProbe() override;
 
-    void setScheduler(Scheduler scheduler);
+    // The time of the budget; the system's unless set.  It must outlive the probe.
+    void setScheduler(Scheduler& scheduler);
     // The probe's own connection, for a caller that must set its certificate store.
     TelnetClient& client() { return client_; }
     const Favorite& favorite() const { return favorite_; }
@@ -89,7 +90,7 @@ private:
     Completion completion_;
     StatusServices services_;
     TelnetClient client_;
-    Scheduler scheduler_;
+    Scheduler* scheduler_;
     QByteArray buffer_;
     bool sentCredentials_ = false;
     bool heardBack_ = false;

@@ -1,5 +1,6 @@
 #include "transfers/ZmodemTransferSession.h"
 
+#include "platform/Scheduler.h"
 #include "transfers/DownloadFolder.h"
 #include "transfers/FileTransfer.h"
 #include "transfers/FileTransferManager.h"
@@ -156,7 +157,7 @@ void ZmodemTransferSession::start(const QByteArray& initialData)
         return;
     }
     const QPointer<ZmodemTransferSession> self(this);
-    clock_.schedule(milliseconds(keepWaitingSeconds), this, [self] {
+    clock_.scheduler->schedule(milliseconds(keepWaitingSeconds), this, [self] {
         if (self)
             self->keepReceiverWaiting();
     });
@@ -171,7 +172,7 @@ void ZmodemTransferSession::keepReceiverWaiting()
     connection_.sendBytes(
         QByteArray(reinterpret_cast<const char*>(header.data()), static_cast<qsizetype>(header.size())));
     const QPointer<ZmodemTransferSession> self(this);
-    clock_.schedule(milliseconds(keepWaitingSeconds), this, [self] {
+    clock_.scheduler->schedule(milliseconds(keepWaitingSeconds), this, [self] {
         if (self)
             self->keepReceiverWaiting();
     });
@@ -322,10 +323,11 @@ void ZmodemTransferSession::armSilenceTimer()
         return;
     silenceTimerArmed_ = true;
     const QPointer<ZmodemTransferSession> self(this);
-    clock_.schedule(milliseconds(std::max(lastHeard_ + silenceSeconds - now(), 0.05)), this, [self] {
-        if (self)
-            self->silenceTimerFired();
-    });
+    clock_.scheduler->schedule(
+        milliseconds(std::max(lastHeard_ + silenceSeconds - now(), 0.05)), this, [self] {
+            if (self)
+                self->silenceTimerFired();
+        });
 }
 
 void ZmodemTransferSession::silenceTimerFired()

@@ -59,10 +59,7 @@ protected:
         transport->client().setCertificateTrust(&trust);
         transport->client().setGuidelinesLookup([] { return true; });
         // The client's marker wait runs on the test's clock too.
-        transport->client().setScheduler(
-            [this](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
-                clientClock.schedule(delay, context, std::move(work));
-            });
+        transport->client().setScheduler(clientClock);
         ChatSession::Services services;
         services.transport = std::move(owned);
         services.scheduler = &clock;

@@ -41,10 +41,7 @@ protected:
         transport = owned.get();
         transport->client().setCertificateTrust(&trust);
         transport->client().setGuidelinesLookup([] { return true; });
-        transport->client().setScheduler(
-            [this](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
-                clientClock.schedule(delay, context, std::move(work));
-            });
+        transport->client().setScheduler(clientClock);
         MailSession::Services services;
         services.transport = std::move(owned);
         services.scheduler = &clock;

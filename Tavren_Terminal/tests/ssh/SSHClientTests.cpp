@@ -4,6 +4,7 @@
 #include "connections/ssh/SSHWorkerThreads.h"
 
 #include "platform/InMemorySecretStore.h"
+#include "platform/Scheduler.h"
 
 #include "TavrenANSI/Log.h"
 
@@ -768,29 +769,29 @@ TEST_F(SSHClientTest, DisconnectByApplicationIsACleanEnd)
 TEST_F(SSHClientTest, ServerThatTakesNothingEndsAsALoss)
 {
     ASSERT_TRUE(server.start({ u"ForceCommand exec sleep 600"_s }));
+    ManualScheduler scheduler;
     Probe probe;
-    std::vector<std::function<void()>> scheduled;
-    probe.client.setScheduler([&](std::chrono::milliseconds delay, QObject*, std::function<void()> work) {
-        EXPECT_EQ(delay, SSHClient::outputStallLimit);
-        scheduled.push_back(std::move(work));
-    });
+    probe.client.setScheduler(scheduler);
     connect(probe);
     ASSERT_TRUE(waitUntil([&] { return probe.client.isConnected(); })) << probe.text().toStdString();
     const QByteArray block(64 * 1024, 'k');
     const qint64 bound = SSHSessionWorker::maximumQueuedOutput;
     // The server's window and the socket buffers take a few MiB first.
-    for (qint64 sent = 0; sent <= 2 * bound && scheduled.empty(); sent += block.size()) {
+    for (qint64 sent = 0; sent <= 2 * bound && scheduler.pendingCount() == 0; sent += block.size()) {
         probe.client.send(block);
         settle(1);
     }
-    ASSERT_EQ(scheduled.size(), 1u) << "queued " << probe.client.queuedOutputBytes();
+    ASSERT_EQ(scheduler.pendingCount(), 1u) << "queued " << probe.client.queuedOutputBytes();
     // Still nothing taken when the check runs (a little more sent, so the count stays past the bound).
     for (int i = 0; i < 16; ++i)
         probe.client.send(block);
     settle(50);
-    EXPECT_EQ(scheduled.size(), 1u); // one check at a time
+    EXPECT_EQ(scheduler.pendingCount(), 1u); // one check at a time
     EXPECT_GT(probe.client.queuedOutputBytes(), bound);
-    scheduled.front()();
+    scheduler.advance(SSHClient::outputStallLimit - std::chrono::milliseconds(1));
+    EXPECT_EQ(probe.losses, 0);
+    EXPECT_TRUE(probe.client.isConnected());
+    scheduler.advance(std::chrono::milliseconds(1));
     EXPECT_EQ(probe.losses, 1);
     EXPECT_FALSE(probe.client.isConnected());
     EXPECT_FALSE(probe.client.sessionEndedCleanly());

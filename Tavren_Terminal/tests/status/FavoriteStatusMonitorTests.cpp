@@ -69,7 +69,7 @@ public: // the table rows below drive the fixture
                 return std::nullopt;
             return KeychainHelper::Login { "ann", "pw-" + f.name };
         };
-        setup.prepareProbe = [this](StatusProbe& probe) { probe.setScheduler(clock.scheduler()); };
+        setup.prepareProbe = [this](StatusProbe& probe) { probe.setScheduler(clock); };
         return std::make_unique<Monitor>(std::move(setup));
     }
 
@@ -104,7 +104,7 @@ public: // the table rows below drive the fixture
     FavoritesStore store { FavoritesStore::standardStorageKey, { &user, &suite, &push } };
     FakeBoard board;
     Favorite favorite;
-    test::ManualScheduler clock;
+    ManualScheduler clock;
     std::shared_ptr<RecordingServices> recorder = std::make_shared<RecordingServices>();
     bool hasLogin = true;
     int lookups = 0;
@@ -125,7 +125,7 @@ TEST_F(StatusMonitorTest, RefreshesOfABoardBeingCheckedAddUpToOneMoreCheck)
     board.lastSession()->close();
     ASSERT_TRUE(FakeBoard::waitUntil([&] { return board.connectionCount() == 2; }));
     EXPECT_TRUE(monitor().isInFlight(favorite.id));
-    clock.fireAll(); // the second check runs out of time
+    clock.advance(StatusProbe::timeLimit); // the second check runs out of time
     ASSERT_TRUE(FakeBoard::waitUntil([&] { return !monitor().isInFlight(favorite.id); }));
     settle();
     EXPECT_EQ(board.connectionCount(), 2);

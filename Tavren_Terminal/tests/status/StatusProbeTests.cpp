@@ -30,7 +30,7 @@ public: // the table rows below drive the fixture
         probe = std::make_unique<StatusProbe>(
             favorite, "ann", "pass \"word\"", [this](const StatusProbe::Result& r) { results.push_back(r); },
             recorder->services(recorder));
-        probe->setScheduler(clock.scheduler());
+        probe->setScheduler(clock);
         probe->start();
         return *probe;
     }
@@ -68,8 +68,11 @@ public: // the table rows below drive the fixture
         return QJsonDocument::fromJson(session->statusRequest().value_or("")).object();
     }
 
+    // Every timer set so far falls due.
+    void timeRunsOut() { clock.advance(StatusProbe::timeLimit); }
+
     FakeBoard board;
-    test::ManualScheduler clock;
+    ManualScheduler clock;
     std::shared_ptr<RecordingServices> recorder = std::make_shared<RecordingServices>();
     std::unique_ptr<StatusProbe> probe;
     std::vector<StatusProbe::Result> results;
@@ -93,8 +96,12 @@ TEST_F(StatusProbeTest, AsksTheBoardAndBuildsTheRecordFromItsReply)
         "\n");
     EXPECT_FALSE(probe->client().isConnected());
     EXPECT_TRUE(FakeBoard::waitUntil([&] { return !session->isOpen(); })) << "the probe hangs up";
-    ASSERT_EQ(clock.tasks.size(), 1u);
-    EXPECT_EQ(clock.tasks[0].delay, 8000ms);
+    // One budget, of 8 seconds.
+    ASSERT_EQ(clock.pendingCount(), 1u);
+    clock.advance(8000ms - 1ms);
+    EXPECT_EQ(clock.pendingCount(), 1u);
+    clock.advance(1ms);
+    EXPECT_EQ(clock.pendingCount(), 0u);
 }
 
 TEST_F(StatusProbeTest, TheRequestCarriesAvatarCursorAndPushRegistrationWhenKnown)
@@ -189,7 +196,7 @@ TEST_F(StatusProbeTest, EachWayTheExchangeCanEndGivesItsResult)
                 t.feed("TAVREN-STATUS-READY\r\n");
                 t.feed("TAVREN-STATUS {\"ok\":true}\n");
                 EXPECT_TRUE(t.results.empty());
-                t.clock.fireAll();
+                t.timeRunsOut();
             },
             Kind::failed },
         { "login prompt", [](auto& t, auto*) { t.feed("Welcome\r\nlogin: "); }, Kind::unsupported },
@@ -197,10 +204,10 @@ TEST_F(StatusProbeTest, EachWayTheExchangeCanEndGivesItsResult)
         { "talk but no marker, then the time is up",
             [](auto& t, auto*) {
                 t.feed("Hello there");
-                t.clock.fireAll();
+                t.timeRunsOut();
             },
             Kind::unsupported },
-        { "silence, then the time is up", [](auto& t, auto*) { t.clock.fireAll(); }, Kind::unreachable },
+        { "silence, then the time is up", [](auto& t, auto*) { t.timeRunsOut(); }, Kind::unreachable },
         { "closed at once", [](auto&, FakeBoardSession* s) { s->close(); }, Kind::unreachable },
         { "closed after a greeting",
             [](auto& t, FakeBoardSession* s) {
@@ -231,7 +238,6 @@ TEST_F(StatusProbeTest, EachWayTheExchangeCanEndGivesItsResult)
     };
     for (const Case& c : cases) {
         results.clear();
-        clock.tasks.clear();
         FakeBoardSession* session = connectProbe();
         ASSERT_TRUE(session) << c.name;
         c.play(*this, session);
@@ -240,7 +246,7 @@ TEST_F(StatusProbeTest, EachWayTheExchangeCanEndGivesItsResult)
         ASSERT_EQ(results.size(), 1u) << c.name;
         EXPECT_EQ(results[0].kind, c.expected) << c.name;
         // A timer or a loss after the result changes nothing.
-        clock.fireAll();
+        timeRunsOut();
         session->close();
         settle();
         EXPECT_EQ(results.size(), 1u) << c.name;

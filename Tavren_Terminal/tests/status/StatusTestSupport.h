@@ -1,48 +1,18 @@
 #pragma once
 
 #include "favorites/Favorite.h"
+#include "platform/Scheduler.h"
 #include "status/StatusProbe.h"
 #include "status/StatusServices.h"
 
 #include <QJsonObject>
 #include <QObject>
-#include <QPointer>
 
-#include <chrono>
-#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 namespace tavren::test {
-
-// The probes' clock: every timer waits until the test fires it.
-class ManualScheduler {
-public:
-    struct Task {
-        std::chrono::milliseconds delay;
-        QPointer<QObject> context;
-        std::function<void()> work;
-    };
-
-    StatusProbe::Scheduler scheduler()
-    {
-        return [this](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
-            tasks.push_back({ delay, context, std::move(work) });
-        };
-    }
-    // Runs every timer set so far whose owner still exists, as if its time had come.
-    void fireAll()
-    {
-        std::vector<Task> due = std::move(tasks);
-        tasks.clear();
-        for (Task& task : due)
-            if (task.context)
-                task.work();
-    }
-
-    std::vector<Task> tasks;
-};
 
 // Records what the probe and the monitor hand to the notifications, settings and chat services.
 class RecordingServices final : public StatusNotifications, public StatusSettings, public StatusChat {

@@ -1,5 +1,6 @@
 #include "connections/ConnectionProbe.h"
 #include "connections/TelnetParser.h"
+#include "platform/Scheduler.h"
 
 #include "FakeBoard.h"
 #include "TestSupport.h"
@@ -18,20 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Holds the probe's time limit until the test runs it out.
-struct ManualLimit {
-    std::chrono::milliseconds delay { 0 };
-    std::function<void()> work;
-
-    ConnectionProbe::Scheduler scheduler()
-    {
-        return [this](std::chrono::milliseconds d, QObject*, std::function<void()> w) {
-            delay = d;
-            work = std::move(w);
-        };
-    }
-};
-
 enum class Limit { neverRunsOut, runsOut };
 
 // The answer of one probe.  Unless the limit is to run out, it must come from what the server does
@@ -39,8 +26,8 @@ enum class Limit { neverRunsOut, runsOut };
 std::optional<bool> probe(const QString& host, quint16 port, bool tls, Limit limit)
 {
     std::optional<bool> answer;
+    ManualScheduler scheduler;
     QObject context;
-    ManualLimit timer;
     int calls = 0;
     ConnectionProbe::check(
         host, port, tls, &context,
@@ -48,14 +35,13 @@ std::optional<bool> probe(const QString& host, quint16 port, bool tls, Limit lim
             ++calls;
             answer = v;
         },
-        timer.scheduler());
+        scheduler);
     EXPECT_FALSE(answer) << "answered inside check()";
     if (limit == Limit::runsOut) {
+        scheduler.advance(ConnectionProbe::timeLimit - 1ms);
         FakeBoard::waitUntil([] { return false; }, 100ms);
         EXPECT_FALSE(answer) << "answered before the time limit";
-        EXPECT_EQ(timer.delay, ConnectionProbe::timeLimit);
-        if (timer.work)
-            timer.work();
+        scheduler.advance(1ms);
     }
     FakeBoard::waitUntil([&] { return answer.has_value(); }, 10s);
     FakeBoard::waitUntil([] { return false; }, 50ms);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connections/TelnetClient.h"
+#include "platform/Scheduler.h"
 
 #include "FakeBoard.h"
 #include "TestSupport.h"
@@ -66,6 +67,8 @@ protected:
     }
 
     FakeBoard board;
+    // The client's time, for the tests that give it to the client; it outlives the client.
+    ManualScheduler scheduler;
     TelnetClient client;
     bool guidelinesAccepted = false;
     QByteArray received;

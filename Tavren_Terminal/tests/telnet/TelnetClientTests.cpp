@@ -372,20 +372,13 @@ TEST_F(TelnetClientTest, MarkerIsTextOutsideTheMarkerModes)
 
 TEST_F(TelnetClientTest, GiveUpCheckRunsOnlyInMarkerModesAndOnlyForItsConnection)
 {
-    struct Scheduled {
-        std::chrono::milliseconds delay;
-        std::function<void()> work;
-    };
-    std::vector<Scheduled> scheduled;
-    client.setScheduler([&](std::chrono::milliseconds delay, QObject*, std::function<void()> work) {
-        scheduled.push_back({ delay, std::move(work) });
-    });
+    client.setScheduler(scheduler);
 
     // Not armed in the other modes.
     client.isClubOnly = true;
     client.isStatusOnly = true;
     ASSERT_TRUE(connectClient());
-    EXPECT_TRUE(scheduled.empty());
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
     client.isClubOnly = client.isStatusOnly = false;
 
     const std::function<void(TelnetClient&)> markerModes[] = {
@@ -397,34 +390,37 @@ TEST_F(TelnetClientTest, GiveUpCheckRunsOnlyInMarkerModesAndOnlyForItsConnection
     for (const auto& mode : markerModes) {
         client.isChatOnly = client.isMailOnly = client.isForumsOnly = client.isRegisterOnly = false;
         mode(client);
-        scheduled.clear();
         lost = 0;
         ASSERT_TRUE(connectClient());
-        ASSERT_EQ(scheduled.size(), 1u);
-        EXPECT_EQ(scheduled[0].delay, std::chrono::milliseconds(20000));
+        ASSERT_EQ(scheduler.pendingCount(), 1u);
 
         // A reconnect within the time makes the first check a no-op.
+        scheduler.advance(std::chrono::milliseconds(10000));
         ASSERT_TRUE(connectClient());
-        ASSERT_EQ(scheduled.size(), 2u);
-        scheduled[0].work();
+        ASSERT_EQ(scheduler.pendingCount(), 2u);
+        scheduler.advance(std::chrono::milliseconds(10000));
+        EXPECT_EQ(scheduler.pendingCount(), 1u);
         EXPECT_TRUE(client.isConnected());
         EXPECT_EQ(lost, 0);
 
-        // The current connection's check gives up.
+        // The current connection's check gives up 20 seconds after it came up.
+        scheduler.advance(std::chrono::milliseconds(9999));
+        EXPECT_TRUE(client.isConnected());
         LogCapture log;
-        scheduled[1].work();
+        scheduler.advance(std::chrono::milliseconds(1));
         EXPECT_FALSE(client.isConnected());
         EXPECT_EQ(lost, 1);
         EXPECT_TRUE(log.text().contains("[TelnetClient] no TVP magic after 20.0s — giving up"));
     }
 
     // Once the marker has arrived, the check does nothing.
-    scheduled.clear();
     lost = 0;
     ASSERT_TRUE(connectClient());
     client.processIncoming(PacketClient::magic().toByteArray());
     ASSERT_TRUE(client.isBinaryMode);
-    scheduled.at(0).work();
+    ASSERT_EQ(scheduler.pendingCount(), 1u);
+    scheduler.advance(TelnetClient::markerGiveUpDelay);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
     EXPECT_TRUE(client.isConnected());
     EXPECT_EQ(lost, 0);
 }
@@ -674,10 +670,7 @@ TEST_F(TelnetClientTest, AnswersToABoardThatNeverReadsAreBounded)
     for (bool boardReads : { false, true }) {
         SilentBoard silent;
         ASSERT_NE(silent.port, 0);
-        std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> scheduled;
-        client.setScheduler([&](std::chrono::milliseconds delay, QObject*, std::function<void()> work) {
-            scheduled.push_back({ delay, std::move(work) });
-        });
+        client.setScheduler(scheduler);
         const qint64 limit = 64 * 1024;
         client.setMaxQueuedOutput(limit);
         lost = 0;
@@ -691,19 +684,22 @@ TEST_F(TelnetClientTest, AnswersToABoardThatNeverReadsAreBounded)
         settle();
         // One chunk's answers at most beyond the bound, however much more the board sends.
         EXPECT_LE(client.queuedOutputBytes(), limit + TelnetClient::maxReadSize) << boardReads;
-        ASSERT_FALSE(scheduled.empty());
-        EXPECT_EQ(scheduled.back().first, TelnetClient::outputStallLimit);
+        ASSERT_GT(scheduler.pendingCount(), 0u);
         if (boardReads) {
             silent.startReading();
             ASSERT_TRUE(FakeBoard::waitUntil(
                 [&] { return silent.taken >= pairs * pair.size(); }, std::chrono::seconds(60)));
             EXPECT_EQ(silent.taken, pairs * pair.size());
-            scheduled.front().second(); // the stall check of a pause that ended
+            scheduler.advance(TelnetClient::outputStallLimit); // the stall checks of pauses that ended
             settle();
             EXPECT_EQ(lost, 0);
             EXPECT_TRUE(client.isConnected());
         } else {
-            scheduled.back().second();
+            // Back to back: the board's side may still take a little and start a new pause, with a check
+            // of its own, while the event loop runs.
+            scheduler.advance(TelnetClient::outputStallLimit - std::chrono::milliseconds(1));
+            EXPECT_TRUE(client.isConnected());
+            scheduler.advance(std::chrono::milliseconds(1));
             ASSERT_TRUE(FakeBoard::waitUntil([&] { return lost == 1; }));
             EXPECT_FALSE(client.isConnected());
         }

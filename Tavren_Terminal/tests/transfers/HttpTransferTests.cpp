@@ -360,8 +360,8 @@ TEST_F(TransfersUpload, TheBodyGoesOutRawWithItsTypeAndNameAndOnly200Succeeds)
 // at the end, however many chunks go out.
 TEST_F(TransfersUpload, ProgressReachesTheRecordAtMostFourTimesASecond)
 {
-    ManualClock clock;
-    manager_.setClock(clock.clock());
+    ManualScheduler scheduler;
+    manager_.setClock(manualClock(scheduler));
     const QString picked = served_.filePath("big.bin");
     writeFile(picked, randomBytes(8 * 1024 * 1024, 12));
     chooser_.answer = picked;

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <cmath>
 #include <random>
 
 #include <sys/stat.h>
@@ -247,27 +248,17 @@ void WwwServer::stop()
     port_ = 0;
 }
 
-TransferClock ManualClock::clock()
+TransferClock manualClock(ManualScheduler& scheduler)
 {
     return {
-        [this] { return now_; },
-        [this](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
-            timers_.emplace(
-                now_ + static_cast<double>(delay.count()) / 1000.0, Timer { context, std::move(work) });
-        },
+        [&scheduler] { return 1000.0 + static_cast<double>(scheduler.elapsed().count()) / 1000.0; },
+        &scheduler,
     };
 }
 
-void ManualClock::advance(double seconds)
+std::chrono::milliseconds inMilliseconds(double seconds)
 {
-    const double until = now_ + seconds;
-    while (!timers_.empty() && timers_.begin()->first <= until) {
-        auto next = timers_.extract(timers_.begin());
-        now_ = std::max(now_, next.key());
-        if (next.mapped().context)
-            next.mapped().work();
-    }
-    now_ = until;
+    return std::chrono::milliseconds(std::llround(seconds * 1000.0));
 }
 
 BoardAddressCheck::Lookup ScriptedLookup::lookup()

@@ -8,7 +8,6 @@
 #include <QEventLoop>
 #include <QJsonObject>
 #include <QList>
-#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -153,21 +152,10 @@ private:
 // "localhost.localdomain", when listed): the system's own look-up answers them without asking a name server.
 QStringList loopbackNamesOfThisComputer();
 
-// A clock moved only by the test; timers fire in order of their due time as `advance` passes it.
-class ManualClock {
-public:
-    TransferClock clock();
-    double now() const { return now_; }
-    void advance(double seconds);
-    size_t pendingTimers() const { return timers_.size(); }
-
-private:
-    struct Timer {
-        QPointer<QObject> context;
-        std::function<void()> work;
-    };
-    double now_ = 1000.0;
-    std::multimap<double, Timer> timers_;
-};
+// The transfers' clock on a scheduler the test steps: its steady time is the scheduler's, counted from
+// 1000 s, so that the rates and the timers move together and only when the test says so.
+TransferClock manualClock(ManualScheduler& scheduler);
+// Seconds, as the scheduler counts them.
+std::chrono::milliseconds inMilliseconds(double seconds);
 
 } // namespace tavren::test

@@ -55,8 +55,9 @@ TEST_F(TransfersZmodemLrzsz, SeveralFilesFromSzLandByteExactWithARecordEach)
     boardFile("bytes.dat", everyByte);
     boardFile("empty", {});
 
-    ManualClock clock; // standing still: progress reaches each record only at its file's start and end
-    ZmodemPeer peer(clock.clock());
+    ManualScheduler
+        scheduler; // standing still: progress reaches each record only at its file's start and end
+    ZmodemPeer peer(manualClock(scheduler));
     int updates = 0;
     QObject::connect(peer.manager().model(), &QAbstractItemModel::dataChanged, [&] { ++updates; });
     ASSERT_TRUE(peer.start({ "/usr/bin/sz", "-q", "big.bin", "bytes.dat", "empty" }, board_.path()));
@@ -222,8 +223,8 @@ TEST_F(TransfersZmodemLrzsz, OurCancelStopsSzAndRzWithAFailure)
 TEST_F(TransfersZmodemLrzsz, SzKilledMidFileFailsTheRecordAndLeavesNoPartialFile)
 {
     boardFile("huge.bin", randomBytes(24 * 1024 * 1024, 6));
-    ManualClock clock;
-    ZmodemPeer peer(clock.clock());
+    ManualScheduler scheduler;
+    ZmodemPeer peer(manualClock(scheduler));
     bool killed = false;
     peer.onTraffic = [&](qint64 received, qint64) {
         if (received > 256 * 1024 && !killed) {
@@ -238,7 +239,7 @@ TEST_F(TransfersZmodemLrzsz, SzKilledMidFileFailsTheRecordAndLeavesNoPartialFile
     ASSERT_EQ(filesIn(privateHome().downloads()), QStringList { "huge.bin" });
 
     for (int tick = 0; tick < 20 && !peer.sessionEnded(); ++tick) {
-        clock.advance(ZmodemTransferSession::silenceSeconds);
+        scheduler.advance(inMilliseconds(ZmodemTransferSession::silenceSeconds));
         QCoreApplication::processEvents();
     }
     ASSERT_TRUE(peer.sessionEnded());

@@ -46,7 +46,7 @@ protected:
 
     void make(Kind kind)
     {
-        session_ = std::make_unique<ZmodemTransferSession>(kind, connection_, clock_.clock());
+        session_ = std::make_unique<ZmodemTransferSession>(kind, connection_, manualClock(scheduler_));
         session_->setFileTransferManager(&manager_);
         session_->onFinished = [this] { ++finishedCalls_; };
     }
@@ -55,12 +55,12 @@ protected:
     void pass(double seconds, double step = 0.5)
     {
         for (double done = 0; done < seconds; done += step) {
-            clock_.advance(step);
+            scheduler_.advance(inMilliseconds(step));
             settle();
         }
     }
 
-    ManualClock clock_;
+    ManualScheduler scheduler_;
     RecordingConnection connection_;
     FileTransferManager manager_;
     std::unique_ptr<ZmodemTransferSession> session_;

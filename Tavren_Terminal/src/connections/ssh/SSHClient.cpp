@@ -5,12 +5,12 @@
 #include "connections/ssh/SSHWorkerThreads.h"
 
 #include "TavrenANSI/Log.h"
+#include "platform/Scheduler.h"
 
 #include <openssl/crypto.h>
 
 #include <QMetaObject>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <mutex>
@@ -39,9 +39,7 @@ struct SSHClientLink {
 SSHClient::SSHClient(QObject* parent)
     : QObject(parent)
     , link_(std::make_shared<SSHClientLink>())
-    , scheduler_([](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
-        QTimer::singleShot(delay, context, std::move(work));
-    })
+    , scheduler_(&Scheduler::system())
 {
     link_->client = this;
 }
@@ -151,7 +149,7 @@ void SSHClient::watchQueuedOutput()
         return;
     stallCheckPending_ = true;
     const quint64 attempt = generation_;
-    scheduler_(outputStallLimit, this, [this, attempt] {
+    scheduler_->schedule(outputStallLimit, this, [this, attempt] {
         stallCheckPending_ = false;
         if (attempt != generation_ || queuedOutputBytes() <= SSHSessionWorker::maximumQueuedOutput)
             return;

@@ -16,6 +16,7 @@
 
 namespace tavren {
 
+class Scheduler;
 class SSHSessionWorker;
 
 // One interactive terminal session to a board over SSH: the login key first, then the saved password;
@@ -41,10 +42,9 @@ public:
     // has its connection ended as lost.
     static constexpr std::chrono::milliseconds outputStallLimit { 30000 };
 
-    // Runs `work` once after `delay`, unless `context` is gone by then; tests install their own.
-    using Scheduler
-        = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)>;
-    void setScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
+    // The time of the stall check; the system's unless set (tests step their own).  It must outlive the
+    // client.
+    void setScheduler(Scheduler& scheduler) { scheduler_ = &scheduler; }
     // Bytes sent and not yet written to the channel.
     qint64 queuedOutputBytes() const;
 
@@ -114,7 +114,7 @@ private:
     std::optional<bool> closeBehindPending_;
     bool stallCheckPending_ = false;
     std::shared_ptr<struct SSHClientLink> link_;
-    Scheduler scheduler_;
+    Scheduler* scheduler_;
 };
 
 } // namespace tavren
