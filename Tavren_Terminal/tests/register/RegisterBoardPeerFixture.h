@@ -62,10 +62,7 @@ protected:
         if (ownGuidelines)
             client.setGuidelinesLookup([this] { return guidelinesAccepted; });
         // The client's 20 s marker wait runs on a clock of its own.
-        client.setScheduler(
-            [this](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
-                clientClock.schedule(delay, context, std::move(work));
-            });
+        client.setScheduler(clientClock);
         return made;
     }
 
