@@ -33,6 +33,9 @@ void PictureFetch::collect(QNetworkReply* reply, qint64 limit, Scheduler& schedu
     Scheduler* clock = &scheduler;
     const auto rearm = [reply, collected, clock, timeout] {
         collected->watchdog.cancel();
+        // Qt may report progress once more after an abort has ended the reply.
+        if (collected->delivered)
+            return;
         collected->watchdog = clock->schedule(timeout, reply, [reply, collected] {
             collected->timedOut = true;
             reply->abort();
