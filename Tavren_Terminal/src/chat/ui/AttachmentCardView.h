@@ -56,6 +56,7 @@ public:
     // The loaded picture was decoded (false while it decodes, and for bytes that aren't a picture).
     bool hasDecodedPicture() const { return decoded_.has_value(); }
     bool isDecoding() const { return isDecoding_; }
+    QSize decodedPixelSize() const { return decoded_ ? decoded_->size() : QSize(); }
 
     // What a click does, as the mouse would.
     void click();

@@ -191,7 +191,7 @@ void LinkPreviewCardView::refresh()
 
 int LinkPreviewCardView::heightForWidth(int width) const
 {
-    return column_->heightForWidth(width);
+    return column_->hasHeightForWidth() ? column_->heightForWidth(width) : column_->sizeHint().height();
 }
 
 QSize LinkPreviewCardView::sizeHint() const
