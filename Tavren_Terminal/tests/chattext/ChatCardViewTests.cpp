@@ -23,6 +23,7 @@
 #include <QRawFont>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -283,6 +284,16 @@ TEST(LinkPreviewCard, LinesSizesAndPictureArea)
     EXPECT_TRUE(empty.textLines().isEmpty());
     EXPECT_EQ(empty.pictureArea(), LinkPreviewCardView::PictureArea::none);
     EXPECT_EQ(empty.heightForWidth(360), 20);
+    // In a list it keeps its frame.
+    QWidget list;
+    auto* rows = new QVBoxLayout(&list);
+    auto* inList = new LinkPreviewCardView(bare, &pictures, 12);
+    rows->addWidget(inList);
+    rows->addStretch(1);
+    list.resize(400, 300);
+    list.show();
+    QApplication::processEvents();
+    EXPECT_EQ(inList->height(), 20);
 }
 
 // Only web links go to the browser and "tavren:" links into the application; other schemes do nothing.

@@ -170,8 +170,9 @@ QSize AttachmentCardView::minimumSizeHint() const
 void AttachmentCardView::resizeEvent(QResizeEvent*)
 {
     const QSize button = downloadButton_->sizeHint();
-    downloadButton_->setGeometry(width() - ChatCardFrame::padding - button.width(),
-        (height() - button.height()) / 2, button.width(), button.height());
+    const int frameWidth = qMin(width(), ChatCardFrame::maxWidth);
+    downloadButton_->setGeometry(frameWidth - ChatCardFrame::padding - button.width(),
+        (fileFaceHeight() - button.height()) / 2, button.width(), button.height());
     const QSize spinner = busy_->sizeHint();
     const QRect loading(QPoint(0, 0), loadingSize);
     busy_->setGeometry(QRect(loading.center() - QPoint(spinner.width() / 2, spinner.height() / 2), spinner));

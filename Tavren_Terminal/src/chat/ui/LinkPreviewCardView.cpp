@@ -185,13 +185,24 @@ void LinkPreviewCardView::refresh()
             });
     }
     picture_->refresh();
+    // Qt asks an empty layout, not the card, for its height: a card of nothing but an address keeps its
+    // padding this way.
+    setMinimumHeight(column_->isEmpty() ? 2 * ChatCardFrame::padding : 0);
     updateGeometry();
     update();
 }
 
 int LinkPreviewCardView::heightForWidth(int width) const
 {
+    // A preview with nothing but its address is still a bordered card: the padding alone.
+    if (column_->isEmpty())
+        return 2 * ChatCardFrame::padding;
     return column_->hasHeightForWidth() ? column_->heightForWidth(width) : column_->sizeHint().height();
+}
+
+QSize LinkPreviewCardView::minimumSizeHint() const
+{
+    return { 2 * ChatCardFrame::padding, heightForWidth(ChatCardFrame::maxWidth) };
 }
 
 QSize LinkPreviewCardView::sizeHint() const
