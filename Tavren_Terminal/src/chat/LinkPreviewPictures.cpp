@@ -2,6 +2,7 @@
 
 #include "platform/Scheduler.h"
 #include "transfers/BoardAddressCheck.h"
+#include "transfers/BoardTrustDelegate.h"
 #include "transfers/FileTransferManager.h"
 
 #include <QNetworkAccessManager>
@@ -73,8 +74,11 @@ void LinkPreviewPictures::checkRedirect(QNetworkReply* reply, const QUrl& target
 {
     const bool isWeb = target.scheme() == u"http" || target.scheme() == u"https";
     const bool downgrades = reply->url().scheme() == u"https" && target.scheme() == u"http";
-    // A redirect goes where it points: one that names this computer is refused, not rewritten.
-    if (!isWeb || target.host().isEmpty() || downgrades || BoardAddressCheck::isLoopbackName(target.host())) {
+    // A redirect goes where it points, so one that names this computer other than as the board is refused,
+    // not rewritten.
+    const bool leadsHere = BoardAddressCheck::isLoopbackName(target.host())
+        && !BoardTrustDelegate::isSameHost(target.host(), boardHost_);
+    if (!isWeb || target.host().isEmpty() || downgrades || leadsHere) {
         reply->abort();
         return;
     }

@@ -265,6 +265,15 @@ TEST_F(ChatCardPeer, LinkPreviewPicturesTakeOnly200WithABodyAndAreNotRetried)
     EXPECT_EQ(clock_.pendingCount(), 0u);
     EXPECT_EQ(gets("/cut/site.jpg"), 1);
 
+    // Redirects pass the same gate: to the board's own host, followed; elsewhere on this computer, or to
+    // another scheme, not.
+    const auto redirect = [&](const QString& target) {
+        return "/redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(target));
+    };
+    EXPECT_EQ(load(redirect(board_.url("127.0.0.1", "/file/site.jpg"))).thumbnailData, bytes);
+    EXPECT_EQ(load(redirect(board_.url("localhost", "/file/site.jpg"))), LinkPreviewPictures::State {});
+    EXPECT_EQ(load(redirect("file:///etc/passwd")), LinkPreviewPictures::State {});
+
     // Absent or unusable addresses never start a fetch.
     const int before = pictures.requestCount();
     for (const std::optional<QString>& address : { std::optional<QString>(),

@@ -5,6 +5,7 @@
 #include "chat/ChatNotifyPrefs.h"
 #include "chat/ChatReactions.h"
 #include "chat/NewMessageCandidates.h"
+#include "chat/ThumbnailCache.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,24 @@ TEST(AttachmentFacts, MenuItemsFollowTheActionsGiven)
     };
     for (const Case& c : cases)
         EXPECT_EQ(titles(attachmentMenuItems(c.message, c.state, c.offers)), c.titles) << c.what;
+}
+
+// Each entry costs its bytes; the oldest go when the limit is passed, and a picture above it is not kept.
+TEST(ThumbnailCache, CostIsTheByteCount)
+{
+    EXPECT_EQ(ThumbnailCache::costLimit, 64 * 1024 * 1024);
+    ThumbnailCache cache(100);
+    cache.insert("a", QByteArray(40, 'a'));
+    cache.insert("b", QByteArray(40, 'b'));
+    EXPECT_EQ(cache.totalCost(), 80);
+    cache.insert("c", QByteArray(40, 'c'));
+    EXPECT_FALSE(cache.find("a"));
+    EXPECT_EQ(cache.find("c"), QByteArray(40, 'c'));
+    cache.insert("c", QByteArray(10, 'C'));
+    EXPECT_EQ(cache.find("c"), QByteArray(10, 'C'));
+    cache.insert("huge", QByteArray(101, 'h'));
+    EXPECT_FALSE(cache.find("huge"));
+    EXPECT_LE(cache.totalCost(), 100);
 }
 
 TEST(ChatReactions, EmojiTable)
