@@ -366,8 +366,8 @@ TEST(ChatSymbols, EveryChatSymbolIsDrawn)
 // The reactions are drawn by the colour emoji font (Debian fonts-noto-color-emoji).
 TEST(ChatReactionFont, TheTwelveEmojiHaveGlyphs)
 {
-    if (!QFontDatabase::families().contains("Noto Color Emoji"))
-        GTEST_SKIP() << "fonts-noto-color-emoji is not installed";
+    ASSERT_TRUE(QFontDatabase::families().contains("Noto Color Emoji"))
+        << "fonts-noto-color-emoji (scripts/debian-packages.txt) is not installed";
     const QRawFont font = QRawFont::fromFont(QFont("Noto Color Emoji"));
     ASSERT_TRUE(font.isValid());
     for (const char32_t point : { 0x1F44D, 0x1F44E, 0x1F606, 0x2764, 0x1F525, 0x1F440, 0x1F389, 0x1F914,
