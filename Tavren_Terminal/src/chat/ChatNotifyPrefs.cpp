@@ -41,6 +41,32 @@ QString effectiveNotifyLevel(const QHash<QString, ChatNotifyPref>& prefs, const 
     return u"nothing"_s;
 }
 
+QHash<QString, ChatNotifyPref> boardWideNotifyPrefs(const QHash<QString, ChatNotifyPref>& prefs)
+{
+    QHash<QString, ChatNotifyPref> boardOnly;
+    if (auto board = prefs.constFind(u"board"_s); board != prefs.constEnd())
+        boardOnly.insert(board.key(), board.value());
+    return boardOnly;
+}
+
+const QList<ChatMuteItem>& chatMuteItems()
+{
+    static const QList<ChatMuteItem> items {
+        { ChatMuteDuration::Minutes15, u"For 15 Minutes"_s },
+        { ChatMuteDuration::Hour1, u"For 1 Hour"_s },
+        { ChatMuteDuration::Hours3, u"For 3 Hours"_s },
+        { ChatMuteDuration::Hours8, u"For 8 Hours"_s },
+        { ChatMuteDuration::Hours24, u"For 24 Hours"_s },
+        { ChatMuteDuration::Forever, u"Until I Turn It Back On"_s },
+    };
+    return items;
+}
+
+QString muteCommand(const QString& target, ChatMuteDuration duration)
+{
+    return u"/mute "_s + target + muteSuffix(duration);
+}
+
 QString muteSuffix(ChatMuteDuration duration)
 {
     switch (duration) {
@@ -68,10 +94,7 @@ QList<NotifyLevelChoice> notifyLevelChoices(
             { u"default"_s, u"Nothing"_s } };
     if (target.startsWith(u'@'))
         return { { u"default"_s, u"Default (All Messages)"_s }, { u"nothing"_s, u"Nothing"_s } };
-    QHash<QString, ChatNotifyPref> boardOnly;
-    if (auto board = prefs.constFind(u"board"_s); board != prefs.constEnd())
-        boardOnly.insert(board.key(), board.value());
-    const QString inherited = effectiveNotifyLevel(boardOnly, target);
+    const QString inherited = effectiveNotifyLevel(boardWideNotifyPrefs(prefs), target);
     const QString inheritedLabel = inherited == u"all" ? u"All Messages"_s
         : inherited == u"mentions"                     ? u"Only @mentions"_s
                                                        : u"Nothing"_s;

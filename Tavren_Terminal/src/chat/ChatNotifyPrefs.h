@@ -24,9 +24,23 @@ QHash<QString, ChatNotifyPref> applyNotifyPrefs(const QList<QJsonObject>& items)
 // "nothing".
 QString effectiveNotifyLevel(const QHash<QString, ChatNotifyPref>& prefs, const QString& target);
 
+// Only the entry under the key "board" (compared exactly): what a room inherits when it has no level of its
+// own.
+QHash<QString, ChatNotifyPref> boardWideNotifyPrefs(const QHash<QString, ChatNotifyPref>& prefs);
+
 enum class ChatMuteDuration { Minutes15, Hour1, Hours3, Hours8, Hours24, Forever };
 // " 15m", " 1h", " 3h", " 8h", " 24h", " forever": what follows the target in "/mute".
 QString muteSuffix(ChatMuteDuration duration);
+
+// One item of the mute submenu.
+struct ChatMuteItem {
+    ChatMuteDuration duration;
+    QString label;
+};
+// "For 15 Minutes" … "Until I Turn It Back On", in menu order.
+const QList<ChatMuteItem>& chatMuteItems();
+// "/mute " + target + suffix: what the item sends for a target ("board", "#room", "@user").
+QString muteCommand(const QString& target, ChatMuteDuration duration);
 
 // One entry of a notification level menu: the value sent with "/notify" and its label.
 struct NotifyLevelChoice {

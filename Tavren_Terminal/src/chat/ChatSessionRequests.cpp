@@ -160,7 +160,7 @@ void ChatSession::requestRoomList()
 
 void ChatSession::mute(const QString& target, ChatMuteDuration duration)
 {
-    sendMessage(u"/mute "_s + target + muteSuffix(duration));
+    sendMessage(muteCommand(target, duration));
 }
 
 void ChatSession::unmute(const QString& target)

@@ -109,6 +109,8 @@ public:
     // Created on first use and kept for the manager's life.
     QNetworkAccessManager* session();
     BoardTrustDelegate trustDelegate() const;
+    // A reply of `session()` put under the board's certificate judge, its redirects checked as a board URL's.
+    QNetworkReply* watched(QNetworkReply* reply);
     BoardAddressCheck addressCheck() const;
 
     // "Couldn't save to Downloads. …" and "Couldn't read the file. …", worded for Linux.
@@ -126,7 +128,6 @@ private:
     enum class UploadKind { board, chat };
 
     QNetworkRequest request(const QUrl& url) const;
-    QNetworkReply* watched(QNetworkReply* reply);
     // Runs `send` once the address check lets `url` go out, else `refused` with the sentence for the user;
     // neither when the manager is gone by then.
     void whenAllowed(

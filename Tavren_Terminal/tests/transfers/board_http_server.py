@@ -6,7 +6,12 @@ what the request's handler adds).  Stops when its standard
 input closes, so it never outlives the test.
 
   GET  /file/<name>          the file from --dir, with Content-Length
-  GET  /status/<code>        that status and a short body
+  GET  /status/<code>        that status and a short body (none for 204 and 304)
+  GET  /empty                200 with an empty body
+  GET  /big/<n>              200 with n bytes, announced
+  GET  /unannounced/<n>      200 with n bytes and no Content-Length (the connection's close ends it)
+  GET  /cut/<name>           the file's headers and half its bytes, then the connection closes
+  GET  /stall                reads the request and answers nothing until the client goes away
   GET  /redirect?to=<url>    302 to the URL
   POST /upload               200; the body's length and SHA-256, Content-Type and X-Filename are reported
   POST /fail                 500
@@ -18,6 +23,7 @@ import hashlib
 import http.server
 import json
 import os
+import socket
 import ssl
 import sys
 import threading
@@ -43,6 +49,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+
+    def stream(self, size):
+        chunk = b"\xab" * (1 << 20)
+        left = size
+        try:
+            while left > 0:
+                piece = chunk[: min(left, len(chunk))]
+                self.wfile.write(piece)
+                left -= len(piece)
+        except OSError:
+            pass  # the client stopped reading
 
     def target(self):
         query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
@@ -70,7 +87,50 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path.startswith("/status/"):
             code = int(path[len("/status/"):])
             self.report(status=code)
-            self.reply(code, b"status page")
+            if code in (204, 304):
+                self.send_response(code)
+                self.end_headers()
+            else:
+                self.reply(code, b"status page")
+        elif path == "/empty":
+            self.report(status=200, size=0)
+            self.reply(200)
+        elif path.startswith("/big/") or path.startswith("/unannounced/"):
+            announced = path.startswith("/big/")
+            size = int(path.rsplit("/", 1)[1])
+            self.report(status=200, size=size)
+            self.send_response(200)
+            if announced:
+                self.send_header("Content-Length", str(size))
+            else:
+                self.send_header("Connection", "close")
+                self.close_connection = True
+            self.end_headers()
+            self.stream(size)
+        elif path.startswith("/cut/"):
+            name = os.path.basename(urllib.parse.unquote(path[len("/cut/"):]))
+            with open(os.path.join(self.directory, name), "rb") as source:
+                data = source.read()
+            self.report(status=200, size=len(data), cut=len(data) // 2)
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data[: len(data) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            # The end of our side only, so the client reads what was sent before it sees the close.
+            self.connection.shutdown(socket.SHUT_WR)
+            try:
+                self.rfile.read(1)
+            except OSError:
+                pass
+        elif path == "/stall":
+            self.report(status=0)
+            self.close_connection = True
+            try:
+                self.rfile.read(1)  # returns once the client closes its end
+            except OSError:
+                pass
         elif path == "/redirect":
             self.report(status=302)
             self.reply(302, headers=[("Location", self.target())])

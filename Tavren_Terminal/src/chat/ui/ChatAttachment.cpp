@@ -59,8 +59,22 @@ bool ChatAttachment::isInTemporaryDirectory(const QString& path)
     const QString directory = temporaryDirectory();
     if (directory.isEmpty())
         return false;
-    const QFileInfo info(path);
-    return QFileInfo(info.absolutePath()).canonicalFilePath() == QFileInfo(directory).canonicalFilePath();
+    // Its own folders count too: a dropped file's copy lies in one of them.
+    const QString folder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    const QString root = QFileInfo(directory).canonicalFilePath();
+    return !root.isEmpty() && (folder == root || folder.startsWith(root + QLatin1Char('/')));
+}
+
+QString ChatAttachment::freshTemporarySubdirectory()
+{
+    const QString directory = temporaryDirectory();
+    if (directory.isEmpty())
+        return {};
+    QTemporaryDir fresh(QDir(directory).filePath(QStringLiteral("item-XXXXXX")));
+    if (!fresh.isValid())
+        return {};
+    fresh.setAutoRemove(false);
+    return fresh.path();
 }
 
 QString ChatAttachment::temporaryPhotoPath(const QString& extension, qint64 secondsSince1970)

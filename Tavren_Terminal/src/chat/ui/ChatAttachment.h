@@ -36,7 +36,11 @@ public:
 
     // The application's private temporary directory (mode 0700, one per process, removed at exit).
     static QString temporaryDirectory();
+    // Whether the file lies in that directory or in a folder of it.
     static bool isInTemporaryDirectory(const QString& path);
+    // A new, empty folder of its own in that directory (mode 0700), for one dropped or dragged file, so
+    // that a file of the same name never replaces one that is still being read; empty on failure.
+    static QString freshTemporarySubdirectory();
     // A new, empty file "Photo-" + seconds + "." + extension in that directory, created so that nobody
     // else can take the name; a second one in the same second is "Photo-N-2", then "-3".  Empty on failure.
     static QString temporaryPhotoPath(const QString& extension, qint64 secondsSince1970);

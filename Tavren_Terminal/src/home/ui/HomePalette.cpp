@@ -1,5 +1,7 @@
 #include "home/ui/HomePalette.h"
 
+#include "platform/ui/NamedColor.h"
+
 namespace tavren::HomePalette {
 
 namespace {
@@ -14,7 +16,7 @@ QColor withAlpha(QColor color, qreal alpha)
 
 bool isDark(const QPalette& palette)
 {
-    return palette.color(QPalette::Window).lightness() < 128;
+    return isDarkPalette(palette);
 }
 
 QColor window(const QPalette& palette)
@@ -39,21 +41,17 @@ QColor tileEdge(const QPalette& palette)
 
 QColor primary(const QPalette& palette)
 {
-    return palette.color(QPalette::WindowText);
+    return namedColor(NamedColor::primary, palette);
 }
 
 QColor secondary(const QPalette& palette)
 {
-    // Between text and window, as far from both as a caption needs to stay legible.
-    const QColor text = primary(palette);
-    const QColor back = window(palette);
-    return QColor::fromRgbF((text.redF() * 3 + back.redF() * 2) / 5,
-        (text.greenF() * 3 + back.greenF() * 2) / 5, (text.blueF() * 3 + back.blueF() * 2) / 5);
+    return namedColor(NamedColor::secondary, palette);
 }
 
 QColor accent(const QPalette& palette)
 {
-    return palette.color(QPalette::Highlight);
+    return namedColor(NamedColor::accent, palette);
 }
 
 QColor accent(const GameCatalog::Entry& entry, const QPalette& palette)

@@ -8,25 +8,6 @@ namespace tavren {
 
 namespace {
 
-struct StyleRow {
-    HomeTextStyle style;
-    qreal scale; // of the body size
-    bool bold;
-};
-
-// The desktop's sizes of the named styles, over a 13-point body.
-constexpr StyleRow styleTable[] = {
-    { HomeTextStyle::body, 1.0, false },
-    { HomeTextStyle::headline, 1.0, true },
-    { HomeTextStyle::subheadline, 11.0 / 13.0, false },
-    { HomeTextStyle::callout, 12.0 / 13.0, false },
-    { HomeTextStyle::footnote, 10.0 / 13.0, false },
-    { HomeTextStyle::caption, 10.0 / 13.0, false },
-    { HomeTextStyle::caption2, 9.5 / 13.0, false },
-    { HomeTextStyle::title3, 15.0 / 13.0, false },
-    { HomeTextStyle::title2, 17.0 / 13.0, false },
-};
-
 struct Lines {
     QStringList texts;
 };
@@ -62,17 +43,7 @@ Lines wrap(const QFont& font, qreal width, const QString& text, int maxLines)
 
 QFont homeFont(HomeTextStyle style, const QFont& base)
 {
-    QFont font = base;
-    for (const StyleRow& row : styleTable) {
-        if (row.style != style)
-            continue;
-        if (base.pointSizeF() > 0)
-            font.setPointSizeF(base.pointSizeF() * row.scale);
-        else if (base.pixelSize() > 0)
-            font.setPixelSize(qMax(1, qRound(base.pixelSize() * row.scale)));
-        font.setBold(row.bold);
-    }
-    return font;
+    return textStyleFont(style, base);
 }
 
 qreal plainLinesHeight(const QFont& font, qreal width, const QString& text, int maxLines)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/TextStyle.h"
+
 #include <QFont>
 #include <QRectF>
 #include <QString>
@@ -8,18 +10,8 @@ class QPainter;
 
 namespace tavren {
 
-// The home window's text styles, each a size relative to the application font (body text) and a weight.
-enum class HomeTextStyle {
-    body,
-    headline,
-    subheadline,
-    callout,
-    footnote,
-    caption,
-    caption2,
-    title3,
-    title2
-};
+// The home window's text styles are the application's (platform/ui/TextStyle.h).
+using HomeTextStyle = TextStyle;
 
 QFont homeFont(HomeTextStyle style, const QFont& base);
 

@@ -64,8 +64,21 @@ const QHash<QString, QStringList>& themeNames()
         { u"ellipsis"_s, { u"view-more-symbolic"_s } },
         { u"arrow.up"_s, { u"go-up-symbolic"_s } },
         { u"arrow.down"_s, { u"go-down-symbolic"_s } },
+        // The chat window: file faces, cards, hover buttons and menus.
+        { u"photo"_s, { u"image-x-generic"_s } },
+        { u"doc"_s, { u"x-office-document"_s, u"text-x-generic"_s } },
+        { u"doc.richtext"_s, { u"application-pdf"_s, u"x-office-document"_s } },
+        { u"archivebox"_s, { u"package-x-generic"_s, u"application-x-archive"_s } },
+        { u"rectangle.on.rectangle.angled"_s, {} },
+        { u"arrow.down.circle"_s, { u"folder-download"_s, u"go-down"_s } },
+        { u"bell"_s, { u"preferences-system-notifications"_s } },
+        { u"face.smiling"_s, { u"face-smile"_s } },
+        { u"arrowshape.turn.up.left"_s, { u"mail-reply-sender"_s } },
+        { u"square.and.pencil"_s, { u"mail-message-new"_s, u"document-new"_s } },
+        { u"hand.raised"_s, {} },
+        { u"exclamationmark.bubble"_s, { u"dialog-warning"_s } },
+        { u"person.crop.circle"_s, { u"avatar-default"_s } },
         // The community guidelines.
-        { u"hand.raised"_s, { u"process-stop-symbolic"_s } },
         { u"person.crop.circle.badge.xmark"_s, { u"user-offline-symbolic"_s } },
         { u"flag"_s, { u"emblem-important-symbolic"_s } },
     };
@@ -159,6 +172,13 @@ QPixmap letterPixmap(const QString& symbol, int pixels, const QColor& color)
 QStringList symbolThemeNames(const QString& symbol)
 {
     return themeNames().value(symbol);
+}
+
+QStringList knownSymbols()
+{
+    QStringList names = themeNames().keys();
+    names.sort();
+    return names;
 }
 
 bool hasBundledSymbol(const QString& symbol)

@@ -9,7 +9,8 @@
 namespace tavren {
 
 // The one table of the symbols the design names ("envelope", "bell.slash.fill"): the desktop theme's icon
-// where it has one, else a drawing of our own bundled with the program, else a letter in a circle.
+// where it has one, else a drawing of our own bundled with the program that shows the thing named (a bell, a
+// bin, a page), and only for a name without a drawing a letter in a circle.
 
 // An icon for the symbol; `color` paints our own drawings and the letter.
 QIcon symbolIcon(const QString& symbol, const QColor& color = QColor(200, 200, 200));
@@ -22,5 +23,7 @@ QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal
 QStringList symbolThemeNames(const QString& symbol);
 // Whether one of our own drawings stands for the symbol.
 bool hasBundledSymbol(const QString& symbol);
+// Every name the table knows, theme names or not.
+QStringList knownSymbols();
 
 } // namespace tavren

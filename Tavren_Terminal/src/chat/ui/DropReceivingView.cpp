@@ -1,0 +1,202 @@
+#include "chat/ui/DropReceivingView.h"
+
+#include "chat/AttachmentFacts.h"
+#include "chat/ui/ChatAttachment.h"
+#include "chat/ui/ChatPicturePreparer.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavren {
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : fd_(fd)
+    {
+    }
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool copyAll(int from, int to)
+{
+    char buffer[256 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            done += put;
+        }
+    }
+}
+
+} // namespace
+
+DropReceivingView::DropReceivingView(
+    QWidget* content, std::function<void(const QString& path)> onDrop, QWidget* parent)
+    : QWidget(parent)
+    , onDrop_(std::move(onDrop))
+    , worker_(new QObject)
+    , preparer_(new ChatPicturePreparer(this))
+{
+    setAcceptDrops(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (content)
+        layout->addWidget(content);
+    copier_.setObjectName(QStringLiteral("DropCopier"));
+    worker_->moveToThread(&copier_);
+    connect(&copier_, &QThread::finished, worker_, &QObject::deleteLater);
+    copier_.start();
+    connect(preparer_, &ChatPicturePreparer::prepared, this,
+        [this](quint64, const QString&, const QString& result) {
+            if (onDrop_)
+                onDrop_(result);
+        });
+}
+
+DropReceivingView::~DropReceivingView()
+{
+    copier_.quit();
+    copier_.wait();
+}
+
+bool DropReceivingView::accepts(const QMimeData* data, bool isFromThisProgram)
+{
+    if (isFromThisProgram || !data || !data->hasUrls())
+        return false;
+    const QList<QUrl> urls = data->urls();
+    return !urls.isEmpty() && urls.first().isLocalFile();
+}
+
+bool DropReceivingView::receive(const QList<QUrl>& urls)
+{
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return false;
+    const QString source = urls.first().toLocalFile();
+    const QString directory = ChatAttachment::temporaryDirectory();
+    const quint64 ticket = nextTicket_++;
+    QPointer<DropReceivingView> self(this);
+    // The one copier thread takes drops in turn, and its answers come back in that order.
+    QMetaObject::invokeMethod(
+        worker_,
+        [self, ticket, source, directory] {
+            const std::optional<QString> copy
+                = directory.isEmpty() ? std::nullopt : copyDroppedFile(source, directory);
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, ticket, copy] {
+                    if (self)
+                        self->copied(ticket, copy);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void DropReceivingView::copied(quint64, const std::optional<QString>& copy)
+{
+    // The preparer answers in the order it was asked, so drops reach the owner in the order they came.
+    if (copy)
+        preparer_->prepare(*copy, false);
+}
+
+std::optional<QString> DropReceivingView::copyDroppedFile(const QString& source, const QString& directory)
+{
+    const Descriptor from(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info { };
+    if (from.get() < 0 || ::fstat(from.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    QTemporaryDir folder(QDir(directory).filePath(QStringLiteral("drop-XXXXXX")));
+    if (!folder.isValid())
+        return std::nullopt;
+    const QString name = safeAttachmentFileName(QFileInfo(source).fileName());
+    const QString target = QDir(folder.path()).filePath(name);
+    const Descriptor to(::open(QFile::encodeName(target).constData(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (to.get() < 0)
+        return std::nullopt;
+    if (!copyAll(from.get(), to.get()) || ::fsync(to.get()) != 0)
+        return std::nullopt; // the folder goes with `folder`
+    folder.setAutoRemove(false);
+    return target;
+}
+
+void DropReceivingView::setDropTargeted(bool targeted)
+{
+    if (isDropTargeted_ == targeted)
+        return;
+    isDropTargeted_ = targeted;
+    emit dropTargetedChanged(targeted);
+}
+
+void DropReceivingView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!accepts(event->mimeData(), event->source() != nullptr)) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    setDropTargeted(true);
+}
+
+void DropReceivingView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (accepts(event->mimeData(), event->source() != nullptr))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void DropReceivingView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setDropTargeted(false);
+    QWidget::dragLeaveEvent(event);
+}
+
+void DropReceivingView::dropEvent(QDropEvent* event)
+{
+    setDropTargeted(false);
+    if (!accepts(event->mimeData(), event->source() != nullptr) || !receive(event->mimeData()->urls())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+} // namespace tavren
