@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <libheif/heif.h>
 
@@ -59,8 +60,15 @@ bool ChatAttachment::isInTemporaryDirectory(const QString& path)
     const QString directory = temporaryDirectory();
     if (directory.isEmpty())
         return false;
-    const QFileInfo info(path);
-    return QFileInfo(info.absolutePath()).canonicalFilePath() == QFileInfo(directory).canonicalFilePath();
+    const QString own = QFileInfo(directory).canonicalFilePath();
+    const QFileInfo folder(QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath());
+    if (folder.filePath() == own)
+        return true;
+    // The share program copies each shared file alone into a folder named by a fresh UUID, so that its
+    // prepared picture lies beside the copy and the copy can go.
+    const QString name = folder.fileName();
+    return folder.absolutePath() == own && !QUuid::fromString(name).isNull()
+        && name == QUuid::fromString(name).toString(QUuid::WithoutBraces).toUpper();
 }
 
 QString ChatAttachment::temporaryPhotoPath(const QString& extension, qint64 secondsSince1970)

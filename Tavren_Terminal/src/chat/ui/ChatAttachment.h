@@ -36,6 +36,7 @@ public:
 
     // The application's private temporary directory (mode 0700, one per process, removed at exit).
     static QString temporaryDirectory();
+    // Directly in it, or in a folder of it named by an upper-case UUID (the share program's copies).
     static bool isInTemporaryDirectory(const QString& path);
     // A new, empty file "Photo-" + seconds + "." + extension in that directory, created so that nobody
     // else can take the name; a second one in the same second is "Photo-N-2", then "-3".  Empty on failure.
