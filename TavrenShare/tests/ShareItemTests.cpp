@@ -403,7 +403,7 @@ TEST_F(SharedItemLoading, SidewaysCameraPhotoAndPngComeOutUprightSmallAndWithout
         { "-q", "-overwrite_original", "-Orientation#=6", "-GPSLatitude=48.8584", "-GPSLatitudeRef=N",
             "-GPSLongitude=2.2945", "-GPSLongitudeRef=E", photo });
     const QString png = user_.filePath("screen.png");
-    run(convert, { "-size", "3000x1000", "xc:green", png });
+    run(convert, { "-size", "3000x1000", "xc:green", png }); // ImageMagick writes it as a one-bit palette PNG
     const QByteArray photoBefore = sha256(photo);
     const QByteArray pngBefore = sha256(png);
 
@@ -427,6 +427,9 @@ TEST_F(SharedItemLoading, SidewaysCameraPhotoAndPngComeOutUprightSmallAndWithout
     const QImage upright(files[0]);
     EXPECT_GT(qRed(upright.pixel(upright.width() - 20, 20)), 200) << "the stored top-left lies top-right";
     EXPECT_LT(qRed(upright.pixel(20, 20)), 60);
+    const QImage green(files[1]);
+    for (const QPoint& at : { QPoint(0, 0), QPoint(1, 0), QPoint(1000, 300), QPoint(1001, 300) })
+        EXPECT_EQ(green.pixel(at), QColor(0, 128, 0).rgb()) << "scaled in colour, not dithered";
 
     EXPECT_EQ(sha256(photo), photoBefore) << "the user's original is untouched";
     EXPECT_EQ(sha256(png), pngBefore);

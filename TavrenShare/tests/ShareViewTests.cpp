@@ -191,7 +191,8 @@ TEST_F(ShareSheet, PostingShowsTheIndicatorAndAFailureTheAlert)
     fakes_.fail(ShareFailure::of(ShareFailure::Kind::refused, "room is read-only"));
     ASSERT_TRUE(view().alert()->isVisible());
     EXPECT_EQ(view().alert()->windowTitle(), "Couldn't Share");
-    EXPECT_EQ(view().alert()->text(), model().postError().value());
+    EXPECT_EQ(view().alert()->text(), "Couldn't Share");
+    EXPECT_EQ(view().alert()->informativeText(), model().postError().value());
     EXPECT_TRUE(view().postButton()->isVisible());
     QTest::mouseClick(view().alert()->button(QMessageBox::Ok), Qt::LeftButton);
     EXPECT_FALSE(model().postError());

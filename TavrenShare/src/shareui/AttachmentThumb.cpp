@@ -34,11 +34,16 @@ QPixmap AttachmentThumb::decodeCropped(const QString& path, int side)
         return {};
     // Decoding at the tile's size keeps a large photo from being decoded whole.
     const QSize covering = size.scaled(side, side, Qt::KeepAspectRatioByExpanding);
-    if (covering.width() < size.width())
+    // Qt scales a one-bit picture while reading it by dithering to black and white; that one is scaled
+    // below in full colour instead.
+    const bool isOneBit
+        = reader.imageFormat() == QImage::Format_Mono || reader.imageFormat() == QImage::Format_MonoLSB;
+    if (covering.width() < size.width() && !isOneBit)
         reader.setScaledSize(covering);
-    const QImage image = reader.read();
+    QImage image = reader.read();
     if (image.isNull())
         return {};
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
     // The reader may have turned the picture upright, so the covering size is taken again from the result.
     const QImage filled = std::min(image.width(), image.height()) == side
         ? image

@@ -93,8 +93,10 @@ ShareView::ShareView(ShareModel& model, QWidget* parent)
     layout->addWidget(divider());
     layout->addWidget(makeButtons());
 
-    alert_
-        = new QMessageBox(QMessageBox::Warning, uiText("Couldn't Share"), QString(), QMessageBox::Ok, this);
+    // The title is also the alert's text: a window title is all some window managers show, and none here.
+    alert_ = new QMessageBox(
+        QMessageBox::Warning, uiText("Couldn't Share"), uiText("Couldn't Share"), QMessageBox::Ok, this);
+    alert_->setTextFormat(Qt::PlainText);
     alert_->setWindowModality(Qt::WindowModal);
     connect(alert_, &QMessageBox::finished, this, [this] { model_.dismissPostError(); });
 
@@ -294,7 +296,10 @@ void ShareView::resizeMessageField()
     for (QTextBlock block = message_->document()->begin(); block.isValid(); block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
     const int lineHeight = message_->fontMetrics().lineSpacing();
-    const int frame = 2 * message_->frameWidth() + int(2 * message_->document()->documentMargin());
+    const int frame = 2 * message_->frameWidth() + int(2 * message_->document()->documentMargin())
+        + message_->contentsMargins().top() + message_->contentsMargins().bottom() + 2;
+    message_->setVerticalScrollBarPolicy(
+        lines > messageLines(lines) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     message_->setFixedHeight(messageLines(lines) * lineHeight + frame);
 }
 
@@ -371,7 +376,7 @@ void ShareView::showAlert()
             alert_->hide();
         return;
     }
-    alert_->setText(*model_.postError());
+    alert_->setInformativeText(*model_.postError());
     if (!alert_->isVisible())
         alert_->open();
 }

@@ -165,11 +165,19 @@ std::optional<QImage> ChatAttachment::readScaled(const QString& path, bool isHei
     if (!size.isValid())
         return std::nullopt;
     const QSize target = limitedSize(size);
-    if (target != size)
+    // Qt scales a one-bit picture (a two-colour PNG) while reading it by dithering to black and white, so
+    // such a picture is read whole and scaled in full colour.
+    const bool isOneBit
+        = reader.imageFormat() == QImage::Format_Mono || reader.imageFormat() == QImage::Format_MonoLSB;
+    if (target != size && !isOneBit)
         reader.setScaledSize(target); // the JPEG reader scales while decoding
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
+    if (isOneBit && image.size() != target) {
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     return image;
 }
 
