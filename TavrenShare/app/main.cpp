@@ -36,18 +36,21 @@ std::optional<QByteArray> readStandardInput(qint64 limit)
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tavren-share"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tavren Share"));
-    QApplication::setDesktopFileName(QStringLiteral("tavren-share"));
-
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
+    // The command line is read before there is a window system, so that a wrong one is told without a
+    // display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     auto parsed = tavren::ShareProgram::parseArguments(arguments, readStandardInput);
     if (const auto* usage = std::get_if<tavren::ShareProgram::Usage>(&parsed)) {
         std::fprintf(stderr, "%s\n", usage->message.toLocal8Bit().constData());
         return 2;
     }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tavren-share"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tavren Share"));
+    QApplication::setDesktopFileName(QStringLiteral("tavren-share"));
 
     tavren::ShareModel::Services services;
     services.temporaryDirectory = tavren::ChatAttachment::temporaryDirectory();

@@ -266,6 +266,40 @@ TEST_F(ShareProgram, EscapeCancelsWithOneAndRemovesTheCopies)
     EXPECT_TRUE(QFileInfo::exists(user.filePath("notes.txt")));
 }
 
+// A command line it cannot use is told on standard error with exit 2, without needing a display.
+TEST(ShareProgramCommandLine, UnknownOptionsAndTooMuchInputExitWithTwo)
+{
+    struct Case {
+        QStringList arguments;
+        QByteArray input;
+        QString message;
+    };
+    const Case cases[] = {
+        { { "--bogus" }, {},
+            "tavren-share: unknown option --bogus\nusage: tavren-share [--text TEXT] [-] [ITEM…]\n" },
+        { { "--text" }, {},
+            "tavren-share: --text needs a text\nusage: tavren-share [--text TEXT] [-] [ITEM…]\n" },
+        { { "-" }, QByteArray(1024 * 1024 + 1, 'a'),
+            "tavren-share: standard input holds more than 1 MiB of text; share it as a file instead\n" },
+    };
+    for (const Case& c : cases) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("QT_QPA_PLATFORM");
+        program.setProcessEnvironment(environment);
+        program.start(shareProgram, c.arguments);
+        ASSERT_TRUE(program.waitForStarted(10'000));
+        program.write(c.input);
+        program.closeWriteChannel();
+        ASSERT_TRUE(program.waitForFinished(60'000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 2) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()), c.message);
+    }
+}
+
 // What the file manager's "Open With" does: gio starts the program from the installed desktop entry with
 // the chosen files, which the program then copies.
 TEST(ShareDesktopLaunch, GioStartsTheProgramWithTheFiles)
