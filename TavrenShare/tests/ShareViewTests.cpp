@@ -266,6 +266,12 @@ TEST_F(ShareSheet, TheStripShowsPictureAndDocumentTilesInOrder)
     EXPECT_EQ(tiles[1]->size(), QSize(64, 64));
     EXPECT_EQ(QFileInfo(tiles[1]->path()).fileName(), "wide-shared.png");
 
+    // A later file adds a tile; the tiles there are kept, not decoded again.
+    model().addFile(user.filePath("A rather long report name.pdf"));
+    const QList<AttachmentThumb*> after = view().strip()->widget()->findChildren<AttachmentThumb*>();
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_TRUE(after.contains(tiles[0]) && after.contains(tiles[1]));
+
     const QPixmap cropped = AttachmentThumb::decodeCropped(user.filePath("wide.png"), 64);
     EXPECT_EQ(cropped.size(), QSize(64, 64));
     EXPECT_TRUE(AttachmentThumb::decodeCropped(user.filePath("A rather long report name.pdf"), 64).isNull());

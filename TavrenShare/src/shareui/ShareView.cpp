@@ -15,6 +15,7 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -352,12 +353,18 @@ void ShareView::showText()
 
 void ShareView::showFiles()
 {
+    // A tile decodes its picture once: the tiles of files still listed are kept, in the new order.
+    QHash<QString, AttachmentThumb*> existing;
     while (QLayoutItem* item = tiles_->takeAt(0)) {
-        delete item->widget();
+        if (auto* tile = qobject_cast<AttachmentThumb*>(item->widget()))
+            existing.insert(tile->path(), tile);
         delete item;
     }
-    for (const QString& file : model_.files())
-        tiles_->addWidget(new AttachmentThumb(file));
+    for (const QString& file : model_.files()) {
+        AttachmentThumb* tile = existing.take(file);
+        tiles_->addWidget(tile ? tile : new AttachmentThumb(file));
+    }
+    qDeleteAll(existing);
     strip_->setVisible(!model_.files().isEmpty());
 }
 
