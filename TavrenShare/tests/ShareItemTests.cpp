@@ -108,6 +108,7 @@ TEST(SharedItem, ArgumentsTakeTheirRule)
         dir.filePath("paper.pdf"), "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj <<>> endobj\ntrailer <<>>\n%%EOF\n");
     writeFile(dir.filePath("notes.txt"), "plain words\n");
     QDir(dir.path()).mkdir("folder");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
 
     struct Case {
         QString argument;
@@ -135,6 +136,7 @@ TEST(SharedItem, ArgumentsTakeTheirRule)
         { "..", Rule::refused, {} },
         { "", Rule::refused, {} },
         { dir.filePath("missing.jpg"), Rule::refused, {} },
+        { dir.filePath("pipe"), Rule::refused, {} }, // a copy of it would wait for a writer forever
         { "file:///no/such/file.png", Rule::refused, {} },
     };
     for (const Case& c : cases) {
@@ -291,6 +293,24 @@ TEST(ShareProgramArguments, ItemsInOrderAndUsageForUnknownOptions)
     const auto exactly = [](qint64 limit) -> std::optional<QByteArray> { return QByteArray(limit, 'a'); };
     parsed = ShareProgram::parseArguments({ "-" }, exactly);
     ASSERT_TRUE(std::holds_alternative<QList<SharedItem>>(parsed));
+}
+
+TEST(SharedItemCopy, AStoppedOrFailedCopyLeavesNothing)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("big.bin"), QByteArray(3 << 20, 'x'));
+    std::atomic<bool> stop = false;
+    EXPECT_EQ(
+        SharedItemLoader::copyFile(dir.filePath("big.bin"), dir.filePath("copy.bin"), stop), std::nullopt);
+    EXPECT_EQ(sha256(dir.filePath("copy.bin")), sha256(dir.filePath("big.bin")));
+    EXPECT_TRUE(SharedItemLoader::copyFile(dir.filePath("big.bin"), dir.filePath("copy.bin"), stop))
+        << "an existing file is never overwritten";
+    stop = true;
+    EXPECT_TRUE(SharedItemLoader::copyFile(dir.filePath("big.bin"), dir.filePath("stopped.bin"), stop));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("stopped.bin")));
+    stop = false;
+    EXPECT_TRUE(SharedItemLoader::copyFile(dir.filePath("missing.bin"), dir.filePath("none.bin"), stop));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("none.bin")));
 }
 
 // The loading over a model with stand-in boards; the copies land in the private temporary directory.
