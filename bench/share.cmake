@@ -8,3 +8,8 @@ if(TARGET tavren_share)
         LIBS tavren::share)
     target_include_directories(tavren_share_upload_bench PRIVATE "${CMAKE_SOURCE_DIR}/tests/peers/tls")
 endif()
+# The share sheet's search per keystroke through its list model, against a plain contains() loop.
+if(TARGET tavren_share_ui)
+    tavren_add_benchmark(tavren_share_search_bench
+        SOURCES "${CMAKE_CURRENT_LIST_DIR}/ShareSearchBench.cpp" LIBS tavren::share_ui)
+endif()

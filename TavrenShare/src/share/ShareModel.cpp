@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QTemporaryDir>
+#include <QUuid>
 
 namespace tavren {
 
@@ -256,12 +256,13 @@ std::optional<QString> ShareModel::makeCopyFolder()
 {
     if (services_.temporaryDirectory.isEmpty())
         return std::nullopt;
-    QTemporaryDir folder(QDir(services_.temporaryDirectory).filePath(QStringLiteral("share-XXXXXX")));
-    if (!folder.isValid())
+    // A fresh UUID names the folder, the form in which the picture preparation knows a copy's folder.
+    const QString folder = QDir(services_.temporaryDirectory)
+                               .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    if (!QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return std::nullopt;
-    folder.setAutoRemove(false);
-    madeFolders_.append(folder.path());
-    return folder.path();
+    madeFolders_.append(folder);
+    return folder;
 }
 
 void ShareModel::addFile(const QString& path)

@@ -84,6 +84,8 @@ public:
 
     void setDestination(const std::optional<ShareDestination>& destination);
     void setText(const QString& text);
+    // The alert that showed `postError` has been dismissed.
+    void dismissPostError() { setPostError(std::nullopt); }
 
     // The shared items' side.  A copy of a shared file is made in a folder of its own that the model
     // makes (directly in the temporary directory) and then added; `finishPreparing` ends the loading.

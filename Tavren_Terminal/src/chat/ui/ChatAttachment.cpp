@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <libheif/heif.h>
 
@@ -59,22 +60,35 @@ bool ChatAttachment::isInTemporaryDirectory(const QString& path)
     const QString directory = temporaryDirectory();
     if (directory.isEmpty())
         return false;
-    // Its own folders count too: a dropped file's copy lies in one of them.
-    const QString folder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
-    const QString root = QFileInfo(directory).canonicalFilePath();
-    return !root.isEmpty() && (folder == root || folder.startsWith(root + QLatin1Char('/')));
+    const QString own = QFileInfo(directory).canonicalFilePath();
+    const QFileInfo folder(QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath());
+    if (folder.filePath() == own)
+        return true;
+    // Each dropped, dragged or shared file is copied alone into a folder named by a fresh UUID, so that its
+    // prepared picture lies beside the copy and the copy can go.
+    return folder.absolutePath() == own && isCopyFolderName(folder.fileName());
+}
+
+bool ChatAttachment::isCopyFolderName(const QString& name)
+{
+    const QUuid id = QUuid::fromString(name);
+    return !id.isNull() && name == id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString ChatAttachment::freshFolderIn(const QString& directory)
+{
+    if (directory.isEmpty())
+        return {};
+    const QString folder
+        = QDir(directory).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    if (!QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return {};
+    return folder;
 }
 
 QString ChatAttachment::freshTemporarySubdirectory()
 {
-    const QString directory = temporaryDirectory();
-    if (directory.isEmpty())
-        return {};
-    QTemporaryDir fresh(QDir(directory).filePath(QStringLiteral("item-XXXXXX")));
-    if (!fresh.isValid())
-        return {};
-    fresh.setAutoRemove(false);
-    return fresh.path();
+    return freshFolderIn(temporaryDirectory());
 }
 
 QString ChatAttachment::temporaryPhotoPath(const QString& extension, qint64 secondsSince1970)
@@ -171,11 +185,19 @@ std::optional<QImage> ChatAttachment::readScaled(const QString& path, bool isHei
     if (!size.isValid())
         return std::nullopt;
     const QSize target = limitedSize(size);
-    if (target != size)
+    // Qt scales a one-bit picture (a two-colour PNG) while reading it by dithering to black and white, so
+    // such a picture is read whole and scaled in full colour.
+    const bool isOneBit
+        = reader.imageFormat() == QImage::Format_Mono || reader.imageFormat() == QImage::Format_MonoLSB;
+    if (target != size && !isOneBit)
         reader.setScaledSize(target); // the JPEG reader scales while decoding
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
+    if (isOneBit && image.size() != target) {
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     return image;
 }
 

@@ -36,11 +36,15 @@ public:
 
     // The application's private temporary directory (mode 0700, one per process, removed at exit).
     static QString temporaryDirectory();
-    // Whether the file lies in that directory or in a folder of it.
+    // Directly in it, or in one of its copy folders (see freshFolderIn).
     static bool isInTemporaryDirectory(const QString& path);
-    // A new, empty folder of its own in that directory (mode 0700), for one dropped or dragged file, so
-    // that a file of the same name never replaces one that is still being read; empty on failure.
+    // A new, empty folder (mode 0700) named by a fresh upper-case UUID in `directory`, for one dropped,
+    // dragged or shared file, so that a file of the same name never replaces one that is still being read;
+    // empty on failure.  Safe on any thread.
+    static QString freshFolderIn(const QString& directory);
+    // The same in the temporary directory.
     static QString freshTemporarySubdirectory();
+    static bool isCopyFolderName(const QString& name);
     // A new, empty file "Photo-" + seconds + "." + extension in that directory, created so that nobody
     // else can take the name; a second one in the same second is "Photo-N-2", then "-3".  Empty on failure.
     static QString temporaryPhotoPath(const QString& extension, qint64 secondsSince1970);

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <fcntl.h>
@@ -142,19 +141,17 @@ std::optional<QString> DropReceivingView::copyDroppedFile(const QString& source,
     struct stat info { };
     if (from.get() < 0 || ::fstat(from.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    QTemporaryDir folder(QDir(directory).filePath(QStringLiteral("drop-XXXXXX")));
-    if (!folder.isValid())
+    const QString folder = ChatAttachment::freshFolderIn(directory);
+    if (folder.isEmpty())
         return std::nullopt;
     const QString name = safeAttachmentFileName(QFileInfo(source).fileName());
-    const QString target = QDir(folder.path()).filePath(name);
+    const QString target = QDir(folder).filePath(name);
     const Descriptor to(::open(QFile::encodeName(target).constData(),
         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
-    if (to.get() < 0)
-        return std::nullopt;
-    if (!copyAll(from.get(), to.get()) || ::fsync(to.get()) != 0)
-        return std::nullopt; // the folder goes with `folder`
-    folder.setAutoRemove(false);
-    return target;
+    if (to.get() >= 0 && copyAll(from.get(), to.get()) && ::fsync(to.get()) == 0)
+        return target;
+    QDir(folder).removeRecursively();
+    return std::nullopt;
 }
 
 void DropReceivingView::setDropTargeted(bool targeted)
