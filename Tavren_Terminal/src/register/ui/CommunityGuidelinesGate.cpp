@@ -3,6 +3,7 @@
 #include "register/ui/CommunityGuidelinesView.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,6 +104,7 @@ CommunityGuidelinesGate::CommunityGuidelinesGate(std::function<void()> agree, QW
     column->addWidget(new CommunityGuidelinesView, 1);
 
     connect(agreeButton_, &QPushButton::clicked, this, &CommunityGuidelinesGate::agree);
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void CommunityGuidelinesGate::agree()
@@ -117,15 +119,30 @@ void CommunityGuidelinesGate::agree()
 
 void CommunityGuidelinesGate::reject()
 {
-    // Escape: the guidelines close only through "Agree".
+    // Escape and the title bar's close: the guidelines close only through "Agree", or with the application.
+    if (quitting_)
+        QDialog::reject();
 }
 
 void CommunityGuidelinesGate::closeEvent(QCloseEvent* event)
 {
-    if (!agreed_)
+    if (!agreed_ && !quitting_)
         event->ignore();
     else
         QDialog::closeEvent(event);
+}
+
+// The application's quit (its Quit command, SIGTERM, SIGINT) closes every window, the modal sheet first,
+// and one window that stays cancels it.  The quit reaches the application before it closes anything, so
+// the sheet lets itself be closed for as long as that takes; it shows again on the next launch.
+bool CommunityGuidelinesGate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && !quitting_) {
+        quitting_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { quitting_ = false; }, Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace tavren

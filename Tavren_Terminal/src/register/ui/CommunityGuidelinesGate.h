@@ -10,7 +10,8 @@ class QPushButton;
 namespace tavren {
 
 // The sheet that covers a window until the user agrees to the community guidelines: window-modal, at least
-// 460 × 420, with the one way out "Agree".  Escape and the title bar's close do nothing.
+// 460 × 420, with the one way out "Agree".  Escape and the title bar's close do nothing; the application's
+// quit is never refused.
 class CommunityGuidelinesGate : public QDialog {
     Q_OBJECT
 
@@ -36,6 +37,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void agree();
@@ -43,6 +45,7 @@ private:
     std::function<void()> agree_;
     QPushButton* agreeButton_ = nullptr;
     bool agreed_ = false;
+    bool quitting_ = false;
 };
 
 } // namespace tavren
