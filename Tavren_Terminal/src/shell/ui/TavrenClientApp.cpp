@@ -4,6 +4,7 @@
 #include "app/ApplicationTermination.h"
 #include "chat/ChatSession.h"
 #include "favorites/ui/FavoriteEditorPanel.h"
+#include "mail/MailSession.h"
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
 #include "shell/ui/AppCommands.h"
@@ -147,10 +148,7 @@ void TavrenClientApp::installFavoritesWindow(AppState& appState)
 void TavrenClientApp::registerDefaults(Defaults& defaults)
 {
     TextSizes::registerDefaults(defaults);
-    defaults.registerDefaults({
-        { "mailSoundEnabled", true },
-        { "mailBadgeEnabled", true },
-    });
+    MailSession::registerMailDefaults(defaults);
     ChatNotifier::registerDefaults(defaults);
 }
 
