@@ -33,7 +33,7 @@ public:
         process_ = std::make_unique<QProcess>();
         process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         tavren::endsWithTest(*process_);
-        process_->start(QStandardPaths::findExecutable("python3"),
+        process_->start(python(),
             { QString(TAVREN_SOURCE_DIR) + "/tests/peers/fakeboard/mail_upload_sink.py", "--cert",
                 certificate, "--key", key, "--status", QString::number(status), "--reply",
                 QString::fromUtf8(replyLiteral), "--port", QString::number(port) });
@@ -48,6 +48,13 @@ public:
     }
 
     quint16 port() const { return port_; }
+
+    // Debian's, which has the packages the peers need.
+    static QString python()
+    {
+        const QString system = QStandardPaths::findExecutable("python3", { "/usr/bin" });
+        return system.isEmpty() ? QStandardPaths::findExecutable("python3") : system;
+    }
 
     // The requests recorded so far.
     QList<QJsonObject> requests()
