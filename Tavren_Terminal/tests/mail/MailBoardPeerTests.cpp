@@ -336,4 +336,33 @@ TEST(MailProbe, LogsIntoTheScriptedBoardAndPrintsWhatArrives)
     EXPECT_TRUE(waitUntil([&] { return board.frames().last() == object(R"({"type":"quit"})"); }));
 }
 
+TEST(MailProbe, ImportsAnArchiveAndPrintsTheProgress)
+{
+    QTemporaryDir dir;
+    const QString archive = importArchive(dir, 120);
+    MailBoardProcess board;
+    ASSERT_TRUE(board.start());
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    probe.setProcessEnvironment(environment);
+    tavren::endsWithTest(probe);
+    probe.start(
+        TAVREN_MAIL_PROBE, { "127.0.0.1", QString::number(board.port()), "alice", "--import", archive });
+    ASSERT_TRUE(probe.waitForStarted());
+    probe.write("secret\n");
+    probe.closeWriteChannel(); // the import, not the input, ends the probe
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(probe.exitCode(), 0);
+    const QString output = QString::fromUtf8(probe.readAllStandardOutput());
+    for (const char* line :
+        { "scan found 120 messages: Imported=120", "import Preparing...", "import Imported 50...",
+            "import Imported 100...", "import Finalizing (building search index)...", "import finished" })
+        EXPECT_TRUE(output.contains(QString(line) + "\n")) << line << "\n" << output.toStdString();
+    int raws = 0;
+    for (const QJsonObject& frame : board.frames())
+        raws += frame.value("type") == "importRaw";
+    EXPECT_EQ(raws, 3);
+}
+
 } // namespace
