@@ -16,7 +16,8 @@ class CertificateTrust;
 // Where a mail session's attachment uploads go out: a fresh network manager for every upload, so that
 // uploads share no cookies, cache or connections, and the judge of the board's certificates.
 struct MailUploadNetwork {
-    // Makes the manager of one upload; empty: a plain manager that keeps no cookies and has no cache.
+    // Makes the manager of one upload, which the session deletes when the upload ends; empty: a plain
+    // manager that keeps no cookies, has no cache and follows no redirect.
     std::function<QNetworkAccessManager*()> makeManager;
     CertificateTrust* trust = nullptr; // CertificateTrust::shared() when empty
 };

@@ -96,8 +96,9 @@ void MailSession::connect()
     closeTask_ = {};
     dropPacketClient();
     scanner_.reset();
-    // A token asked for on the earlier connection can no longer come.
+    // A token asked for on the earlier connection can no longer come, nor an import's answer.
     endUploadWait();
+    endImportAsLost();
 
     if (!favorite().hasConnectablePort()) {
         Log::debug([&] {

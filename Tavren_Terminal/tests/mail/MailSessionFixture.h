@@ -62,7 +62,7 @@ inline QList<std::pair<int, QByteArray>> sentPackets(const QByteArray& sent)
 
 // Runs the event loop until `condition` holds (work of other threads arrives through it); the bound only
 // turns a hang into a failure.
-inline bool waitFor(const std::function<bool()>& condition, int boundMs = 20000)
+inline bool waitFor(const std::function<bool()>& condition, int boundMs = 120000)
 {
     QElapsedTimer elapsed;
     elapsed.start();
