@@ -91,11 +91,12 @@ public:
                 answer(R"({"type":"importResult","count":50,"folder":"Inbox"})", answerDelay_);
             return;
         }
-        const QJsonObject request = QJsonDocument::fromJson(bytes.sliced(5)).object();
-        const QString type = request.value("type").toString();
-        if (type == "importRaw")
-            awaited = request.value("emails").toArray().size();
-        else if (type == "importFinalize")
+        const QByteArrayView payload = QByteArrayView(bytes).sliced(5);
+        // A board reads the list; this one only counts it: each entry is an object that starts with
+        // "fromName", which cannot stand unescaped inside a JSON string.
+        if (payload.startsWith(R"({"type":"importRaw")"))
+            awaited = QByteArray::fromRawData(payload.data(), payload.size()).count(R"({"fromName":)");
+        else if (payload.startsWith(R"({"type":"importFinalize")"))
             answer(R"({"type":"importFinalized"})", std::chrono::milliseconds(0));
     }
 

@@ -11,6 +11,9 @@ namespace tavren {
 // packet.  Absent ids are left out, never sent as "".
 struct MailImportPayload {
     static QJsonObject of(const MboxParser::RawMessage& message);
+    // The same object written straight as compact JSON, without building it first: the import writes one
+    // per message, bodies of megabytes included.
+    static QByteArray json(const MboxParser::RawMessage& message);
     // 2024-05-06T07:08:09Z: UTC, whole seconds.
     static QString dateText(MboxParser::Clock::time_point date);
 };

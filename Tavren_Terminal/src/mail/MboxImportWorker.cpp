@@ -4,8 +4,6 @@
 
 #include "MimeParsing/MboxParser.h"
 
-#include <QJsonDocument>
-
 #include <chrono>
 #include <thread>
 
@@ -44,7 +42,7 @@ void MboxImportWorker::run(
     callbacks.onProgress = callbacks_.onProgress;
     const auto yield = [this](MboxParser::RawMessage&& message) {
         Item item;
-        item.payload = QJsonDocument(MailImportPayload::of(message)).toJson(QJsonDocument::Compact);
+        item.payload = MailImportPayload::json(message);
         item.raw = QByteArray(
             reinterpret_cast<const char*>(message.rawData.data()), qsizetype(message.rawData.size()));
         message = {};

@@ -343,6 +343,29 @@ TEST(MboxImportWorker, RawBytesBoundTheQueueToo)
     EXPECT_LE(worker->peakQueuedBytes(), bound);
 }
 
+TEST(MailImportPayload, TheWrittenJsonIsTheObject)
+{
+    MboxParser::RawMessage message;
+    message.fromName = "Quote \" and backslash \\";
+    message.fromAddress = "a@x.org";
+    message.subject = std::string("Controls \x01\x1f\t\r\n and \xc3\xbc ber \xe2\x80\xa8", 30);
+    message.body = "broken \xff\xfe UTF-8 {\"fromName\":1}";
+    message.folder = "Work";
+    message.hasAttachments = true;
+    message.messageId = "<id@x.org>";
+    for (const bool withReply : { false, true }) {
+        if (withReply)
+            message.inReplyTo = "";
+        const QByteArray written = MailImportPayload::json(message);
+        QJsonParseError error;
+        const QJsonDocument parsed = QJsonDocument::fromJson(written, &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << written.toStdString();
+        EXPECT_EQ(parsed.object(), MailImportPayload::of(message));
+        EXPECT_TRUE(written.startsWith("{\"fromName\":"));
+        EXPECT_EQ(written.count("{\"fromName\":"), 1); // the bench board counts entries so
+    }
+}
+
 TEST(MailImportPayload, DatesAreWholeSecondsInUTC)
 {
     using namespace std::chrono;
