@@ -44,6 +44,8 @@ MailSession::MailSession(
 
 MailSession::~MailSession()
 {
+    // Whatever ends below ends with the session: nobody is told of it any more.
+    blockSignals(true);
     // The transport may outlive the session for a pending close; it must not call back into it.
     transport_->clearCallbacks();
     dropPacketClient();

@@ -125,6 +125,31 @@ TEST_F(MailImportTest, A120MessageArchiveGoesIn50And50And20)
     EXPECT_EQ(session->importProgress(), "");
 }
 
+TEST_F(MailImportTest, TheParseCountShowsInThousandsUntilTheFirstAnswer)
+{
+    connectFully();
+    recordProgress();
+    const QString path = dir.filePath("mixed.mbox");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int n = 0; n < 2100; ++n) // passed over by the parser: another folder
+            file.write(message(n, "Work"));
+        for (int n = 0; n < 60; ++n)
+            file.write(message(n));
+    }
+    session->importMboxStreaming(path, { "Imported" });
+    EXPECT_EQ(nextBatch(), QStringList { "importBegin" } + batch(50));
+    ASSERT_TRUE(waitFor([&] { return progress.contains("Parsing 2000 messages..."); }));
+    answer();
+    EXPECT_EQ(nextBatch(), batch(10));
+    answer();
+    EXPECT_EQ(nextBatch(), QStringList { "importFinalize" });
+    EXPECT_EQ(progress,
+        (QStringList { "Preparing...", "Parsing 1000 messages...", "Parsing 2000 messages...",
+            "Imported 50...", "Finalizing (building search index)..." }));
+}
+
 TEST_F(MailImportTest, EachMessageIsDescribedAndFollowedByItsBytesInOrder)
 {
     connectFully();
