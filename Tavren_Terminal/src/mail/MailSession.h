@@ -431,7 +431,7 @@ private:
     std::shared_ptr<std::atomic<bool>> cancelledFlag_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<MboxImportWorker> importWorker_;
     QList<QByteArray> importPayloads_; // the batch being filled
-    QList<QByteArray> importRaws_;
+    QList<QByteArray> importRaws_; // their binary packets, framed
     std::optional<MboxImportWorker::Item> importPending_; // did not fit the last batch's packet
     bool importWaiting_ = false;
     bool importLastBatch_ = false;

@@ -34,16 +34,29 @@ std::set<std::string> stdSet(const QSet<QString>& values)
     return out;
 }
 
-QByteArray importRawFrame(const QList<QByteArray>& payloads)
+// The "importRaw" JSON packet, framed, written in one buffer: {"type":"importRaw","emails":[...]}.
+QByteArray importRawPacket(const QList<QByteArray>& payloads)
 {
-    QByteArray json = QByteArrayLiteral("{\"type\":\"importRaw\",\"emails\":[");
+    qsizetype size = 5 + 32;
+    for (const QByteArray& payload : payloads)
+        size += payload.size() + 1;
+    QByteArray packet;
+    packet.reserve(size);
+    packet.append(5, '\0');
+    packet.append("{\"type\":\"importRaw\",\"emails\":[");
     for (qsizetype i = 0; i < payloads.size(); ++i) {
         if (i > 0)
-            json.append(',');
-        json.append(payloads[i]);
+            packet.append(',');
+        packet.append(payloads[i]);
     }
-    json.append("]}");
-    return json;
+    packet.append("]}");
+    const auto length = std::uint32_t(packet.size() - 5); // the batch stays under the 64 MiB frame limit
+    packet[0] = char(1);
+    packet[1] = char(length >> 24);
+    packet[2] = char(length >> 16);
+    packet[3] = char(length >> 8);
+    packet[4] = char(length);
+    return packet;
 }
 
 constexpr qsizetype importRawOverhead = 32; // {"type":"importRaw","emails":[]} and a little
@@ -174,7 +187,7 @@ void MailSession::importWorkerHasMessages()
         }
         frameSize += item->payload.size() + 1;
         importPayloads_.append(std::move(item->payload));
-        importRaws_.append(std::move(item->raw));
+        importRaws_.append(std::move(item->rawPacket));
     }
     if (importPayloads_.size() == importBatchSize) {
         sendImportBatch();
@@ -201,19 +214,16 @@ void MailSession::sendImportBatch()
         return;
     }
     qint64 rawBytes = 0;
-    for (const QByteArray& raw : importRaws_)
-        rawBytes += raw.size();
+    for (const QByteArray& packet : importRaws_)
+        rawBytes += packet.size() - 5;
     Log::debug([&] {
         return "[Import] Sending batch of " + std::to_string(count)
             + " raw messages (total raw: " + std::to_string(rawBytes) + " bytes)";
     });
-    if (std::optional<QByteArray> frame
-        = PacketClient::encodeFrame(PacketClient::PacketType::json, importRawFrame(importPayloads_)))
-        transport_->send(*frame);
-    for (const QByteArray& raw : importRaws_)
-        if (std::optional<QByteArray> frame
-            = PacketClient::encodeFrame(PacketClient::PacketType::binary, raw))
-            transport_->send(*frame);
+    transport_->send(importRawPacket(importPayloads_));
+    // The worker framed the bytes already.
+    for (const QByteArray& packet : importRaws_)
+        transport_->send(packet);
     importSentCount_ = int(count);
     clearImportBatch();
     importWaiting_ = true;
@@ -241,7 +251,7 @@ void MailSession::importResultArrived()
     if (importPending_ && !importCancelled_) {
         std::optional<MboxImportWorker::Item> item = std::exchange(importPending_, std::nullopt);
         importPayloads_.append(std::move(item->payload));
-        importRaws_.append(std::move(item->raw));
+        importRaws_.append(std::move(item->rawPacket));
     }
     importWorkerHasMessages();
 }

@@ -43,8 +43,14 @@ void MboxImportWorker::run(
     const auto yield = [this](MboxParser::RawMessage&& message) {
         Item item;
         item.payload = MailImportPayload::json(message);
-        item.raw = QByteArray(
-            reinterpret_cast<const char*>(message.rawData.data()), qsizetype(message.rawData.size()));
+        const auto size = std::uint32_t(message.rawData.size()); // at most the reader's 64 MiB
+        item.rawPacket.reserve(qsizetype(size) + 5);
+        item.rawPacket.append(char(2))
+            .append(char(size >> 24))
+            .append(char(size >> 16))
+            .append(char(size >> 8))
+            .append(char(size));
+        item.rawPacket.append(reinterpret_cast<const char*>(message.rawData.data()), qsizetype(size));
         message = {};
         push(std::move(item));
     };
@@ -63,7 +69,7 @@ void MboxImportWorker::push(Item item)
         const auto full = [&] {
             return !queue_.empty()
                 && (int(queue_.size()) >= limits_.messages
-                    || queuedBytes_ + item.raw.size() > limits_.rawBytes);
+                    || queuedBytes_ + item.rawSize() > limits_.rawBytes);
         };
         // The stop flag is written without this lock, so the wait looks at it now and then as well.
         while (full() && !stopping())
@@ -71,7 +77,7 @@ void MboxImportWorker::push(Item item)
         if (stopping())
             return;
         wasEmpty = queue_.empty();
-        queuedBytes_ += item.raw.size();
+        queuedBytes_ += item.rawSize();
         peakQueuedBytes_ = std::max(peakQueuedBytes_, queuedBytes_);
         queue_.push_back(std::move(item));
         peakQueuedCount_ = std::max(peakQueuedCount_, queue_.size());
@@ -99,7 +105,7 @@ std::optional<MboxImportWorker::Item> MboxImportWorker::take()
             return std::nullopt;
         item = std::move(queue_.front());
         queue_.pop_front();
-        queuedBytes_ -= item->raw.size();
+        queuedBytes_ -= item->rawSize();
     }
     roomFreed_.notify_one();
     return item;

@@ -19,7 +19,7 @@ namespace tavren {
 // The streaming split of an import on a thread of its own, ahead of the board by a bounded queue: the
 // parser waits while the queue holds `Limits` worth of messages, still watching the stop flag, so that a
 // slow board never parks the archive in memory.  Each message leaves the thread ready to send: its import
-// payload as compact JSON and its raw bytes.
+// payload as compact JSON and its raw bytes, already framed as the binary packet that carries them.
 //
 // The thread touches nothing but this object's queue and the callbacks, which must only post work to the
 // main thread.  The thread holds the object too, so it may end after its owner has let go.
@@ -27,7 +27,8 @@ class MboxImportWorker {
 public:
     struct Item {
         QByteArray payload; // MailImportPayload as compact JSON
-        QByteArray raw;
+        QByteArray rawPacket; // the TVP binary frame of the raw bytes
+        qint64 rawSize() const { return rawPacket.size() - 5; }
     };
     struct Limits {
         int messages = 100; // two batches
