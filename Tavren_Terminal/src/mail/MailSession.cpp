@@ -31,6 +31,9 @@ MailSession::MailSession(
     , scheduler_(services.scheduler ? services.scheduler : &Scheduler::system())
     , defaults_(services.defaults ? services.defaults : &Defaults::standard())
     , scanner_(refusalTextList())
+    , setMailCount_(std::move(services.setMailCount))
+    , sounds_(services.sounds)
+    , upload_(std::move(services.upload))
 {
     if (services.transport)
         transport_ = std::move(services.transport);
@@ -41,12 +44,17 @@ MailSession::MailSession(
 
 MailSession::~MailSession()
 {
+    // Whatever ends below ends with the session: nobody is told of it any more.
+    blockSignals(true);
     // The transport may outlive the session for a pending close; it must not call back into it.
     transport_->clearCallbacks();
     dropPacketClient();
-    // Whoever still waits gets its one answer.
+    // Whoever still waits gets its one answer, and the threads of a scan or an import stop.
     finishRawSourceCallbacks(std::nullopt, std::nullopt);
     endUploadWait();
+    stopAccountStatusPoll();
+    cancelledFlag_->store(true);
+    endImportAsLost();
 }
 
 std::chrono::seconds MailSession::reconnectDelay(int attempt)
@@ -90,8 +98,9 @@ void MailSession::connect()
     closeTask_ = {};
     dropPacketClient();
     scanner_.reset();
-    // A token asked for on the earlier connection can no longer come.
+    // A token asked for on the earlier connection can no longer come, nor an import's answer.
     endUploadWait();
+    endImportAsLost();
 
     if (!favorite().hasConnectablePort()) {
         Log::debug([&] {
@@ -131,6 +140,8 @@ void MailSession::connectionLost()
     const bool wasConnected = isMailConnected_;
     isMailConnected_ = false;
     endUploadWait();
+    // The board forgets an import with its connection: no answer will come for the waiting batch.
+    endImportAsLost();
     if (wasConnected)
         emit connectionStateChanged();
     if (intentionalDisconnect_ || giveUpOnBrokenStreams())
@@ -309,6 +320,8 @@ void MailSession::disconnect()
     reconnectAttempt_ = 0;
     finishRawSourceCallbacks(std::nullopt, std::nullopt);
     endUploadWait();
+    stopAccountStatusPoll();
+    endImportAsLost();
     if (packetClient_)
         sendJson(QJsonObject { { u"type"_s, u"quit"_s } });
     else

@@ -8,8 +8,13 @@
 #include "connections/TelnetClient.h" // completes PacketClient
 #include "mail/ClientEmail.h"
 #include "mail/ClientEmailDetail.h"
+#include "mail/MailAttachmentUpload.h"
 #include "mail/MailFolder.h"
+#include "mail/MailImportPayload.h"
+#include "mail/MboxImportWorker.h"
 #include "platform/Scheduler.h"
+
+#include "MimeParsing/MboxParser.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -18,7 +23,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -28,12 +35,35 @@
 namespace tavren {
 
 class Defaults;
+class SoundPlayer;
 
-// What a mail session uses of the rest of the application; each empty member takes the application's own.
+// What a mail session uses of the rest of the application.  The transport, the scheduler, the settings and
+// the upload network take the application's own when empty; without a count link or a player the badge
+// hears nothing and new mail is silent (the composition root wires both).
 struct MailSessionServices {
     std::unique_ptr<BoardTransport> transport; // TelnetBoardTransport when empty
     Scheduler* scheduler = nullptr; // Scheduler::system() when empty
     Defaults* defaults = nullptr; // Defaults::standard() when empty
+    // The notifier's unread mail count of a board, which moves the launcher badge.
+    std::function<void(qint64 count, const QUuid& board)> setMailCount;
+    SoundPlayer* sounds = nullptr;
+    MailUploadNetwork upload;
+};
+
+// The board's account of the mailbox's size.
+struct MailUsage {
+    int messages = 0;
+    qint64 bytes = 0;
+    std::optional<qint64> limit;
+    friend bool operator==(const MailUsage&, const MailUsage&) = default;
+};
+
+// An inline picture that an "emailDetail" announced, once its bytes have come.
+struct MailInlineImage {
+    QString cid;
+    QString mimeType;
+    QByteArray data;
+    bool dropped = false; // over the per-message budget: counted, never put in the page
 };
 
 // The address and key with which an attachment is uploaded to the board.
@@ -65,7 +95,14 @@ public:
     static constexpr int brokenStreamsBeforeGivingUp = 3;
     static constexpr std::chrono::milliseconds quitCloseDelay { 200 };
     static constexpr std::chrono::milliseconds uploadTokenTimeout { 30000 };
+    static constexpr std::chrono::milliseconds accountStatusInterval { 15000 };
+    // Bytes of inline pictures one message may bring into its page; later pictures are left out.
+    static constexpr qint64 inlineImageBudget = 64 * 1024 * 1024;
     static constexpr const char* organizeByConversationKey = "mailOrganizeByConversation";
+    static constexpr const char* soundEnabledKey = "mailSoundEnabled";
+    static constexpr const char* badgeEnabledKey = "mailBadgeEnabled";
+    static constexpr const char* defaultSoundName = "wing-flap";
+    static constexpr const char* importLostText = "The connection to the board was lost. The import stopped.";
     static constexpr const char* loginFailedText = "Login failed. Please update your credentials.";
     static constexpr const char* refusalTexts[] = { "Auto-login failed", "requires auto-login credentials" };
     // The views a custom folder may not be named after.
@@ -80,6 +117,9 @@ public:
     static QString unreachableText(const QString& boardName);
     static QString invalidPortText(const QString& boardName);
     static QString neverStartedText(const QString& boardName);
+
+    // "mailSoundEnabled" and "mailBadgeEnabled", both true until the user says otherwise.
+    static void registerMailDefaults(Defaults& defaults);
 
     MailSession(Favorite favorite, QString username, QString password, Services services = {},
         QObject* parent = nullptr);
@@ -163,7 +203,44 @@ public:
     static QList<std::pair<QString, QString>> parseInlineImageList(const QJsonArray& items);
 
     // MARK: events
+    // The 18 events the session knows, in the order they are told apart.
+    static const QStringList& eventNames();
     void handleEmailEvent(const QJsonObject& event);
+    // The new-mail sound, as the settings choose it.
+    void playNewMailSound();
+    // Folds the received inline pictures into the open message's page.
+    void finishInlineImages();
+    // Reads the raw bytes of `detail` off the main thread; the result replaces the open message only while
+    // that message is still open, unchanged.
+    void enrichFromRawSource(const ClientEmailDetail& detail, const QByteArray& rawData);
+    // Done whenever no enrichment is under way (tests wait on it).
+    bool isEnriching() const { return enrichmentsRunning_ > 0; }
+    // The page of a message with each "cid:" reference to one of `images` replaced by its data URL.
+    static QString inlineImagesIntoHTML(QString html, const QList<MailInlineImage>& images);
+
+    // MARK: uploads (MailSessionUpload.cpp)
+    // Posts the whole file to `serverURL` and completes once, with the board's file id or the failure.
+    void uploadAttachment(
+        const QString& localPath, const QString& serverURL, MailUploadCompletion completion);
+
+    // MARK: mbox import (MailSessionImport.cpp)
+    // Counts the archive's messages per folder off the main thread; the answer lands in `scanResult`.
+    void scanMbox(const QString& path);
+    // Streams the messages of `selectedFolders` to the board in batches of `importBatchSize`.
+    void importMboxStreaming(
+        const QString& path, const QSet<QString>& selectedFolders, const QSet<QString>& seenMessageIds = {});
+    // The user's Cancel: the parser stops, the unsent batch is dropped, the board still finalizes.
+    void cancelImport();
+    static constexpr int importBatchSize = 50;
+    static constexpr qint64 importFrameLimit = 64 * 1024 * 1024;
+    bool isScanning() const { return isScanning_; }
+    const QString& scanProgress() const { return scanProgress_; }
+    const std::optional<MboxScanResult>& scanResult() const { return scanResult_; }
+    bool isImporting() const { return isImporting_; }
+    const QString& importProgress() const { return importProgress_; }
+    const std::optional<QString>& importStoppedMessage() const { return importStoppedMessage_; }
+    void clearImportStoppedMessage();
+    bool isWaitingForImportResult() const { return importWaiting_; }
 
     // MARK: mail state (written by the requests, the events and the mail window)
     int unreadEmailCount() const { return unreadEmailCount_; }
@@ -180,7 +257,25 @@ public:
     const QString& emailSettingsAddress() const { return emailSettingsAddress_; }
     const QString& emailSettingsMailDomain() const { return emailSettingsMailDomain_; }
     void setEmailSettingsAddress(const QString& address, const QString& mailDomain);
+    int totalEmailCount() const { return totalEmailCount_; }
+    const QList<std::pair<QString, QString>>& pendingInlineImages() const { return pendingInlineImages_; }
+    const QList<MailInlineImage>& receivedInlineImages() const { return receivedInlineImages_; }
+    bool hasInternetEmail() const { return hasInternetEmail_; }
+    bool emailAccessRequestPending() const { return emailAccessRequestPending_; }
+    bool canRequestAccess() const { return canRequestAccess_; }
+    bool isPollingAccountStatus() const { return accountStatusTask_.isActive(); }
+    const QStringList& knownUsers() const { return knownUsers_; }
+    const std::optional<QString>& lastSendError() const { return lastSendError_; }
+    void clearLastSendError();
+    bool emailAccessDenied() const { return emailAccessDenied_; }
+    bool canRequestEmailAccess() const { return canRequestEmailAccess_; }
+    bool emailAccessAlreadyRequested() const { return emailAccessAlreadyRequested_; }
+    const QString& emailSettingsForwardTo() const { return emailSettingsForwardTo_; }
+    bool emailSettingsForwardOnly() const { return emailSettingsForwardOnly_; }
+    const std::optional<MailUsage>& mailUsage() const { return mailUsage_; }
     const std::optional<QByteArray>& rawSourceData() const { return rawSourceData_; }
+    // The message whose bytes `rawSourceData` holds.
+    const std::optional<qint64>& rawSourceId() const { return rawSourceId_; }
     bool isLoadingRawSource() const { return isLoadingRawSource_; }
     const std::optional<qint64>& pendingRawSourceId() const { return pendingRawSourceId_; }
     bool isWaitingForUploadToken() const { return bool(uploadTokenContinuation_); }
@@ -195,8 +290,24 @@ signals:
     void customFoldersChanged();
     void deletingFoldersChanged();
     void isThreadedChanged();
-    void emailSettingsChanged();
+    void emailSettingsChanged(); // address, forwardTo, forwardOnly, mailDomain
+    void totalEmailCountChanged();
+    void hasInternetEmailChanged();
+    void emailAccessRequestPendingChanged();
+    void canRequestAccessChanged();
+    void knownUsersChanged();
+    void lastSendErrorChanged();
+    void emailAccessDeniedChanged();
+    void canRequestEmailAccessChanged();
+    void emailAccessAlreadyRequestedChanged();
+    void mailUsageChanged();
     void rawSourceChanged(); // rawSourceData, isLoadingRawSource
+    void isScanningChanged();
+    void scanProgressChanged();
+    void scanResultChanged();
+    void isImportingChanged();
+    void importProgressChanged();
+    void importStoppedMessageChanged();
     // Every JSON event the board sent, before it is applied (the developer probe prints them).
     void eventReceived(const QJsonObject& event);
 
@@ -217,10 +328,42 @@ private:
     void finishRawSourceCallbacks(std::optional<qint64> id, const std::optional<QByteArray>& bytes);
     void endUploadWait(const std::optional<MailUploadToken>& token = std::nullopt);
     // events
+    template <typename T, typename Signal> void publish(T& member, T value, Signal changed)
+    {
+        if (member == value)
+            return;
+        member = std::move(value);
+        emit(this->*changed)();
+    }
     void handleUnreadCount(const QJsonObject& event);
+    void handleEmailList(const QJsonObject& event);
+    void handleEmailDetail(const QJsonObject& event);
+    void handleFolderList(const QJsonObject& event);
+    void handleThreadEmails(const QJsonObject& event);
+    void handleFolderDeleted(const QJsonObject& event);
+    void handleAccountStatus(const QJsonObject& event);
+    void handleUserList(const QJsonObject& event);
     void handleUploadToken(const QJsonObject& event);
+    void handleEmailSent(const QJsonObject& event);
+    void handleAccessRequestResult(const QJsonObject& event);
+    void handleEmailSettings(const QJsonObject& event);
+    void handleMailUsage(const QJsonObject& event);
     void handleRawSource(const QJsonObject& event);
+    void handleImportResult(const QJsonObject& event);
+    void handleImportFinalized();
     void handleBinaryPacket(const QByteArray& payload);
+    void receiveRawSource(const QByteArray& payload);
+    void receiveInlineImage(const QByteArray& payload);
+    void stopAccountStatusPoll();
+    void applyEnrichment(const ClientEmailDetail& before, ClientEmailDetail enriched);
+    // import
+    void sendImportBatch();
+    void clearImportBatch();
+    void importResultArrived();
+    void importWorkerHasMessages();
+    void importWorkerFinished();
+    void finishImportLoop();
+    void endImportAsLost();
     // local effects
     void setEmailFolder(const QString& folder);
 
@@ -253,8 +396,51 @@ private:
     QSet<QString> deletingFolders_;
     QString emailSettingsAddress_;
     QString emailSettingsMailDomain_;
+    QString emailSettingsForwardTo_;
+    bool emailSettingsForwardOnly_ = false;
+    std::function<void(qint64, const QUuid&)> setMailCount_;
+    SoundPlayer* sounds_;
+    MailUploadNetwork upload_;
+
+    int totalEmailCount_ = 0;
+    QList<std::pair<QString, QString>> pendingInlineImages_;
+    QList<MailInlineImage> receivedInlineImages_;
+    qint64 receivedInlineBytes_ = 0;
+    bool hasInternetEmail_ = false;
+    bool emailAccessRequestPending_ = false;
+    bool canRequestAccess_ = false;
+    Scheduler::Task accountStatusTask_;
+    QStringList knownUsers_;
+    std::optional<QString> lastSendError_;
+    bool emailAccessDenied_ = false;
+    bool canRequestEmailAccess_ = false;
+    bool emailAccessAlreadyRequested_ = false;
+    std::optional<MailUsage> mailUsage_;
+    int enrichmentsRunning_ = 0;
+
+    // import
+    bool isScanning_ = false;
+    QString scanProgress_;
+    std::optional<MboxScanResult> scanResult_;
+    QString scanPath_;
+    bool isImporting_ = false;
+    QString importProgress_;
+    std::optional<QString> importStoppedMessage_;
+    bool importCancelled_ = false;
+    // What the parsers on their threads see of a stop; shared, so that a parser outlives the session safely.
+    std::shared_ptr<std::atomic<bool>> cancelledFlag_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<MboxImportWorker> importWorker_;
+    QList<QByteArray> importPayloads_; // the batch being filled
+    QList<QByteArray> importRaws_; // their binary packets, framed
+    std::optional<MboxImportWorker::Item> importPending_; // did not fit the last batch's packet
+    bool importWaiting_ = false;
+    bool importLastBatch_ = false;
+    bool importAnswered_ = false; // the first batch's answer: parse counts no longer show
+    int importSentCount_ = 0;
+    int importTotal_ = 0;
 
     std::optional<QByteArray> rawSourceData_;
+    std::optional<qint64> rawSourceId_;
     bool isLoadingRawSource_ = false;
     std::optional<qint64> pendingRawSourceId_;
     std::map<qint64, QList<RawSourceCompletion>> rawSourceCallbacks_;

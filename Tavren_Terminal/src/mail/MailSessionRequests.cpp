@@ -258,6 +258,7 @@ void MailSession::showRawSource(qint64 id)
         return;
     isLoadingRawSource_ = true;
     rawSourceData_.reset();
+    rawSourceId_.reset();
     pendingRawSourceId_ = id;
     emit rawSourceChanged();
     sendJson({ { u"type"_s, u"readRaw"_s }, { u"id"_s, id } });
@@ -265,7 +266,8 @@ void MailSession::showRawSource(qint64 id)
 
 void MailSession::fetchRawSource(qint64 id, RawSourceCompletion completion)
 {
-    if (rawSourceData_ && !pendingRawSourceId_ && selectedEmail_ && selectedEmail_->id == id) {
+    // Answered from memory only with this message's own bytes: the last bytes may be another message's.
+    if (rawSourceData_ && rawSourceId_ == id && !pendingRawSourceId_) {
         if (completion)
             completion(rawSourceData_);
         return;

@@ -5,6 +5,7 @@
 #include "notifications/LauncherEntryBadge.h"
 #include "notifications/PushRegistrar.h"
 #include "platform/Defaults.h"
+#include "platform/SoundPlayer.h"
 
 #include <QMetaObject>
 
@@ -116,6 +117,7 @@ ChatNotifier& ChatNotifier::shared()
     // Lives as long as the process: the notification server may call back until the very end.
     static ChatNotifier* notifier = [] {
         static FreedesktopNotifications center;
+        center.playSound = [](const NotificationSound& sound) { SoundPlayer::standard().play(sound.name); };
         static LauncherEntryBadge badge;
         Services services;
         services.defaults = &Defaults::standard();

@@ -177,6 +177,131 @@ TEST_F(MailBoardPeerTest, ARefusedPortGoesThroughTheWholeScheduleAndGivesUp)
     EXPECT_FALSE(session->isReconnecting());
 }
 
+TEST_F(MailBoardPeerTest, EveryEventOfTheBoardFillsTheSession)
+{
+    MailBoardProcess board;
+    ASSERT_TRUE(board.start());
+    makeSession(board.port());
+    session->connect();
+    ASSERT_TRUE(waitUntil([&] { return session->isMailConnected() && !session->knownUsers().isEmpty(); }));
+    EXPECT_EQ(session->knownUsers(), (QStringList { "alice", "bob", "carol" }));
+    session->sendCommand("folders");
+    session->loadThread(5);
+    session->sendCommand("getAccountStatus");
+    session->sendEmail("bob@x.org", "Hi", "Hello");
+    session->requestEmailAccess();
+    session->loadEmailSettings();
+    session->saveEmailSettings("", false);
+    ASSERT_TRUE(waitUntil([&] { return events.contains("emailSettingsSaved"); }));
+    EXPECT_EQ(session->customFolders(), (QList<MailFolder> { { "archive", 0 }, { "Work", 3 } }));
+    EXPECT_EQ(session->threadEmails().size(), 2);
+    EXPECT_EQ(session->selectedThreadId(), 5);
+    EXPECT_TRUE(session->isPollingAccountStatus());
+    EXPECT_TRUE(session->canRequestAccess() == false); // the granted request came after the status
+    EXPECT_TRUE(session->emailAccessDenied());
+    EXPECT_EQ(session->lastSendError(), ""); // the access result's empty message replaced the send error
+    EXPECT_EQ(session->emailSettingsMailDomain(), "board.example");
+    EXPECT_EQ(session->mailUsage(), (MailUsage { 12, 34567, 1048576 }));
+    session->deleteFolder("Work");
+    session->markRead(7);
+    ASSERT_TRUE(waitUntil([&] {
+        return session->selectedEmail() && session->selectedEmail()->id == 7
+            && session->pendingInlineImages().isEmpty()
+            && !session->selectedEmail()->htmlBody->contains("cid:");
+    }));
+    EXPECT_EQ(*session->selectedEmail()->htmlBody,
+        "<img src=\"data:image/png;base64," + QByteArray("PNG-ONE").toBase64()
+            + "\"><img src=\"data:image/gif;base64," + QByteArray("GIF-TEN").toBase64() + "\">");
+    EXPECT_EQ(session->customFolders(), (QList<MailFolder> { { "archive", 0 } }));
+}
+
+TEST_F(MailBoardPeerTest, ARawSourceTheBoardSendsForAnotherMessageAnswersNobodyElse)
+{
+    MailBoardProcess board;
+    ASSERT_TRUE(board.start());
+    makeSession(board.port());
+    session->connect();
+    ASSERT_TRUE(waitUntil([&] { return session->isMailConnected(); }));
+    bool answered = false;
+    session->fetchRawSource(999, [&](std::optional<QByteArray>) { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return session->rawSourceId() == 998; }));
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(session->rawSourceData()->contains("Subject: Message 998"));
+    session->disconnect(); // the waiting caller gets its one answer
+    EXPECT_TRUE(answered);
+}
+
+QString importArchive(const QTemporaryDir& dir, int count)
+{
+    const QString path = dir.filePath("import.mbox");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    for (int n = 0; n < count; ++n)
+        file.write("From x@y.org Mon Jan  1 00:00:00 2024\nFrom: x@y.org\nSubject: M" + QByteArray::number(n)
+            + "\nMessage-ID: <" + QByteArray::number(n) + "@y.org>\n\nBody\n\n");
+    return path;
+}
+
+TEST_F(MailBoardPeerTest, AnImportGoesInWhetherTheBoardAnswersAtOnceOrLate)
+{
+    for (const char* mode : { "at-once", "late" }) {
+        SCOPED_TRACE(mode);
+        MailBoardProcess board;
+        ASSERT_TRUE(board.start({ "--import-result", mode }));
+        makeSession(board.port());
+        session->connect();
+        ASSERT_TRUE(waitUntil([&] { return session->isMailConnected(); }));
+        session->importMboxStreaming(importArchive(dir, 120), { "Imported" });
+        ASSERT_TRUE(waitUntil([&] { return !session->isImporting(); }));
+        EXPECT_FALSE(session->importStoppedMessage());
+        QStringList kinds;
+        for (const QJsonObject& frame : board.frames())
+            if (frame.value("type").toString().startsWith("import"))
+                kinds.append(frame.value("type").toString() + ":"
+                    + QString::number(frame.value("emails").toArray().size()));
+        EXPECT_EQ(kinds,
+            (QStringList {
+                "importBegin:0", "importRaw:50", "importRaw:50", "importRaw:20", "importFinalize:0" }));
+        int binaries = 0;
+        for (const QJsonObject& record : board.records())
+            binaries += record.contains("binary");
+        EXPECT_EQ(binaries, 120);
+        EXPECT_TRUE(events.contains("importFinalized"));
+        session->disconnect();
+    }
+}
+
+TEST_F(MailBoardPeerTest, ABoardThatStopsOrNeverAnswersEndsTheImport)
+{
+    {
+        MailBoardProcess board;
+        ASSERT_TRUE(board.start({ "--import-result", "error" }));
+        makeSession(board.port());
+        session->connect();
+        ASSERT_TRUE(waitUntil([&] { return session->isMailConnected(); }));
+        session->importMboxStreaming(importArchive(dir, 200), { "Imported" });
+        ASSERT_TRUE(waitUntil([&] { return !session->isImporting(); }));
+        EXPECT_EQ(session->importStoppedMessage(), "Mailbox full");
+        int raws = 0;
+        for (const QJsonObject& frame : board.frames())
+            raws += frame.value("type") == "importRaw";
+        EXPECT_EQ(raws, 2);
+        session->disconnect();
+    }
+    auto board = std::make_unique<MailBoardProcess>();
+    ASSERT_TRUE(board->start({ "--import-result", "never" }));
+    makeSession(board->port());
+    session->connect();
+    ASSERT_TRUE(waitUntil([&] { return session->isMailConnected(); }));
+    session->importMboxStreaming(importArchive(dir, 120), { "Imported" });
+    ASSERT_TRUE(waitUntil([&] { return session->isWaitingForImportResult(); }));
+    board.reset(); // the board goes away with the batch unanswered
+    ASSERT_TRUE(waitUntil([&] { return !session->isImporting(); }));
+    EXPECT_EQ(session->importStoppedMessage(), "The connection to the board was lost. The import stopped.");
+    EXPECT_EQ(session->importProgress(), "");
+}
+
 TEST(MailProbe, LogsIntoTheScriptedBoardAndPrintsWhatArrives)
 {
     MailBoardProcess board;
@@ -206,6 +331,35 @@ TEST(MailProbe, LogsIntoTheScriptedBoardAndPrintsWhatArrives)
     ASSERT_TRUE(probe.waitForFinished(10000));
     EXPECT_EQ(probe.exitCode(), 0);
     EXPECT_TRUE(waitUntil([&] { return board.frames().last() == object(R"({"type":"quit"})"); }));
+}
+
+TEST(MailProbe, ImportsAnArchiveAndPrintsTheProgress)
+{
+    QTemporaryDir dir;
+    const QString archive = importArchive(dir, 120);
+    MailBoardProcess board;
+    ASSERT_TRUE(board.start());
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    probe.setProcessEnvironment(environment);
+    tavren::endsWithTest(probe);
+    probe.start(
+        TAVREN_MAIL_PROBE, { "127.0.0.1", QString::number(board.port()), "alice", "--import", archive });
+    ASSERT_TRUE(probe.waitForStarted());
+    probe.write("secret\n");
+    probe.closeWriteChannel(); // the import, not the input, ends the probe
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(probe.exitCode(), 0);
+    const QString output = QString::fromUtf8(probe.readAllStandardOutput());
+    for (const char* line :
+        { "scan found 120 messages: Imported=120", "import Preparing...", "import Imported 50...",
+            "import Imported 100...", "import Finalizing (building search index)...", "import finished" })
+        EXPECT_TRUE(output.contains(QString(line) + "\n")) << line << "\n" << output.toStdString();
+    int raws = 0;
+    for (const QJsonObject& frame : board.frames())
+        raws += frame.value("type") == "importRaw";
+    EXPECT_EQ(raws, 3);
 }
 
 } // namespace

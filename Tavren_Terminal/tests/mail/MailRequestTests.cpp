@@ -270,15 +270,18 @@ TEST_F(MailSessionTest, UploadTokenResumesWithTheBoardsAddress)
         { object(R"({"type":"uploadToken","token":"T4","url":"http://files.example/v"})"),
             "http://files.example/v" },
         { object(R"({"type":"uploadToken","token":"T5"})"), "https://bbs.example:2302" },
-        // Loopback hosts are the board's; other schemes, and paths that lead to another server, end the wait
-        // with no token.
+        // Loopback hosts are the board's; other schemes end the wait with no token.
         { object(R"({"type":"uploadToken","token":"T6","path":"http://127.0.0.1:9/u"})"),
             "http://bbs.example:9/u" },
         { object(R"({"type":"uploadToken","token":"T7","path":"https://[::1]/u"})"),
             "https://bbs.example/u" },
         { object(R"({"type":"uploadToken","token":"T8","path":"httpx://files.example/u"})"), nullptr },
-        { object(R"({"type":"uploadToken","token":"T9","path":"@files.example/u"})"), nullptr },
-        { object(R"({"type":"uploadToken","token":"Ta","path":".files.example/u"})"), nullptr },
+        { object(R"({"type":"uploadToken","token":"Tb","path":"mailto:x@files.example"})"), nullptr },
+        // Text without a scheme is a path on the board, whatever it looks like.
+        { object(R"({"type":"uploadToken","token":"T9","path":"@files.example/u"})"),
+            "https://bbs.example:2302/@files.example/u" },
+        { object(R"({"type":"uploadToken","token":"Ta","path":"upload/x"})"),
+            "https://bbs.example:2302/upload/x" },
     };
     for (const Case& c : cases) {
         std::optional<MailUploadToken> got { MailUploadToken {} };
@@ -303,6 +306,17 @@ TEST_F(MailSessionTest, UploadTokenResumesWithTheBoardsAddress)
     }
     // The token itself never reaches the log.
     EXPECT_FALSE(logText().contains("T1"));
+
+    // An address host goes in brackets.
+    Favorite v6 = mailBoard();
+    v6.host = "2001:db8::5";
+    makeSession(v6);
+    enterPacketMode();
+    std::optional<MailUploadToken> got;
+    session->requestUploadToken([&](std::optional<MailUploadToken> token) { got = token; });
+    event(object(R"({"type":"uploadToken","token":"T","path":"/u"})"));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->url, "https://[2001:db8::5]:2302/u");
 }
 
 TEST_F(MailSessionTest, UploadTokenWaitsEndWithNoneInsteadOfForEver)

@@ -6,11 +6,15 @@
 #include "mail/MailSession.h"
 #include "platform/Defaults.h"
 #include "platform/Scheduler.h"
+#include "platform/SoundPlayer.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +37,44 @@ inline Favorite mailBoard(qint64 port = 2323)
     return favorite;
 }
 
+// Remembers the names it was asked to play.
+class RecordingSoundPlayer final : public SoundPlayer {
+public:
+    void play(const QString& name) override { played.append(name); }
+    QStringList played;
+};
+
+// Every frame the session sent, JSON and binary, as (type byte, payload).
+inline QList<std::pair<int, QByteArray>> sentPackets(const QByteArray& sent)
+{
+    QList<std::pair<int, QByteArray>> packets;
+    qsizetype at = 0;
+    while (at + 5 <= sent.size()) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(sent.constData() + at);
+        const qsizetype length = qsizetype(p[1]) << 24 | qsizetype(p[2]) << 16 | qsizetype(p[3]) << 8 | p[4];
+        if (at + 5 + length > sent.size())
+            break;
+        packets.append({ int(p[0]), sent.mid(at + 5, length) });
+        at += 5 + length;
+    }
+    return packets;
+}
+
+// Runs the event loop until `condition` holds (work of other threads arrives through it); the bound only
+// turns a hang into a failure.
+inline bool waitFor(const std::function<bool()>& condition, int boundMs = 120000)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition()) {
+        if (elapsed.elapsed() > boundMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::yieldCurrentThread();
+    }
+    return true;
+}
+
 // A mail session on a scripted transport, with time stepped by hand, settings in a private file and the
 // debug log in a private file that the test can read.
 class MailSessionTest : public testing::Test {
@@ -42,6 +84,9 @@ protected:
         Log::resetForTesting();
         Log::setLogFilePath(dir.filePath("debug.log").toStdString());
         Log::setDebugLogging(true);
+        // What the application registers at start: the mail keys and the notifier's.
+        MailSession::registerMailDefaults(defaults);
+        defaults.registerDefaults({ { "notificationsEnabled", true } });
         makeSession();
     }
     ~MailSessionTest() override
@@ -61,6 +106,10 @@ protected:
         services.transport = std::move(owned);
         services.scheduler = &clock;
         services.defaults = &defaults;
+        services.sounds = &sounds;
+        services.setMailCount = [this](qint64 count, const QUuid& boardID) {
+            mailCounts.append({ count, boardID });
+        };
         session = std::make_unique<MailSession>(board, "alice", "secret", std::move(services));
     }
 
@@ -105,6 +154,8 @@ protected:
     QTemporaryDir dir;
     Defaults defaults { dir.filePath("settings.conf") };
     ManualScheduler clock;
+    RecordingSoundPlayer sounds;
+    QList<std::pair<qint64, QUuid>> mailCounts;
     ScriptedTransport* transport = nullptr;
     std::unique_ptr<MailSession> session;
 };

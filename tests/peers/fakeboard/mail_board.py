@@ -8,6 +8,13 @@ is TAVREN-MAIL and the board answers the mail requests:
   * "userList" -> "userList"; "inbox", "sent", "trash", "junk", "folder" -> "emailList" of --emails entries;
   * "readRaw" -> "rawSource" for the id, then one binary packet with a small message;
   * "uploadToken" -> "uploadToken" with --upload-token and the path "/upload";
+  * "read" -> "emailDetail" whose page shows two inline pictures, then one binary packet per picture;
+  * "readRaw" for id 999 -> the raw source of message 998 instead (a board that answers for another one);
+  * "folders", "thread", "deleteFolder", "getAccountStatus", "send", "requestEmailAccess",
+    "getEmailSettings", "setEmailSettings", "mailUsage" -> their events (every event the client knows);
+  * "importBegin" -> "importReady"; "importRaw" and its binary packets -> "importResult" as --import-result
+    says ("at-once", "late" after 0.3 s, "error" on the second batch, "never"); "importFinalize" ->
+    "importFinalized".  Each binary packet is recorded as {"binary": length};
   * "quit" -> closes; "QUIT\\r" typed before the marker -> closes.
 
 Scenarios (--scenario): "mail" (the above), "nomarker" (logs in, never sends the marker), "drop-first"
@@ -41,6 +48,10 @@ class MailScenario:
     def __init__(self, args):
         self.args = args
         self.logins = 0
+        self.expected = 0
+        self.received = 0
+        self.batches = 0
+        self.imported = 0
 
     async def on_login(self, c):
         self.logins += 1
@@ -69,12 +80,67 @@ class MailScenario:
                                 "totalCount": self.args.emails})
         elif kind == "readRaw":
             message_id = obj.get("id")
+            if message_id == 999:
+                message_id = 998
             raw = ("From: bob\r\nTo: %s\r\nSubject: Message %s\r\n\r\nHello.\r\n" % (self.args.user, message_id))
             await c.send(frame({"type": "rawSource", "id": message_id}) + frame(raw.encode(), kind=2))
         elif kind == "uploadToken":
             await c.send_event({"type": "uploadToken", "token": self.args.upload_token, "path": "/upload"})
+        elif kind == "read":
+            await c.send(frame({"type": "emailDetail", "id": obj.get("id"), "fromUsername": "bob",
+                                "toUsername": self.args.user, "subject": "Pictures",
+                                "htmlBody": '<img src="cid:img1"><img src="cid:img10">',
+                                "inlineImages": [{"cid": "img1", "mimeType": "image/png"},
+                                                 {"cid": "img10", "mimeType": "image/gif"}]})
+                         + frame(b"PNG-ONE", kind=2) + frame(b"GIF-TEN", kind=2))
+        elif kind == "folders":
+            await c.send_event({"type": "folderList", "folders": [{"name": "Work", "count": 3}, {"name": "archive"}]})
+        elif kind == "thread":
+            await c.send_event({"type": "threadEmails", "threadId": obj.get("threadId"), "emails": [
+                {"id": 1, "fromUsername": "bob", "toUsername": self.args.user, "subject": "s"},
+                {"id": 2, "fromUsername": self.args.user, "toUsername": "bob", "subject": "Re: s"}]})
+        elif kind == "deleteFolder":
+            await c.send_event({"type": "folderDeleted", "folder": obj.get("name")})
+        elif kind == "getAccountStatus":
+            await c.send_event({"type": "accountStatus", "hasInternetEmail": False, "canRequestAccess": True})
+        elif kind == "send":
+            await c.send_event({"type": "emailSent", "success": False, "error": "No internet mail",
+                                "emailAccessDenied": True, "canRequestAccess": True})
+        elif kind == "requestEmailAccess":
+            await c.send_event({"type": "emailAccessRequestResult", "success": True})
+        elif kind == "getEmailSettings":
+            await c.send_event({"type": "emailSettings", "emailAddress": self.args.user + "@board.example",
+                                "forwardTo": "", "forwardOnly": False, "mailDomain": "board.example"})
+        elif kind == "setEmailSettings":
+            await c.send_event({"type": "emailSettingsSaved"})
+        elif kind == "mailUsage":
+            await c.send_event({"type": "mailUsage", "messages": 12, "bytes": 34567, "limit": 1048576})
+        elif kind == "importBegin":
+            await c.send_event({"type": "importReady"})
+        elif kind == "importRaw":
+            self.expected = len(obj.get("emails", []))
+            self.received = 0
+            self.folder = obj["emails"][0].get("folder", "") if self.expected else ""
+        elif kind == "importFinalize":
+            await c.send_event({"type": "importFinalized"})
         elif kind == "quit":
             await c.close()
+
+    async def on_binary(self, c, payload):
+        c.record({"binary": len(payload)})
+        self.received += 1
+        if self.received < self.expected:
+            return
+        self.batches += 1
+        mode = self.args.import_result
+        answer = {"type": "importResult", "count": self.received, "folder": self.folder}
+        if mode == "never":
+            return
+        if mode == "error" and self.batches == 2:
+            answer = {"type": "importResult", "count": 0, "folder": self.folder, "error": "Mailbox full"}
+        if mode == "late":
+            await asyncio.sleep(0.3)
+        await c.send_event(answer)
 
 
 scripted_board.SCENARIOS["TAVREN-MAIL"] = MailScenario
@@ -100,6 +166,7 @@ def main():
     parser.add_argument("--unread", type=int, default=2)
     parser.add_argument("--emails", type=int, default=3)
     parser.add_argument("--upload-token", default="TOKEN-1")
+    parser.add_argument("--import-result", default="at-once", choices=["at-once", "late", "error", "never"])
     parser.add_argument("--record")
     parser.add_argument("--cert")
     parser.add_argument("--key")

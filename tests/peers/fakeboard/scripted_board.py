@@ -113,6 +113,8 @@ class Connection:
                     obj = json.loads(payload)
                     self.record({"frame": obj})
                     await self.board.scenario.on_frame(self, obj)
+                elif kind == 2 and hasattr(self.board.scenario, "on_binary"):
+                    await self.board.scenario.on_binary(self, payload)
                 continue
             b = self.pending[0]
             if b != IAC:

@@ -2,6 +2,8 @@
 
 #include "chat/ChatSession.h"
 #include "mail/MailSession.h"
+#include "notifications/ChatNotifier.h"
+#include "platform/SoundPlayer.h"
 
 namespace tavren {
 
@@ -31,7 +33,13 @@ std::unique_ptr<AppChatSession> BoardSessionFactory::makeChatSession(
 std::unique_ptr<AppMailSession> BoardSessionFactory::makeMailSession(
     const Favorite& favorite, const QString& username, const QString& password)
 {
-    return std::make_unique<MailSession>(favorite, username, password);
+    MailSession::Services services;
+    services.sounds = &SoundPlayer::standard();
+    // A factory that tells the process's notifier of chat tells it of unread mail too (the badge).
+    if (notifier_)
+        services.setMailCount
+            = [](qint64 count, const QUuid& board) { ChatNotifier::shared().setMailCount(count, board); };
+    return std::make_unique<MailSession>(favorite, username, password, std::move(services));
 }
 
 std::unique_ptr<AppForumsSession> BoardSessionFactory::makeForumsSession(

@@ -5,6 +5,7 @@
 #include "chat/ChatSession.h"
 #include "connections/CommunityGuidelines.h"
 #include "favorites/ui/FavoriteEditorPanel.h"
+#include "mail/MailSession.h"
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
 #include "platform/SecretStore.h"
@@ -155,10 +156,7 @@ void TavrenClientApp::installFavoritesWindow(AppState& appState)
 void TavrenClientApp::registerDefaults(Defaults& defaults)
 {
     TextSizes::registerDefaults(defaults);
-    defaults.registerDefaults({
-        { "mailSoundEnabled", true },
-        { "mailBadgeEnabled", true },
-    });
+    MailSession::registerMailDefaults(defaults);
     ChatNotifier::registerDefaults(defaults);
 }
 

@@ -1,4 +1,4 @@
-// tavren-mail-probe HOST PORT USER [--tls] [--debug]
+// tavren-mail-probe HOST PORT USER [--tls] [--debug] [--import FILE.mbox [FOLDER…]]
 //
 // A developer's look at a board's mail without a window: logs in with the login saved in the keyring for
 // that board and user (or, when there is none, a password read from the first line of standard input),
@@ -10,6 +10,10 @@
 //     {"type":TYPE})
 //
 // End of input or Ctrl+C quits politely.
+//
+// With --import, the probe imports the archive into the board once connected: into the folders named, or,
+// without any, into every folder the pre-scan finds except "Spam", "Trash" and "Chat" (as the mail window's
+// picker chooses).  It prints the progress texts as they change and quits when the import has ended.
 
 #include "TavrenANSI/Log.h"
 #include "connections/KeychainHelper.h"
@@ -17,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -130,6 +135,69 @@ bool runCommand(MailSession& session, const QString& line)
     return true;
 }
 
+// The archive and folders of --import, taken out of the arguments.
+struct ImportRequest {
+    QString path;
+    QSet<QString> folders;
+};
+
+std::optional<ImportRequest> takeImportRequest(QStringList& arguments)
+{
+    const qsizetype at = arguments.indexOf("--import");
+    if (at < 0 || at + 1 >= arguments.size())
+        return std::nullopt;
+    ImportRequest request { arguments.at(at + 1), {} };
+    for (const QString& folder : arguments.mid(at + 2))
+        request.folders.insert(folder);
+    arguments = arguments.mid(0, at);
+    return request;
+}
+
+void startImport(MailSession& session, const ImportRequest& request, std::function<void()> finished)
+{
+    QObject::connect(&session, &MailSession::scanProgressChanged, [&session] {
+        if (!session.scanProgress().isEmpty())
+            print("scan " + session.scanProgress());
+    });
+    QObject::connect(&session, &MailSession::importProgressChanged, [&session] {
+        if (!session.importProgress().isEmpty())
+            print("import " + session.importProgress());
+    });
+    QObject::connect(&session, &MailSession::isImportingChanged, [&session, finished] {
+        if (session.isImporting())
+            return;
+        print(session.importStoppedMessage() ? "import stopped: " + *session.importStoppedMessage()
+                                             : QStringLiteral("import finished"));
+        finished();
+    });
+    if (!request.folders.isEmpty()) {
+        session.importMboxStreaming(request.path, request.folders);
+        return;
+    }
+    QObject::connect(&session, &MailSession::isScanningChanged, [&session, request, finished] {
+        if (session.isScanning())
+            return;
+        if (!session.scanResult()) {
+            print("scan failed");
+            finished();
+            return;
+        }
+        QSet<QString> folders;
+        QStringList counts;
+        for (const auto& [folder, count] : session.scanResult()->folders) {
+            const QString name = QString::fromStdString(folder);
+            counts.append(name + "=" + QString::number(count));
+            if (name != u"Spam" && name != u"Trash" && name != u"Chat")
+                folders.insert(name);
+        }
+        print(QStringLiteral("scan found %1 messages: %2")
+                  .arg(session.scanResult()->totalCount)
+                  .arg(counts.join(", ")));
+        session.importMboxStreaming(request.path, folders);
+    });
+    session.scanMbox(request.path);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -138,10 +206,12 @@ int main(int argc, char** argv)
     QStringList arguments = app.arguments().mid(1);
     const bool tls = arguments.removeAll("--tls") > 0;
     Log::setDebugLogging(arguments.removeAll("--debug") > 0);
+    const std::optional<ImportRequest> importRequest = takeImportRequest(arguments);
     bool portOk = false;
     const uint port = arguments.size() == 3 ? arguments.at(1).toUInt(&portOk) : 0;
     if (!portOk || port == 0 || port > 65535) {
-        std::cerr << "usage: tavren-mail-probe HOST PORT USER [--tls] [--debug]\n";
+        std::cerr
+            << "usage: tavren-mail-probe HOST PORT USER [--tls] [--debug] [--import FILE.mbox [FOLDER...]]\n";
         return 2;
     }
     const QString host = arguments.at(0);
@@ -167,13 +237,16 @@ int main(int argc, char** argv)
     board.isTavren = true;
     MailSession session(board, user, password);
     watch(session);
-    session.onConnected.append([&session] { session.loadInbox(); });
-
     auto quit = [&session, &app] {
         session.disconnect();
         QTimer::singleShot(
             MailSession::quitCloseDelay + std::chrono::milliseconds(100), &app, &QCoreApplication::quit);
     };
+    if (importRequest)
+        session.onConnected.append(
+            [&session, &importRequest, quit] { startImport(session, *importRequest, quit); });
+    else
+        session.onConnected.append([&session] { session.loadInbox(); });
     std::signal(SIGINT, [](int) { interrupted = 1; });
     QTimer interruptWatch;
     QObject::connect(&interruptWatch, &QTimer::timeout, [&] {
@@ -192,7 +265,9 @@ int main(int argc, char** argv)
         const ssize_t count = ::read(STDIN_FILENO, chunk, sizeof chunk);
         if (count <= 0) {
             input.setEnabled(false);
-            quit();
+            // An import ends the probe itself, when it is over.
+            if (!importRequest)
+                quit();
             return;
         }
         pending.append(chunk, count);
