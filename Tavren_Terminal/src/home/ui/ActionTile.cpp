@@ -47,6 +47,16 @@ ActionTile::ActionTile(QString title, QString systemImage, bool prominent, qint6
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
 }
 
+void ActionTile::setBadge(qint64 count, bool dot)
+{
+    if (count == count_ && dot == dot_)
+        return;
+    count_ = count;
+    dot_ = dot;
+    setAccessibleName(home::actionTileName(title_, count_));
+    update();
+}
+
 ActionTile::Face ActionTile::face() const
 {
     if (prominent_) {

@@ -5,6 +5,7 @@
 #include "home/ui/LogoPicture.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include <cmath>
 
@@ -25,6 +26,21 @@ BoardBanner::BoardBanner(
     if (height_)
         setFixedHeight(*height_);
     setAccessibleName(favorite_.name);
+    followLogo();
+}
+
+void BoardBanner::setStatus(const std::optional<boardstatus::Status>& status)
+{
+    if (status == status_)
+        return;
+    status_ = status;
+    followLogo();
+    updateGeometry();
+    update();
+}
+
+void BoardBanner::followLogo()
+{
     const std::optional<boardstatus::Board> board = status_ ? status_->board : std::nullopt;
     logo_->setSource(favorite_.host, home::logoPort(board), QStringLiteral("board"), LogoCache::Shape::wide,
         board ? home::logoVersion(board->logos, LogoCache::Shape::wide) : std::nullopt);
@@ -48,9 +64,22 @@ int BoardBanner::heightForWidth(int width) const
     return showsLogo() ? logoHeight : std::max(logoHeight, minimumNameHeight);
 }
 
+void BoardBanner::setCornerRadius(qreal radius)
+{
+    cornerRadius_ = radius;
+    update();
+}
+
 void BoardBanner::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (cornerRadius_ > 0) {
+        // Round on top only: the card's content continues below.
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, cornerRadius_), cornerRadius_, cornerRadius_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipPath(clip);
+    }
     painter.fillRect(rect(), home::boardTint(status_));
     if (showsLogo()) {
         // As wide as the space allows, at 3.5 : 1, centred in the height given.

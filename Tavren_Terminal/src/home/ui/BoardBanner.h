@@ -27,14 +27,21 @@ public:
     bool hasHeightForWidth() const override { return !height_; }
     int heightForWidth(int width) const override;
     bool showsLogo() const;
+    // A new record for the same board: the tint and logo follow; the same logo is not asked for again.
+    void setStatus(const std::optional<boardstatus::Status>& status);
+    // Rounds the top corners, for a banner that heads a rounded card.
+    void setCornerRadius(qreal radius);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void followLogo();
+
     Favorite favorite_;
     std::optional<boardstatus::Status> status_;
     std::optional<int> height_;
+    qreal cornerRadius_ = 0;
     LogoPicture* logo_;
 };
 

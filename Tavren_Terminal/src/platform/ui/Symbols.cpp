@@ -64,6 +64,9 @@ const QHash<QString, QStringList>& themeNames()
         { u"ellipsis"_s, { u"view-more-symbolic"_s } },
         { u"arrow.up"_s, { u"go-up-symbolic"_s } },
         { u"arrow.down"_s, { u"go-down-symbolic"_s } },
+        { u"chevron.left"_s, { u"go-previous-symbolic"_s } },
+        { u"list.bullet"_s, { u"view-list-symbolic"_s } },
+        { u"bell"_s, { u"preferences-system-notifications-symbolic"_s } },
     };
     return names;
 }
