@@ -41,7 +41,12 @@ QToolButton* toolButton(const QString& symbol, const QString& title, const QStri
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setIcon(symbolIcon(symbol, parent->palette().color(QPalette::WindowText)));
+    // Drawn in the text colour, so that the symbols read on light and dark windows alike.
+    const QColor colour = parent->palette().color(QPalette::WindowText);
+    QIcon icon;
+    for (const qreal ratio : { 1.0, 2.0 })
+        icon.addPixmap(symbolPixmap(symbol, 18, colour, ratio));
+    button->setIcon(icon);
     button->setText(title);
     button->setToolTip(title);
     button->setAccessibleName(title);
