@@ -10,6 +10,7 @@
 #include "home/ui/BoardPagePlaceholder.h"
 #include "home/ui/BoardSlot.h"
 #include "home/ui/CompactBoardRow.h"
+#include "home/ui/GamesTile.h"
 #include "home/ui/MutedBell.h"
 #include "home/ui/PlainBoardRow.h"
 #include "home/ui/StatusChips.h"
@@ -201,6 +202,33 @@ TEST_F(BoardsTabTest, ANewRecordUpdatesOnlyItsCardInPlaceAndAsksNoKeyring)
     // An open mail window hides the board's mail count, through the same path.
     monitor->setViewOpen(StatusMonitoring::View::mail, b.id);
     EXPECT_EQ(cardB->findChild<ActionTile*>(u"mail"_s)->count(), 0);
+}
+
+TEST_F(BoardsTabTest, TheGamesTileFollowsRecordsWithoutBeingReplaced)
+{
+    const Favorite a = add(u"A"_s, true);
+    Status games = record(0);
+    boardstatus::Game chess;
+    chess.id = u"chess"_s;
+    chess.name = u"Chess"_s;
+    games.games = { chess };
+    monitor->setStatuses({ { a.id, games } });
+    makeTab();
+    auto* tile = viewOf<BoardCard>(a)->findChild<GamesTile*>(u"games"_s);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->isVisible());
+    EXPECT_EQ(tile->waitingCount(), 0);
+
+    monitor->setStatuses({ { a.id, record(0) } });
+    EXPECT_EQ(viewOf<BoardCard>(a)->findChild<GamesTile*>(u"games"_s), tile);
+    EXPECT_FALSE(tile->isVisible());
+
+    boardstatus::Move waiting;
+    waiting.game = 4;
+    games.games[0].yourMove = { waiting };
+    monitor->setStatuses({ { a.id, games } });
+    EXPECT_TRUE(tile->isVisible());
+    EXPECT_EQ(tile->waitingCount(), 1);
 }
 
 TEST_F(BoardsTabTest, FavouriteChangesMoveTheSlotsAndOnlyAChangedOneGetsANewView)

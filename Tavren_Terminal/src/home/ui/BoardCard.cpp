@@ -167,17 +167,10 @@ bool BoardCard::setStatus(const std::optional<boardstatus::Status>& status)
 {
     if (status == status_)
         return false;
-    const bool gamesChanged = !status || !status_ || status->games != status_->games
-        || status->clubOpen != status_->clubOpen || status->clubPlaying != status_->clubPlaying
-        || status->online != status_->online;
     status_ = status;
     face_ = home::cardFace(favorite_, status_, hasCredentials_);
     banner_->setStatus(status_);
     pill_->setStatus(status_);
-    if (gamesChanged && gamesTile_) {
-        delete gamesTile_;
-        gamesTile_ = nullptr;
-    }
     applyFace();
     return true;
 }
@@ -189,14 +182,16 @@ void BoardCard::applyFace()
     summary_->setVisible(face_.summary.has_value());
     for (qsizetype i = 0; i < actionTiles_.size() && i < face_.tiles.size(); ++i)
         actionTiles_[i]->setBadge(face_.tiles[i].count, face_.tiles[i].dot);
+    // The games tile is kept and hidden rather than deleted: its menu may be open when a record arrives.
     if (face_.gamesTile && !gamesTile_) {
         gamesTile_ = new GamesTile(favorite_, *status_, actions_, tiles_->parentWidget());
         gamesTile_->setObjectName(QStringLiteral("games"));
         tiles_->addWidget(gamesTile_);
-    } else if (!face_.gamesTile && gamesTile_) {
-        delete gamesTile_;
-        gamesTile_ = nullptr;
+    } else if (face_.gamesTile) {
+        gamesTile_->setStatus(*status_);
     }
+    if (gamesTile_)
+        gamesTile_->setVisible(face_.gamesTile);
     placePill();
 }
 
