@@ -4,7 +4,7 @@
 // frame; and the floor, the same visible content painted in one bare QPainter pass from geometry taken
 // beforehand (labels as text, every other drawn piece as its picture).  The counters tell what each run
 // rebuilt and asked for after the first frame: views built, records applied, keyring questions, logo
-// lookups (memory or disk) and scalings.
+// lookups (memory or disk), scalings and symbols drawn from their SVGs.
 // Run:  build/hb/bench/tavren_home_bench
 #include "SampleBoards.h"
 
@@ -14,6 +14,7 @@
 #include "home/ui/BoardSlot.h"
 #include "home/ui/BoardsTab.h"
 #include "home/ui/LogoPicture.h"
+#include "home/ui/SymbolPictures.h"
 #include "platform/Defaults.h"
 #include "status/FavoriteStatusMonitor.h"
 
@@ -83,12 +84,13 @@ struct Snapshot {
     int keyring;
     qint64 lookups;
     qint64 scalings;
+    qint64 symbols;
 };
 
 Snapshot snapshot(const Home& home)
 {
     return { home.tab->counters().viewsBuilt, home.tab->counters().statusUpdates, home.keyring,
-        LogoPicture::counters().lookups, LogoPicture::counters().scalings };
+        LogoPicture::counters().lookups, LogoPicture::counters().scalings, symbolPicturesDrawn() };
 }
 
 void report(benchmark::State& state, const Snapshot& before, const Home& home)
@@ -100,6 +102,7 @@ void report(benchmark::State& state, const Snapshot& before, const Home& home)
     state.counters["keyring"] = perRun(after.keyring - before.keyring);
     state.counters["logoLookups"] = perRun(double(after.lookups - before.lookups));
     state.counters["scalings"] = perRun(double(after.scalings - before.scalings));
+    state.counters["symbolsDrawn"] = perRun(double(after.symbols - before.symbols));
 }
 
 void frame(benchmark::State& state, BoardListStyle style)
@@ -214,6 +217,20 @@ void BM_FloorBarePainter(benchmark::State& state)
     state.counters["pieces"] = double(content.size());
 }
 BENCHMARK(BM_FloorBarePainter)->Unit(benchmark::kMillisecond);
+
+// What `grab()` costs before any content: an empty window of the same size.
+void BM_GrabEmptyWindow(benchmark::State& state)
+{
+    QWidget empty;
+    empty.resize(1280, 800);
+    empty.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        QPixmap picture = empty.grab();
+        benchmark::DoNotOptimize(picture);
+    }
+}
+BENCHMARK(BM_GrabEmptyWindow)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -56,8 +56,11 @@ inline boardstatus::Game game(int index, int board)
     game.id = index == 0 ? u"kestrune"_s : u"game%1"_s.arg(index);
     game.name = index == 0 ? u"Kestrune"_s : u"Door Game %1"_s.arg(index);
     game.tint = u"#5A3A08"_s;
-    if ((index + board) % 3 == 0)
-        game.yourMove = { boardstatus::Move { .game = 10 + index } };
+    if ((index + board) % 3 == 0) {
+        boardstatus::Move move;
+        move.game = 10 + index;
+        game.yourMove = { move };
+    }
     game.playing = index % 4;
     return game;
 }

@@ -3,6 +3,7 @@
 #include "home/HomeFaces.h"
 #include "home/ui/HomePalette.h"
 #include "home/ui/HomeTextStyle.h"
+#include "home/ui/SymbolPictures.h"
 #include "home/ui/TileBadge.h"
 #include "platform/ui/Symbols.h"
 
@@ -81,7 +82,7 @@ void ActionTile::paintTile(QPainter& painter, const QRectF& rect, const Face& fa
     const QFont font = fittingFont(homeFont(HomeTextStyle::caption, base), title, rect.width() - 8);
     const qreal textHeight = QFontMetricsF(font).height();
     const qreal top = rect.center().y() - (symbolSide + 4 + textHeight) / 2;
-    const QPixmap symbol = symbolPixmap(systemImage, symbolSide, face.symbol, devicePixelRatio);
+    const QPixmap symbol = symbolPicture(systemImage, symbolSide, face.symbol, devicePixelRatio);
     painter.drawPixmap(QPointF(rect.center().x() - symbolSide / 2.0, top), symbol);
     painter.setFont(font);
     painter.setPen(face.text);

@@ -34,6 +34,7 @@ void BoardBanner::setStatus(const std::optional<boardstatus::Status>& status)
     if (status == status_)
         return;
     status_ = status;
+    face_ = QPixmap();
     followLogo();
     updateGeometry();
     update();
@@ -67,12 +68,30 @@ int BoardBanner::heightForWidth(int width) const
 void BoardBanner::setCornerRadius(qreal radius)
 {
     cornerRadius_ = radius;
+    face_ = QPixmap();
     update();
 }
 
 void BoardBanner::paintEvent(QPaintEvent*)
 {
+    // The face changes with the record, the size and the logo's arrival, not per frame: drawn once into a
+    // picture (the rounded clip is the costly part), then only copied.
+    const qreal ratio = devicePixelRatioF();
+    const FaceKey key { size(), ratio, showsLogo(), home::boardTint(status_).rgba(), cornerRadius_, font() };
+    if (!(key == faceKey_) || face_.isNull()) {
+        face_ = QPixmap(size() * ratio);
+        face_.setDevicePixelRatio(ratio);
+        face_.fill(Qt::transparent);
+        QPainter painter(&face_);
+        paintFace(painter);
+        faceKey_ = key;
+    }
     QPainter painter(this);
+    painter.drawPixmap(0, 0, face_);
+}
+
+void BoardBanner::paintFace(QPainter& painter)
+{
     if (cornerRadius_ > 0) {
         // Round on top only: the card's content continues below.
         QPainterPath clip;

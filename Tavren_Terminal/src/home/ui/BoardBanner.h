@@ -3,6 +3,8 @@
 #include "favorites/Favorite.h"
 #include "status/BoardStatus.h"
 
+#include <QFont>
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -36,12 +38,25 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct FaceKey {
+        QSize size;
+        qreal ratio = 0;
+        bool logo = false;
+        QRgb tint = 0;
+        qreal radius = 0;
+        QFont font;
+        bool operator==(const FaceKey&) const = default;
+    };
+
     void followLogo();
+    void paintFace(QPainter& painter);
 
     Favorite favorite_;
     std::optional<boardstatus::Status> status_;
     std::optional<int> height_;
     qreal cornerRadius_ = 0;
+    QPixmap face_;
+    FaceKey faceKey_;
     LogoPicture* logo_;
 };
 

@@ -244,6 +244,9 @@ QWidget* BoardsTab::makeListPage()
     centre->addWidget(listColumn_, 1000);
     centre->addStretch(1);
     listPage_->setWidget(page);
+    // The window's own background shows through: one fill per frame instead of three full-size ones.
+    page->setAutoFillBackground(false);
+    listPage_->viewport()->setAutoFillBackground(false);
     return listPage_;
 }
 
