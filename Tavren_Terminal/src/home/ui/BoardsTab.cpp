@@ -252,11 +252,13 @@ QWidget* BoardsTab::makeListPage()
 
 void BoardsTab::setListStyle(BoardListStyle style)
 {
+    const bool changed = style != style_;
+    style_ = style;
+    // Storing announces the key, which comes back here and finds nothing to do.
     if (style != storedBoardListStyle(defaultsOf(services_)))
         storeBoardListStyle(defaultsOf(services_), style);
-    if (style == style_)
+    if (!changed)
         return;
-    style_ = style;
     rebuildViews();
     updateHeader();
 }
