@@ -41,12 +41,18 @@ QToolButton* toolButton(const QString& symbol, const QString& title, const QStri
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
-    // Drawn in the text colour, so that the symbols read on light and dark windows alike.
+    // One-colour symbols are drawn in the text colour, so that they read on light and dark windows alike; a
+    // full-colour theme icon keeps its colours.
     const QColor colour = parent->palette().color(QPalette::WindowText);
-    QIcon icon;
-    for (const qreal ratio : { 1.0, 2.0 })
-        icon.addPixmap(symbolPixmap(symbol, 18, colour, ratio));
-    button->setIcon(icon);
+    const QStringList themeNames = symbolThemeNames(symbol);
+    if (hasBundledSymbol(symbol) || (!themeNames.isEmpty() && themeNames.first().endsWith("-symbolic"_L1))) {
+        QIcon icon;
+        for (const qreal ratio : { 1.0, 2.0 })
+            icon.addPixmap(symbolPixmap(symbol, 18, colour, ratio));
+        button->setIcon(icon);
+    } else {
+        button->setIcon(symbolIcon(symbol, colour));
+    }
     button->setText(title);
     button->setToolTip(title);
     button->setAccessibleName(title);
