@@ -326,6 +326,13 @@ TEST_F(BoardsTabTest, ClickingABannerOpensTheBoardsPageAndAPlainRowOpensNothing)
     EXPECT_TRUE(tab->path().isEmpty());
     EXPECT_EQ(tab->findChild<QLabel*>(u"title"_s)->text(), u"Favorites"_s);
 
+    // From the keyboard: Return on a board's slot opens its home; a plain row has none.
+    QTest::keyClick(tab->slotOf(plain.id), Qt::Key_Return);
+    EXPECT_TRUE(tab->path().isEmpty());
+    QTest::keyClick(tab->slotOf(pellary.id), Qt::Key_Return);
+    EXPECT_EQ(tab->path(), QList<HomeRoute> { HomeRoute::board(pellary.id) });
+    tab->back();
+
     // A route to a favourite that is gone shows an empty page.
     tab->push(HomeRoute::board(QUuid::createUuid()));
     ASSERT_NE(tab->currentPage(), nullptr);

@@ -33,6 +33,7 @@ public:
 
     bool setStatus(const std::optional<boardstatus::Status>& status) override;
     bool opensHomeAt(const QPoint& point) const override;
+    bool hasHome() const override { return true; }
 
     const home::CardFace& face() const { return face_; }
     BoardBanner* banner() const { return banner_; }

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -24,6 +25,8 @@ BoardSlot::BoardSlot(BoardView* view, std::optional<QUuid>& dragging, FavoritesS
 {
     setObjectName(QStringLiteral("boardSlot"));
     setAcceptDrops(true);
+    // Reachable from the keyboard: Return opens the board's home, the menu key its menu.
+    setFocusPolicy(Qt::TabFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
@@ -151,6 +154,17 @@ void BoardSlot::mouseReleaseEvent(QMouseEvent* event)
     const QPoint inView = view_->mapFrom(this, event->position().toPoint());
     if (view_->opensHomeAt(inView) && view_->opensHomeAt(view_->mapFrom(this, *pressed)) && hooks_.open)
         hooks_.open(view_->favorite());
+}
+
+void BoardSlot::keyPressEvent(QKeyEvent* event)
+{
+    const bool activate
+        = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (!activate || !view_->hasHome() || !hooks_.open) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    hooks_.open(view_->favorite());
 }
 
 void BoardSlot::contextMenuEvent(QContextMenuEvent* event)

@@ -18,4 +18,9 @@ bool BoardView::opensHomeAt(const QPoint&) const
     return false;
 }
 
+bool BoardView::hasHome() const
+{
+    return false;
+}
+
 } // namespace tavren

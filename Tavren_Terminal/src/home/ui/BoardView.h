@@ -22,6 +22,8 @@ public:
     virtual bool setStatus(const std::optional<boardstatus::Status>& status);
     // Whether a click at `point` (in this view's coordinates) opens the board's home page.
     virtual bool opensHomeAt(const QPoint& point) const;
+    // Whether the board has a home page at all (Return on the focused slot opens it).
+    virtual bool hasHome() const;
 
 protected:
     Favorite favorite_;

@@ -23,6 +23,7 @@ public:
 
     bool setStatus(const std::optional<boardstatus::Status>& status) override;
     bool opensHomeAt(const QPoint& point) const override;
+    bool hasHome() const override { return true; }
 
     const home::CompactRowFace& face() const { return face_; }
 
