@@ -63,7 +63,8 @@ BoardCard::BoardCard(Favorite favorite, std::optional<boardstatus::Status> statu
 
     titleRow_ = makeTitleRow();
     column->addWidget(titleRow_);
-    column->addWidget(makeAddressLine());
+    addressLine_ = makeAddressLine();
+    column->addWidget(addressLine_);
     summary_ = plainLabel(QString(), homeFont(HomeTextStyle::subheadline, font()), this);
     summary_->setObjectName(QStringLiteral("summary"));
     summary_->setContentsMargins(sidePadding, 6, sidePadding, 0);
@@ -77,7 +78,7 @@ QWidget* BoardCard::makeTitleRow()
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("titleRow"));
     auto* layout = new QHBoxLayout(row);
-    // The title tucks 6 points under the banner's edge: 12 on top, the address line's 12 less 6 below.
+    // 12 above the title; below it the address line's 12 less 6 (see applyFace).
     layout->setContentsMargins(sidePadding, 12, sidePadding, 0);
     layout->setSpacing(6);
     auto* name = plainLabel(favorite_.name, homeFont(HomeTextStyle::headline, font()), row);
@@ -178,6 +179,9 @@ bool BoardCard::setStatus(const std::optional<boardstatus::Status>& status)
 void BoardCard::applyFace()
 {
     titleRow_->setVisible(face_.titleRow);
+    const QMargins address = addressLine_->layout()->contentsMargins();
+    addressLine_->layout()->setContentsMargins(
+        address.left(), face_.titleRow ? 6 : 12, address.right(), address.bottom());
     summary_->setText(face_.summary.value_or(QString()));
     summary_->setVisible(face_.summary.has_value());
     for (qsizetype i = 0; i < actionTiles_.size() && i < face_.tiles.size(); ++i)

@@ -58,6 +58,7 @@ private:
     BoardBanner* banner_ = nullptr;
     OnlinePill* pill_ = nullptr;
     QWidget* titleRow_ = nullptr;
+    QWidget* addressLine_ = nullptr;
     QLabel* summary_ = nullptr;
     QHBoxLayout* tiles_ = nullptr;
     QList<ActionTile*> actionTiles_;
