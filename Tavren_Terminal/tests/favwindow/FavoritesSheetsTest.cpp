@@ -4,9 +4,14 @@
 
 #include "app/SessionRestore.h"
 #include "favorites/ui/ChatLoginSheet.h"
-#include "favorites/ui/FavoritesHomeList.h"
 #include "favorites/ui/LoginSheet.h"
 #include "favorites/ui/QuickConnectPopover.h"
+#include "home/ui/ActionTile.h"
+#include "home/ui/BoardMenu.h"
+#include "home/ui/BoardSlot.h"
+#include "home/ui/BoardsTab.h"
+#include "home/ui/ConnectButton.h"
+#include "notifications/ChatNotifier.h"
 #include "shell/ui/AppEvents.h"
 #include "shell/ui/AppStateAdapter.h"
 #include "shell/ui/AppWindow.h"
@@ -17,6 +22,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -26,6 +32,28 @@ namespace {
 template <typename T> T* child(QWidget& widget, const QString& name)
 {
     return widget.findChild<T*>(name);
+}
+
+// Chooses an item of the favourite's board menu, as a right click shows it.
+void choose(FavoritesView& view, const Favorite& favorite, const QString& title)
+{
+    BoardSlot* slot = view.boardsTab().slotOf(favorite.id);
+    ASSERT_NE(slot, nullptr);
+    std::unique_ptr<QMenu> menu(slot->makeMenu(nullptr));
+    auto* boardMenu = qobject_cast<BoardMenu*>(menu.get());
+    ASSERT_NE(boardMenu, nullptr);
+    ASSERT_NE(boardMenu->item(title), nullptr) << title.toStdString();
+    boardMenu->item(title)->trigger();
+}
+
+// Clicks a tile of a board card ("terminal", "mail", "chat", "forums").
+void clickTile(FavoritesView& view, const Favorite& favorite, const QString& tile)
+{
+    BoardSlot* slot = view.boardsTab().slotOf(favorite.id);
+    ASSERT_NE(slot, nullptr);
+    auto* button = slot->findChild<ActionTile*>(tile);
+    ASSERT_NE(button, nullptr) << tile.toStdString();
+    button->click();
 }
 
 bool hasLabel(QWidget& widget, const QString& text)
@@ -260,20 +288,44 @@ TEST_F(FavoritesWindow, TheListShowsEveryFavouriteAndItsConnectButtonActs)
     const Favorite plain = test::telnetBoard("Plain", "plain.example.com");
     FavoritesView& view = makeView({ plain, test::tavrenBoard("Pellary", "pellary.example.com", "a") });
     view.show();
-    const QList<QWidget*> cards = view.findChildren<QWidget*>("boardCard");
-    ASSERT_EQ(cards.size(), 2);
-    // Only the Tavren board has front-end buttons.
-    EXPECT_EQ(cards[0]->findChild<QWidget*>("chat"), nullptr);
-    EXPECT_NE(cards[1]->findChild<QWidget*>("chat"), nullptr);
-    cards[0]->findChild<QPushButton*>("connect")->click();
+    const QList<BoardSlot*> shown = view.boardsTab().slotsInOrder();
+    ASSERT_EQ(shown.size(), 2);
+    // The plain favourite gets a row with its connect button, the Tavren board a card with front-end tiles.
+    EXPECT_NE(shown[0]->findChild<QWidget*>("plainBoardRow"), nullptr);
+    EXPECT_EQ(shown[0]->findChild<QWidget*>("chat"), nullptr);
+    EXPECT_NE(shown[1]->findChild<QWidget*>("boardCard"), nullptr);
+    EXPECT_NE(shown[1]->findChild<QWidget*>("chat"), nullptr);
+    shown[0]->findChild<ConnectButton*>()->click();
     EXPECT_EQ(openedTerminals.size(), 1u);
 
-    view.homeList().perform(BoardCommand::remove, plain);
+    // Delete acts at once, with no question asked.
+    choose(view, plain, "Delete");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(view.findChildren<QWidget*>("boardCard").size(), 1);
-    view.homeList().perform(BoardCommand::remove, state_->favoritesStore().favorites()[0]);
+    EXPECT_EQ(view.boardsTab().slotsInOrder().size(), 1);
+    choose(view, state_->favoritesStore().favorites()[0], "Delete");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(view.findChild<QWidget*>("emptyState")->isVisible());
+}
+
+TEST_F(FavoritesWindow, AClickedChatNotificationOpensItsChatWhenShownAndWhenAnnounced)
+{
+    const Favorite board = boardWithLogin("Pellary");
+    FavoritesView& view = makeView({ test::telnetBoard("Plain", "plain.example.com"), board });
+    ChatNotifier& notifier = ChatNotifier::shared();
+    const QVariantMap tap { { "favorite", Favorite::idText(board.id) }, { "room", "lobby" } };
+    notifier.didReceive(tap, [] {});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(notifier.pendingTap());
+    view.show();
+    EXPECT_FALSE(notifier.pendingTap());
+    ASSERT_EQ(openedChats.size(), 1u);
+
+    notifier.didReceive(tap, [] {});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(notifier.pendingTap());
+    AppEvents::shared().post(AppEvents::openChatFromNotification);
+    EXPECT_FALSE(notifier.pendingTap());
+    EXPECT_EQ(openedChats.size(), 2u);
 }
 
 TEST_F(FavoritesWindow, CreateAccountInTheChatSheetClosesItAndThenShowsRegistration)
@@ -281,7 +333,7 @@ TEST_F(FavoritesWindow, CreateAccountInTheChatSheetClosesItAndThenShowsRegistrat
     const Favorite board = test::tavrenBoard("Pellary", "pellary.example.com", "alice");
     FavoritesView& view = makeView({ board });
     view.show();
-    view.homeList().perform(BoardCommand::chat, board);
+    clickTile(view, board, "chat");
     QPointer<QDialog> login = view.currentSheet();
     ASSERT_TRUE(login);
     EXPECT_EQ(login->objectName(), "chatLoginSheet");
@@ -300,7 +352,7 @@ TEST_F(FavoritesWindow, CancellingALoginSheetShowsNothingFurther)
     const Favorite board = test::tavrenBoard("Pellary", "pellary.example.com", "alice");
     FavoritesView& view = makeView({ board });
     view.show();
-    view.homeList().perform(BoardCommand::connect, board);
+    clickTile(view, board, "terminal");
     QPointer<QDialog> login = view.currentSheet();
     ASSERT_TRUE(login);
     EXPECT_EQ(login->objectName(), "loginSheet");
@@ -349,8 +401,8 @@ TEST_F(FavoritesInTheApplication, TheMainWindowHoldsTheListAndItsActionsOpenWind
     ASSERT_NE(view, nullptr);
     EXPECT_GE(main->minimumSizeHint().width(), 760);
 
-    view->homeList().perform(BoardCommand::connect, plain);
-    view->homeList().perform(BoardCommand::mail, board);
+    view->boardsTab().slotOf(plain.id)->findChild<ConnectButton*>()->click();
+    clickTile(*view, board, "mail");
     QList<Scene> opened;
     for (AppWindow* window : app->windows().windows())
         opened.append(window->request().scene);

@@ -3,6 +3,7 @@
 #include "home/HomeFaces.h"
 #include "home/ui/HomePalette.h"
 #include "home/ui/HomeTextStyle.h"
+#include "home/ui/SymbolPictures.h"
 #include "home/ui/TileBadge.h"
 #include "platform/ui/Symbols.h"
 
@@ -47,6 +48,16 @@ ActionTile::ActionTile(QString title, QString systemImage, bool prominent, qint6
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
 }
 
+void ActionTile::setBadge(qint64 count, bool dot)
+{
+    if (count == count_ && dot == dot_)
+        return;
+    count_ = count;
+    dot_ = dot;
+    setAccessibleName(home::actionTileName(title_, count_));
+    update();
+}
+
 ActionTile::Face ActionTile::face() const
 {
     if (prominent_) {
@@ -71,7 +82,7 @@ void ActionTile::paintTile(QPainter& painter, const QRectF& rect, const Face& fa
     const QFont font = fittingFont(homeFont(HomeTextStyle::caption, base), title, rect.width() - 8);
     const qreal textHeight = QFontMetricsF(font).height();
     const qreal top = rect.center().y() - (symbolSide + 4 + textHeight) / 2;
-    const QPixmap symbol = symbolPixmap(systemImage, symbolSide, face.symbol, devicePixelRatio);
+    const QPixmap symbol = symbolPicture(systemImage, symbolSide, face.symbol, devicePixelRatio);
     painter.drawPixmap(QPointF(rect.center().x() - symbolSide / 2.0, top), symbol);
     painter.setFont(font);
     painter.setPen(face.text);

@@ -15,6 +15,9 @@ public:
         std::function<void()> action, QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return { 84, 64 }; }
+    void setBadge(qint64 count, bool dot);
+    qint64 count() const { return count_; }
+    bool dot() const { return dot_; }
     QSize minimumSizeHint() const override { return { 60, 60 }; }
 
     // Shared with the games tile: the face of a tile.

@@ -5,6 +5,7 @@
 #include "home/ui/LogoPicture.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include <cmath>
 
@@ -25,6 +26,22 @@ BoardBanner::BoardBanner(
     if (height_)
         setFixedHeight(*height_);
     setAccessibleName(favorite_.name);
+    followLogo();
+}
+
+void BoardBanner::setStatus(const std::optional<boardstatus::Status>& status)
+{
+    if (status == status_)
+        return;
+    status_ = status;
+    face_ = QPixmap();
+    followLogo();
+    updateGeometry();
+    update();
+}
+
+void BoardBanner::followLogo()
+{
     const std::optional<boardstatus::Board> board = status_ ? status_->board : std::nullopt;
     logo_->setSource(favorite_.host, home::logoPort(board), QStringLiteral("board"), LogoCache::Shape::wide,
         board ? home::logoVersion(board->logos, LogoCache::Shape::wide) : std::nullopt);
@@ -48,9 +65,40 @@ int BoardBanner::heightForWidth(int width) const
     return showsLogo() ? logoHeight : std::max(logoHeight, minimumNameHeight);
 }
 
+void BoardBanner::setCornerRadius(qreal radius)
+{
+    cornerRadius_ = radius;
+    face_ = QPixmap();
+    update();
+}
+
 void BoardBanner::paintEvent(QPaintEvent*)
 {
+    // The face changes with the record, the size and the logo's arrival, not per frame: drawn once into a
+    // picture (the rounded clip is the costly part), then only copied.
+    const qreal ratio = devicePixelRatioF();
+    const FaceKey key { size(), ratio, showsLogo(), home::boardTint(status_).rgba(), cornerRadius_, font() };
+    if (!(key == faceKey_) || face_.isNull()) {
+        face_ = QPixmap(size() * ratio);
+        face_.setDevicePixelRatio(ratio);
+        face_.fill(Qt::transparent);
+        QPainter painter(&face_);
+        paintFace(painter);
+        faceKey_ = key;
+    }
     QPainter painter(this);
+    painter.drawPixmap(0, 0, face_);
+}
+
+void BoardBanner::paintFace(QPainter& painter)
+{
+    if (cornerRadius_ > 0) {
+        // Round on top only: the card's content continues below.
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, cornerRadius_), cornerRadius_, cornerRadius_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipPath(clip);
+    }
     painter.fillRect(rect(), home::boardTint(status_));
     if (showsLogo()) {
         // As wide as the space allows, at 3.5 : 1, centred in the height given.

@@ -3,6 +3,8 @@
 #include "favorites/Favorite.h"
 #include "status/BoardStatus.h"
 
+#include <QFont>
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -27,14 +29,34 @@ public:
     bool hasHeightForWidth() const override { return !height_; }
     int heightForWidth(int width) const override;
     bool showsLogo() const;
+    // A new record for the same board: the tint and logo follow; the same logo is not asked for again.
+    void setStatus(const std::optional<boardstatus::Status>& status);
+    // Rounds the top corners, for a banner that heads a rounded card.
+    void setCornerRadius(qreal radius);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct FaceKey {
+        QSize size;
+        qreal ratio = 0;
+        bool logo = false;
+        QRgb tint = 0;
+        qreal radius = 0;
+        QFont font;
+        bool operator==(const FaceKey&) const = default;
+    };
+
+    void followLogo();
+    void paintFace(QPainter& painter);
+
     Favorite favorite_;
     std::optional<boardstatus::Status> status_;
     std::optional<int> height_;
+    qreal cornerRadius_ = 0;
+    QPixmap face_;
+    FaceKey faceKey_;
     LogoPicture* logo_;
 };
 

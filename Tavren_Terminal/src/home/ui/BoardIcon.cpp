@@ -17,6 +17,20 @@ BoardIcon::BoardIcon(Favorite favorite, std::optional<boardstatus::Status> statu
 {
     setFixedSize(44, 44);
     setAccessibleName(favorite_.name);
+    followLogo();
+}
+
+void BoardIcon::setStatus(const std::optional<boardstatus::Status>& status)
+{
+    if (status == status_)
+        return;
+    status_ = status;
+    followLogo();
+    update();
+}
+
+void BoardIcon::followLogo()
+{
     const std::optional<boardstatus::Board> board = status_ ? status_->board : std::nullopt;
     logo_->setSource(favorite_.host, home::logoPort(board), QStringLiteral("board"), LogoCache::Shape::square,
         board ? home::logoVersion(board->logos, LogoCache::Shape::square) : std::nullopt);

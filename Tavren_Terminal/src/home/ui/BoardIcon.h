@@ -20,11 +20,14 @@ public:
 
     QSize sizeHint() const override { return { 44, 44 }; }
     bool showsLogo() const;
+    void setStatus(const std::optional<boardstatus::Status>& status);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void followLogo();
+
     Favorite favorite_;
     std::optional<boardstatus::Status> status_;
     LogoPicture* logo_;

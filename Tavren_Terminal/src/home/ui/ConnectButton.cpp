@@ -1,6 +1,7 @@
 #include "home/ui/ConnectButton.h"
 
 #include "home/HomeFaces.h"
+#include "home/ui/SymbolPictures.h"
 #include "platform/ui/Symbols.h"
 
 #include <QPainter>
@@ -29,7 +30,7 @@ void ConnectButton::paintEvent(QPaintEvent*)
     painter.drawEllipse(QRectF(rect()));
     constexpr int side = 22;
     painter.drawPixmap(QPointF((width() - side) / 2.0, (height() - side) / 2.0),
-        symbolPixmap(QStringLiteral("terminal"), side, Qt::white, devicePixelRatioF()));
+        symbolPicture(QStringLiteral("terminal"), side, Qt::white, devicePixelRatioF()));
 }
 
 } // namespace tavren

@@ -2,6 +2,7 @@
 
 #include "home/ui/HomePalette.h"
 #include "home/ui/HomeTextStyle.h"
+#include "home/ui/SymbolPictures.h"
 #include "platform/ui/Symbols.h"
 
 #include <QFontMetricsF>
@@ -53,7 +54,7 @@ void EmptyNote::paintEvent(QPaintEvent*)
     qreal top = std::max(inner.top(), inner.center().y() - total / 2);
     const QColor secondary = HomePalette::secondary(palette());
     painter.drawPixmap(QPointF(inner.center().x() - symbolSide / 2.0, top),
-        symbolPixmap(systemImage_, symbolSide, secondary, devicePixelRatioF()));
+        symbolPicture(systemImage_, symbolSide, secondary, devicePixelRatioF()));
     top += symbolSide + spacing;
     painter.setFont(title);
     painter.setPen(HomePalette::primary(palette()));

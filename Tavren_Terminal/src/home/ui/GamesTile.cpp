@@ -100,7 +100,25 @@ GamesTile::GamesTile(Favorite favorite, boardstatus::Status status, BoardActions
     auto* menu = new QMenu(this);
     menu->setAccessibleName(u"Games"_s);
     setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        if (!menuStale_)
+            return;
+        menuStale_ = false;
+        this->menu()->clear();
+        fillMenu();
+    });
     fillMenu();
+}
+
+void GamesTile::setStatus(const boardstatus::Status& status)
+{
+    if (status == status_)
+        return;
+    status_ = status;
+    waiting_ = status_.yourMoveCount();
+    setAccessibleName(home::actionTileName(u"Games"_s, waiting_));
+    menuStale_ = true;
+    update();
 }
 
 void GamesTile::fillMenu()

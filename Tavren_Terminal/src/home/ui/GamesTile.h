@@ -18,6 +18,8 @@ public:
     QSize sizeHint() const override { return { 84, 64 }; }
     QSize minimumSizeHint() const override { return { 60, 60 }; }
     qint64 waitingCount() const { return waiting_; }
+    // A new record: the face follows at once, the menu the next time it opens (never while it is open).
+    void setStatus(const boardstatus::Status& status);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -29,6 +31,7 @@ private:
     boardstatus::Status status_;
     BoardActions actions_;
     qint64 waiting_;
+    bool menuStale_ = false;
 };
 
 } // namespace tavren

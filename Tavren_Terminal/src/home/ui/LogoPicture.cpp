@@ -46,10 +46,17 @@ void LogoPicture::setSource(const QString& host, int port, const QString& id, Lo
     load();
 }
 
+LogoPicture::Counters& LogoPicture::counters()
+{
+    static Counters shared;
+    return shared;
+}
+
 void LogoPicture::load()
 {
     if (!version_)
         return;
+    ++counters().lookups;
     if (std::optional<QImage> image = cache_.image(host_, port_, id_, shape_, version_)) {
         image_ = *image;
         scaled_.clear();
@@ -73,6 +80,7 @@ QPixmap LogoPicture::pixmap(QSize size, qreal devicePixelRatio)
     auto found = scaled_.constFind(key);
     if (found != scaled_.constEnd())
         return *found;
+    ++counters().scalings;
     QPixmap pixmap = QPixmap::fromImage(image_.scaled(
         (QSizeF(size) * devicePixelRatio).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(devicePixelRatio);

@@ -31,6 +31,14 @@ public:
         const std::optional<QString>& version);
 
     bool hasImage() const { return !image_.isNull(); }
+
+    // How often any logo view asked the cache for a picture (memory or disk) and scaled one: the benchmark
+    // shows that neither happens once the first frame is drawn.
+    struct Counters {
+        qint64 lookups = 0;
+        qint64 scalings = 0;
+    };
+    static Counters& counters();
     // The picture stretched to `size`; null when there is none.
     QPixmap pixmap(QSize size, qreal devicePixelRatio);
 

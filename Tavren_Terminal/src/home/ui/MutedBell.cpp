@@ -2,6 +2,7 @@
 
 #include "home/HomeFaces.h"
 #include "home/ui/HomePalette.h"
+#include "home/ui/SymbolPictures.h"
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
 #include "platform/ui/Symbols.h"
@@ -39,7 +40,7 @@ void MutedBell::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.drawPixmap(0, 0,
-        symbolPixmap(
+        symbolPicture(
             QStringLiteral("bell.slash.fill"), side, HomePalette::secondary(palette()), devicePixelRatioF()));
 }
 

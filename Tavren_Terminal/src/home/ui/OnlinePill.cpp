@@ -18,13 +18,24 @@ constexpr int gap = 5;
 OnlinePill::OnlinePill(const std::optional<boardstatus::Status>& status, QWidget* parent)
     : QWidget(parent)
 {
-    if (const std::optional<home::PillText> pill = home::onlinePill(status)) {
-        text_ = pill->text;
-        offline_ = pill->offline;
-    }
-    setAccessibleName(text_);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setVisible(false);
+    setStatus(status);
+}
+
+void OnlinePill::setStatus(const std::optional<boardstatus::Status>& status)
+{
+    const std::optional<home::PillText> pill = home::onlinePill(status);
+    const QString text = pill ? pill->text : QString();
+    const bool offline = pill && pill->offline;
+    if (text == text_ && offline == offline_)
+        return;
+    text_ = text;
+    offline_ = offline;
+    setAccessibleName(text_);
     setVisible(!text_.isEmpty());
+    adjustSize();
+    update();
 }
 
 QFont OnlinePill::pillFont() const

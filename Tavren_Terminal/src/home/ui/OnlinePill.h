@@ -18,6 +18,7 @@ public:
 
     QSize sizeHint() const override;
     QString text() const { return text_; }
+    void setStatus(const std::optional<boardstatus::Status>& status);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -81,6 +81,9 @@ const QHash<QString, QStringList>& themeNames()
         // The community guidelines.
         { u"person.crop.circle.badge.xmark"_s, { u"user-offline-symbolic"_s } },
         { u"flag"_s, { u"emblem-important-symbolic"_s } },
+        // The boards tab.
+        { u"chevron.left"_s, { u"go-previous-symbolic"_s } },
+        { u"list.bullet"_s, { u"view-list-symbolic"_s } },
     };
     return names;
 }

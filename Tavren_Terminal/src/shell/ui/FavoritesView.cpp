@@ -3,9 +3,11 @@
 #include "app/AppState.h"
 #include "favorites/ui/ChatLoginSheet.h"
 #include "favorites/ui/FavoriteStyle.h"
-#include "favorites/ui/FavoritesHomeList.h"
 #include "favorites/ui/LoginSheet.h"
 #include "favorites/ui/QuickConnectPopover.h"
+#include "home/HomeRouter.h"
+#include "home/HomeStatusMonitor.h"
+#include "home/ui/BoardsTab.h"
 #include "shell/ui/AppEvents.h"
 
 #include <QApplication>
@@ -30,8 +32,14 @@ FavoritesView::FavoritesView(
     setMinimumSize(minimumContentWidth, minimumContentHeight);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    homeList_ = new FavoritesHomeList(state.favoritesStore(), model_->boardActions(), this);
-    column->addWidget(homeList_);
+    router_ = new HomeRouter(this);
+    BoardsTab::Services tabServices;
+    tabServices.forumsSessionExists
+        = [&state](const QUuid& id) { return state.forumsSession(id) != nullptr; };
+    boardsTab_ = new BoardsTab(state.favoritesStore(), homeStatusMonitor(state), model_->boardActions(),
+        *router_, std::move(tabServices), this);
+    column->addWidget(boardsTab_);
+    connect(&state, &AppState::forumsSessionsChanged, boardsTab_, &BoardsTab::updateEmbeddedForums);
 
     connect(model_, &FavoritesWindowModel::sheetRequested, this, &FavoritesView::showSheet);
     connect(model_, &FavoritesWindowModel::loginNotSaved, this, [this](const QString& message) {
@@ -48,6 +56,8 @@ FavoritesView::FavoritesView(
     connect(&AppEvents::shared(), &AppEvents::posted, this, [this](const QString& name) {
         if (name == QLatin1String(myAvatarChanged))
             model_->refreshStatuses();
+        else if (name == QLatin1String(AppEvents::openChatFromNotification))
+            consumePendingTap();
     });
 }
 
@@ -64,6 +74,17 @@ void FavoritesView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     model_->refreshStatuses();
+    consumePendingTap();
+}
+
+void FavoritesView::consumePendingTap()
+{
+    QList<Favorite> boards;
+    for (const Favorite& favorite : model_->appState().favoritesStore().favorites()) {
+        if (favorite.isTavren)
+            boards.append(favorite);
+    }
+    router_->consumePendingTap(boards, model_->boardActions());
 }
 
 bool FavoritesView::event(QEvent* event)

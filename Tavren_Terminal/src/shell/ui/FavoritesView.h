@@ -8,13 +8,15 @@
 
 namespace tavren {
 
+class BoardsTab;
+class HomeRouter;
 class Scheduler;
-class FavoritesHomeList;
 
-// The content of the main window: the board list, driven by the board actions, and every sheet those actions
+// The content of the main window: the boards tab, driven by the board actions, and every sheet those actions
 // raise (quick connect, the terminal and front-end login sheets, registration).  It keeps the board statuses
 // fresh: when it is shown, when its window or the application becomes active, and when the user's avatar
-// changes.  It cannot be made smaller than 760 × 480.
+// changes.  It owns the home router, and hands it a clicked chat notification when it is shown and when the
+// click is announced.  It cannot be made smaller than 760 × 480.
 class FavoritesView : public QWidget {
     Q_OBJECT
 
@@ -29,7 +31,8 @@ public:
     ~FavoritesView() override;
 
     FavoritesWindowModel& model() { return *model_; }
-    FavoritesHomeList& homeList() { return *homeList_; }
+    BoardsTab& boardsTab() { return *boardsTab_; }
+    HomeRouter& router() { return *router_; }
     // The sheet on screen, if any.
     QDialog* currentSheet() const { return sheet_; }
 
@@ -41,9 +44,11 @@ private:
     void showSheet(FavoritesWindowModel::Sheet sheet);
     QDialog* makeSheet(FavoritesWindowModel::Sheet sheet, const Favorite& favorite);
     QDialog* makeRegistrationSheet(const Favorite& favorite);
+    void consumePendingTap();
 
     FavoritesWindowModel* model_ = nullptr;
-    FavoritesHomeList* homeList_ = nullptr;
+    HomeRouter* router_ = nullptr;
+    BoardsTab* boardsTab_ = nullptr;
     Scheduler* scheduler_ = nullptr;
     QPointer<QDialog> sheet_;
 };
