@@ -320,10 +320,12 @@ TEST(MboxImportWorker, TheParserWaitsWhileTheQueueIsFullAndStopsWhenAsked)
         path, { "Imported" }, {}, cancelled, MboxImportWorker::Limits { 5, 1 << 30 }, callbacks);
     ASSERT_TRUE(waitFor([&] { return worker->queuedCount() == 5; }));
     QStringList subjects;
+    // Taken one at a time up to 150: the parser refills as we take, and a greedy loop could drain all 200.
     while (subjects.size() < 150) {
         ASSERT_TRUE(waitFor([&] { return worker->queuedCount() > 0; }));
-        while (std::optional<MboxImportWorker::Item> item = worker->take())
-            subjects.append(QJsonDocument::fromJson(item->payload).object().value("subject").toString());
+        std::optional<MboxImportWorker::Item> item = worker->take();
+        ASSERT_TRUE(item);
+        subjects.append(QJsonDocument::fromJson(item->payload).object().value("subject").toString());
     }
     EXPECT_EQ(worker->peakQueuedCount(), 5);
     for (int n = 0; n < 150; ++n)
