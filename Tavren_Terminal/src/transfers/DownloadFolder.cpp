@@ -1,5 +1,7 @@
 #include "transfers/DownloadFolder.h"
 
+#include "platform/DescriptorCopy.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -45,28 +47,11 @@ int createNew(const QString& path)
 
 bool copyInto(int from, int to, QString* message)
 {
-    char buffer[256 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
-        if (got == 0)
-            return true;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            *message = systemError(errno);
-            return false;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                *message = systemError(errno);
-                return false;
-            }
-            done += put;
-        }
+    if (const int error = copyAllBytes(from, to)) {
+        *message = systemError(error);
+        return false;
     }
+    return true;
 }
 
 // Marks that change the order in which the text around them is shown and show nothing themselves: the

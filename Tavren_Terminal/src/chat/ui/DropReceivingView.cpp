@@ -3,6 +3,7 @@
 #include "chat/AttachmentFacts.h"
 #include "chat/ui/ChatAttachment.h"
 #include "chat/ui/ChatPicturePreparer.h"
+#include "platform/DescriptorCopy.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -38,30 +39,6 @@ public:
 private:
     int fd_;
 };
-
-bool copyAll(int from, int to)
-{
-    char buffer[256 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
-        if (got == 0)
-            return true;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            done += put;
-        }
-    }
-}
 
 } // namespace
 
@@ -148,7 +125,7 @@ std::optional<QString> DropReceivingView::copyDroppedFile(const QString& source,
     const QString target = QDir(folder).filePath(name);
     const Descriptor to(::open(QFile::encodeName(target).constData(),
         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
-    if (to.get() >= 0 && copyAll(from.get(), to.get()) && ::fsync(to.get()) == 0)
+    if (to.get() >= 0 && copyAllBytes(from.get(), to.get()) == 0 && ::fsync(to.get()) == 0)
         return target;
     QDir(folder).removeRecursively();
     return std::nullopt;
