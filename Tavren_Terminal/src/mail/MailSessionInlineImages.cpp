@@ -134,8 +134,9 @@ void MailSession::receiveInlineImage(const QByteArray& payload)
     if (receivedInlineBytes_ + payload.size() > inlineImageBudget) {
         // Still counted, so that the pictures after it keep their places.
         image.dropped = true;
-        Log::debug([&] {
-            return "[MailSession] Inline image over the 64 MiB budget left out: " + cid.toStdString();
+        // A lambda cannot name a structured binding under every compiler we build with (clang 14).
+        Log::debug([id = image.cid] {
+            return "[MailSession] Inline image over the 64 MiB budget left out: " + id.toStdString();
         });
     } else {
         receivedInlineBytes_ += payload.size();

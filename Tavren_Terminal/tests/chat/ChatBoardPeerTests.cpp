@@ -140,8 +140,9 @@ TEST_F(ChatBoardPeerTest, TheClientsMarkerWaitStartsAReconnect)
     clientClock.advance(1ms);
     ASSERT_TRUE(waitUntil([&] { return session->isReconnecting(); }));
     clock.advance(ChatSession::reconnectDelay(1));
-    ASSERT_TRUE(waitUntil([&] { return !session->isReconnecting(); })); // the board took the new connection
-    EXPECT_EQ(board.records().count(QJsonObject { { "connected", true } }), 2);
+    ASSERT_TRUE(waitUntil([&] { return !session->isReconnecting(); }));
+    // The board writes down the new connection on its own time.
+    EXPECT_TRUE(waitUntil([&] { return board.records().count(QJsonObject { { "connected", true } }) == 2; }));
 }
 
 TEST_F(ChatBoardPeerTest, AnOversizeFrameEndsTheConnectionAsALoss)
