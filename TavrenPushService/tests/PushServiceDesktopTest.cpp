@@ -4,6 +4,8 @@
 #include "notifications/PushStore.h"
 #include "pushservice/PushContent.h"
 
+#include "../../tests/peers/NotificationBusMonitor.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -45,34 +47,6 @@ QByteArray run(const QString& program, const QStringList& arguments, const QByte
     }
     return process.readAllStandardOutput();
 }
-
-// dbus-monitor on the session bus, watching what is said to the notification server and the launcher.
-class BusMonitor {
-public:
-    BusMonitor()
-    {
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start("dbus-monitor",
-            { "--session", "interface='org.freedesktop.Notifications'",
-                "interface='com.canonical.Unity.LauncherEntry'" });
-        // Only from its NameLost on does the monitor see what is sent.
-        waitUntil([this] { return text().contains("NameLost"); });
-    }
-    ~BusMonitor()
-    {
-        process_.kill();
-        process_.waitForFinished(2'000);
-    }
-    QString text()
-    {
-        output_ += process_.readAll();
-        return QString::fromUtf8(output_);
-    }
-
-private:
-    QProcess process_;
-    QByteArray output_;
-};
 
 // Summary and body of what dunst closed, newest first.
 QList<std::pair<QString, QString>> history()
@@ -167,7 +141,7 @@ TEST_F(PushServiceDesktop, ShowsTheNotificationWithOurSoundFileAndTheBadge)
     wav.close();
     PushStore::setUnread(4, QUuid::fromString(QStringLiteral("7C9E6679-7425-40DE-944B-E07FC1F90AE7")));
 
-    BusMonitor monitor;
+    NotificationBusMonitor monitor;
     const QByteArray printed = run(TAVREN_PUSH_SERVICE, { "--notify" },
         request(R"({"from":"alice","room":"lobby","body":"see <b>this</b> & that","unread":3})"));
     ASSERT_TRUE(PushContent::parseRequest(printed)) << printed.constData();
@@ -202,7 +176,7 @@ TEST_F(PushServiceDesktop, SoundsGoAsTheServersHints)
         SCOPED_TRACE(each.item.constData());
         PushStore::setSoundName(QString::fromUtf8(each.item));
         ASSERT_EQ(PushStore::soundName(), QString::fromUtf8(each.item));
-        BusMonitor monitor;
+        NotificationBusMonitor monitor;
         run(TAVREN_PUSH_SERVICE, { "--notify" }, request(R"({"from":"bob","dm":true})"));
         ASSERT_TRUE(waitUntil([&] { return monitor.text().contains("member=Notify"); }));
         EXPECT_TRUE(monitor.text().contains(each.hint)) << monitor.text().toStdString();

@@ -1,7 +1,7 @@
 // Runs under with-dunst.sh: a private session bus whose notification server is dunst on a private Xvfb.
 #include "NotificationTestSupport.h"
 
-#include "EndsWithTest.h"
+#include "NotificationBusMonitor.h"
 #include "notifications/FreedesktopNotifications.h"
 #include "notifications/LauncherEntryBadge.h"
 
@@ -51,36 +51,6 @@ QList<std::pair<QString, QString>> history()
     }
     return entries;
 }
-
-// dbus-monitor on the session bus, watching what we say to the notification server and the launcher.
-class BusMonitor {
-public:
-    BusMonitor()
-    {
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        tavren::endsWithTest(process_);
-        process_.start("dbus-monitor",
-            { "--session", "interface='org.freedesktop.Notifications'",
-                "interface='com.canonical.Unity.LauncherEntry'" });
-        // dbus-monitor gets its name, then becomes a monitor with its rules and loses the name: only
-        // from that NameLost on does it see what is sent.
-        waitUntil([this] { return text().contains("NameLost"); });
-    }
-    ~BusMonitor()
-    {
-        process_.kill();
-        process_.waitForFinished(2'000);
-    }
-    QString text()
-    {
-        output_ += process_.readAll();
-        return QString::fromUtf8(output_);
-    }
-
-private:
-    QProcess process_;
-    QByteArray output_;
-};
 
 // A dock's side of the launcher badge: a connection of its own to the session bus that takes every
 // Update signal, whoever sends it.
@@ -152,7 +122,7 @@ protected:
 
 TEST_F(DesktopNotifications, ChatMessageShowsOnceWithItsTextEscapedForMarkup)
 {
-    BusMonitor monitor;
+    NotificationBusMonitor monitor;
     notifier_->notifyChatMessage(message(5, "see <b>this</b> & that"), board_);
     // The same id again, at once and later: one notification, replaced in place.
     notifier_->notifyChatMessage(message(5, "see <b>this</b> & that"), board_);
