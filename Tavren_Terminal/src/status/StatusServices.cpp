@@ -1,6 +1,7 @@
 #include "status/StatusServices.h"
 
 #include "platform/Defaults.h"
+#include "settings/MyAvatar.h"
 
 namespace tavren {
 
@@ -25,14 +26,11 @@ public:
 
 class UserDefaultsSettings final : public StatusSettings {
 public:
-    std::optional<QString> myAvatar() override
+    std::optional<QString> myAvatar() override { return MyAvatar::stored(Defaults::standard()); }
+    void adoptBoardAvatarIfUnset(const QString& name) override
     {
-        const QVariant value = Defaults::standard().value(QStringLiteral("myAvatar"));
-        if (value.typeId() != QMetaType::QString)
-            return std::nullopt;
-        return value.toString();
+        MyAvatar::adoptBoardAvatarIfUnset(Defaults::standard(), name);
     }
-    void adoptBoardAvatarIfUnset(const QString&) override { }
 };
 
 class InactiveChat final : public StatusChat {

@@ -60,9 +60,8 @@ struct StatusServices {
 
     // Services that do nothing: no notification shown, no cursor kept, no avatar, no conversation closed.
     static StatusServices inactive();
-    // The stand-ins until the real services exist: inactive, except that the user's avatar is read from
-    // "myAvatar" in the user settings.  No board avatar is adopted: only a name of one of the pixel sprites
-    // may be, and that list belongs to the settings.
+    // The stand-ins until the real services exist: inactive, except for the user's avatar, which is read
+    // from "myAvatar" in the user settings and takes a board's sprite while the user has chosen none.
     static StatusServices standard();
 };
 

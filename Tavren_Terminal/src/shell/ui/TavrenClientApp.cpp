@@ -10,6 +10,7 @@
 #include "platform/Defaults.h"
 #include "platform/SecretStore.h"
 #include "register/ui/CommunityGuidelinesGate.h"
+#include "settings/MyAvatar.h"
 #include "shell/ui/AppCommands.h"
 #include "shell/ui/AppEvents.h"
 #include "shell/ui/AppServices.h"
@@ -48,6 +49,8 @@ TavrenClientApp::TavrenClientApp(
     Log::debug(
         [] { return "TavrenClient launching — version " + Log::appVersion() + ", " + Log::platform(); });
     registerDefaults(defaults_);
+    // The user's picture is announced to every window through the application's broadcasts.
+    MyAvatar::setAnnouncer([](const QString& event) { AppEvents::shared().post(event); });
 
     commands_ = std::make_unique<AppCommands>(*state_, *windows_, defaults_, [this] { requestQuit(); });
     delegate_ = std::make_unique<TerminalAppDelegate>(*windows_, *services_);
