@@ -4,6 +4,7 @@
 #include "favorites/Favorite.h"
 #include "favorites/LoginForm.h"
 #include "favorites/QuickConnectForm.h"
+#include "register/RegisterDestination.h"
 
 #include <QObject>
 #include <QString>
@@ -15,9 +16,6 @@
 namespace tavren {
 
 class AppState;
-
-// The place the user chose to go after registering an account on a board.
-enum class RegisterDestination { mail, chat, forums, terminal };
 
 // What the favourites window decides: the board actions it hands to the home view, the sheets they raise
 // (one favourite field per sheet, as the window shows them) and the procedures that start terminals and open

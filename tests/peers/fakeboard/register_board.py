@@ -14,7 +14,10 @@ Scenarios: "board" (names answer from --taken, deletions check --password), "nom
 "sparse" (answers without their members), "wrongtypes" (members of the wrong JSON types), "errors" (every
 request answered with an "error" that says "for"), "bare-errors" (errors with neither "message" nor "for"),
 "old" (deletion answered as an unknown command), "silent" (no answers at all), "close-after" (the board
-closes right after a registration or a deletion).
+closes right after a registration or a deletion), "other-name" (a check answered for the name with an "x"
+added), "other-case" (a check answered for the name in upper case), "reject" (a registration refused with an
+"error" for "register", everything else as "board").  --policy takes a JSON object whose members replace the
+policy's own.
 """
 
 import argparse
@@ -78,7 +81,7 @@ class RegisterScenario:
             return
         await asyncio.sleep(0.05)
         c.packet_mode = True
-        await c.send(b"P\x01" + frame(POLICY))
+        await c.send(b"P\x01" + frame(dict(POLICY, **json.loads(self.args.policy))))
 
     async def on_text(self, c, line):
         pass
@@ -101,6 +104,11 @@ class RegisterScenario:
             return {"type": "error"}
         if scenario == "old" and kind == "deleteAccount":
             return {"type": "error", "message": "Unknown command: deleteAccount", "for": "deleteAccount"}
+        if scenario == "reject" and kind == "register":
+            return {"type": "error", "message": "That email address is already in use.", "for": "register"}
+        if kind == "check" and scenario in ("other-name", "other-case"):
+            answered = name + "x" if scenario == "other-name" else name.upper()
+            return {"type": "checkResult", "username": answered, "available": True}
         if kind == "check":
             taken = name.lower() in self.args.taken
             answer = {"type": "checkResult", "username": name, "available": not taken}
@@ -142,7 +150,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--scenario", default="board",
                         choices=["board", "nomarker", "sparse", "wrongtypes", "errors", "bare-errors", "old",
-                                 "silent", "close-after"])
+                                 "silent", "close-after", "other-name", "other-case", "reject"])
+    parser.add_argument("--policy", default="{}", help="JSON members that replace the policy's own")
     parser.add_argument("--front-end", default="TAVREN-REGISTER")
     parser.add_argument("--user", default="alice")
     parser.add_argument("--password", default="secret")

@@ -84,6 +84,13 @@ const QHash<QString, QStringList>& themeNames()
         // The boards tab.
         { u"chevron.left"_s, { u"go-previous-symbolic"_s } },
         { u"list.bullet"_s, { u"view-list-symbolic"_s } },
+        // The sign-up sheet.
+        { u"exclamationmark.triangle"_s, { u"dialog-warning-symbolic"_s, u"dialog-warning"_s } },
+        { u"antenna.radiowaves.left.and.right"_s, { u"network-wireless-symbolic"_s, u"network-wireless"_s } },
+        { u"hourglass"_s, { u"content-loading-symbolic"_s, u"appointment-soon"_s } },
+        { u"xmark.circle.fill"_s, { u"dialog-error-symbolic"_s, u"dialog-error"_s } },
+        { u"checkmark.seal.fill"_s, { u"emblem-ok-symbolic"_s, u"object-select-symbolic"_s } },
+        { u"terminal.fill"_s, { u"utilities-terminal-symbolic"_s, u"utilities-terminal"_s } },
     };
     return names;
 }

@@ -2,18 +2,16 @@
 
 #include "app/AppState.h"
 #include "favorites/ui/ChatLoginSheet.h"
-#include "favorites/ui/FavoriteStyle.h"
 #include "favorites/ui/LoginSheet.h"
 #include "favorites/ui/QuickConnectPopover.h"
 #include "home/HomeRouter.h"
 #include "home/HomeStatusMonitor.h"
 #include "home/ui/BoardsTab.h"
+#include "register/ui/RegisterSheet.h"
 #include "shell/ui/AppEvents.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -165,24 +163,23 @@ QDialog* FavoritesView::makeSheet(Sheet sheet, const Favorite& favorite)
 
 QDialog* FavoritesView::makeRegistrationSheet(const Favorite& favorite)
 {
-    // Native sign-up is not here yet: the sheet says so and closes without registering anything.
-    auto* dialog = new QDialog(window());
-    dialog->setObjectName(QStringLiteral("registerSheet"));
-    dialog->setWindowTitle(QStringLiteral("Create Account"));
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(20, 20, 20, 16);
-    column->setSpacing(12);
-    column->addWidget(FavoriteStyle::headlineLabel(favorite.name));
-    auto* text
-        = new QLabel(QStringLiteral("Creating an account on this board will be here. Until then, sign up at "
-                                    "the board's own prompt with Connect Without Login."));
-    text->setWordWrap(true);
-    column->addWidget(text);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    column->addWidget(buttons);
-    dialog->resize(380, dialog->sizeHint().height());
-    return dialog;
+    FavoritesWindowModel* model = model_;
+    const RegisterBoard board { favorite.name, favorite.host, favorite.port, favorite.usesTLS };
+    RegisterSheet::Services services;
+    services.scheduler = scheduler_;
+    // The model outlives neither the window nor the sheet that the window deletes first.
+    QPointer<FavoritesWindowModel> guard(model);
+    return new RegisterSheet(
+        board,
+        [guard, favorite](const QString& username, const QString& password) {
+            if (guard)
+                guard->saveRegisteredLogin(username, password, favorite);
+        },
+        [guard, favorite](std::optional<RegisterSheet::Destination> destination) {
+            if (guard)
+                guard->openAfterRegistration(destination, favorite);
+        },
+        window(), std::move(services));
 }
 
 } // namespace tavren
