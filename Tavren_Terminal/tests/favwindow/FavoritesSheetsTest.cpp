@@ -12,6 +12,8 @@
 #include "home/ui/BoardsTab.h"
 #include "home/ui/ConnectButton.h"
 #include "notifications/ChatNotifier.h"
+#include "register/RegisterSession.h"
+#include "register/ui/RegisterSheet.h"
 #include "shell/ui/AppEvents.h"
 #include "shell/ui/AppStateAdapter.h"
 #include "shell/ui/AppWindow.h"
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 
 namespace tavren {
@@ -54,6 +57,13 @@ void clickTile(FavoritesView& view, const Favorite& favorite, const QString& til
     auto* button = slot->findChild<ActionTile*>(tile);
     ASSERT_NE(button, nullptr) << tile.toStdString();
     button->click();
+}
+
+quint16 closedLoopbackPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort(); // closed again when `server` goes
 }
 
 bool hasLabel(QWidget& widget, const QString& text)
@@ -330,7 +340,9 @@ TEST_F(FavoritesWindow, AClickedChatNotificationOpensItsChatWhenShownAndWhenAnno
 
 TEST_F(FavoritesWindow, CreateAccountInTheChatSheetClosesItAndThenShowsRegistration)
 {
-    const Favorite board = test::tavrenBoard("Pellary", "pellary.example.com", "alice");
+    // The sign-up sheet connects as it appears: to a port of this machine where nothing listens.
+    Favorite board = test::tavrenBoard("Pellary", "127.0.0.1", "alice");
+    board.port = closedLoopbackPort();
     FavoritesView& view = makeView({ board });
     view.show();
     clickTile(view, board, "chat");
@@ -345,6 +357,17 @@ TEST_F(FavoritesWindow, CreateAccountInTheChatSheetClosesItAndThenShowsRegistrat
     EXPECT_EQ(view.currentSheet()->objectName(), "registerSheet");
     EXPECT_TRUE(view.currentSheet()->isVisible());
     EXPECT_FALSE(view.model().isShowing(FavoritesWindowModel::Sheet::chatLogin));
+
+    // The board's confirmation saves the login at once; the welcome's button opens the chosen window.
+    auto* sheet = qobject_cast<RegisterSheet*>(view.currentSheet());
+    ASSERT_NE(sheet, nullptr);
+    sheet->session().handlePacket(
+        PacketClient::PacketType::json, R"({"type": "registered", "username": "newbie"})");
+    EXPECT_EQ(state_->favoritesStore().favorite(board.id)->username, "newbie");
+    EXPECT_TRUE(openedChats.empty());
+    sheet->findChild<QPushButton*>("chat")->click();
+    EXPECT_EQ(openedChats.size(), 1u);
+    EXPECT_FALSE(sheet->isVisible());
 }
 
 TEST_F(FavoritesWindow, CancellingALoginSheetShowsNothingFurther)
