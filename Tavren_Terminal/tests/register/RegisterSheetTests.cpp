@@ -207,6 +207,9 @@ TEST_F(RegisterSheetPeer, ARegistrationSendsTheTrimmedFormAndTheWelcomeOpensTheC
     create.click();
     EXPECT_EQ(create.text(), u"Creating…"_s);
     EXPECT_FALSE(create.isEnabled());
+    // A new password drawn while the board answers is not the account's.
+    part<QToolButton>(u"generate"_s).click();
+    EXPECT_NE(sheet->fields().password, password);
     ASSERT_TRUE(waitUntil([&] { return sheet->mode() == Mode::welcome; }));
 
     EXPECT_EQ(registered, (QList<std::pair<QString, QString>> { { u"new user"_s, password } }));

@@ -570,8 +570,9 @@ void RegisterSheet::sessionChanged()
     }
     if (session.registeredUsername() != seenRegisteredUsername_) {
         seenRegisteredUsername_ = session.registeredUsername();
+        // The board holds the password that went out, even if the field changed while it answered.
         if (seenRegisteredUsername_ && onRegistered_)
-            onRegistered_(*seenRegisteredUsername_, fields_.password);
+            onRegistered_(*seenRegisteredUsername_, sentPassword_.value_or(fields_.password));
     }
     refresh();
 }
@@ -599,6 +600,7 @@ void RegisterSheet::submit()
     if (!RegisterForm::canSubmit(RegisterForm::SessionState::of(*session_), fields_))
         return;
     const RegisterForm::Submission request = RegisterForm::submission(fields_);
+    sentPassword_ = request.password;
     session_->registerAccount(request.username, request.password, request.email, request.realName,
         request.location, request.language);
 }

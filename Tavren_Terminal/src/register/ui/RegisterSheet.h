@@ -117,6 +117,7 @@ private:
     std::optional<Field> focus_;
     Scheduler::Task checkTask_;
     std::optional<QString> seenRegisteredUsername_;
+    std::optional<QString> sentPassword_; // of the last registration request
     std::optional<RegistrationPolicy> seenPolicy_;
 
     QStackedWidget* stack_ = nullptr;
