@@ -1,5 +1,5 @@
-// tavren-register-sheet-demo MODE: the sign-up sheet (MODE "guidelines", "form", "problem" or "welcome") on the
-// scripted registration board, or the picture picker ("picker"), for a person to look at.  The form is
+// tavren-register-sheet-demo MODE: the sign-up sheet (MODE "guidelines", "form", "problem" or "welcome") on
+// the scripted registration board, or the picture picker ("picker"), for a person to look at.  The form is
 // filled in as a user would; "welcome" also creates the account.
 
 #include "ScriptedBoardProcess.h"
@@ -36,7 +36,8 @@ int main(int argc, char** argv)
     test::ScriptedBoardProcess board(QStringLiteral("register_board.py"), QProcess::ForwardedErrorChannel);
     QStringList arguments { QStringLiteral("--lifetime"), QStringLiteral("600") };
     if (mode == QLatin1String("problem"))
-        arguments << QStringLiteral("--policy") << QStringLiteral("{\"minLength\": 24, \"requireSymbol\": true}");
+        arguments << QStringLiteral("--policy")
+                  << QStringLiteral("{\"minLength\": 24, \"requireSymbol\": true}");
     if (!board.start(arguments)) {
         std::fprintf(stderr, "the scripted board did not start\n");
         return 1;
@@ -44,7 +45,8 @@ int main(int argc, char** argv)
     RegisterSheet::Services services;
     services.guidelinesAccepted = [mode] { return mode != QLatin1String("guidelines"); };
     services.acceptGuidelines = [] {};
-    RegisterSheet sheet(RegisterBoard { QStringLiteral("Owl Board"), QStringLiteral("127.0.0.1"), board.port(), false },
+    RegisterSheet sheet(
+        RegisterBoard { QStringLiteral("Owl Board"), QStringLiteral("127.0.0.1"), board.port(), false },
         nullptr, nullptr, nullptr, std::move(services));
     sheet.session().telnetClient().setGuidelinesLookup([] { return true; });
     sheet.show();
@@ -59,7 +61,8 @@ int main(int argc, char** argv)
     if (mode == QLatin1String("welcome")) {
         QObject::connect(&sheet.session(), &RegisterSession::changed, &sheet, [&sheet] {
             auto* create = sheet.findChild<QPushButton*>(QStringLiteral("create"));
-            if (create->isEnabled() && !sheet.session().isRegistering() && !sheet.session().registeredUsername())
+            if (create->isEnabled() && !sheet.session().isRegistering()
+                && !sheet.session().registeredUsername())
                 create->click();
         });
     }
