@@ -227,6 +227,10 @@ TEST_F(RegisterSheetPeer, ARegistrationSendsTheTrimmedFormAndTheWelcomeOpensTheC
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(registered.size(), 1);
     ASSERT_TRUE(waitUntil([&] { return !requests(u"logoff"_s).isEmpty(); }));
+    sheet.reset();
+    clock.advance(RegisterSession::logoffCloseDelay);
+    ASSERT_TRUE(waitUntil([&] { return board->hasRecord("afterLogoff", true); }));
+    EXPECT_EQ(requests(u"logoff"_s).size(), 1) << "the button, the hiding and the end say goodbye once";
 }
 
 TEST_F(RegisterSheetPeer, ARefusedRegistrationShowsTheBoardsWordsAndCanBeTriedAgain)

@@ -245,7 +245,7 @@ RegisterSheet::RegisterSheet(
 RegisterSheet::~RegisterSheet()
 {
     // Going with its window is a way out too.
-    session_->disconnect();
+    endSession();
 }
 
 RegisterForm::Mode RegisterSheet::mode() const
@@ -526,20 +526,31 @@ void RegisterSheet::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
     if (!event->spontaneous())
-        session_->disconnect();
+        endSession();
 }
 
 void RegisterSheet::start()
 {
     fields_.language = RegisterSession::languageCode(locale_);
+    sessionEnded_ = false;
     session_->connect();
     if (!showGuidelines_)
         focusLater(Field::username);
 }
 
+// The closing button, the hiding that follows and the window's end all end the session; the board hears one
+// goodbye.
+void RegisterSheet::endSession()
+{
+    if (sessionEnded_)
+        return;
+    sessionEnded_ = true;
+    session_->disconnect();
+}
+
 void RegisterSheet::close(std::optional<Destination> destination)
 {
-    session_->disconnect();
+    endSession();
     // The presenter may close the window that holds the sheet; nothing of the sheet is used after the call.
     OnOpen onOpen = onOpen_;
     done(destination ? QDialog::Accepted : QDialog::Rejected);

@@ -92,6 +92,7 @@ private:
     QWidget* makeToolbar();
 
     void start();
+    void endSession();
     void sessionChanged();
     void refresh();
     void refreshPassword();
@@ -114,6 +115,7 @@ private:
     bool showOptional_ = false;
     bool copied_ = false;
     bool showGuidelines_ = false;
+    bool sessionEnded_ = true; // until the sheet appears
     std::optional<Field> focus_;
     Scheduler::Task checkTask_;
     std::optional<QString> seenRegisteredUsername_;
