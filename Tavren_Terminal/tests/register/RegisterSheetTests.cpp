@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 using namespace tavren;
@@ -164,6 +165,8 @@ TEST_F(RegisterSheetPeer, OnlyANameLeftAloneForTheDelayIsChecked)
     ASSERT_TRUE(waitUntil([&] { return sheet->session().availability().has_value(); }));
     EXPECT_EQ(lineText(u"status"_s), u"Available"_s);
     EXPECT_EQ(requests(u"check"_s), (QList<QJsonObject> { { { "type", "check" }, { "username", "abc" } } }));
+    QTest::keyClick(&name, Qt::Key_Return);
+    EXPECT_EQ(sheet->requestedFocus(), Field::email);
 
     // A change forgets the answer at once; a name too short after trimming is never sent.
     name.setText(u" a\t"_s);
@@ -237,7 +240,12 @@ TEST_F(RegisterSheetPeer, ARefusedRegistrationShowsTheBoardsWordsAndCanBeTriedAg
 {
     openConnected({ u"--scenario"_s, u"reject"_s });
     typeCheckedName(u"newbie"_s);
+    part<QPushButton>(u"useMyOwn"_s).click();
+    QLineEdit& own = part<QLineEdit>(u"ownPassword"_s);
+    QTest::keyClicks(&own, u" my pass 1234 "_s);
     part<QPushButton>(u"create"_s).click();
+    ASSERT_TRUE(waitUntil([&] { return !requests(u"register"_s).isEmpty(); }));
+    EXPECT_EQ(requests(u"register"_s).first().value("password"), u" my pass 1234 "_s) << "as typed";
     ASSERT_TRUE(waitUntil([&] { return sheet->session().lastError().has_value(); }));
     EXPECT_TRUE(shows(u"error"_s));
     EXPECT_EQ(lineText(u"error"_s), u"That email address is already in use."_s);
