@@ -5,7 +5,7 @@
 #include "app/SessionRestore.h"
 #include "shell/ui/AppStateAdapter.h"
 #include "shell/ui/AppWindow.h"
-#include "shell/ui/ForumsThreadOpener.h"
+#include "app/ForumsThreadOpener.h"
 #include "shell/ui/LinkRouting.h"
 #include "shell/ui/PlaceholderSessionFactory.h"
 #include "shell/ui/TavrenClientApp.h"

@@ -10,7 +10,7 @@
 #include "platform/Defaults.h"
 #include "platform/Scheduler.h"
 #include "shell/ui/BoardSessionFactory.h"
-#include "shell/ui/ForumsThreadOpener.h"
+#include "app/ForumsThreadOpener.h"
 #include "status/FavoriteStatusMonitor.h"
 #include "terminal/TerminalSessionFactory.h"
 
