@@ -152,7 +152,7 @@ bool ForumsSession::setBlocked(bool blocked, const QString& user)
 bool ForumsSession::report(const ReportTarget& target, const QString& reason, const QString& note)
 {
     return sendJson({ { u"type"_s, u"report"_s }, { u"kind"_s, u"forum"_s },
-        { u"id"_s, QString::number(target.messageId) }, { u"reason"_s, reason }, { u"note"_s, note } });
+        { u"id"_s, QString::number(target.contentId) }, { u"reason"_s, reason }, { u"note"_s, note } });
 }
 
 } // namespace tavren

@@ -168,9 +168,7 @@ TEST_F(ForumsBoardPeerTest, EveryRequestIsAnsweredAndTheUsersOwnPostsCountOnce)
     ASSERT_TRUE(waitUntil([&] { return session->searchResults().has_value(); }));
     EXPECT_EQ(session->searchResults()->size(), 2);
 
-    ReportTarget target;
-    target.kind = "forum";
-    target.messageId = 10402;
+    const ReportTarget target("forum", 10402);
     for (bool sent : { session->markAllRead("1"), session->setBlocked(true, "dave"),
              session->report(target, "spam", "note"), session->deleteMessage("10403") })
         EXPECT_TRUE(sent);

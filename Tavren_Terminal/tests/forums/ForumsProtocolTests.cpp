@@ -21,9 +21,7 @@ TEST_F(ForumsSessionTest, RequestsCarryTheirMembersAsText)
         std::function<bool()> call;
         QJsonObject request;
     };
-    ReportTarget target;
-    target.kind = "forum";
-    target.messageId = 42;
+    const ReportTarget target("forum", 42);
     const Case cases[] = {
         { "tree", [&] { return session->requestTree(); }, { { "type", "tree" } } },
         { "threads", [&] { return session->loadThreads(); }, { { "type", "threads" }, { "forumId", "f1" } } },
