@@ -84,6 +84,14 @@ const QHash<QString, QStringList>& themeNames()
         // The boards tab.
         { u"chevron.left"_s, { u"go-previous-symbolic"_s } },
         { u"list.bullet"_s, { u"view-list-symbolic"_s } },
+        // The forums window.
+        { u"lock"_s, { u"changes-prevent-symbolic"_s, u"system-lock-screen"_s } },
+        { u"text.bubble"_s, { u"user-available-symbolic"_s, u"user-available"_s } },
+        { u"exclamationmark.triangle.fill"_s, { u"dialog-warning-symbolic"_s, u"dialog-warning"_s } },
+        { u"arrow.triangle.2.circlepath"_s, { u"view-refresh-symbolic"_s, u"view-refresh"_s } },
+        { u"antenna.radiowaves.left.and.right"_s, { u"network-wireless-symbolic"_s, u"network-wireless"_s } },
+        { u"envelope.open"_s, { u"mail-read-symbolic"_s, u"mail-read"_s } },
+        { u"bubble.left"_s, { u"mail-message-new-symbolic"_s, u"user-available"_s } },
     };
     return names;
 }
