@@ -47,7 +47,8 @@ void watch(ForumsSession& session)
         [&session] { print("forum " + session.selectedForumId().value_or(QStringLiteral("-"))); });
     QObject::connect(&session, &ForumsSession::isLoadingThreadsChanged, [&session] {
         if (!session.isLoadingThreads())
-            print(QStringLiteral("threads %1 of %2").arg(session.threads().size()).arg(session.totalThreads()));
+            print(
+                QStringLiteral("threads %1 of %2").arg(session.threads().size()).arg(session.totalThreads()));
     });
     QObject::connect(&session, &ForumsSession::openThreadChanged,
         [&session] { print("open " + session.openThreadRootId().value_or(QStringLiteral("-"))); });
