@@ -7,6 +7,7 @@
 #include "chat/ReportTarget.h"
 #include "connections/PacketClient.h"
 #include "connections/TelnetClient.h" // completes PacketClient
+#include "forums/ForumEventDecoder.h"
 #include "forums/ForumModel.h"
 #include "forums/ForumThreadList.h"
 #include "platform/Scheduler.h"
@@ -18,6 +19,7 @@
 #include <QString>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -148,6 +150,11 @@ private:
     // requests
     bool sendJson(const QJsonObject& object);
     // events
+    struct PendingEvent {
+        bool ready = false;
+        ForumDecodedEvent decoded;
+    };
+    void applyPendingEvents();
     QList<ForumMessage> messagesOf(const QJsonObject& event, QLatin1StringView member) const;
     std::optional<ForumMessage> messageOf(const QJsonObject& event) const;
     void handleForumTree(const QJsonObject& event);
@@ -197,6 +204,11 @@ private:
     std::optional<std::pair<QString, QString>> openOnConnect_;
     qint64 openThreadUnreadHint_ = 0;
     QSet<QString> appliedReplies_; // replies already counted in the thread list
+    // Received events in arrival order; a large one is read on a worker and holds back those behind it.
+    std::deque<std::shared_ptr<PendingEvent>> pendingEvents_;
+    bool applyingEvents_ = false;
+    // The message lists of the event being applied, when its reader decoded them already.
+    QHash<QString, QList<ForumMessage>>* decodedLists_ = nullptr;
 };
 
 } // namespace tavren

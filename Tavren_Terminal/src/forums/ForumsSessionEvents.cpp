@@ -3,6 +3,10 @@
 #include "TavrenANSI/Log.h"
 #include "boardsession/BoardJson.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
 #include <algorithm>
 
 namespace tavren {
@@ -13,11 +17,51 @@ void ForumsSession::handlePacket(PacketClient::PacketType type, const QByteArray
 {
     if (type != PacketClient::PacketType::json)
         return;
-    std::optional<QJsonObject> event = json::parseObject(payload);
-    if (!event || !json::text(*event, "type"_L1))
+    auto pending = std::make_shared<PendingEvent>();
+    pendingEvents_.push_back(pending);
+    const QDateTime now = scheduler_->now();
+    if (payload.size() <= ForumDecodedEvent::offThreadThreshold) {
+        pending->decoded = ForumDecodedEvent::decode(payload, now, false);
+        pending->ready = true;
+        applyPendingEvents();
         return;
-    emit eventReceived(*event);
-    handleEvent(*event);
+    }
+    // A large frame (a long thread) is read on a worker; what arrives meanwhile waits behind it, so that
+    // events still apply in arrival order.
+    QPointer<ForumsSession> self(this);
+    QThreadPool::globalInstance()->start([self, pending, payload, now] {
+        ForumDecodedEvent decoded = ForumDecodedEvent::decode(payload, now, true);
+        // Back on the main thread, through the application (the session may be gone by then; only the
+        // main thread may ask).
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, pending, decoded = std::move(decoded)]() mutable {
+                pending->decoded = std::move(decoded);
+                pending->ready = true;
+                if (self)
+                    self->applyPendingEvents();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ForumsSession::applyPendingEvents()
+{
+    // An event applied here may lead to more packets being handled (never in practice, but cheaply safe).
+    if (applyingEvents_)
+        return;
+    applyingEvents_ = true;
+    while (!pendingEvents_.empty() && pendingEvents_.front()->ready) {
+        const std::shared_ptr<PendingEvent> next = pendingEvents_.front();
+        pendingEvents_.pop_front();
+        if (!next->decoded.event)
+            continue;
+        decodedLists_ = &next->decoded.messages;
+        emit eventReceived(*next->decoded.event);
+        handleEvent(*next->decoded.event);
+        decodedLists_ = nullptr;
+    }
+    applyingEvents_ = false;
 }
 
 void ForumsSession::handleEvent(const QJsonObject& event)
@@ -53,12 +97,12 @@ void ForumsSession::handleEvent(const QJsonObject& event)
 
 QList<ForumMessage> ForumsSession::messagesOf(const QJsonObject& event, QLatin1StringView member) const
 {
-    const QDateTime now = scheduler_->now();
-    QList<ForumMessage> messages;
-    for (const QJsonObject& entry : json::objects(json::array(event, member).value_or(QJsonArray())))
-        if (std::optional<ForumMessage> message = ForumMessage::fromJson(entry, now))
-            messages.append(std::move(*message));
-    return messages;
+    if (decodedLists_) {
+        auto found = decodedLists_->find(member);
+        if (found != decodedLists_->end())
+            return std::move(found.value());
+    }
+    return ForumDecodedEvent::decodeMessages(event, member, scheduler_->now());
 }
 
 std::optional<ForumMessage> ForumsSession::messageOf(const QJsonObject& event) const

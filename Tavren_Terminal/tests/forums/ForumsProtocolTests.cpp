@@ -405,3 +405,65 @@ TEST_F(ForumsSessionTest, MalformedPacketsChangeNothing)
 
 } // namespace
 } // namespace tavren::test
+
+namespace tavren::test {
+namespace {
+
+// Runs the event loop until `condition` holds (a worker's result arrives through it); the bound only turns a
+// hang into a failure.
+bool waitForWorker(const std::function<bool()>& condition)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition()) {
+        if (elapsed.elapsed() > 120000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::yieldCurrentThread();
+    }
+    return true;
+}
+
+TEST_F(ForumsSessionTest, ALargeThreadIsReadAsideAndWhatCameAfterItWaitsItsTurn)
+{
+    connectWithThreads(QJsonArray { messageJson("1") });
+    session->openThread("1");
+    QJsonArray messages { messageJson("1") };
+    const QString body(2000, u'x');
+    for (int id = 2; id <= 800; ++id)
+        messages.append(messageJson(QString::number(id), "f1", "1", { { "body", body } }));
+    const QJsonObject large { { "type", "threadMessages" }, { "rootId", "1" }, { "messages", messages } };
+    ASSERT_GT(
+        QJsonDocument(large).toJson(QJsonDocument::Compact).size(), ForumDecodedEvent::offThreadThreshold);
+
+    transport->deliver(ScriptedTransport::jsonFrame(large)
+        + ScriptedTransport::jsonFrame({ { "type", "deleted" }, { "id", "7" } })
+        + ScriptedTransport::jsonFrame({ { "type", "error" }, { "message", "after" } }));
+    // Nothing behind the large frame went ahead of it.
+    EXPECT_TRUE(session->threadMessages().isEmpty());
+    EXPECT_EQ(session->lastError(), std::nullopt);
+
+    ASSERT_TRUE(waitForWorker([&] { return session->lastError().has_value(); }));
+    EXPECT_EQ(session->threadMessages().size(), 799);
+    EXPECT_FALSE(messageIds().contains("7"));
+    EXPECT_EQ(session->threadMessages().last().preview, QString(240, u'x'));
+}
+
+TEST_F(ForumsSessionTest, ALargeFrameStillReadingWhenTheSessionGoesIsDropped)
+{
+    connectWithThreads(QJsonArray { messageJson("1") });
+    session->openThread("1");
+    QJsonArray messages;
+    for (int id = 1; id <= 600; ++id)
+        messages.append(
+            messageJson(QString::number(id), "f1", std::nullopt, { { "body", QString(2000, u'y') } }));
+    transport->deliver(ScriptedTransport::jsonFrame(
+        { { "type", "threadMessages" }, { "rootId", "1" }, { "messages", messages } }));
+    session.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    SUCCEED(); // nothing touched the removed session
+}
+
+} // namespace
+} // namespace tavren::test
