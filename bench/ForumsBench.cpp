@@ -1,8 +1,10 @@
 // The forums session's receive path, as a board drives it:
 //
 //   BM_ThreadMessages      one "threadMessages" of 5,000 messages with 2 KB coloured bodies and no "preview"
-//                          (about 10 MB), through ForumsSession::handlePacket: parse, decode (every preview
-//                          built from its body) and apply; bytes/s
+//                          (about 10 MB), through ForumsSession::handlePacket until applied: parse, decode
+//                          (every preview built from its body, on a worker) and apply; bytes/s
+//   BM_ThreadMessagesMain  the same, counting only the main thread's part: handing the frame over and
+//                          applying the decoded event
 //   BM_JsonFloor           QJsonDocument::fromJson of the same bytes, the floor the above is measured against
 //   BM_ThreadPage          a 20-thread "threadList" page applied to the thread list model with a view
 //   attached
@@ -14,8 +16,10 @@
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -111,10 +115,31 @@ void BM_ThreadMessages(benchmark::State& state)
         session->openThread("1"); // empties the reader, as opening does
         state.ResumeTiming();
         session->handlePacket(PacketClient::PacketType::json, payload);
-        if (session->threadMessages().size() != 5000)
-            state.SkipWithError("not applied");
+        while (session->threadMessages().size() != 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     state.SetBytesProcessed(state.iterations() * payload.size());
+}
+
+void BM_ThreadMessagesMain(benchmark::State& state)
+{
+    const QByteArray payload = threadMessagesPayload();
+    std::unique_ptr<ForumsSession> session = makeSession();
+    for (auto _ : state) {
+        session->openThread("1");
+        QElapsedTimer handOver;
+        handOver.start();
+        session->handlePacket(PacketClient::PacketType::json, payload);
+        const qint64 handOverNs = handOver.nsecsElapsed();
+        QThreadPool::globalInstance()->waitForDone();
+        QElapsedTimer apply;
+        apply.start();
+        QCoreApplication::processEvents();
+        const qint64 applyNs = apply.nsecsElapsed();
+        if (session->threadMessages().size() != 5000)
+            state.SkipWithError("not applied");
+        state.SetIterationTime(double(handOverNs + applyNs) / 1e9);
+    }
 }
 
 void BM_JsonFloor(benchmark::State& state)
@@ -147,6 +172,7 @@ void BM_ThreadPage(benchmark::State& state)
 }
 
 BENCHMARK(BM_ThreadMessages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThreadMessagesMain)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThreadPage)->Unit(benchmark::kMicrosecond);
 
