@@ -21,6 +21,13 @@ std::vector<QByteArray> refusalTextList()
     return texts;
 }
 
+std::shared_ptr<BoardTransport> transportOf(MailSessionServices& services)
+{
+    if (services.transport)
+        return std::move(services.transport);
+    return std::make_shared<TelnetBoardTransport>();
+}
+
 } // namespace
 
 MailSession::MailSession(
@@ -28,17 +35,14 @@ MailSession::MailSession(
     : AppMailSession(std::move(favorite), parent)
     , username_(std::move(username))
     , password_(std::move(password))
+    , transport_(transportOf(services))
     , scheduler_(services.scheduler ? services.scheduler : &Scheduler::system())
     , defaults_(services.defaults ? services.defaults : &Defaults::standard())
-    , scanner_(refusalTextList())
+    , lifecycle_("[MailSession]", refusalTextList(), transport_, scheduler_)
     , setMailCount_(std::move(services.setMailCount))
     , sounds_(services.sounds)
     , upload_(std::move(services.upload))
 {
-    if (services.transport)
-        transport_ = std::move(services.transport);
-    else
-        transport_ = std::make_shared<TelnetBoardTransport>();
     isThreaded_ = defaults_->boolValue(QLatin1String(organizeByConversationKey));
 }
 
@@ -59,18 +63,17 @@ MailSession::~MailSession()
 
 std::chrono::seconds MailSession::reconnectDelay(int attempt)
 {
-    const int exponent = std::clamp(attempt, 0, 5);
-    return std::min(std::chrono::seconds(1 << exponent), std::chrono::seconds(30));
+    return BoardSessionLifecycle::reconnectDelay(attempt);
 }
 
 QString MailSession::unreachableText(const QString& boardName)
 {
-    return u"Couldn't reach "_s + boardName + u". Try again later."_s;
+    return BoardSessionLifecycle::unreachableText(boardName);
 }
 
 QString MailSession::invalidPortText(const QString& boardName)
 {
-    return u"The port of "_s + boardName + u" is not valid."_s;
+    return BoardSessionLifecycle::invalidPortText(boardName);
 }
 
 QString MailSession::neverStartedText(const QString& boardName)
@@ -87,17 +90,11 @@ bool MailSession::isConnected() const
 
 void MailSession::connect()
 {
-    if (!isReconnecting_)
+    if (!lifecycle_.isReconnecting())
         brokenStreams_ = 0; // the user's own connect starts the count afresh
     streamBroke_ = false;
-    intentionalDisconnect_ = false;
-    reconnectTask_.cancel();
-    reconnectTask_ = {};
-    // A close still due from an earlier disconnect() would end this new connection without a word.
-    closeTask_.cancel();
-    closeTask_ = {};
+    lifecycle_.beginConnect();
     dropPacketClient();
-    scanner_.reset();
     // A token asked for on the earlier connection can no longer come, nor an import's answer.
     endUploadWait();
     endImportAsLost();
@@ -106,7 +103,7 @@ void MailSession::connect()
         Log::debug([&] {
             return "[MailSession] Stored port " + std::to_string(favorite().port) + " cannot be connected to";
         });
-        isReconnecting_ = false;
+        lifecycle_.stopReconnecting();
         setConnectionError(invalidPortText(favorite().name));
         return;
     }
@@ -144,7 +141,7 @@ void MailSession::connectionLost()
     endImportAsLost();
     if (wasConnected)
         emit connectionStateChanged();
-    if (intentionalDisconnect_ || giveUpOnBrokenStreams())
+    if (lifecycle_.isIntentionallyDisconnected() || giveUpOnBrokenStreams())
         return;
     scheduleReconnect();
 }
@@ -161,21 +158,20 @@ bool MailSession::giveUpOnBrokenStreams()
     if (++brokenStreams_ >= brokenStreamsBeforeGivingUp) {
         Log::debug(
             [] { return std::string("[MailSession] The packet stream broke three times, giving up"); });
-        reconnectTask_.cancel();
-        reconnectTask_ = {};
-        isReconnecting_ = false;
-        reconnectAttempt_ = 0;
+        lifecycle_.cancelReconnect();
+        lifecycle_.stopReconnecting();
+        lifecycle_.setReconnectAttempt(0);
         setConnectionError(neverStartedText(favorite().name));
         emit connectionStateChanged();
         return true;
     }
-    reconnectAttempt_ = std::max(reconnectAttempt_, brokenStreams_ - 1);
+    lifecycle_.setReconnectAttempt(std::max(lifecycle_.reconnectAttempt(), brokenStreams_ - 1));
     return false;
 }
 
 void MailSession::connectionFailed()
 {
-    if (!intentionalDisconnect_)
+    if (!lifecycle_.isIntentionallyDisconnected())
         scheduleReconnect();
 }
 
@@ -187,7 +183,7 @@ void MailSession::handlePreMagicData(const QByteArray& chunk)
         feedPacketClient(chunk);
         return;
     }
-    PreMarkerScanner::Outcome outcome = scanner_.append(chunk);
+    PreMarkerScanner::Outcome outcome = lifecycle_.scanner().append(chunk);
     switch (outcome.kind) {
     case PreMarkerScanner::Outcome::Kind::NeedMore:
         return;
@@ -198,7 +194,7 @@ void MailSession::handlePreMagicData(const QByteArray& chunk)
         Log::debug([] {
             return std::string("[MailSession] No packet marker in the first 1 MiB, giving the connection up");
         });
-        scanner_.reset();
+        lifecycle_.scanner().reset();
         // As the client's own marker wait does: closed and reported lost, so the schedule takes over.
         transport_->closeAsLost("no packet marker in the first 1 MiB");
         return;
@@ -210,11 +206,13 @@ void MailSession::handlePreMagicData(const QByteArray& chunk)
 
 void MailSession::refuseLogin()
 {
-    Log::debug(
-        [&] { return "[MailSession] Server rejected credentials: " + scanner_.cleanedText().toStdString(); });
-    scanner_.reset();
+    Log::debug([&] {
+        return "[MailSession] Server rejected credentials: "
+            + lifecycle_.scanner().cleanedText().toStdString();
+    });
+    lifecycle_.scanner().reset();
     // Nothing follows a refusal, so a schedule that led here is over too.
-    isReconnecting_ = false;
+    lifecycle_.stopReconnecting();
     setConnectionError(QString::fromLatin1(loginFailedText));
     emit connectionStateChanged();
     // A connection the client closes itself is not reported as lost: no reconnect follows.
@@ -223,7 +221,7 @@ void MailSession::refuseLogin()
 
 void MailSession::enterPacketMode(const QByteArray& rest)
 {
-    scanner_.reset();
+    lifecycle_.scanner().reset();
     transport_->setBinaryMode(true);
     packetClient_ = std::make_unique<PacketClient>(nullptr);
     QPointer<MailSession> self(this);
@@ -284,28 +282,12 @@ void MailSession::handlePacket(PacketClient::PacketType type, const QByteArray& 
 
 void MailSession::scheduleReconnect()
 {
-    if (reconnectAttempt_ >= maxReconnectAttempts) {
-        Log::debug([] { return std::string("[MailSession] Max reconnect attempts reached, giving up"); });
-        isReconnecting_ = false;
-        if (!isMailConnected_)
-            setConnectionError(unreachableText(favorite().name));
-        emit connectionStateChanged();
-        return;
-    }
-    isReconnecting_ = true;
-    ++reconnectAttempt_;
-    const std::chrono::seconds delay = reconnectDelay(reconnectAttempt_);
-    Log::debug([&] {
-        return "[MailSession] Reconnecting in " + std::to_string(delay.count()) + "s (attempt "
-            + std::to_string(reconnectAttempt_) + ")";
-    });
-    // Two waits must never both connect.
-    reconnectTask_.cancel();
-    reconnectTask_ = scheduler_->schedule(delay, this, [this] {
-        reconnectTask_ = {};
+    const bool waiting = lifecycle_.scheduleReconnect(this, [this] {
         if (!isMailConnected_)
             connect();
     });
+    if (!waiting && !isMailConnected_)
+        setConnectionError(unreachableText(favorite().name));
     emit connectionStateChanged();
 }
 
@@ -313,11 +295,7 @@ void MailSession::scheduleReconnect()
 
 void MailSession::disconnect()
 {
-    intentionalDisconnect_ = true;
-    reconnectTask_.cancel();
-    reconnectTask_ = {};
-    isReconnecting_ = false;
-    reconnectAttempt_ = 0;
+    lifecycle_.endByUser();
     finishRawSourceCallbacks(std::nullopt, std::nullopt);
     endUploadWait();
     stopAccountStatusPoll();
@@ -333,10 +311,7 @@ void MailSession::disconnect()
 
 void MailSession::closeTransportAfterDelay()
 {
-    // The transport stays alive for the close even when the session is removed at once.
-    std::shared_ptr<BoardTransport> transport = transport_;
-    closeTask_.cancel();
-    closeTask_ = scheduler_->schedule(quitCloseDelay, nullptr, [transport] { transport->disconnect(); });
+    lifecycle_.closeAfterDelay();
 }
 
 // MARK: state

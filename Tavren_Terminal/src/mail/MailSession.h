@@ -1,8 +1,9 @@
 #pragma once
 
 #include "app/AppMailSession.h"
+#include "boardsession/BoardSessionLifecycle.h"
 #include "boardsession/BoardTransport.h"
-#include "boardsession/ReportTarget.h"
+#include "chat/ReportTarget.h"
 #include "connections/PacketClient.h"
 #include "connections/PreMarkerScanner.h"
 #include "connections/TelnetClient.h" // completes PacketClient
@@ -90,10 +91,10 @@ class MailSession final : public AppMailSession {
     Q_OBJECT
 
 public:
-    static constexpr int maxReconnectAttempts = 10;
+    static constexpr int maxReconnectAttempts = BoardSessionLifecycle::maxReconnectAttempts;
     // Connections in a row whose frames could not be read before the session gives up.
     static constexpr int brokenStreamsBeforeGivingUp = 3;
-    static constexpr std::chrono::milliseconds quitCloseDelay { 200 };
+    static constexpr std::chrono::milliseconds quitCloseDelay = BoardSessionLifecycle::closeDelay;
     static constexpr std::chrono::milliseconds uploadTokenTimeout { 30000 };
     static constexpr std::chrono::milliseconds accountStatusInterval { 15000 };
     // Bytes of inline pictures one message may bring into its page; later pictures are left out.
@@ -140,10 +141,10 @@ public:
     const std::optional<QString>& connectionError() const { return connectionError_; }
     // The window clears the sentence once the user has seen it.
     void clearConnectionError();
-    bool isReconnecting() const { return isReconnecting_; }
-    int reconnectAttempt() const { return reconnectAttempt_; }
-    bool isIntentionallyDisconnected() const { return intentionalDisconnect_; }
-    qsizetype preMarkerBufferSize() const { return scanner_.buffer().size(); }
+    bool isReconnecting() const { return lifecycle_.isReconnecting(); }
+    int reconnectAttempt() const { return lifecycle_.reconnectAttempt(); }
+    bool isIntentionallyDisconnected() const { return lifecycle_.isIntentionallyDisconnected(); }
+    qsizetype preMarkerBufferSize() const { return lifecycle_.scanner().buffer().size(); }
 
     // Run once, in order, when the board first answers after a connect.
     QList<std::function<void()>> onConnected;
@@ -373,17 +374,12 @@ private:
     Scheduler* scheduler_;
     Defaults* defaults_;
 
+    BoardSessionLifecycle lifecycle_;
     std::unique_ptr<PacketClient> packetClient_;
-    PreMarkerScanner scanner_;
     bool isMailConnected_ = false;
     std::optional<QString> connectionError_;
-    bool isReconnecting_ = false;
-    bool intentionalDisconnect_ = false;
-    int reconnectAttempt_ = 0;
     bool streamBroke_ = false; // the current connection's frames could not be read
     int brokenStreams_ = 0; // connections in a row that ended so
-    Scheduler::Task reconnectTask_;
-    Scheduler::Task closeTask_;
 
     int unreadEmailCount_ = 0;
     QString emailFolder_ = QStringLiteral("inbox");

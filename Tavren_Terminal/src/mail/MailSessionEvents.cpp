@@ -145,8 +145,7 @@ void MailSession::handleUnreadCount(const QJsonObject& event)
     } else {
         // The first answer after a connect: the board is there, and whatever it holds is not news.
         isMailConnected_ = true;
-        isReconnecting_ = false;
-        reconnectAttempt_ = 0;
+        lifecycle_.reachedPacketMode();
         emit connectionStateChanged();
         Log::debug([] { return std::string("[MailSession] Connected, requesting user list"); });
         requestUserList();

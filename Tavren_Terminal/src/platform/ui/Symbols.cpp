@@ -91,6 +91,13 @@ const QHash<QString, QStringList>& themeNames()
         { u"xmark.circle.fill"_s, { u"dialog-error-symbolic"_s, u"dialog-error"_s } },
         { u"checkmark.seal.fill"_s, { u"emblem-ok-symbolic"_s, u"object-select-symbolic"_s } },
         { u"terminal.fill"_s, { u"utilities-terminal-symbolic"_s, u"utilities-terminal"_s } },
+        // The forums window.
+        { u"lock"_s, { u"changes-prevent-symbolic"_s, u"system-lock-screen"_s } },
+        { u"text.bubble"_s, { u"user-available-symbolic"_s, u"user-available"_s } },
+        { u"exclamationmark.triangle.fill"_s, { u"dialog-warning-symbolic"_s, u"dialog-warning"_s } },
+        { u"arrow.triangle.2.circlepath"_s, { u"view-refresh-symbolic"_s, u"view-refresh"_s } },
+        { u"envelope.open"_s, { u"mail-read-symbolic"_s, u"mail-read"_s } },
+        { u"bubble.left"_s, { u"mail-message-new-symbolic"_s, u"user-available"_s } },
     };
     return names;
 }

@@ -1,6 +1,7 @@
 #include "shell/ui/AppStateAdapter.h"
 
 #include "app/AppState.h"
+#include "app/ForumsThreadOpener.h"
 #include "app/SessionRestore.h"
 #include "connections/TelnetClient.h"
 #include "notifications/ChatNotifier.h"
@@ -10,7 +11,6 @@
 #include "platform/Defaults.h"
 #include "platform/Scheduler.h"
 #include "shell/ui/BoardSessionFactory.h"
-#include "shell/ui/ForumsThreadOpener.h"
 #include "status/FavoriteStatusMonitor.h"
 #include "terminal/TerminalSessionFactory.h"
 

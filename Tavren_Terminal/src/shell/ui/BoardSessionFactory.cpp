@@ -1,6 +1,7 @@
 #include "shell/ui/BoardSessionFactory.h"
 
 #include "chat/ChatSession.h"
+#include "forums/ForumsSession.h"
 #include "mail/MailSession.h"
 #include "notifications/ChatNotifier.h"
 #include "platform/SoundPlayer.h"
@@ -45,7 +46,7 @@ std::unique_ptr<AppMailSession> BoardSessionFactory::makeMailSession(
 std::unique_ptr<AppForumsSession> BoardSessionFactory::makeForumsSession(
     const Favorite& favorite, const QString& username, const QString& password)
 {
-    return standIns_.makeForumsSession(favorite, username, password);
+    return std::make_unique<ForumsSession>(favorite, username, password);
 }
 
 } // namespace tavren

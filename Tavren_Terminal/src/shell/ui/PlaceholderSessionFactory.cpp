@@ -1,7 +1,8 @@
 #include "shell/ui/PlaceholderSessionFactory.h"
 
+#include "boardsession/BoardTransport.h"
 #include "connections/TelnetClient.h"
-#include "shell/ui/ForumsThreadOpener.h"
+#include "forums/ForumsSession.h"
 
 #include "TavrenANSI/syncterm/SyncTermAPC.h"
 
@@ -42,17 +43,18 @@ public:
     void disconnect() override { }
 };
 
-class PlaceholderForumsSession final : public AppForumsSession, public ForumsThreadOpener {
+// The stand-ins' forums session is the real one on a connection that never opens, so that a link still
+// aims it at its thread.
+class SilentTransport final : public BoardTransport {
 public:
-    using AppForumsSession::AppForumsSession;
-    bool isConnected() const override { return false; }
-    void connect() override { }
+    void configure(FrontEnd, const QString&, const QString&) override { }
+    void connect(const QString&, quint16, bool) override { }
     void disconnect() override { }
-    void open(const QString& forum, const QString& thread) override { openOnConnect_ = { forum, thread }; }
-    std::optional<std::pair<QString, QString>> threadToOpen() const override { return openOnConnect_; }
-
-private:
-    std::optional<std::pair<QString, QString>> openOnConnect_;
+    void closeAsLost(std::string_view) override { }
+    void send(const QByteArray&) override { }
+    bool isConnected() const override { return false; }
+    void setBinaryMode(bool) override { }
+    void setSessionEndedCleanly() override { }
 };
 
 } // namespace
@@ -82,7 +84,9 @@ std::unique_ptr<AppMailSession> PlaceholderSessionFactory::makeMailSession(
 std::unique_ptr<AppForumsSession> PlaceholderSessionFactory::makeForumsSession(
     const Favorite& favorite, const QString&, const QString&)
 {
-    return std::make_unique<PlaceholderForumsSession>(favorite);
+    ForumsSession::Services services;
+    services.transport = std::make_unique<SilentTransport>();
+    return std::make_unique<ForumsSession>(favorite, QString(), QString(), std::move(services));
 }
 
 } // namespace tavren

@@ -4,9 +4,9 @@
 
 namespace tavren {
 
-// The sessions of the application state until the terminal, chat, mail and forums sessions exist: each has
-// its id and favourite, so that tables, windows, restore and links work, but none connects anywhere.  The
-// forums session remembers the thread a link aimed it at.
+// The sessions of the application state until the terminal, chat and mail sessions exist: each has its id
+// and favourite, so that tables, windows, restore and links work, but none connects anywhere.  The forums
+// session is the real one on a connection that never opens: it remembers the thread a link aimed it at.
 class PlaceholderSessionFactory final : public SessionFactory {
 public:
     std::unique_ptr<AppTerminalSession> makeTerminalSession(const Favorite& favorite) override;

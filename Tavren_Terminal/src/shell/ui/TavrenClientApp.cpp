@@ -5,6 +5,8 @@
 #include "chat/ChatSession.h"
 #include "connections/CommunityGuidelines.h"
 #include "favorites/ui/FavoriteEditorPanel.h"
+#include "forums/ForumsSession.h"
+#include "forums/ui/ClientForumsView.h"
 #include "mail/MailSession.h"
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
@@ -124,6 +126,10 @@ void TavrenClientApp::installFavoritesWindow(AppState& appState)
         if (request.scene == Scene::chat && request.sessionID) {
             if (auto* chat = qobject_cast<ChatSession*>(appState.chatSession(*request.sessionID)))
                 return new ChatPlaceholderView(*chat);
+        }
+        if (request.scene == Scene::forums && request.sessionID) {
+            if (auto* forums = qobject_cast<ForumsSession*>(appState.forumsSession(*request.sessionID)))
+                return new ClientForumsView(*forums);
         }
         if (request.scene != Scene::favorites)
             return PlaceholderContent::make(request, facts, *state_);

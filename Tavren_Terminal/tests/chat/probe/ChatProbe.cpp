@@ -7,52 +7,20 @@
 
 #include "TavrenANSI/Log.h"
 #include "chat/ChatSession.h"
-#include "connections/KeychainHelper.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
-#include <QSocketNotifier>
-#include <QTimer>
 
-#include <csignal>
-#include <cstdio>
-#include <iostream>
 #include <string>
 
-#include <termios.h>
-#include <unistd.h>
+// Last: <termios.h> defines names (ECHO) that the Telnet headers use.
+#include "BoardProbe.h"
 
 using namespace tavren;
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
-
-void print(const QString& line)
-{
-    std::cout << line.toStdString() << std::endl;
-}
-
-std::optional<QString> readPassword()
-{
-    std::cerr << "Password: " << std::flush;
-    termios saved {};
-    const bool isTerminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (isTerminal) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    std::string line;
-    const bool ok = bool(std::getline(std::cin, line));
-    if (isTerminal) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-        std::cerr << std::endl;
-    }
-    if (!ok)
-        return std::nullopt;
-    return QString::fromStdString(line);
-}
+using probe::print;
 
 QString optionalText(const std::optional<QString>& text)
 {
@@ -122,79 +90,24 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
-    auto takeFlag = [&](const QString& flag) { return arguments.removeAll(flag) > 0; };
-    auto takeValue = [&](const QString& flag) -> std::optional<QString> {
-        const qsizetype at = arguments.indexOf(flag);
-        if (at < 0 || at + 1 >= arguments.size())
-            return std::nullopt;
-        const QString value = arguments.at(at + 1);
-        arguments.remove(at, 2);
-        return value;
-    };
-    const bool tls = takeFlag("--tls");
-    Log::setDebugLogging(takeFlag("--debug"));
-    const std::optional<QString> room = takeValue("--room");
-    const std::optional<QString> dm = takeValue("--dm");
-    bool portOk = false;
-    const uint port = arguments.size() == 3 ? arguments.at(1).toUInt(&portOk) : 0;
-    if (!portOk || port > 65535) {
-        std::cerr << "usage: tavren-chat-probe HOST PORT USER [--tls] [--room ROOM | --dm USER] [--debug]\n";
-        return 2;
-    }
-    const QString host = arguments.at(0);
-    const QString user = arguments.at(2);
+    const bool tls = probe::takeFlag(arguments, "--tls");
+    Log::setDebugLogging(probe::takeFlag(arguments, "--debug"));
+    const std::optional<QString> room = probe::takeValue(arguments, "--room");
+    const std::optional<QString> dm = probe::takeValue(arguments, "--dm");
+    int exitCode = 0;
+    const std::optional<probe::ProbeLogin> login = probe::probeLogin(arguments, tls,
+        "usage: tavren-chat-probe HOST PORT USER [--tls] [--room ROOM | --dm USER] [--debug]\n", true,
+        exitCode);
+    if (!login)
+        return exitCode;
 
-    QString password;
-    if (std::optional<KeychainHelper::Login> saved
-        = KeychainHelper::loadCredential(host, int(port), tls, user)) {
-        password = saved->password;
-    } else if (std::optional<QString> typed = readPassword()) {
-        password = *typed;
-    } else {
-        std::cerr << "No password in the keyring for " << user.toStdString() << " and none given.\n";
-        return 1;
-    }
-
-    ChatSession session(
-        [&] {
-            Favorite favorite;
-            favorite.id = QUuid::createUuid();
-            favorite.name = favorite.host = host;
-            favorite.port = port;
-            favorite.usesTLS = tls;
-            favorite.isTavren = true;
-            return favorite;
-        }(),
-        user, password);
+    ChatSession session(login->board, login->user, login->password);
     session.joinRoomOnConnect = room;
     session.dmOnConnect = dm;
     watch(session);
 
-    auto quit = [&session, &app] {
-        session.disconnect();
-        QTimer::singleShot(
-            ChatSession::quitCloseDelay + std::chrono::milliseconds(100), &app, &QCoreApplication::quit);
-    };
-    std::signal(SIGINT, [](int) { interrupted = 1; });
-    QTimer interruptWatch;
-    QObject::connect(&interruptWatch, &QTimer::timeout, [&] {
-        if (interrupted) {
-            interruptWatch.stop();
-            quit();
-        }
-    });
-    interruptWatch.start(100);
-
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        std::string line;
-        if (!std::getline(std::cin, line)) {
-            input.setEnabled(false);
-            quit();
-            return;
-        }
-        session.sendMessage(QString::fromStdString(line));
-    });
+    probe::ProbeInput input([&session] { session.disconnect(); }, ChatSession::quitCloseDelay);
+    input.onLine = [&session](const QString& line) { session.sendMessage(line); };
 
     session.connect();
     return app.exec();

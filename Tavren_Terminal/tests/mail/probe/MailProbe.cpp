@@ -16,60 +16,23 @@
 // picker chooses).  It prints the progress texts as they change and quits when the import has ended.
 
 #include "TavrenANSI/Log.h"
-#include "connections/KeychainHelper.h"
 #include "mail/MailSession.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QSet>
-#include <QSocketNotifier>
-#include <QTimer>
 
-#include <csignal>
 #include <iostream>
 #include <string>
 
-#include <termios.h>
-#include <unistd.h>
+// Last: <termios.h> defines names (ECHO) that the Telnet headers use.
+#include "BoardProbe.h"
 
 using namespace tavren;
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
-
-void print(const QString& line)
-{
-    std::cout << line.toStdString() << std::endl;
-}
-
-std::optional<QString> readPassword()
-{
-    std::cerr << "Password: " << std::flush;
-    termios saved {};
-    const bool isTerminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (isTerminal) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    // One byte at a time, so that nothing behind the password's line is taken from the descriptor.
-    QByteArray line;
-    char c = 0;
-    ssize_t count = 0;
-    while ((count = ::read(STDIN_FILENO, &c, 1)) == 1 && c != '\n')
-        line.append(c);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    const bool ok = count == 1 || !line.isEmpty();
-    if (isTerminal) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-        std::cerr << std::endl;
-    }
-    if (!ok)
-        return std::nullopt;
-    return QString::fromUtf8(line);
-}
+using probe::print;
 
 void watch(MailSession& session)
 {
@@ -204,78 +167,29 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
-    const bool tls = arguments.removeAll("--tls") > 0;
-    Log::setDebugLogging(arguments.removeAll("--debug") > 0);
+    const bool tls = probe::takeFlag(arguments, "--tls");
+    Log::setDebugLogging(probe::takeFlag(arguments, "--debug"));
     const std::optional<ImportRequest> importRequest = takeImportRequest(arguments);
-    bool portOk = false;
-    const uint port = arguments.size() == 3 ? arguments.at(1).toUInt(&portOk) : 0;
-    if (!portOk || port == 0 || port > 65535) {
-        std::cerr
-            << "usage: tavren-mail-probe HOST PORT USER [--tls] [--debug] [--import FILE.mbox [FOLDER...]]\n";
-        return 2;
-    }
-    const QString host = arguments.at(0);
-    const QString user = arguments.at(2);
+    int exitCode = 0;
+    const std::optional<probe::ProbeLogin> login = probe::probeLogin(arguments, tls,
+        "usage: tavren-mail-probe HOST PORT USER [--tls] [--debug] [--import FILE.mbox [FOLDER...]]\n", false,
+        exitCode);
+    if (!login)
+        return exitCode;
 
-    QString password;
-    if (std::optional<KeychainHelper::Login> saved
-        = KeychainHelper::loadCredential(host, int(port), tls, user)) {
-        password = saved->password;
-    } else if (std::optional<QString> typed = readPassword()) {
-        password = *typed;
-    } else {
-        std::cerr << "No password in the keyring for " << user.toStdString() << " and none given.\n";
-        return 1;
-    }
-
-    Favorite board;
-    board.id = QUuid::createUuid();
-    board.name = host;
-    board.host = host;
-    board.port = port;
-    board.usesTLS = tls;
-    board.isTavren = true;
-    MailSession session(board, user, password);
+    MailSession session(login->board, login->user, login->password);
     watch(session);
-    auto quit = [&session, &app] {
-        session.disconnect();
-        QTimer::singleShot(
-            MailSession::quitCloseDelay + std::chrono::milliseconds(100), &app, &QCoreApplication::quit);
-    };
+    probe::ProbeInput input([&session] { session.disconnect(); }, MailSession::quitCloseDelay);
+    auto quit = [&input] { input.quit(); };
     if (importRequest)
         session.onConnected.append(
             [&session, &importRequest, quit] { startImport(session, *importRequest, quit); });
     else
         session.onConnected.append([&session] { session.loadInbox(); });
-    std::signal(SIGINT, [](int) { interrupted = 1; });
-    QTimer interruptWatch;
-    QObject::connect(&interruptWatch, &QTimer::timeout, [&] {
-        if (interrupted) {
-            interruptWatch.stop();
-            quit();
-        }
-    });
-    interruptWatch.start(100);
-
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        // Read straight from the descriptor: a buffered stream would keep lines the notifier cannot see.
-        char chunk[4096];
-        const ssize_t count = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (count <= 0) {
-            input.setEnabled(false);
-            // An import ends the probe itself, when it is over.
-            if (!importRequest)
-                quit();
-            return;
-        }
-        pending.append(chunk, count);
-        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
-            runCommand(session, QString::fromUtf8(pending.first(end)).trimmed());
-            pending.remove(0, end + 1);
-        }
-    });
+    input.onLine = [&session](const QString& line) { runCommand(session, line.trimmed()); };
+    // An import ends the probe itself, when it is over.
+    if (importRequest)
+        input.onEnd = [] {};
 
     session.connect();
     return app.exec();

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "TavrenANSI/Log.h"
+#include "boardsession/BoardTransport.h"
+#include "connections/PreMarkerScanner.h"
+#include "platform/Scheduler.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavren {
+
+// The part of a board session's life that mail and forums share: the scan for the marker and a refused
+// login, the reconnect schedule after an unplanned loss (waits of 2, 4, 8, 16 and then 30 s, ten attempts),
+// and the close a short while after the log-off, which holds the transport so that the session may go at
+// once.  The session keeps its own published state and tells the lifecycle what happened.
+//
+// Main thread only.  Scheduled work is tied to the context the session passes, so a removed session never
+// connects again.
+class BoardSessionLifecycle {
+public:
+    static constexpr int maxReconnectAttempts = 10;
+    static constexpr std::chrono::milliseconds closeDelay { 200 };
+
+    // The wait before reconnect attempt n (1-based): 2^n seconds, at most 30.
+    static std::chrono::seconds reconnectDelay(int attempt);
+    static QString unreachableText(const QString& boardName);
+    static QString invalidPortText(const QString& boardName);
+
+    // `logTag` opens the log lines ("[MailSession]").
+    BoardSessionLifecycle(std::string logTag, std::vector<QByteArray> refusalTexts,
+        std::shared_ptr<BoardTransport> transport, Scheduler* scheduler);
+
+    PreMarkerScanner& scanner() { return scanner_; }
+    const PreMarkerScanner& scanner() const { return scanner_; }
+    BoardTransport& transport() const { return *transport_; }
+    const std::shared_ptr<BoardTransport>& sharedTransport() const { return transport_; }
+    Scheduler& scheduler() const { return *scheduler_; }
+
+    bool isReconnecting() const { return isReconnecting_; }
+    int reconnectAttempt() const { return reconnectAttempt_; }
+    bool isIntentionallyDisconnected() const { return intentionalDisconnect_; }
+    // The attempts are used up and nothing waits: only a new `connect()` starts again.
+    bool hasGivenUp() const { return !isReconnecting_ && reconnectAttempt_ >= maxReconnectAttempts; }
+
+    // A connect by the user or by the schedule: a wait still pending and a close still due from an earlier
+    // log-off would each end the new connection, so both are cancelled; the scan starts afresh.
+    void beginConnect();
+    // One step of the schedule.  Returns false, logged, when the attempts are used up (nothing is waited
+    // for then); otherwise `attempt` runs after the wait unless it is cancelled or `context` is gone.  An
+    // earlier wait is cancelled: two waits must never both connect.
+    bool scheduleReconnect(
+        QObject* context, std::function<void()> attempt, SourceLocation where = SourceLocation::current());
+    // The board answered: the schedule starts again from its first wait.
+    void reachedPacketMode();
+    // Nothing more is waited for (a refusal, or the end of the schedule).
+    void stopReconnecting();
+    // The session moves the count on by itself (mail's broken streams).
+    void setReconnectAttempt(int attempt) { reconnectAttempt_ = attempt; }
+    void cancelReconnect();
+    // The user's close: no reconnect follows, and the schedule starts afresh at the next connect.
+    void endByUser();
+    // Closes the transport after `closeDelay`, whatever becomes of the session meanwhile.
+    void closeAfterDelay();
+
+private:
+    std::string logTag_;
+    PreMarkerScanner scanner_;
+    std::shared_ptr<BoardTransport> transport_;
+    Scheduler* scheduler_;
+    bool isReconnecting_ = false;
+    bool intentionalDisconnect_ = false;
+    int reconnectAttempt_ = 0;
+    Scheduler::Task reconnectTask_;
+    Scheduler::Task closeTask_;
+};
+
+} // namespace tavren

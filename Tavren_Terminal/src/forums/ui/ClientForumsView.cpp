@@ -1,0 +1,219 @@
+#include "forums/ui/ClientForumsView.h"
+
+#include "chat/ui/BlockConfirmation.h"
+#include "chat/ui/ReportSentAlert.h"
+#include "chat/ui/ReportSheet.h"
+#include "forums/ForumsSession.h"
+#include "forums/ui/ForumThreadListPane.h"
+#include "forums/ui/ForumTreeView.h"
+#include "forums/ui/ForumsConnectionBanner.h"
+#include "forums/ui/ForumsEmptyState.h"
+#include "forums/ui/ForumsThreadStandIn.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tavren {
+
+using namespace Qt::Literals::StringLiterals;
+
+ClientForumsView::ClientForumsView(ForumsSession& session, ForumsPane pane, QWidget* parent)
+    : QWidget(parent)
+    , model_(session, std::move(pane))
+{
+    setObjectName(u"clientForumsView"_s);
+    build();
+    banner_ = new ForumsConnectionBanner(this);
+    connect(banner_, &ForumsConnectionBanner::tryAgain, this, [this] { model_.session().connect(); });
+    connect(&session, &ForumsSession::connectionStateChanged, this, [this] { updateBanner(); });
+    connect(&session, &ForumsSession::lastErrorChanged, this, [this] { updateDialogs(); });
+    connect(&session, &ForumsSession::openThreadChanged, this, [this] { updateDetail(); });
+    connect(&session, &ForumsSession::threadMessagesChanged, this, [this] {
+        if (model_.pane().kind == ForumsPane::Kind::Thread)
+            setWindowTitle(model_.session().threadMessages().isEmpty()
+                    ? QString()
+                    : model_.session().threadMessages().first().subject);
+    });
+    connect(&model_, &ForumsViewModel::changed, this, [this] {
+        updateDetail();
+        updateDialogs();
+    });
+    updateBanner();
+    updateDetail();
+}
+
+ClientForumsView::~ClientForumsView()
+{
+    if (dialog_)
+        delete dialog_;
+}
+
+void ClientForumsView::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    switch (model_.pane().kind) {
+    case ForumsPane::Kind::Split: {
+        setWindowTitle(model_.windowTitle());
+        tree_ = new ForumTreeView(model_);
+        threadList_ = new ForumThreadListPane(model_);
+        standIn_ = new ForumsThreadStandIn(model_);
+        placeholder_ = new ForumsEmptyState(
+            u"Select a thread"_s, u"text.bubble"_s, u"Choose a thread to read it here."_s);
+        detail_ = new QStackedWidget;
+        detail_->addWidget(placeholder_);
+        detail_->addWidget(standIn_);
+        splitter_ = new QSplitter(Qt::Horizontal);
+        splitter_->setObjectName(u"forumsSplit"_s);
+        splitter_->addWidget(tree_);
+        splitter_->addWidget(threadList_);
+        splitter_->addWidget(detail_);
+        splitter_->setCollapsible(0, false);
+        splitter_->setStretchFactor(1, 1);
+        splitter_->setStretchFactor(2, 2);
+        splitter_->setSizes({ ForumTreeView::idealColumnWidth, 300, 380 });
+        layout->addWidget(splitter_);
+        break;
+    }
+    case ForumsPane::Kind::Forums:
+        setWindowTitle(u"Forums"_s);
+        tree_ = new ForumTreeView(model_);
+        layout->addWidget(tree_);
+        break;
+    case ForumsPane::Kind::Threads:
+        threadList_ = new ForumThreadListPane(model_);
+        layout->addWidget(threadList_);
+        break;
+    case ForumsPane::Kind::Thread:
+        standIn_ = new ForumsThreadStandIn(model_);
+        layout->addWidget(standIn_);
+        break;
+    }
+}
+
+void ClientForumsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        model_.appear();
+    updateDialogs();
+}
+
+void ClientForumsView::updateDetail()
+{
+    if (!detail_)
+        return;
+    // The new-thread composer takes this place once composers exist; until then the placeholder stays.
+    const bool open = model_.session().openThreadRootId().has_value() && !model_.isComposingNewThread();
+    detail_->setCurrentWidget(open ? static_cast<QWidget*>(standIn_) : placeholder_);
+}
+
+void ClientForumsView::updateBanner()
+{
+    banner_->show(model_.banner());
+}
+
+void ClientForumsView::updateDialogs()
+{
+    if (dialog_ || !isVisible())
+        return;
+    if (model_.showsServerError())
+        openErrorAlert();
+    else if (model_.deleteTarget())
+        openDeleteConfirmation();
+    else if (model_.reportTarget())
+        openReportSheet();
+    else if (model_.showsReportSent() || model_.reportNotSent())
+        openReportAlert();
+    else if (model_.blockTarget())
+        openBlockConfirmation();
+}
+
+void ClientForumsView::present(QWidget* dialog)
+{
+    dialog_ = dialog;
+    // Once this one is gone, the next one asked for meanwhile opens.
+    if (auto* box = qobject_cast<QDialog*>(dialog))
+        connect(box, &QDialog::finished, this, [this] {
+            dialog_ = nullptr;
+            QMetaObject::invokeMethod(
+                this, [this] { updateDialogs(); }, Qt::QueuedConnection);
+        });
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    if (auto* box = qobject_cast<QDialog*>(dialog))
+        box->open();
+}
+
+void ClientForumsView::openErrorAlert()
+{
+    auto* alert
+        = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(ForumsViewModel::serverErrorTitle),
+            model_.session().lastError().value_or(QString()), QMessageBox::Ok, this);
+    alert->setObjectName(u"serverErrorAlert"_s);
+    connect(alert, &QDialog::finished, this, [this] { model_.dismissServerError(); });
+    present(alert);
+}
+
+void ClientForumsView::openDeleteConfirmation()
+{
+    auto* confirm
+        = new QMessageBox(QMessageBox::Question, QString::fromLatin1(ForumsViewModel::deleteQuestion),
+            QString::fromLatin1(ForumsViewModel::deleteQuestion), QMessageBox::NoButton, this);
+    confirm->setObjectName(u"deleteConfirmation"_s);
+    QPushButton* remove = confirm->addButton(u"Delete"_s, QMessageBox::DestructiveRole);
+    confirm->addButton(QMessageBox::Cancel);
+    connect(confirm, &QDialog::finished, this, [this, confirm, remove] {
+        if (confirm->clickedButton() == remove)
+            model_.confirmDelete();
+        else
+            model_.cancelDelete();
+    });
+    present(confirm);
+}
+
+void ClientForumsView::openReportSheet()
+{
+    auto* sheet = new ReportSheet(
+        *model_.reportTarget(),
+        [this](const QString& reason, const QString& note, bool alsoBlock) {
+            model_.sendReport(reason, note, alsoBlock);
+        },
+        this);
+    connect(sheet, &QDialog::finished, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { model_.reportSheetClosed(); }, Qt::QueuedConnection);
+    });
+    present(sheet);
+}
+
+void ClientForumsView::openReportAlert()
+{
+    QMessageBox* alert = nullptr;
+    if (model_.showsReportSent())
+        alert = new ReportSentAlert(this);
+    else
+        alert = new QMessageBox(
+            QMessageBox::Warning, u"Report Not Sent"_s, *model_.reportNotSent(), QMessageBox::Ok, this);
+    connect(alert, &QDialog::finished, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { model_.dismissReportAlert(); }, Qt::QueuedConnection);
+    });
+    present(alert);
+}
+
+void ClientForumsView::openBlockConfirmation()
+{
+    auto* confirm = new BlockConfirmation(
+        *model_.blockTarget(), [this](const QString& user) { model_.confirmBlock(user); }, this);
+    connect(confirm, &QDialog::finished, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { model_.blockClosed(); }, Qt::QueuedConnection);
+    });
+    present(confirm);
+}
+
+} // namespace tavren
