@@ -59,7 +59,7 @@ AutocompleteField::AutocompleteField(
     , editor_(new Editor(this))
 {
     label_->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    label_->setFixedWidth(60);
+    label_->setFixedWidth(50);
     label_->setForegroundRole(QPalette::PlaceholderText);
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -70,11 +70,10 @@ AutocompleteField::AutocompleteField(
     editor_->document()->setDocumentMargin(0);
     editor_->installEventFilter(this);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 4, 12, 4);
+    layout->setContentsMargins(16, 6, 16, 4);
     layout->setSpacing(4);
     layout->addWidget(label_);
     layout->addWidget(editor_, 1);
-    label_->setContentsMargins(0, 2, 0, 0);
     connect(editor_, &QPlainTextEdit::textChanged, this, &AutocompleteField::textEdited);
     setFixedHeight(fieldHeight_);
 }

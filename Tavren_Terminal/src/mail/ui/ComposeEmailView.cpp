@@ -158,7 +158,7 @@ ComposeEmailView::ComposeEmailView(MailSession& session, ComposeEmailState state
     plainEditor_ = new QPlainTextEdit(body);
     plainEditor_->setFrameShape(QFrame::NoFrame);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(fontSize());
+    mono.setPixelSize(int(fontSize()));
     plainEditor_->setFont(mono);
     plainEditor_->setPlainText(state_.body);
     plainEditor_->document()->setDocumentMargin(8);
@@ -232,6 +232,7 @@ QWidget* ComposeEmailView::fieldRow(const QString& label, QLineEdit* edit)
     layout->setSpacing(4);
     layout->addWidget(secondaryLabel(label, row));
     edit->setFrame(false);
+    edit->setStyleSheet(u"QLineEdit { background: transparent; }"_s);
     edit->setParent(row);
     layout->addWidget(edit, 1);
     return row;
@@ -373,7 +374,7 @@ void ComposeEmailView::settingChanged(const QString& key)
             applyRichText(rich);
     } else if (key == QLatin1String(fontSizeKey)) {
         QFont mono = plainEditor_->font();
-        mono.setPointSizeF(fontSize());
+        mono.setPixelSize(int(fontSize()));
         plainEditor_->setFont(mono);
         if (richEditor_)
             richEditor_->setFontSize(fontSize());
@@ -523,7 +524,7 @@ QWidget* ComposeEmailView::makeChip(const ComposeAttachment& attachment)
     auto* remove = new QToolButton(chip);
     remove->setObjectName(u"remove"_s);
     remove->setAutoRaise(true);
-    remove->setIcon(symbolIcon(u"xmark.circle.fill"_s, tint.toRgb()));
+    remove->setIcon(symbolIcon(u"xmark.circle.fill"_s, palette().color(QPalette::PlaceholderText)));
     remove->setToolTip(u"Remove "_s + attachment.filename);
     const QUuid id = attachment.id;
     connect(remove, &QToolButton::clicked, this, [this, id] { removeAttachment(id); });

@@ -191,6 +191,8 @@ void RichTextEditor::pageLoaded(bool ok)
     shownFontSize_ = -1;
     setFontSize(fontSize_);
     watchFocusProxy();
+    for (auto& [script, done] : std::exchange(pendingScripts_, {}))
+        runScript(script, std::move(done));
     emit loaded();
 }
 
@@ -205,6 +207,12 @@ void RichTextEditor::setFontSize(double fontSize)
 
 void RichTextEditor::runScript(const QString& script, std::function<void(const QVariant&)> done)
 {
+    // A script run while the page loads would go to the document being replaced: a picture dropped
+    // right after the window opened would vanish.
+    if (!loaded_) {
+        pendingScripts_.append({ script, std::move(done) });
+        return;
+    }
     if (done)
         view_->page()->runJavaScript(script, [done](const QVariant& result) { done(result); });
     else

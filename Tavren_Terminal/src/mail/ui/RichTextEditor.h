@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPalette>
 #include <QString>
 #include <QStringList>
@@ -55,7 +56,7 @@ public:
     const QString& html() const { return html_; }
     const QString& text() const { return text_; }
     QWebEngineView* view() const { return view_; }
-    // Runs `script` in the page once it has loaded; `done` gets its result.
+    // Runs `script` in the page, once it has loaded; `done` gets its result.
     void runScript(const QString& script, std::function<void(const QVariant&)> done = {});
 
 signals:
@@ -79,6 +80,7 @@ private:
     FileDrop fileDrop_;
     QObject* watchedProxy_ = nullptr;
     std::optional<QString> pendingContent_;
+    QList<std::pair<QString, std::function<void(const QVariant&)>>> pendingScripts_;
     double fontSize_;
     double shownFontSize_ = 14; // what the page's style starts with
     bool loaded_ = false;
