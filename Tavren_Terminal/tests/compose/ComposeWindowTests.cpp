@@ -315,9 +315,7 @@ TEST_F(ComposeWindowTest, TheEditingModeIsEveryWindowsAndCarriesTheBody)
     EXPECT_TRUE(form(first).editorContent().htmlBody.contains("alt=\"dot.png\""));
     EXPECT_EQ(form(first).state().attachments.size(), 1);
 
-    std::optional<QVariant> done;
-    editor->runScript("setContent('<p>Hello</p><blockquote>quoted</blockquote>'); notifyChange()",
-        [&](const QVariant& v) { done = v; });
+    editor->runScript("setContent('<p>Hello</p><blockquote>quoted</blockquote>'); notifyChange()");
     ASSERT_TRUE(waitUntil([&] { return form(first).editorContent().htmlBody.startsWith("<p>Hello"); }));
     form(first).toggleRichText();
     EXPECT_FALSE(form(first).isRichText());

@@ -166,6 +166,7 @@ RichTextEditor::RichTextEditor(const QString& initialHTML, double fontSize, QWid
 
 RichTextEditor::~RichTextEditor()
 {
+    alive_.reset();
     // The page goes before its profile.
     delete view_;
     view_ = nullptr;
@@ -214,7 +215,12 @@ void RichTextEditor::runScript(const QString& script, std::function<void(const Q
         return;
     }
     if (done)
-        view_->page()->runJavaScript(script, [done](const QVariant& result) { done(result); });
+        // A page going away answers its scripts still waiting; by then their callers may be gone too.
+        view_->page()->runJavaScript(
+            script, [alive = std::weak_ptr<bool>(alive_), done](const QVariant& result) {
+                if (alive.lock())
+                    done(result);
+            });
     else
         view_->page()->runJavaScript(script);
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWebChannel;
@@ -84,6 +85,7 @@ private:
     double fontSize_;
     double shownFontSize_ = 14; // what the page's style starts with
     bool loaded_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QString html_;
     QString text_;
 };
