@@ -16,9 +16,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -324,6 +326,72 @@ TEST_F(ComposeWindowTest, TheEditingModeIsEveryWindowsAndCarriesTheBody)
     EXPECT_EQ(form(first).plainEditor()->toPlainText(), "Hello\n\n> quoted\n");
     // The second window's editor was never touched: its body stays as it was.
     EXPECT_TRUE(form(second).state().body.isEmpty());
+}
+
+TEST_F(ComposeWindowTest, FilesDroppedOnTheWindowJoinItsDraftAndOtherDragsAreRefused)
+{
+    makeSession(1);
+    ComposeWindow* window = open();
+    ComposeWindow* other = open();
+    QMimeData files;
+    files.setUrls({ QUrl::fromLocalFile(file("a.txt")), QUrl::fromLocalFile(file("b.txt")) });
+    QDragEnterEvent enter(QPoint(20, 200), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 200), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    ASSERT_EQ(form(window).state().attachments.size(), 2);
+    EXPECT_EQ(form(window).state().attachments[1].filename, "b.txt");
+    EXPECT_TRUE(form(other).state().attachments.isEmpty());
+
+    QMimeData link;
+    link.setText("https://example.org/");
+    link.setUrls({ QUrl("https://example.org/"), QUrl::fromLocalFile(file("c.txt")) });
+    QDragEnterEvent refused(QPoint(20, 200), Qt::CopyAction, &link, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
+
+// Windows whose address book is still undecided.
+class UndecidedBookTest : public ComposeWindowTest {
+protected:
+    UndecidedBookTest() { defaults.remove(ContactsHelper::sourceKey); }
+    static QList<QMessageBox*> questions()
+    {
+        QList<QMessageBox*> boxes;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                boxes.append(box);
+        return boxes;
+    }
+};
+
+TEST_F(UndecidedBookTest, TheFirstWindowAsksOnceAndTheAnswerStands)
+{
+    makeSession(1);
+    open();
+    open();
+    ASSERT_TRUE(waitUntil([&] { return !questions().isEmpty(); }));
+    ASSERT_EQ(questions().size(), 1);
+    QMessageBox* box = questions().first();
+    EXPECT_EQ(box->text(), "Complete addresses from a vCard address book?");
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    QAbstractButton* decline = nullptr;
+    QStringList names;
+    for (QAbstractButton* button : box->buttons()) {
+        names.append(button->text());
+        if (button->text() == "Don't Use")
+            decline = button;
+    }
+    EXPECT_EQ(names.size(), 2);
+    EXPECT_TRUE(names.contains("Choose…"));
+    ASSERT_TRUE(decline);
+    decline->click();
+    ASSERT_TRUE(waitUntil([&] { return defaults.contains(ContactsHelper::sourceKey); }));
+    EXPECT_EQ(contacts.status(), ContactsHelper::Status::denied);
+    open();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(questions().isEmpty());
 }
 
 } // namespace
