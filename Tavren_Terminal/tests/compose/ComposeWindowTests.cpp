@@ -248,6 +248,33 @@ TEST_F(ComposeWindowTest, PasteAsQuotationWritesIntoTheActiveDraftOnly)
     EXPECT_EQ(form(first).state().body, "just words");
 }
 
+TEST_F(ComposeWindowTest, PastingIntoTheRichEditorAppendsCleanedHtml)
+{
+    makeSession(1);
+    defaults.setValue(ComposeEmailView::richTextKey, true);
+    ComposeWindow* window = open();
+    ASSERT_TRUE(form(window).richEditor());
+    auto* clipboard = new QMimeData;
+    clipboard->setHtml(
+        "<b>pasted</b><script>document.title = 'ran'</script><img src=x onerror=\"alert(1)\">");
+    QApplication::clipboard()->setMimeData(clipboard);
+    activate(window);
+    ComposeWindow::pasteAsQuotationInActiveWindow();
+    ASSERT_TRUE(waitUntil([&] { return form(window).editorContent().htmlBody.contains("pasted"); }));
+    const QString html = form(window).editorContent().htmlBody;
+    EXPECT_TRUE(html.startsWith("<b>pasted</b>")) << html.toStdString();
+    EXPECT_FALSE(html.contains("script"));
+    EXPECT_FALSE(html.contains("onerror"));
+    EXPECT_EQ(form(window).editorContent().plainBodyFromHTML, "pasted");
+
+    auto* plain = new QMimeData;
+    plain->setText("a < b\nc");
+    QApplication::clipboard()->setMimeData(plain);
+    ComposeWindow::pasteAsQuotationInActiveWindow();
+    ASSERT_TRUE(waitUntil([&] { return form(window).editorContent().htmlBody.contains("<br>c"); }));
+    EXPECT_TRUE(form(window).editorContent().htmlBody.contains("a &lt; b<br>c"));
+}
+
 TEST_F(ComposeWindowTest, RecipientsCompleteFromTheBoardsUsers)
 {
     connectToBoard();

@@ -572,12 +572,12 @@ void ComposeEmailView::pasteWithQuoting(const QMimeData* clipboard)
             if (richEditor_)
                 richEditor_->appendHTML(html);
             Log::debug([&] {
-                return "[Compose] Inserted HTML into the editor (" + std::to_string(html.size()) + " chars)";
+                return "[Compose] Inserted HTML into WKWebView (" + std::to_string(html.size()) + " chars)";
             });
         } else if (!text.isEmpty()) {
             if (richEditor_)
                 richEditor_->appendHTML(ComposeText::plainToEditorHTML(text));
-            Log::debug([] { return std::string("[Compose] Inserted plain text into the editor"); });
+            Log::debug([] { return std::string("[Compose] Inserted plain text into WKWebView"); });
         }
         return;
     }
