@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QWebEngineView>
 
 #include <unistd.h>
 
@@ -343,6 +344,18 @@ TEST_F(ComposeWindowTest, TheEditingModeIsEveryWindowsAndCarriesTheBody)
     ASSERT_TRUE(waitUntil([&] { return form(first).editorContent().htmlBody.contains("<img"); }));
     EXPECT_TRUE(form(first).editorContent().htmlBody.contains("alt=\"dot.png\""));
     EXPECT_EQ(form(first).state().attachments.size(), 1);
+
+    // Dropped on the page itself, a file goes the same way, never into the engine.
+    QWidget* page = editor->view()->focusProxy() ? editor->view()->focusProxy() : editor->view();
+    QMimeData files;
+    files.setUrls({ QUrl::fromLocalFile(file("notes.txt")) });
+    QDragEnterEvent enter(QPoint(30, 30), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(30, 30), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page, &drop);
+    ASSERT_EQ(form(first).state().attachments.size(), 2);
+    EXPECT_EQ(form(first).state().attachments[1].filename, "notes.txt");
 
     editor->runScript("setContent('<p>Hello</p><blockquote>quoted</blockquote>'); notifyChange()");
     ASSERT_TRUE(waitUntil([&] { return form(first).editorContent().htmlBody.startsWith("<p>Hello"); }));

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QMimeData>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -277,8 +278,13 @@ bool RichTextEditor::handleDrag(QEvent* event)
 
 bool RichTextEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view_ && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished))
+    // The engine makes and replaces the widget that takes the input as the page comes and goes, and when the
+    // editor moves to another parent; it names it the view's focus proxy just after adding it.
+    if (watched == view_) {
         watchFocusProxy();
+        if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ParentChange)
+            QTimer::singleShot(0, this, &RichTextEditor::watchFocusProxy);
+    }
     if ((watched == view_ || watched == watchedProxy_) && handleDrag(event))
         return true;
     return QWidget::eventFilter(watched, event);
