@@ -188,6 +188,22 @@ TEST_F(RichTextEditorTest, PicturesGoInWithTheirNameAsTextAndOtherDataIsRefused)
     EXPECT_EQ(changes.size(), 1); // one report for the one picture that went in
 }
 
+TEST_F(RichTextEditorTest, WhatTheHostSendsWhileThePageLoadsArrivesOnceItHasLoaded)
+{
+    editor = std::make_unique<RichTextEditor>("<p>start</p>", 14);
+    QObject::connect(
+        editor.get(), &RichTextEditor::contentChanged, [this](const QString& html, const QString& text) {
+            changes.append({ html, text });
+        });
+    ASSERT_FALSE(editor->isLoaded());
+    editor->insertImage("data:image/png;base64,iVBORw0KGgo=", "early.png");
+    ASSERT_TRUE(waitFor([&] { return editor->isLoaded(); }));
+    ASSERT_TRUE(waitForChanges(1));
+    // The starting text came first: the picture went into it, not under a later setContent.
+    EXPECT_TRUE(changes.back().first.contains("start"));
+    EXPECT_TRUE(changes.back().first.contains("alt=\"early.png\""));
+}
+
 TEST_F(RichTextEditorTest, FilesDraggedOntoThePageGoToTheHostNotTheEngine)
 {
     make();
