@@ -7,7 +7,8 @@ is TAVREN-MAIL and the board answers the mail requests:
   * after the login it sends the marker and {"type":"unreadCount","count":--unread};
   * "userList" -> "userList"; "inbox", "sent", "trash", "junk", "folder" -> "emailList" of --emails entries;
   * "readRaw" -> "rawSource" for the id, then one binary packet with a small message;
-  * "uploadToken" -> "uploadToken" with --upload-token and the path "/upload";
+  * "uploadToken" -> "uploadToken" with --upload-token and the path "/upload" (on --upload-port when given,
+    for the composer's tests against the upload sink);
   * "read" -> "emailDetail" whose page shows two inline pictures, then one binary packet per picture;
   * "readRaw" for id 999 -> the raw source of message 998 instead (a board that answers for another one);
   * "folders", "thread", "deleteFolder", "getAccountStatus", "send", "requestEmailAccess",
@@ -85,7 +86,10 @@ class MailScenario:
             raw = ("From: bob\r\nTo: %s\r\nSubject: Message %s\r\n\r\nHello.\r\n" % (self.args.user, message_id))
             await c.send(frame({"type": "rawSource", "id": message_id}) + frame(raw.encode(), kind=2))
         elif kind == "uploadToken":
-            await c.send_event({"type": "uploadToken", "token": self.args.upload_token, "path": "/upload"})
+            token = {"type": "uploadToken", "token": self.args.upload_token, "path": "/upload"}
+            if self.args.upload_port:
+                token["port"] = self.args.upload_port
+            await c.send_event(token)
         elif kind == "read":
             await c.send(frame({"type": "emailDetail", "id": obj.get("id"), "fromUsername": "bob",
                                 "toUsername": self.args.user, "subject": "Pictures",
@@ -166,6 +170,7 @@ def main():
     parser.add_argument("--unread", type=int, default=2)
     parser.add_argument("--emails", type=int, default=3)
     parser.add_argument("--upload-token", default="TOKEN-1")
+    parser.add_argument("--upload-port", type=int, default=0)
     parser.add_argument("--import-result", default="at-once", choices=["at-once", "late", "error", "never"])
     parser.add_argument("--record")
     parser.add_argument("--cert")

@@ -4,7 +4,8 @@
 It listens on 127.0.0.1 on --port (one the kernel picks by default) and prints "PORT <n>".  Every request is read whole and
 printed as one line "REQUEST " + JSON: the method, the path, every header (names lowercased; values as the
 raw bytes read as Latin-1) and the body in Base64.  It answers with --status and the bytes of --reply
-(a Python bytes literal, so that a test can send a body that is not UTF-8).  It ends when its standard
+(a Python bytes literal, so that a test can send a body that is not UTF-8); "{n}" in it becomes the number of
+the request, from 1, so that every file gets an id of its own.  It ends when its standard
 input closes.
 """
 
@@ -32,7 +33,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         entry = {"method": self.command, "path": self.path, "headers": headers,
                  "body": base64.b64encode(body).decode("ascii")}
         print("REQUEST " + json.dumps(entry), flush=True)
-        reply = self.server.reply
+        with self.server.lock:
+            self.server.count += 1
+            reply = self.server.reply.replace(b"{n}", str(self.server.count).encode())
         self.send_response(self.server.status)
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(reply)))
@@ -64,6 +67,8 @@ def main():
     server = Server(("127.0.0.1", args.port), Handler)
     server.status = args.status
     server.reply = ast.literal_eval(args.reply)
+    server.count = 0
+    server.lock = threading.Lock()
     server.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     server.context.load_cert_chain(args.cert, args.key)
     print("PORT %d" % server.server_address[1], flush=True)

@@ -14,6 +14,17 @@ namespace {
 const QHash<QString, QStringList>& themeNames()
 {
     static const QHash<QString, QStringList> names {
+        // The mail composer.
+        { u"film"_s, { u"video-x-generic"_s } },
+        { u"music.note"_s, { u"audio-x-generic"_s } },
+        { u"doc.zipper"_s, { u"package-x-generic"_s } },
+        { u"paperclip"_s, { u"mail-attachment"_s } },
+        { u"paperplane.fill"_s, { u"mail-send"_s } },
+        { u"text.quote"_s, { u"format-text-plain"_s, u"text-x-generic"_s } },
+        { u"bold.italic.underline"_s, { u"format-text-bold"_s } },
+        { u"xmark.circle.fill"_s, { u"edit-clear"_s, u"window-close"_s } },
+        { u"exclamationmark.triangle.fill"_s, { u"dialog-warning"_s } },
+        { u"person"_s, { u"avatar-default"_s, u"user-identity"_s } },
         // The favourites window and its sheets.
         { u"person.badge.key"_s, { u"dialog-password"_s } },
         { u"person.badge.plus"_s, { u"contact-new"_s, u"list-add"_s } },

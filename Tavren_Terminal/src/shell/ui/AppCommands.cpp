@@ -1,5 +1,6 @@
 #include "shell/ui/AppCommands.h"
 
+#include "mail/ui/ComposeWindow.h"
 #include "platform/Defaults.h"
 #include "platform/ui/Symbols.h"
 #include "shell/ui/AppEvents.h"
@@ -110,6 +111,8 @@ void AppCommands::perform(MenuCommand command, QWidget* keyWindow)
         break;
     case MenuCommand::pasteAsQuotation:
         AppEvents::shared().post(AppEvents::pasteAsQuotation);
+        // Into the draft in front only, never into every open one.
+        ComposeWindow::pasteAsQuotationInActiveWindow();
         break;
     case MenuCommand::settings:
         windows_.open({ Scene::settings, std::nullopt });
