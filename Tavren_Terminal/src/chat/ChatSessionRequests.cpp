@@ -43,7 +43,7 @@ void ChatSession::sendReport(const ReportTarget& target, const QString& reason, 
 {
     // The message number travels as decimal text, never as a JSON number.
     sendJson(QJsonObject { { u"type"_s, u"report"_s }, { u"kind"_s, target.kind },
-        { u"id"_s, QString::number(target.messageId) }, { u"reason"_s, reason }, { u"note"_s, note } });
+        { u"id"_s, QString::number(target.contentId) }, { u"reason"_s, reason }, { u"note"_s, note } });
 }
 
 void ChatSession::setBlocked(const QString& user, bool blocked)

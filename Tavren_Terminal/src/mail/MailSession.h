@@ -2,7 +2,7 @@
 
 #include "app/AppMailSession.h"
 #include "boardsession/BoardTransport.h"
-#include "boardsession/ReportTarget.h"
+#include "chat/ReportTarget.h"
 #include "connections/PacketClient.h"
 #include "connections/PreMarkerScanner.h"
 #include "connections/TelnetClient.h" // completes PacketClient

@@ -235,7 +235,7 @@ void MailSession::requestUserList()
 void MailSession::report(const ReportTarget& target, const QString& reason, const QString& note)
 {
     sendJson({ { u"type"_s, u"report"_s }, { u"kind"_s, u"mail"_s },
-        { u"id"_s, QString::number(target.messageId) }, { u"reason"_s, reason }, { u"note"_s, note } });
+        { u"id"_s, QString::number(target.contentId) }, { u"reason"_s, reason }, { u"note"_s, note } });
 }
 
 void MailSession::setBlocked(const QString& user, bool blocked)
