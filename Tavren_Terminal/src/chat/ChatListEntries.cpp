@@ -15,9 +15,9 @@ bool canContinueGroup(const QString& type)
 
 bool ChatListEntries::continuesGroup(const ClientChatMessage& message, const ClientChatMessage& previous)
 {
-    return canContinueGroup(message.type) && previous.type == message.type && previous.username == message.username
-        && previous.channel == message.channel && previous.timestamp.secsTo(message.timestamp) < groupGapSeconds
-        && previous.linkPreviews.isEmpty();
+    return canContinueGroup(message.type) && previous.type == message.type
+        && previous.username == message.username && previous.channel == message.channel
+        && previous.timestamp.secsTo(message.timestamp) < groupGapSeconds && previous.linkPreviews.isEmpty();
 }
 
 bool ChatListEntries::startsNewDay(const ClientChatMessage& message, const ClientChatMessage& previous)
@@ -32,8 +32,8 @@ bool ChatListEntries::isUnreadCandidate(
         && message.username.compare(me, Qt::CaseInsensitive) != 0;
 }
 
-ChatMessageEntry ChatListEntries::entry(
-    const ClientChatMessage& message, const ClientChatMessage* previous, bool carriesUnread, bool classicLayout)
+ChatMessageEntry ChatListEntries::entry(const ClientChatMessage& message, const ClientChatMessage* previous,
+    bool carriesUnread, bool classicLayout)
 {
     ChatMessageEntry entry;
     entry.daySeparator = !previous || startsNewDay(message, *previous);

@@ -67,9 +67,10 @@ TEST(ChatWindowText, ScreensBannersAndTryAgainOverSessionStates)
     const Case cases[] = {
         { "connecting", fresh, ChatScreen::connecting, {}, false, u"Reconnecting…"_s },
         { "reconnecting before any room",
-            with(fresh, [](auto& s) { s.isReconnecting = true, s.reconnectAttempt = 2; }), ChatScreen::reconnecting,
-            {}, false, u"Reconnecting…"_s },
-        { "only a DM was on view", with(fresh, [](auto& s) { s.isReconnecting = true, s.viewingDMUser = u"bob"_s; }),
+            with(fresh, [](auto& s) { s.isReconnecting = true, s.reconnectAttempt = 2; }),
+            ChatScreen::reconnecting, {}, false, u"Reconnecting…"_s },
+        { "only a DM was on view",
+            with(fresh, [](auto& s) { s.isReconnecting = true, s.viewingDMUser = u"bob"_s; }),
             ChatScreen::reconnecting, {}, false, u"Reconnecting…"_s },
         { "joining", with(inRoom, [](auto& s) { s.pendingOpen = u"@bob"_s; }), ChatScreen::joining, {}, false,
             std::nullopt },
@@ -83,11 +84,11 @@ TEST(ChatWindowText, ScreensBannersAndTryAgainOverSessionStates)
             loginFailed, false, u"Reconnecting…"_s },
         { "three tries", with(fresh, [&](auto& s) { s.connectionError = neverStarted, s.hasGivenUp = true; }),
             ChatScreen::failed, neverStarted, true, lost },
-        { "gave up, no room", with(fresh, [](auto& s) { s.hasGivenUp = true; }), ChatScreen::failed, lost, true,
-            lost },
+        { "gave up, no room", with(fresh, [](auto& s) { s.hasGivenUp = true; }), ChatScreen::failed, lost,
+            true, lost },
         { "gave up, room known",
-            with(inRoom, [](auto& s) { s.isChatConnected = false, s.hasGivenUp = true; }), ChatScreen::conversation,
-            {}, true, lost },
+            with(inRoom, [](auto& s) { s.isChatConnected = false, s.hasGivenUp = true; }),
+            ChatScreen::conversation, {}, true, lost },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ChatWindowText::screen(c.state), c.screen) << c.what;
@@ -187,21 +188,21 @@ TEST_F(ChatListEntriesTest, DayBreaksFollowTheLocalCalendarAndOneMarkerGoesToThe
     };
     const Case cases[] = {
         { "nothing read yet", std::nullopt, std::nullopt,
-            { E { true, false, false, false }, E { false, false, false, true }, E { true, false, false, false },
-                E { false, false, false, false }, E { false, false, false, true },
-                E { false, false, false, false } } },
+            { E { true, false, false, false }, E { false, false, false, true },
+                E { true, false, false, false }, E { false, false, false, false },
+                E { false, false, false, true }, E { false, false, false, false } } },
         { "first unread is mine: skipped for the next", 11, 3,
-            { E { true, false, false, false }, E { false, false, false, true }, E { true, false, false, false },
-                E { false, false, true, false }, E { false, false, false, true },
-                E { false, false, false, false } } },
+            { E { true, false, false, false }, E { false, false, false, true },
+                E { true, false, false, false }, E { false, false, true, false },
+                E { false, false, false, true }, E { false, false, false, false } } },
         { "first unread starts a day", 10, 1,
-            { E { true, false, false, false }, E { false, false, true, false }, E { true, false, false, false },
-                E { false, false, false, false }, E { false, false, false, true },
-                E { false, false, false, false } } },
+            { E { true, false, false, false }, E { false, false, true, false },
+                E { true, false, false, false }, E { false, false, false, false },
+                E { false, false, false, true }, E { false, false, false, false } } },
         { "first unread is the day's first", 9, 0,
-            { E { true, true, false, false }, E { false, false, false, true }, E { true, false, false, false },
-                E { false, false, false, false }, E { false, false, false, true },
-                E { false, false, false, false } } },
+            { E { true, true, false, false }, E { false, false, false, true },
+                E { true, false, false, false }, E { false, false, false, false },
+                E { false, false, false, true }, E { false, false, false, false } } },
         { "only lines after the opening are newer", 14, std::nullopt, {} },
     };
     for (const Case& c : cases) {
@@ -237,9 +238,10 @@ TEST_F(ChatListEntriesTest, UnnumberedLinesCountAsZeroAndTheListIsFramedByPaging
             out << entry.kind;
         return out;
     };
-    EXPECT_EQ(kinds(ChatListEntries::entries(none, std::nullopt, false, false)), QList<K> { K::bottomMarker });
     EXPECT_EQ(
-        kinds(ChatListEntries::entries(none, std::nullopt, false, true)), (QList<K> { K::pagingRow, K::bottomMarker }));
+        kinds(ChatListEntries::entries(none, std::nullopt, false, false)), QList<K> { K::bottomMarker });
+    EXPECT_EQ(kinds(ChatListEntries::entries(none, std::nullopt, false, true)),
+        (QList<K> { K::pagingRow, K::bottomMarker }));
     EXPECT_EQ(kinds(ChatListEntries::entries(messages, std::nullopt, true, true)),
         (QList<K> { K::pagingRow, K::message, K::bottomMarker }));
 }

@@ -84,6 +84,11 @@ const QHash<QString, QStringList>& themeNames()
         // The boards tab.
         { u"chevron.left"_s, { u"go-previous-symbolic"_s } },
         { u"list.bullet"_s, { u"view-list-symbolic"_s } },
+        // The chat window's frame and its picture preview.
+        { u"person.2"_s, { u"system-users"_s, u"user-available"_s } },
+        { u"person.2.fill"_s, { u"system-users"_s, u"user-available"_s } },
+        { u"exclamationmark.triangle"_s, { u"dialog-warning"_s } },
+        { u"xmark.circle.fill"_s, { u"window-close"_s } },
     };
     return names;
 }
