@@ -11,11 +11,16 @@ ChatListModel::ChatListModel(ChatSession& session, QObject* parent)
 {
     ChatMessageList& messages = session.chatMessages();
     placeDivider();
+    connect(&messages, &QAbstractItemModel::rowsAboutToBeInserted, this,
+        [this](const QModelIndex&, int first, int last) {
+            beginInsertRows({}, first + pagingRows(), last + pagingRows());
+        });
     connect(&messages, &QAbstractItemModel::rowsInserted, this,
         [this](const QModelIndex&, int first, int last) { messagesInserted(first, last); });
-    connect(&messages, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
-        beginRemoveRows({}, first + pagingRows(), last + pagingRows());
-    });
+    connect(&messages, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+        [this](const QModelIndex&, int first, int last) {
+            beginRemoveRows({}, first + pagingRows(), last + pagingRows());
+        });
     connect(&messages, &QAbstractItemModel::rowsRemoved, this,
         [this](const QModelIndex&, int first, int last) { messagesRemoved(first, last); });
     connect(&messages, &QAbstractItemModel::dataChanged, this,
@@ -56,7 +61,8 @@ ChatListEntry ChatListModel::entry(int row) const
     const ChatMessageList& messages = session_->chatMessages();
     if (index >= messages.size())
         return { ChatListEntry::Kind::bottomMarker, -1, {} };
-    return { ChatListEntry::Kind::message, index, ChatListEntries::entryAt(messages, index, divider_, classic_) };
+    return { ChatListEntry::Kind::message, index,
+        ChatListEntries::entryAt(messages, index, divider_, classic_) };
 }
 
 QVariant ChatListModel::data(const QModelIndex& index, int role) const
@@ -93,15 +99,14 @@ void ChatListModel::messagesInserted(int first, int last)
     const qsizetype added = last - first + 1;
     const ChatMessageList& messages = session_->chatMessages();
     const bool atEnd = last == messages.size() - 1;
-    beginInsertRows({}, first + pagingRows(), last + pagingRows());
     if (divider_ && *divider_ >= first)
         *divider_ += added;
     if (!atEnd) {
         placeDivider(); // lines before the divider arrived (older history)
     } else if (!divider_ && session_->lastReadMessageId()) {
         for (qsizetype i = first; i <= last && !divider_; ++i) {
-            if (ChatListEntries::isUnreadCandidate(
-                    messages.at(i), *session_->lastReadMessageId(), session_->roomOpenedAt(), session_->username()))
+            if (ChatListEntries::isUnreadCandidate(messages.at(i), *session_->lastReadMessageId(),
+                    session_->roomOpenedAt(), session_->username()))
                 divider_ = i;
         }
     }

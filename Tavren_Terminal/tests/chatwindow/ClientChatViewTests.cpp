@@ -37,7 +37,8 @@ struct ChatSessionMaker final : SessionFactory {
     {
         return fakes.makeLocalTerminalSession();
     }
-    std::unique_ptr<AppChatSession> makeChatSession(const Favorite& f, const QString& u, const QString& p) override
+    std::unique_ptr<AppChatSession> makeChatSession(
+        const Favorite& f, const QString& u, const QString& p) override
     {
         auto owned = std::make_unique<ScriptedTransport>();
         transport = owned.get();
@@ -47,11 +48,13 @@ struct ChatSessionMaker final : SessionFactory {
         services.defaults = defaults;
         return std::make_unique<ChatSession>(f, u, p, std::move(services));
     }
-    std::unique_ptr<AppMailSession> makeMailSession(const Favorite& f, const QString& u, const QString& p) override
+    std::unique_ptr<AppMailSession> makeMailSession(
+        const Favorite& f, const QString& u, const QString& p) override
     {
         return fakes.makeMailSession(f, u, p);
     }
-    std::unique_ptr<AppForumsSession> makeForumsSession(const Favorite& f, const QString& u, const QString& p) override
+    std::unique_ptr<AppForumsSession> makeForumsSession(
+        const Favorite& f, const QString& u, const QString& p) override
     {
         return fakes.makeForumsSession(f, u, p);
     }
@@ -244,8 +247,10 @@ TEST_F(ClientChatViewTest, TheToolbarsBadgeAndUserListToggleAskForThePresenceLis
     enterRoom(u"lobby"_s);
     event({ { "type", "dmList" },
         { "conversations",
-            QJsonArray { QJsonObject { { "channelName", "dm-1" }, { "otherUser", "bob" }, { "unreadCount", 2 } },
-                QJsonObject { { "channelName", "dm-2" }, { "otherUser", "carol" }, { "unreadCount", 1 } } } } });
+            QJsonArray {
+                QJsonObject { { "channelName", "dm-1" }, { "otherUser", "bob" }, { "unreadCount", 2 } },
+                QJsonObject {
+                    { "channelName", "dm-2" }, { "otherUser", "carol" }, { "unreadCount", 1 } } } } });
     const int unread = ChatWindowText::unreadDMCount(session->dmConversations());
     ASSERT_EQ(unread, 3);
     EXPECT_FALSE(chat.unreadBadgeAction()->isVisible()) << "no badge while the panel shows";

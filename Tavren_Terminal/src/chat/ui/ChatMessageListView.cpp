@@ -100,13 +100,14 @@ private:
         const int height = metrics.height() + 2 * separatorPadding;
         if (!painter)
             return height;
-        const QColor line
-            = showsNew ? namedColor(NamedColor::red, palette) : namedColor(NamedColor::secondary, palette, 0.4);
+        const QColor line = showsNew ? namedColor(NamedColor::red, palette)
+                                     : namedColor(NamedColor::secondary, palette, 0.4);
         const int textWidth = metrics.horizontalAdvance(label) + (showsNew ? newBadgeWidth(base) + 8 : 0);
         const int mid = y + height / 2;
         const int textLeft = left + (width - textWidth) / 2;
         painter->fillRect(QRect(left, mid, std::max(textLeft - 8 - left, 0), 1), line);
-        painter->fillRect(QRect(textLeft + textWidth + 8, mid, std::max(left + width - textLeft - textWidth - 8, 0), 1),
+        painter->fillRect(
+            QRect(textLeft + textWidth + 8, mid, std::max(left + width - textLeft - textWidth - 8, 0), 1),
             line);
         painter->setFont(caption);
         painter->setPen(namedColor(NamedColor::secondary, palette));
@@ -116,7 +117,8 @@ private:
         return height;
     }
 
-    int drawDivider(QPainter* painter, int left, int y, int width, const QFont& base, const QPalette& palette) const
+    int drawDivider(
+        QPainter* painter, int left, int y, int width, const QFont& base, const QPalette& palette) const
     {
         const int badgeHeight = QFontMetrics(badgeFont(base)).height() + 2;
         const int height = badgeHeight + 2 * dividerPadding;
@@ -136,7 +138,10 @@ private:
         return font;
     }
 
-    int newBadgeWidth(const QFont& base) const { return QFontMetrics(badgeFont(base)).horizontalAdvance(u"NEW"_s) + 10; }
+    int newBadgeWidth(const QFont& base) const
+    {
+        return QFontMetrics(badgeFont(base)).horizontalAdvance(u"NEW"_s) + 10;
+    }
 
     void drawNewBadge(QPainter* painter, int left, int mid, const QFont& base) const
     {
@@ -152,8 +157,8 @@ private:
         painter->drawText(badge, Qt::AlignCenter, u"NEW"_s);
     }
 
-    int drawMessage(QPainter* painter, int left, int y, int width, const ClientChatMessage& message, bool grouped,
-        const QFont& base, const QPalette& palette) const
+    int drawMessage(QPainter* painter, int left, int y, int width, const ClientChatMessage& message,
+        bool grouped, const QFont& base, const QPalette& palette) const
     {
         const double size = view_.fontSize_;
         const QFont body = sized(base, view_.classic_ ? size : size + 1);
@@ -166,8 +171,8 @@ private:
             if (painter) {
                 painter->setFont(caption);
                 painter->setPen(namedColor(NamedColor::secondary, palette));
-                painter->drawText(QRect(left, y + 3, width, bounds.height()), Qt::AlignHCenter | Qt::TextWordWrap,
-                    message.body);
+                painter->drawText(QRect(left, y + 3, width, bounds.height()),
+                    Qt::AlignHCenter | Qt::TextWordWrap, message.body);
             }
             return height;
         }
@@ -184,7 +189,8 @@ private:
                 QFont name = body;
                 name.setBold(true);
                 painter->setFont(name);
-                painter->setPen(dm ? namedColor(NamedColor::purple, palette) : namedColor(NamedColor::primary, palette));
+                painter->setPen(
+                    dm ? namedColor(NamedColor::purple, palette) : namedColor(NamedColor::primary, palette));
                 painter->drawText(QPoint(textLeft, top + bodyMetrics.ascent()), who);
                 painter->setFont(meta);
                 painter->setPen(namedColor(NamedColor::secondary, palette));
@@ -201,9 +207,10 @@ private:
             QRect(textLeft, top, textWidth, 100000), Qt::TextWordWrap | Qt::TextWrapAnywhere, message.body);
         if (painter) {
             painter->setFont(body);
-            painter->setPen(dm ? namedColor(NamedColor::purple, palette) : namedColor(NamedColor::primary, palette));
-            painter->drawText(QRect(textLeft, top, textWidth, bounds.height()), Qt::TextWordWrap | Qt::TextWrapAnywhere,
-                message.body);
+            painter->setPen(
+                dm ? namedColor(NamedColor::purple, palette) : namedColor(NamedColor::primary, palette));
+            painter->drawText(QRect(textLeft, top, textWidth, bounds.height()),
+                Qt::TextWordWrap | Qt::TextWrapAnywhere, message.body);
         }
         return top + bounds.height() + 2 - y;
     }
@@ -241,8 +248,10 @@ ChatMessageListView::ChatMessageListView(ChatSession& session, QWidget* parent)
     setLayoutMode(QListView::Batched);
     setBatchSize(200);
     setWordWrap(true);
-    connect(&session, &AppChatSession::chatChannelNameChanged, this, &ChatMessageListView::conversationSwitched);
-    connect(&session, &AppChatSession::viewingDMUserChanged, this, &ChatMessageListView::conversationSwitched);
+    connect(
+        &session, &AppChatSession::chatChannelNameChanged, this, &ChatMessageListView::conversationSwitched);
+    connect(
+        &session, &AppChatSession::viewingDMUserChanged, this, &ChatMessageListView::conversationSwitched);
     connect(&session, &ChatSession::chatOpenTriggerChanged, this, &ChatMessageListView::messagesPlaced);
     connect(&session, &ChatSession::chatScrollTriggerChanged, this, &ChatMessageListView::messagesAppended);
     connect(&session, &ChatSession::historyStateChanged, this, &ChatMessageListView::anchorMoved);
@@ -288,6 +297,7 @@ int ChatMessageListView::lineHeight(int row) const
         return *found;
     auto* delegate = static_cast<ChatLineDelegate*>(itemDelegate());
     const int height = delegate->layOut(row, width, nullptr, {}, palette());
+    ++measured_;
     heights_.insert(key, height);
     return height;
 }

@@ -36,6 +36,9 @@ public:
     bool isAtBottom() const;
     // The height a line takes at the current width; cached per message, width, size and layout.
     int lineHeight(int row) const;
+    // How many lines were measured rather than found in the cache, for the tests and benchmarks that show
+    // a live line costs one measurement, not a pass over the list.
+    quint64 measuredLines() const { return measured_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -72,6 +75,7 @@ private:
     bool settling_ = false;
     QDateTime shownAt_;
     mutable QHash<HeightKey, int> heights_;
+    mutable quint64 measured_ = 0;
 };
 
 } // namespace tavren

@@ -68,7 +68,8 @@ void fadeIn(QWidget* widget)
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     animation->setEasingCurve(QEasingCurve::InOutQuad);
-    QObject::connect(animation, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+    QObject::connect(
+        animation, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -142,8 +143,8 @@ private:
 
 } // namespace
 
-ClientChatView::ClientChatView(
-    ChatSession& session, AppState& appState, std::function<void()> embeddedClose, Defaults* defaults, QWidget* parent)
+ClientChatView::ClientChatView(ChatSession& session, AppState& appState, std::function<void()> embeddedClose,
+    Defaults* defaults, QWidget* parent)
     : QWidget(parent)
     , session_(&session)
     , appState_(appState)
@@ -328,7 +329,8 @@ QWidget* ClientChatView::buildConversation()
     typing_->setPalette(secondary);
     column->addWidget(typing_);
 
-    drop_ = new DropReceivingView(content, [this](const QString& path) { handleDroppedFile(path); }, this);
+    drop_ = new DropReceivingView(
+        content, [this](const QString& path) { handleDroppedFile(path); }, this);
     drop_->setObjectName(u"chatDropArea"_s);
     connect(drop_, &DropReceivingView::dropTargetedChanged, this, &ClientChatView::setDropTargeted);
 
@@ -399,7 +401,8 @@ void ClientChatView::update()
         break;
     case ChatScreen::reconnecting:
         progressTitle_->setText(u"Reconnecting..."_s);
-        progressAttempt_->setText(ChatWindowText::attemptText(state.reconnectAttempt, state.maxReconnectAttempts));
+        progressAttempt_->setText(
+            ChatWindowText::attemptText(state.reconnectAttempt, state.maxReconnectAttempts));
         progressAttempt_->show();
         screens_->setCurrentWidget(progressScreen_);
         break;
@@ -469,7 +472,8 @@ void ClientChatView::updateTyping()
 
 void ClientChatView::readSettings()
 {
-    chatFontSize_ = defaults_.contains(u"chatFontSize"_s) ? defaults_.value(u"chatFontSize"_s).toDouble() : 12.0;
+    chatFontSize_
+        = defaults_.contains(u"chatFontSize"_s) ? defaults_.value(u"chatFontSize"_s).toDouble() : 12.0;
     if (chatFontSize_ <= 0)
         chatFontSize_ = 12;
     classicLayout_ = defaults_.boolValue(u"chatClassicLayout"_s);
@@ -514,7 +518,9 @@ void ClientChatView::setReportTarget(std::optional<ReportTarget> target)
         return;
     reportSheet_ = new ReportSheet(
         *reportTarget_,
-        [this](const QString& reason, const QString& note, bool alsoBlock) { sendReport(reason, note, alsoBlock); },
+        [this](const QString& reason, const QString& note, bool alsoBlock) {
+            sendReport(reason, note, alsoBlock);
+        },
         this);
     connect(reportSheet_, &QDialog::finished, this, &ClientChatView::reportSheetClosed);
     reportSheet_->open();
@@ -593,7 +599,8 @@ void ClientChatView::setShowingNewMessage(bool showing)
     }
     if (newMessageSheet_ || !session_)
         return;
-    auto* sheet = new NewMessageSheet(session_, [this](const QString& name) { startDirectMessage(name); }, this);
+    auto* sheet = new NewMessageSheet(
+        session_, [this](const QString& name) { startDirectMessage(name); }, this);
     sheet->setWindowModality(Qt::WindowModal);
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     newMessageSheet_ = sheet;
