@@ -391,9 +391,14 @@ TEST_F(ClientChatViewTest, ThePreviewDecodesScaledDownShowsAPhotoForOtherBytesAn
     ASSERT_TRUE(chat.isPreviewShown());
     auto* picture = chat.findChild<QLabel*>(u"previewPicture"_s);
     const QSize shown = picture->pixmap().deviceIndependentSize().toSize();
-    EXPECT_LE(shown.width(), 800);
-    EXPECT_LE(shown.height(), 600);
-    EXPECT_EQ(shown, QSize(800, 600));
+    EXPECT_LE(shown.width(), std::min(800, picture->width()));
+    EXPECT_LE(shown.height(), std::min(600, picture->height()));
+    EXPECT_GT(shown.width(), 300) << "fitted, not shrunk to nothing";
+    EXPECT_LE(std::abs(shown.width() * 3 - shown.height() * 4), 4) << "the picture's shape is kept";
+    chat.resize(1200, 1000);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(picture->pixmap().deviceIndependentSize().toSize(), QSize(800, 600))
+        << "never beyond 800 × 600";
 
     chat.showPreview("not a picture", u"x.png"_s);
     EXPECT_TRUE(chat.isPreviewShown());

@@ -177,7 +177,13 @@ private:
             return height;
         }
         const bool dm = message.type == u"dm";
-        const QString who = view_.classic_ && dm ? ChatRowText::dmHeader(message) : message.username;
+        // A direct message the user sent reads as theirs in the bubble layout, "to bob" beside the name.
+        const bool outgoing = ChatRowText::isOutgoingDM(message);
+        const QString author
+            = outgoing && !view_.classic_ && view_.session_ ? view_.session_->username() : message.username;
+        const QString who = view_.classic_ && dm ? ChatRowText::dmHeader(message)
+            : outgoing                           ? author + u"  "_s + message.username
+                                                 : author;
         const QFont meta = sized(base, size - 1);
         const QFontMetrics metaMetrics(meta);
         const int textLeft = view_.classic_ ? left : left + avatarColumn;
@@ -199,7 +205,7 @@ private:
                     ChatRowText::timeText(message.timestamp, QDateTime::currentDateTime())
                         + (message.edited ? u" (edited)"_s : QString()));
                 if (!view_.classic_)
-                    drawInitials(painter, left, top, message.username, base, palette);
+                    drawInitials(painter, left, top, author, base, palette);
             }
             top += bodyMetrics.height() + 1;
         }

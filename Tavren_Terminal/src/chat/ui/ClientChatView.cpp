@@ -376,6 +376,7 @@ QWidget* ClientChatView::buildConversation()
     previewPicture_ = new QLabel(preview_);
     previewPicture_->setObjectName(u"previewPicture"_s);
     previewPicture_->setAlignment(Qt::AlignCenter);
+    previewPicture_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     previewColumn->addWidget(previewPicture_, 1);
     preview_->hide();
     return drop_;
@@ -674,23 +675,38 @@ void ClientChatView::showPreview(const QByteArray& data, const QString& filename
     previewName_->setText(filename);
     const qreal ratio = devicePixelRatioF();
     const QSize bound = ChatPreviewPicture::logicalBound * ratio;
-    if (const auto picture = ChatPreviewPicture::decode(data, bound)) {
-        QPixmap pixmap = QPixmap::fromImage(*picture);
-        pixmap.setDevicePixelRatio(ratio);
-        previewPicture_->setPixmap(pixmap);
-    } else {
+    previewImage_ = ChatPreviewPicture::decode(data, bound).value_or(QImage());
+    if (previewImage_.isNull())
         previewPicture_->setPixmap(symbolPixmap(u"photo"_s, 96, Qt::white, ratio));
-    }
     const bool wasHidden = preview_->isHidden();
     preview_->show();
     preview_->raise();
     placeOverlays();
+    fitPreviewPicture();
     if (wasHidden)
         fadeIn(preview_);
 }
 
+void ClientChatView::fitPreviewPicture()
+{
+    if (previewImage_.isNull() || preview_->isHidden())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    // At most 800 × 600 points, and never more than the window leaves.
+    QSize room = previewPicture_->contentsRect().size().boundedTo(ChatPreviewPicture::logicalBound);
+    if (room.isEmpty())
+        room = ChatPreviewPicture::logicalBound;
+    const QSize logical = (QSizeF(previewImage_.size()) / ratio).toSize();
+    const QSize fitted = logical.scaled(room.boundedTo(logical), Qt::KeepAspectRatio);
+    QPixmap pixmap = QPixmap::fromImage(
+        previewImage_.scaled(fitted * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(ratio);
+    previewPicture_->setPixmap(pixmap);
+}
+
 void ClientChatView::clearPreview()
 {
+    previewImage_ = QImage();
     previewData_.reset();
     previewFilename_.reset();
     previewPicture_->clear();
@@ -745,6 +761,10 @@ void ClientChatView::placeOverlays()
     const QRect area = drop_->rect();
     dropBorder_->setGeometry(area);
     preview_->setGeometry(area);
+    if (!preview_->isHidden()) {
+        preview_->layout()->activate();
+        fitPreviewPicture();
+    }
     const QSize banner = banner_->sizeHint();
     banner_->setGeometry((area.width() - banner.width()) / 2, bannerTop, banner.width(), banner.height());
 }

@@ -4,6 +4,7 @@
 #include "chat/ChatWindowText.h"
 #include "chat/ReportTarget.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -111,6 +112,7 @@ private:
     void readSettings();
     void placeOverlays();
     void reportSheetClosed();
+    void fitPreviewPicture();
 
     QPointer<ChatSession> session_;
     AppState& appState_;
@@ -154,6 +156,7 @@ private:
     std::optional<ClientChatMessage> confirmingDelete_;
     std::optional<QByteArray> previewData_;
     std::optional<QString> previewFilename_;
+    QImage previewImage_; // decoded once; drawn fitted to the room the window leaves it
     double chatFontSize_ = 12;
     bool classicLayout_ = false;
     std::optional<QString> myAvatar_;
