@@ -1,8 +1,30 @@
 #include "chat/ChatRowText.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tavren {
+
+ChatRowSizes ChatRowSizes::forTextSize(double s)
+{
+    const double m = std::max(s - 2, 9.0);
+    ChatRowSizes sizes;
+    sizes.classicSmall = std::max(s - 2, 9.0);
+    sizes.classicName = std::max(s - 1, 9.0);
+    sizes.classicBody = s;
+    sizes.bubbleBody = s + 1;
+    sizes.bubbleName = s + 1;
+    sizes.meta = m;
+    sizes.systemTime = m - 1;
+    sizes.botBadge = m - 2;
+    sizes.hoverTime = std::max(m - 2, 8.0);
+    sizes.edited = std::max(s - 3, 9.0);
+    sizes.reactions = s;
+    sizes.reactionCount = std::max(s - 2, 9.0);
+    sizes.avatarSide = std::min(std::max((s + 1) * 2.4, 28.0), 44.0);
+    return sizes;
+}
 
 QString ChatRowText::timeText(const QDateTime& when, const QDateTime& now, const QLocale& locale)
 {

@@ -8,6 +8,25 @@
 
 namespace tavren {
 
+// The point sizes of a row's texts and its avatar for the chat text size S.
+struct ChatRowSizes {
+    double classicSmall = 0; // time, "@" room, bot mark
+    double classicName = 0;
+    double classicBody = 0;
+    double bubbleBody = 0;
+    double bubbleName = 0;
+    double meta = 0; // bubble kind label and time; system line text
+    double systemTime = 0;
+    double botBadge = 0;
+    double hoverTime = 0;
+    double edited = 0;
+    double reactions = 0;
+    double reactionCount = 0;
+    double avatarSide = 0;
+
+    static ChatRowSizes forTextSize(double size);
+};
+
 // Texts of a message row that do not depend on drawing.
 struct ChatRowText {
     // A message's time: "'Today' HH:mm", "'Yesterday' HH:mm", "MMM d HH:mm" within this year, else

@@ -130,6 +130,24 @@ TEST(ChatRowTextTest, TimesFollowTheLocalCalendarInTheLocalesWords)
         u"00:30"_s);
 }
 
+TEST(ChatRowTextTest, SizesFollowTheTextSizeWithTheirFloorsAndTheAvatarsCap)
+{
+    struct Case {
+        double s;
+        double classicSmall, bubbleBody, meta, edited, avatar;
+    };
+    for (const Case& c :
+        { Case { 10, 9, 11, 9, 9, 28 }, Case { 12, 10, 13, 10, 9, 31.2 }, Case { 20, 18, 21, 18, 17, 44 } }) {
+        const ChatRowSizes sizes = ChatRowSizes::forTextSize(c.s);
+        EXPECT_DOUBLE_EQ(sizes.classicSmall, c.classicSmall) << c.s;
+        EXPECT_DOUBLE_EQ(sizes.bubbleBody, c.bubbleBody) << c.s;
+        EXPECT_DOUBLE_EQ(sizes.meta, c.meta) << c.s;
+        EXPECT_DOUBLE_EQ(sizes.edited, c.edited) << c.s;
+        EXPECT_DOUBLE_EQ(sizes.avatarSide, c.avatar) << c.s;
+    }
+    EXPECT_DOUBLE_EQ(ChatRowSizes::forTextSize(10).hoverTime, 8);
+}
+
 TEST(ChatRowTextTest, DirectMessageHeadersNameTheOtherSide)
 {
     ClientChatMessage sent;

@@ -20,7 +20,6 @@ namespace {
 constexpr int horizontalPadding = 12;
 constexpr int separatorPadding = 8;
 constexpr int dividerPadding = 6;
-constexpr int avatarColumn = 36;
 
 bool isSystemLine(const QString& type)
 {
@@ -160,11 +159,15 @@ private:
     int drawMessage(QPainter* painter, int left, int y, int width, const ClientChatMessage& message,
         bool grouped, const QFont& base, const QPalette& palette) const
     {
-        const double size = view_.fontSize_;
-        const QFont body = sized(base, view_.classic_ ? size : size + 1);
+        const ChatRowSizes sizes = ChatRowSizes::forTextSize(view_.fontSize_);
+        QFont mono = base;
+        mono.setFamily(u"DejaVu Sans Mono"_s);
+        mono.setStyleHint(QFont::Monospace);
+        const QFont rowBase = view_.classic_ ? mono : base;
+        const QFont body = sized(rowBase, view_.classic_ ? sizes.classicBody : sizes.bubbleBody);
         const QFontMetrics bodyMetrics(body);
         if (isSystemLine(message.type)) {
-            const QFont caption = sized(base, size - 1);
+            const QFont caption = sized(rowBase, sizes.meta);
             const QRect bounds = QFontMetrics(caption).boundingRect(
                 QRect(left, y, width, 100000), Qt::AlignHCenter | Qt::TextWordWrap, message.body);
             const int height = bounds.height() + 6;
@@ -184,16 +187,17 @@ private:
         const QString who = view_.classic_ && dm ? ChatRowText::dmHeader(message)
             : outgoing                           ? author + u"  "_s + message.username
                                                  : author;
-        const QFont meta = sized(base, size - 1);
+        const QFont meta = sized(rowBase, view_.classic_ ? sizes.classicSmall : sizes.meta);
         const QFontMetrics metaMetrics(meta);
-        const int textLeft = view_.classic_ ? left : left + avatarColumn;
+        const int avatarSide = int(sizes.avatarSide);
+        const int textLeft = view_.classic_ ? left : left + avatarSide + 8;
         const int textWidth = std::max(width - (textLeft - left), 20);
         const bool header = view_.classic_ || !grouped;
         int top = y + (header && !view_.classic_ ? 6 : 1);
         if (header) {
             if (painter) {
-                QFont name = body;
-                name.setBold(true);
+                QFont name = sized(rowBase, view_.classic_ ? sizes.classicName : sizes.bubbleName);
+                name.setWeight(view_.classic_ ? QFont::Bold : QFont::DemiBold);
                 painter->setFont(name);
                 painter->setPen(
                     dm ? namedColor(NamedColor::purple, palette) : namedColor(NamedColor::primary, palette));
@@ -205,7 +209,7 @@ private:
                     ChatRowText::timeText(message.timestamp, QDateTime::currentDateTime())
                         + (message.edited ? u" (edited)"_s : QString()));
                 if (!view_.classic_)
-                    drawInitials(painter, left, top, author, base, palette);
+                    drawInitials(painter, left, top, avatarSide, author, base, palette);
             }
             top += bodyMetrics.height() + 1;
         }
@@ -218,19 +222,19 @@ private:
             painter->drawText(QRect(textLeft, top, textWidth, bounds.height()),
                 Qt::TextWordWrap | Qt::TextWrapAnywhere, message.body);
         }
-        return top + bounds.height() + 2 - y;
+        const int avatarBottom = header && !view_.classic_ ? y + 6 + avatarSide + 2 : y;
+        return std::max(top + bounds.height() + 2, avatarBottom) - y;
     }
 
-    void drawInitials(QPainter* painter, int left, int top, const QString& name, const QFont& base,
+    void drawInitials(QPainter* painter, int left, int top, int side, const QString& name, const QFont& base,
         const QPalette& palette) const
     {
-        const int side = avatarColumn - 8;
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
         painter->setBrush(namedColor(NamedColor::accent, palette, 0.6));
         painter->drawEllipse(QRect(left, top, side, side));
         painter->setPen(Qt::white);
-        painter->setFont(sized(base, std::max(view_.fontSize_ - 2, 6.0)));
+        painter->setFont(sized(base, side * 0.4));
         painter->drawText(QRect(left, top, side, side), Qt::AlignCenter, name.left(1).toUpper());
     }
 

@@ -41,7 +41,8 @@ struct NoPush final : PushForgetting {
 struct DemoSessions final : SessionFactory {
     std::unique_ptr<AppTerminalSession> makeTerminalSession(const Favorite&) override { return nullptr; }
     std::unique_ptr<AppTerminalSession> makeLocalTerminalSession() override { return nullptr; }
-    std::unique_ptr<AppChatSession> makeChatSession(const Favorite& f, const QString& u, const QString& p) override
+    std::unique_ptr<AppChatSession> makeChatSession(
+        const Favorite& f, const QString& u, const QString& p) override
     {
         auto owned = std::make_unique<test::ScriptedTransport>();
         transport = owned.get();
@@ -54,7 +55,8 @@ struct DemoSessions final : SessionFactory {
     {
         return nullptr;
     }
-    std::unique_ptr<AppForumsSession> makeForumsSession(const Favorite&, const QString&, const QString&) override
+    std::unique_ptr<AppForumsSession> makeForumsSession(
+        const Favorite&, const QString&, const QString&) override
     {
         return nullptr;
     }
@@ -96,7 +98,8 @@ void showcase(test::ScriptedTransport& board, const QDateTime& now)
 {
     const QDateTime yesterday = now.addDays(-1).addSecs(-3 * 3600);
     auto at = [](const QDateTime& when) { return when.toUTC().toString(Qt::ISODate); };
-    deliver(board, { { "type", "channel" }, { "name", "lobby" }, { "topic", "Anything goes" }, { "lastRead", 1003 } });
+    deliver(board,
+        { { "type", "channel" }, { "name", "lobby" }, { "topic", "Anything goes" }, { "lastRead", 1003 } });
     struct Line {
         const char* type;
         const char* user;
@@ -108,8 +111,8 @@ void showcase(test::ScriptedTransport& board, const QDateTime& now)
         { "join", "bob", "bob joined #lobby", 0, false },
         { "message", "bob", "Morning all! Anyone up for a game of **Trade Wars** tonight?", 10, false },
         { "message", "bob", "I've got the `tw2002` door set up on node 3.", 40, false },
-        { "message", "carol", "> Anyone up for a game\nAlways. See https://example.invalid/tw for the rules.", 90,
-            false },
+        { "message", "carol", "> Anyone up for a game\nAlways. See https://example.invalid/tw for the rules.",
+            90, false },
         { "emote", "dave", "waves from the back row", 200, false },
         { "message", "helper-bot", "Reminder: the sysop is away until Friday.", 260, false },
         { "system", "", "Server restarted", 600, false },
@@ -150,8 +153,8 @@ int main(int argc, char** argv)
     NoPush push;
     DemoSessions sessions;
     sessions.defaults = &defaults;
-    AppState state(AppState::Services {
-        &defaults, { &defaults, &defaults, &push }, std::make_unique<QuietMonitor>(), &sessions, &Scheduler::system() });
+    AppState state(AppState::Services { &defaults, { &defaults, &defaults, &push },
+        std::make_unique<QuietMonitor>(), &sessions, &Scheduler::system() });
 
     Favorite board;
     board.id = QUuid::createUuid();
@@ -163,7 +166,8 @@ int main(int argc, char** argv)
     auto* session = qobject_cast<ChatSession*>(state.chatSession(*id));
     test::ScriptedTransport& transport = *sessions.transport;
 
-    ClientChatView view(*session, state, [] { QApplication::quit(); }, &defaults);
+    ClientChatView view(
+        *session, state, [] { QApplication::quit(); }, &defaults);
     view.resize(650, 700);
     view.show();
 
@@ -182,8 +186,11 @@ int main(int argc, char** argv)
             transport.lose();
             return;
         }
-        deliver(transport, { { "type", "users" },
-            { "users", QJsonArray { QJsonObject { { "name", "bob" } }, QJsonObject { { "name", "carol" } } } } });
+        deliver(transport,
+            { { "type", "users" },
+                { "users",
+                    QJsonArray {
+                        QJsonObject { { "name", "bob" } }, QJsonObject { { "name", "carol" } } } } });
         showcase(transport, QDateTime::currentDateTime());
         if (screen == u"lost")
             QTimer::singleShot(1500, &view, [&] { transport.lose(); });
@@ -197,8 +204,8 @@ int main(int argc, char** argv)
         else if (sheet == u"blocked")
             view.setShowingBlocked(true);
         else if (sheet == u"delete")
-            view.setConfirmingDelete(session->chatMessages().isEmpty() ? ClientChatMessage {}
-                                                                      : session->chatMessages().last());
+            view.setConfirmingDelete(
+                session->chatMessages().isEmpty() ? ClientChatMessage {} : session->chatMessages().last());
         if (arguments.contains(u"--preview"_s))
             view.showPreview(picture(), u"sunset.png"_s);
     });
