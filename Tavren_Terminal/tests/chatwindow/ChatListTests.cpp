@@ -99,6 +99,44 @@ TEST_F(ChatListTest, TheViewScrollsOnTheSchedulerPagesOnlyAfterASettlingTimeAndM
     EXPECT_EQ(view.measuredLines() - measured, 1u) << "only the new line is measured";
 }
 
+TEST_F(ChatListTest, ReachingTheTopPagesInOlderHistoryOnlyWhenTheListWasShownLongEnoughAgo)
+{
+    enterRoom();
+    for (int i = 1; i <= 150; ++i)
+        say(u"bob"_s, u"line %1"_s.arg(i), 1000 + i);
+    ASSERT_TRUE(session->canLoadOlderHistory());
+    ChatMessageListView view(*session);
+    view.resize(650, 700);
+    view.show();
+    advance(ChatMessageListView::firstScrollDelay);
+    EXPECT_EQ(view.entries().entry(0).kind, ChatListEntry::Kind::pagingRow);
+    transport->forgetSent();
+
+    view.verticalScrollBar()->setValue(0);
+    EXPECT_TRUE(transport->sentRequests().isEmpty()) << "too soon after the list was shown";
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    advance(
+        ChatMessageListView::autoPagingAfter - ChatMessageListView::firstScrollDelay); // 1.5 s since shown
+    view.verticalScrollBar()->setValue(0);
+    EXPECT_TRUE(transport->sentRequests().isEmpty()) << "strictly more than 1.5 s is needed";
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    advance(1ms);
+    view.verticalScrollBar()->setValue(0);
+    EXPECT_EQ(transport->sentRequests(), QStringList { u"/history 1001"_s });
+}
+
+TEST_F(ChatListTest, AnotherConversationHidesTheListUntilItsLinesAreInPlace)
+{
+    enterRoom();
+    ChatMessageListView view(*session);
+    view.resize(650, 700);
+    view.show();
+    event({ { "type", "channel" }, { "name", "games" } });
+    EXPECT_TRUE(view.isSettling());
+    advance(ChatMessageListView::settleLimit);
+    EXPECT_FALSE(view.isSettling()) << "0.3 s at the latest";
+}
+
 TEST(ChatRowTextTest, TimesFollowTheLocalCalendarInTheLocalesWords)
 {
     setenv("TZ", "America/New_York", 1);
