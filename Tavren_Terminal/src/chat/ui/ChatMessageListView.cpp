@@ -1,5 +1,7 @@
 #include "chat/ui/ChatMessageListView.h"
 
+#include "chat/ui/ChatRichTextDocument.h"
+
 #include "chat/ChatDayLabel.h"
 #include "chat/ChatRowText.h"
 #include "chat/ChatSession.h"
@@ -10,6 +12,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+
+#include <cmath>
 
 namespace tavren {
 
@@ -206,24 +210,54 @@ private:
                 painter->setPen(namedColor(NamedColor::secondary, palette));
                 painter->drawText(QPoint(textLeft + QFontMetrics(name).horizontalAdvance(who) + 8,
                                       top + bodyMetrics.ascent()),
-                    ChatRowText::timeText(message.timestamp, QDateTime::currentDateTime())
-                        + (message.edited ? u" (edited)"_s : QString()));
+                    ChatRowText::timeText(message.timestamp, QDateTime::currentDateTime()));
                 if (!view_.classic_)
                     drawInitials(painter, left, top, avatarSide, author, base, palette);
             }
             top += bodyMetrics.height() + 1;
         }
-        const QRect bounds = bodyMetrics.boundingRect(
-            QRect(textLeft, top, textWidth, 100000), Qt::TextWordWrap | Qt::TextWrapAnywhere, message.body);
-        if (painter) {
-            painter->setFont(body);
-            painter->setPen(
-                dm ? namedColor(NamedColor::purple, palette) : namedColor(NamedColor::primary, palette));
-            painter->drawText(QRect(textLeft, top, textWidth, bounds.height()),
-                Qt::TextWordWrap | Qt::TextWrapAnywhere, message.body);
-        }
+        const ChatTextColours colours { dm ? namedColor(NamedColor::purple, palette)
+                                           : namedColor(NamedColor::primary, palette),
+            namedColor(NamedColor::secondary, palette), namedColor(NamedColor::accent, palette) };
+        const auto document = view_.richText_.body(message.body, message.edited, body, colours);
+        const int bodyHeight = drawBody(painter, textLeft, top, textWidth, *document, palette);
         const int avatarBottom = header && !view_.classic_ ? y + 6 + avatarSide + 2 : y;
-        return std::max(top + bounds.height() + 2, avatarBottom) - y;
+        return std::max(top + bodyHeight + 2, avatarBottom) - y;
+    }
+
+    // The body's blocks 4 points apart, quotes on a tinted rounded ground with an accent bar; the height.
+    int drawBody(QPainter* painter, int left, int top, int width, const ChatBodyDocument& body,
+        const QPalette& palette) const
+    {
+        constexpr int spacing = 4, quoteTop = 6, quoteLeading = 12, quoteTrailing = 10, quoteBar = 4;
+        int y = top;
+        for (const ChatBodyDocument::Block& block : body.blocks) {
+            const bool quote = block.kind == ChatRichText::Block::Kind::quote;
+            block.document->setTextWidth(std::max(1, quote ? width - quoteLeading - quoteTrailing : width));
+            const int textHeight = int(std::ceil(block.document->size().height()));
+            const int height = quote ? textHeight + 2 * quoteTop : textHeight;
+            if (y != top)
+                y += spacing;
+            if (painter) {
+                const QRect frame(left, y, width, height);
+                if (quote) {
+                    painter->save();
+                    painter->setRenderHint(QPainter::Antialiasing);
+                    painter->setPen(Qt::NoPen);
+                    painter->setBrush(namedColor(NamedColor::secondary, palette, 0.12));
+                    painter->drawRoundedRect(frame, 4, 4);
+                    painter->fillRect(QRect(frame.left(), frame.top(), quoteBar, frame.height()),
+                        namedColor(NamedColor::accent, palette));
+                    painter->restore();
+                }
+                painter->save();
+                painter->translate(quote ? QPoint(left + quoteLeading, y + quoteTop) : QPoint(left, y));
+                block.document->drawContents(painter);
+                painter->restore();
+            }
+            y += height;
+        }
+        return y - top;
     }
 
     void drawInitials(QPainter* painter, int left, int top, int side, const QString& name, const QFont& base,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/ChatListModel.h"
+#include "chat/ui/ChatRichTextDocument.h"
 
 #include <QHash>
 #include <QListView>
@@ -74,6 +75,7 @@ private:
     bool classic_ = false;
     bool settling_ = false;
     QDateTime shownAt_;
+    mutable ChatRichTextCache richText_;
     mutable QHash<HeightKey, int> heights_;
     mutable quint64 measured_ = 0;
 };
