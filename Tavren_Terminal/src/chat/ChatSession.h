@@ -77,6 +77,8 @@ public:
     // MARK: identity and setup (id, favourite, joinRoomOnConnect, dmOnConnect and onRead: AppChatSession)
     QString idText() const { return Favorite::idText(id()); }
     const QString& username() const { return username_; }
+    // The session's time, which its windows use for their own delays.
+    Scheduler& scheduler() const { return *scheduler_; }
     // host exactly as stored, "_", port in decimal: the key of the board's closed conversations.
     QString boardKey() const;
     // Attachment downloads and uploads; its connected host is the favourite's.

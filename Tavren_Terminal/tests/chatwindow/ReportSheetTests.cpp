@@ -58,8 +58,9 @@ TEST(ReportTargetFill, ChatMessagesNeedTheBoardsNumberAndAreDMsInADMOrWhenTheLin
         bool viewingDM;
         QString kind;
     };
-    for (const Case& c : { Case { u"message"_s, false, u"chat"_s }, Case { u"attachment"_s, false, u"chat"_s },
-             Case { u"message"_s, true, u"dm"_s }, Case { u"dm"_s, false, u"dm"_s } }) {
+    for (const Case& c :
+        { Case { u"message"_s, false, u"chat"_s }, Case { u"attachment"_s, false, u"chat"_s },
+            Case { u"message"_s, true, u"dm"_s }, Case { u"dm"_s, false, u"dm"_s } }) {
         message.type = c.type;
         const auto filled = ReportTarget::forChatMessage(message, c.viewingDM);
         ASSERT_TRUE(filled);
@@ -69,7 +70,8 @@ TEST(ReportTargetFill, ChatMessagesNeedTheBoardsNumberAndAreDMsInADMOrWhenTheLin
         EXPECT_EQ(filled->excerpt, u"spam spam"_s);
         EXPECT_TRUE(filled->canBlock);
     }
-    EXPECT_NE(ReportTarget::forChatMessage(message, false)->id, ReportTarget::forChatMessage(message, false)->id)
+    EXPECT_NE(
+        ReportTarget::forChatMessage(message, false)->id, ReportTarget::forChatMessage(message, false)->id)
         << "every report opens a sheet of its own";
 }
 
@@ -111,15 +113,18 @@ TEST(ReportTargetFill, ForumPostsReadTheirNumberFromTextAndJoinSubjectAndBody)
     };
     for (const Case& c : { Case { u"1234"_s, 1234 }, Case { u"-5"_s, -5 }, Case { u"12a"_s, 0 },
              Case { u" 12"_s, 0 }, Case { u""_s, 0 }, Case { u"99999999999999999999"_s, 0 } }) {
-        const ReportTarget filled = ReportTarget::forForumPost(Post { c.id, u"Hi"_s, u"there"_s, u"carol"_s });
+        const ReportTarget filled
+            = ReportTarget::forForumPost(Post { c.id, u"Hi"_s, u"there"_s, u"carol"_s });
         EXPECT_EQ(filled.contentId, c.contentId) << c.id.toStdString();
         EXPECT_EQ(filled.kind, u"forum"_s);
     }
-    const ReportTarget withBody = ReportTarget::forForumPost(Post { u"1"_s, u"Hi"_s, u"line\nmore"_s, u"carol"_s });
+    const ReportTarget withBody
+        = ReportTarget::forForumPost(Post { u"1"_s, u"Hi"_s, u"line\nmore"_s, u"carol"_s });
     EXPECT_EQ(withBody.excerpt, u"Hi\nline\nmore"_s);
     EXPECT_EQ(withBody.name, u"carol"_s);
     EXPECT_TRUE(withBody.canBlock);
-    EXPECT_EQ(ReportTarget::forForumPost(Post { u"1"_s, u"Hi"_s, std::nullopt, u"carol"_s }).excerpt, u"Hi\n"_s);
+    EXPECT_EQ(
+        ReportTarget::forForumPost(Post { u"1"_s, u"Hi"_s, std::nullopt, u"carol"_s }).excerpt, u"Hi\n"_s);
 }
 
 TEST(ReportSheetTest, ShowsTheFormsTextsAndStartsFromHarassmentNoNoteAndTheToggleOn)
@@ -137,8 +142,8 @@ TEST(ReportSheetTest, ShowsTheFormsTextsAndStartsFromHarassmentNoNoteAndTheToggl
     for (auto* radio : sheet.findChildren<QRadioButton*>())
         labels << radio->text();
     EXPECT_EQ(labels,
-        (QStringList { u"Harassment or bullying"_s, u"Hate speech"_s, u"Sexual content"_s, u"Violence or threats"_s,
-            u"Spam"_s, u"Something else"_s }));
+        (QStringList { u"Harassment or bullying"_s, u"Hate speech"_s, u"Sexual content"_s,
+            u"Violence or threats"_s, u"Spam"_s, u"Something else"_s }));
     EXPECT_EQ(sheet.reason(), u"harassment"_s);
     EXPECT_EQ(sheet.noteField()->placeholderText(), u"Anything the sysop should know (optional)"_s);
     EXPECT_TRUE(sheet.noteField()->toPlainText().isEmpty());
@@ -172,13 +177,15 @@ TEST(ReportSheetTest, SendHandsOverTheDecisionOnceAndCloses)
         { "untouched", true, {}, {}, false, u"harassment"_s, {}, true },
         { "no toggle, stored value on", false, {}, {}, false, u"harassment"_s, {}, false },
         { "blanks only", true, u"spam"_s, u"  \n\t \n "_s, false, u"spam"_s, {}, true },
-        { "two lines", true, u"other"_s, u"\n first\nsecond  \n"_s, true, u"other"_s, u"first\nsecond"_s, false },
+        { "two lines", true, u"other"_s, u"\n first\nsecond  \n"_s, true, u"other"_s, u"first\nsecond"_s,
+            false },
     };
     for (const Case& c : cases) {
         std::vector<SentReport> sent;
-        ReportSheet sheet(target(c.canBlock), [&](const QString& reason, const QString& note, bool alsoBlock) {
-            sent.push_back({ reason, note, alsoBlock });
-        });
+        ReportSheet sheet(
+            target(c.canBlock), [&](const QString& reason, const QString& note, bool alsoBlock) {
+                sent.push_back({ reason, note, alsoBlock });
+            });
         EXPECT_EQ(sheet.alsoBlockToggle() != nullptr, c.canBlock) << c.what;
         sheet.open();
         if (!c.reason.isEmpty())

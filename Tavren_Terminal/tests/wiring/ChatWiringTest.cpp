@@ -1,15 +1,12 @@
 // A chat session as the application makes it: its board's notifications reach the process's notifier
-// through the link, which reads the session to tell what is on screen; the chat window's stand-in shows
-// the session's state and messages.
+// through the link, which reads the session to tell what is on screen; the chat window's texts follow the
+// session's state.
 
 #include "ChatSessionFixture.h"
 #include "NotificationTestSupport.h"
 
+#include "chat/ChatWindowText.h"
 #include "notifications/ChatNotifierLinkAdapter.h"
-#include "shell/ui/ChatPlaceholderView.h"
-
-#include <QLabel>
-#include <QListView>
 
 using namespace tavren;
 using namespace tavren::test;
@@ -90,35 +87,34 @@ TEST_F(ChatWiringTest, TheBoardsNotificationsReachTheNotifierUnlessTheRoomIsOnSc
     EXPECT_FALSE(notifier_->isOnScreen(board_.id, QStringLiteral("lobby"), std::nullopt));
 }
 
-TEST_F(ChatWiringTest, TheChatStandInFollowsTheSessionsStateAndMessages)
+TEST_F(ChatWiringTest, TheChatWindowsTextsFollowTheSessionsState)
 {
     makeSession(board_);
-    ChatPlaceholderView view(*session_);
-    auto* status = view.findChild<QLabel*>(QStringLiteral("chatStatus"));
-    auto* list = view.findChild<QListView*>(QStringLiteral("chatMessages"));
-    ASSERT_TRUE(status && list);
-    EXPECT_EQ(status->text(), QStringLiteral("Connecting to chat..."));
+    session_->connect();
+    auto state = [&] { return ChatWindowState::of(*session_); };
+    EXPECT_EQ(ChatWindowText::screen(state()), ChatScreen::connecting);
+    EXPECT_EQ(ChatWindowText::title(state()), QStringLiteral("Chat"));
 
     enterRoom(QStringLiteral("lobby"));
-    EXPECT_EQ(status->text(), QStringLiteral("lobby"));
-    event({ { "type", "message" }, { "user", "bob" }, { "body", "hi all" }, { "messageId", 1 } });
-    ASSERT_EQ(list->model()->rowCount(), 1);
-    EXPECT_EQ(list->model()->index(0, 0).data().toString(), QStringLiteral("bob: hi all"));
+    EXPECT_EQ(ChatWindowText::screen(state()), ChatScreen::conversation);
+    EXPECT_EQ(ChatWindowText::title(state()), QStringLiteral("#lobby"));
+    EXPECT_EQ(ChatWindowText::bannerText(state()), std::nullopt);
 
-    // The conversation is known, so a lost connection keeps it with the banner's words.
+    // The conversation is known, so a lost connection keeps it under the banner.
     transport_->lose();
-    EXPECT_EQ(status->text(), QStringLiteral("Reconnecting…"));
-    EXPECT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(ChatWindowText::screen(state()), ChatScreen::conversation);
+    EXPECT_EQ(ChatWindowText::bannerText(state()), QStringLiteral("Reconnecting…"));
 }
 
-TEST_F(ChatWiringTest, TheChatStandInNamesTheFailureAndTheReconnectAttempt)
+TEST_F(ChatWiringTest, TheChatWindowNamesTheFailureTheAttemptAndTheEndOfRetrying)
 {
     Favorite badPort = board_;
     badPort.port = 0;
     makeSession(badPort);
     session_->connect();
-    EXPECT_EQ(ChatPlaceholderView::statusText(*session_),
-        QStringLiteral("Connection Failed\n") + ChatSession::invalidPortText);
+    EXPECT_EQ(ChatWindowText::screen(ChatWindowState::of(*session_)), ChatScreen::failed);
+    EXPECT_EQ(ChatWindowText::failureText(ChatWindowState::of(*session_)), ChatSession::invalidPortText);
+    EXPECT_FALSE(ChatWindowText::offersTryAgain(ChatWindowState::of(*session_)));
 
     // Lost before any conversation opened: the reconnecting screen with its attempt.
     makeSession(board_);
@@ -127,8 +123,24 @@ TEST_F(ChatWiringTest, TheChatStandInNamesTheFailureAndTheReconnectAttempt)
     transport_->deliver("Welcome\r\n" + marker);
     transport_->lose();
     ASSERT_TRUE(session_->isReconnecting());
-    EXPECT_EQ(ChatPlaceholderView::statusText(*session_),
-        QStringLiteral("Reconnecting...\nAttempt %1 of 5").arg(session_->reconnectAttempt()));
+    EXPECT_EQ(ChatWindowText::screen(ChatWindowState::of(*session_)), ChatScreen::reconnecting);
+    EXPECT_EQ(ChatWindowText::attemptText(session_->reconnectAttempt(), ChatSession::maxReconnectAttempts),
+        QStringLiteral("Attempt %1 of 5").arg(session_->reconnectAttempt()));
+
+    // Every attempt refused: once the session stops, the window says so instead of spinning for ever.
+    std::size_t seen = transport_->connects.size();
+    for (int step = 0; step < 600 && session_->isReconnecting(); ++step) {
+        clock_.advance(std::chrono::milliseconds(100));
+        if (transport_->connects.size() > seen) {
+            seen = transport_->connects.size();
+            transport_->fail();
+        }
+    }
+    ASSERT_TRUE(session_->hasGivenUp());
+    const ChatWindowState gaveUp = ChatWindowState::of(*session_);
+    EXPECT_EQ(ChatWindowText::screen(gaveUp), ChatScreen::failed);
+    EXPECT_EQ(ChatWindowText::failureText(gaveUp), QStringLiteral("Lost the connection to the board."));
+    EXPECT_TRUE(ChatWindowText::offersTryAgain(gaveUp));
 }
 
 } // namespace

@@ -13,11 +13,13 @@ QString BlockConfirmation::title(const QString& name)
 
 QString BlockConfirmation::message()
 {
-    return u"You won't see their messages, mail or posts on this board, and they can't send you direct messages "
+    return u"You won't see their messages, mail or posts on this board, and they can't send you direct "
+           u"messages "
            u"or mail. They aren't told. You can unblock them from Blocked People."_s;
 }
 
-BlockConfirmation::BlockConfirmation(QString name, std::function<void(const QString&)> onBlock, QWidget* parent)
+BlockConfirmation::BlockConfirmation(
+    QString name, std::function<void(const QString&)> onBlock, QWidget* parent)
     : QMessageBox(parent)
     , name_(std::move(name))
 {
@@ -30,10 +32,11 @@ BlockConfirmation::BlockConfirmation(QString name, std::function<void(const QStr
     setInformativeText(message());
     block_ = addButton(u"Block"_s, QMessageBox::DestructiveRole);
     setDefaultButton(addButton(QMessageBox::Cancel));
-    connect(this, &QMessageBox::buttonClicked, this, [this, onBlock = std::move(onBlock)](QAbstractButton* button) {
-        if (button == block_ && onBlock)
-            onBlock(name_);
-    });
+    connect(this, &QMessageBox::buttonClicked, this,
+        [this, onBlock = std::move(onBlock)](QAbstractButton* button) {
+            if (button == block_ && onBlock)
+                onBlock(name_);
+        });
 }
 
 } // namespace tavren

@@ -15,7 +15,8 @@ public:
     static QString title(const QString& name);
     static QString message();
 
-    BlockConfirmation(QString name, std::function<void(const QString& name)> onBlock, QWidget* parent = nullptr);
+    BlockConfirmation(
+        QString name, std::function<void(const QString& name)> onBlock, QWidget* parent = nullptr);
 
     QAbstractButton* blockButton() const { return block_; }
 

@@ -98,9 +98,10 @@ void BlockedPeopleSheet::rebuild()
         rowLayout->addWidget(unblock);
         layout->addWidget(row);
     }
-    auto* footer = secondaryLabel(u"You don't see messages, mail or posts from people you block, and they can't "
-                                  u"send you direct messages or mail."_s,
-        content_);
+    auto* footer
+        = secondaryLabel(u"You don't see messages, mail or posts from people you block, and they can't "
+                         u"send you direct messages or mail."_s,
+            content_);
     footer->setFont(textStyleFont(TextStyle::footnote, font()));
     layout->addWidget(footer);
     layout->addStretch();

@@ -3,6 +3,7 @@
 #include "platform/ui/NamedColor.h"
 #include "platform/ui/TextStyle.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -11,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QAbstractTextDocumentLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -149,8 +149,8 @@ void ReportSheet::fitNoteHeight()
 {
     // The plain-text layout measures its height in wrapped lines.
     const int laidOut = int(note_->document()->documentLayout()->documentSize().height());
-    const int lines
-        = std::clamp(std::max(laidOut, int(note_->document()->blockCount())), noteMinimumLines, noteMaximumLines);
+    const int lines = std::clamp(
+        std::max(laidOut, int(note_->document()->blockCount())), noteMinimumLines, noteMaximumLines);
     const QMargins margins = note_->contentsMargins();
     const int frame = 2 * note_->frameWidth() + margins.top() + margins.bottom()
         + 2 * int(note_->document()->documentMargin());

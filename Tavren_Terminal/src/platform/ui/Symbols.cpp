@@ -109,6 +109,9 @@ const QHash<QString, QStringList>& themeNames()
         { u"arrow.triangle.2.circlepath"_s, { u"view-refresh-symbolic"_s, u"view-refresh"_s } },
         { u"envelope.open"_s, { u"mail-read-symbolic"_s, u"mail-read"_s } },
         { u"bubble.left"_s, { u"mail-message-new-symbolic"_s, u"user-available"_s } },
+        // The chat window's frame and its picture preview.
+        { u"person.2"_s, { u"system-users"_s, u"user-available"_s } },
+        { u"person.2.fill"_s, { u"system-users"_s, u"user-available"_s } },
     };
     return names;
 }

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/ApplicationTermination.h"
 #include "chat/ChatSession.h"
+#include "chat/ui/ClientChatView.h"
 #include "connections/CommunityGuidelines.h"
 #include "favorites/ui/FavoriteEditorPanel.h"
 #include "forums/ForumsSession.h"
@@ -18,7 +19,6 @@
 #include "shell/ui/AppServices.h"
 #include "shell/ui/AppStateAdapter.h"
 #include "shell/ui/AppWindow.h"
-#include "shell/ui/ChatPlaceholderView.h"
 #include "shell/ui/FavoritesView.h"
 #include "shell/ui/LinkRouting.h"
 #include "shell/ui/PlaceholderContent.h"
@@ -125,7 +125,7 @@ void TavrenClientApp::installFavoritesWindow(AppState& appState)
         }
         if (request.scene == Scene::chat && request.sessionID) {
             if (auto* chat = qobject_cast<ChatSession*>(appState.chatSession(*request.sessionID)))
-                return new ChatPlaceholderView(*chat);
+                return new ClientChatView(*chat, appState, {}, &defaults_);
         }
         if (request.scene == Scene::forums && request.sessionID) {
             if (auto* forums = qobject_cast<ForumsSession*>(appState.forumsSession(*request.sessionID)))

@@ -1,0 +1,103 @@
+#include "chat/ChatWindowText.h"
+
+#include "chat/ChatSession.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tavren {
+
+ChatWindowState ChatWindowState::of(const ChatSession& session)
+{
+    ChatWindowState state;
+    state.connectionError = session.connectionError();
+    state.pendingOpen = session.pendingOpen();
+    state.viewingDMUser = session.viewingDMUser();
+    state.chatChannelName = session.chatChannelName();
+    state.isChatConnected = session.isChatConnected();
+    state.isReconnecting = session.isReconnecting();
+    state.hasGivenUp = session.hasGivenUp();
+    state.reconnectAttempt = session.reconnectAttempt();
+    state.maxReconnectAttempts = ChatSession::maxReconnectAttempts;
+    return state;
+}
+
+QString ChatWindowText::title(const ChatWindowState& state)
+{
+    if (state.pendingOpen) {
+        if (state.pendingOpen->startsWith(u'@'))
+            return u"DM: "_s + state.pendingOpen->mid(1);
+        return *state.pendingOpen;
+    }
+    if (state.viewingDMUser)
+        return u"DM: "_s + *state.viewingDMUser;
+    if (state.chatChannelName)
+        return u"#"_s + *state.chatChannelName;
+    return u"Chat"_s;
+}
+
+ChatScreen ChatWindowText::screen(const ChatWindowState& state)
+{
+    if (state.connectionError)
+        return ChatScreen::failed;
+    // Retrying stopped: without a conversation to keep on screen, the progress screens would spin for ever.
+    if (state.hasGivenUp && !state.isChatConnected && !state.chatChannelName)
+        return ChatScreen::failed;
+    if (state.pendingOpen)
+        return ChatScreen::joining;
+    if (!state.isChatConnected && !state.chatChannelName)
+        return state.isReconnecting ? ChatScreen::reconnecting : ChatScreen::connecting;
+    return ChatScreen::conversation;
+}
+
+QString ChatWindowText::failureText(const ChatWindowState& state)
+{
+    return state.connectionError.value_or(QString::fromLatin1(lostText));
+}
+
+bool ChatWindowText::offersTryAgain(const ChatWindowState& state)
+{
+    if (state.isChatConnected || state.isReconnecting)
+        return false;
+    if (state.connectionError)
+        return *state.connectionError == QLatin1StringView(ChatSession::chatNeverStartedText);
+    return state.hasGivenUp;
+}
+
+QString ChatWindowText::joiningText(const QString& pendingOpen)
+{
+    return u"Joining "_s + pendingOpen + u"…"_s;
+}
+
+QString ChatWindowText::attemptText(int attempt, int maxAttempts)
+{
+    return u"Attempt %1 of %2"_s.arg(attempt).arg(maxAttempts);
+}
+
+std::optional<QString> ChatWindowText::bannerText(const ChatWindowState& state)
+{
+    if (state.isChatConnected)
+        return std::nullopt;
+    if (state.hasGivenUp && !state.isReconnecting)
+        return QString::fromLatin1(lostText);
+    return u"Reconnecting…"_s;
+}
+
+int ChatWindowText::unreadDMCount(const QList<ClientDMConversation>& conversations)
+{
+    int count = 0;
+    for (const ClientDMConversation& conversation : conversations)
+        count += std::max(conversation.unreadCount, 0);
+    return count;
+}
+
+QString ChatWindowText::unreadBadgeTooltip(int count)
+{
+    return u"You have %1 unread DM"_s.arg(count) + (count == 1 ? QString() : u"s"_s);
+}
+
+QString ChatWindowText::typingText(const QString& name)
+{
+    return name + u" is typing..."_s;
+}
+
+} // namespace tavren

@@ -1,0 +1,772 @@
+#include "chat/ui/ClientChatView.h"
+
+#include "TavrenANSI/Log.h"
+#include "app/AppState.h"
+#include "chat/ChatSession.h"
+#include "chat/ui/BlockConfirmation.h"
+#include "chat/ui/BlockedPeopleSheet.h"
+#include "chat/ui/BusyIndicator.h"
+#include "chat/ui/ChatMessageListView.h"
+#include "chat/ui/ChatPreviewPicture.h"
+#include "chat/ui/DropReceivingView.h"
+#include "chat/ui/NewMessageSheet.h"
+#include "chat/ui/ReportSentAlert.h"
+#include "chat/ui/ReportSheet.h"
+#include "platform/Defaults.h"
+#include "platform/ui/NamedColor.h"
+#include "platform/ui/Symbols.h"
+#include "platform/ui/TextStyle.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace tavren {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int screenSpacing = 12;
+constexpr int bannerTop = 6;
+constexpr int previewPadding = 24;
+constexpr int fadeMilliseconds = 200;
+
+QLabel* styledLabel(const QString& text, TextStyle style, bool secondary, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(textStyleFont(style, parent->font()));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    if (secondary) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, namedColor(NamedColor::secondary, palette));
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+void fadeIn(QWidget* widget)
+{
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    widget->setGraphicsEffect(effect);
+    auto* animation = new QPropertyAnimation(effect, "opacity", widget);
+    animation->setDuration(fadeMilliseconds);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    QObject::connect(
+        animation, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// The accent border drawn over the chat while a drag hovers; it lets every event through.
+class DropBorder : public QWidget {
+public:
+    explicit DropBorder(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setObjectName(u"dropBorder"_s);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const int w = ClientChatView::dropBorderWidth;
+        painter.setPen(QPen(namedColor(NamedColor::accent, palette()), w));
+        painter.drawRect(QRectF(rect()).adjusted(w / 2.0, w / 2.0, -w / 2.0, -w / 2.0));
+    }
+};
+
+// The banner's capsule on a semi-opaque window colour.
+class Capsule : public QWidget {
+public:
+    explicit Capsule(QWidget* parent)
+        : QWidget(parent)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = palette().color(QPalette::Window);
+        fill.setAlphaF(0.85);
+        painter.setPen(namedColor(NamedColor::secondary, palette(), 0.3));
+        painter.setBrush(fill);
+        const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+    }
+};
+
+// The dimmed layer behind the preview; a click on it closes the preview.
+class PreviewLayer : public QWidget {
+public:
+    PreviewLayer(QWidget* parent, std::function<void()> onClick)
+        : QWidget(parent)
+        , onClick_(std::move(onClick))
+    {
+        setObjectName(u"picturePreview"_s);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0, int(0.7 * 255)));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && onClick_)
+            onClick_();
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+} // namespace
+
+ClientChatView::ClientChatView(ChatSession& session, AppState& appState, std::function<void()> embeddedClose,
+    Defaults* defaults, QWidget* parent)
+    : QWidget(parent)
+    , session_(&session)
+    , appState_(appState)
+    , embeddedClose_(std::move(embeddedClose))
+    , defaults_(defaults ? *defaults : Defaults::standard())
+    , toolBar_(new QToolBar(this))
+    , screens_(new QStackedWidget(this))
+{
+    setObjectName(u"clientChatView"_s);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolBar();
+    layout->addWidget(toolBar_);
+    layout->addWidget(screens_, 1);
+    failedScreen_ = buildFailedScreen();
+    joiningScreen_ = buildJoiningScreen();
+    progressScreen_ = buildProgressScreen();
+    conversation_ = buildConversation();
+    for (QWidget* page : { failedScreen_, joiningScreen_, progressScreen_, conversation_ })
+        screens_->addWidget(page);
+
+    readSettings();
+    connect(&defaults_, &Defaults::changed, this, [this](const QString& key) {
+        if (key == u"chatFontSize" || key == u"chatClassicLayout" || key == u"myAvatar")
+            readSettings();
+    });
+    for (auto signal : { &ChatSession::connectionStateChanged, &ChatSession::pendingOpenChanged,
+             &ChatSession::conversationChanged })
+        connect(&session, signal, this, &ClientChatView::update);
+    connect(&session, &AppChatSession::chatChannelNameChanged, this, &ClientChatView::update);
+    connect(&session, &AppChatSession::viewingDMUserChanged, this, &ClientChatView::update);
+    connect(&session, &ChatSession::usersChanged, this, &ClientChatView::updateToolBar);
+    connect(&session, &ChatSession::dmConversationsChanged, this, &ClientChatView::updateToolBar);
+    connect(&session, &ChatSession::typingUserChanged, this, &ClientChatView::updateTyping);
+    connect(&session, &ChatSession::blockedUsersChanged, this, [this] {
+        if (blockedSheet_ && session_)
+            blockedSheet_->setNames(session_->blockedUsers());
+    });
+    update();
+    updateTyping();
+}
+
+ClientChatView::~ClientChatView() = default;
+
+QString ClientChatView::title() const
+{
+    return session_ ? ChatWindowText::title(ChatWindowState::of(*session_)) : u"Chat"_s;
+}
+
+ReportSheet* ClientChatView::reportSheet() const
+{
+    return reportSheet_;
+}
+
+ReportSentAlert* ClientChatView::reportSentAlert() const
+{
+    return reportSentAlert_;
+}
+
+BlockConfirmation* ClientChatView::blockConfirmation() const
+{
+    return blockConfirmation_;
+}
+
+BlockedPeopleSheet* ClientChatView::blockedPeopleSheet() const
+{
+    return blockedSheet_;
+}
+
+QMessageBox* ClientChatView::deleteConfirmation() const
+{
+    return deleteConfirmation_;
+}
+
+QDialog* ClientChatView::newMessageSheet() const
+{
+    return newMessageSheet_;
+}
+
+QWidget* ClientChatView::currentScreen() const
+{
+    return screens_->currentWidget();
+}
+
+void ClientChatView::buildToolBar()
+{
+    toolBar_->setObjectName(u"chatToolBar"_s);
+    toolBar_->setMovable(false);
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* spacer = new QWidget(toolBar_);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolBar_->addWidget(spacer);
+    newMessage_ = toolBar_->addAction(symbolIcon(u"square.and.pencil"_s), u"New Message"_s);
+    newMessage_->setToolTip(u"Send a direct message to anyone on this board"_s);
+    connect(newMessage_, &QAction::triggered, this, [this] { setShowingNewMessage(true); });
+    unreadBadge_ = toolBar_->addAction(symbolIcon(u"envelope.fill"_s), QString());
+    connect(unreadBadge_, &QAction::triggered, this, &ClientChatView::openUnreadBadge);
+    userList_ = toolBar_->addAction(symbolIcon(u"person.2.fill"_s), u"0"_s);
+    userList_->setToolTip(u"Toggle user list"_s);
+    connect(userList_, &QAction::triggered, this, &ClientChatView::toggleUserList);
+}
+
+QWidget* ClientChatView::buildFailedScreen()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(u"failedScreen"_s);
+    auto* column = new QVBoxLayout(page);
+    column->setSpacing(screenSpacing);
+    column->addStretch();
+    auto* icon = new QLabel(page);
+    icon->setPixmap(symbolPixmap(
+        u"exclamationmark.triangle"_s, 36, namedColor(NamedColor::orange, palette()), devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    column->addWidget(styledLabel(u"Connection Failed"_s, TextStyle::headline, false, page));
+    failureLabel_ = styledLabel(QString(), TextStyle::subheadline, true, page);
+    failureLabel_->setObjectName(u"failureText"_s);
+    column->addWidget(failureLabel_);
+    failedTryAgain_ = new QPushButton(u"Try Again"_s, page);
+    connect(failedTryAgain_, &QPushButton::clicked, this, &ClientChatView::tryAgain);
+    column->addWidget(failedTryAgain_, 0, Qt::AlignHCenter);
+    column->addStretch();
+    return page;
+}
+
+QWidget* ClientChatView::buildJoiningScreen()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(u"joiningScreen"_s);
+    auto* column = new QVBoxLayout(page);
+    column->setSpacing(screenSpacing);
+    column->addStretch();
+    column->addWidget(new BusyIndicator(20, page), 0, Qt::AlignHCenter);
+    joiningLabel_ = styledLabel(QString(), TextStyle::body, true, page);
+    column->addWidget(joiningLabel_);
+    column->addStretch();
+    return page;
+}
+
+QWidget* ClientChatView::buildProgressScreen()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(u"progressScreen"_s);
+    auto* column = new QVBoxLayout(page);
+    column->setSpacing(screenSpacing);
+    column->addStretch();
+    column->addWidget(new BusyIndicator(30, page), 0, Qt::AlignHCenter);
+    progressTitle_ = styledLabel(QString(), TextStyle::headline, true, page);
+    column->addWidget(progressTitle_);
+    progressAttempt_ = styledLabel(QString(), TextStyle::caption, true, page);
+    column->addWidget(progressAttempt_);
+    progressCancel_ = new QPushButton(u"Cancel"_s, page);
+    connect(progressCancel_, &QPushButton::clicked, this, [this] {
+        if (screen_ == ChatScreen::reconnecting)
+            cancelReconnecting();
+        else
+            cancelConnecting();
+    });
+    column->addWidget(progressCancel_, 0, Qt::AlignHCenter);
+    column->addStretch();
+    return page;
+}
+
+QWidget* ClientChatView::buildConversation()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    list_ = new ChatMessageListView(*session_, content);
+    column->addWidget(list_, 1);
+    typing_ = new QLabel(content);
+    typing_->setObjectName(u"typingLine"_s);
+    QFont italic = textStyleFont(TextStyle::caption2, font());
+    italic.setItalic(true);
+    typing_->setFont(italic);
+    typing_->setContentsMargins(12, 2, 12, 2);
+    typing_->setTextFormat(Qt::PlainText);
+    QPalette secondary = typing_->palette();
+    secondary.setColor(QPalette::WindowText, namedColor(NamedColor::secondary, secondary));
+    typing_->setPalette(secondary);
+    column->addWidget(typing_);
+
+    drop_ = new DropReceivingView(
+        content, [this](const QString& path) { handleDroppedFile(path); }, this);
+    drop_->setObjectName(u"chatDropArea"_s);
+    connect(drop_, &DropReceivingView::dropTargetedChanged, this, &ClientChatView::setDropTargeted);
+
+    dropBorder_ = new DropBorder(drop_);
+    dropBorder_->hide();
+
+    banner_ = new Capsule(drop_);
+    banner_->setObjectName(u"reconnectBanner"_s);
+    auto* bannerRow = new QHBoxLayout(banner_);
+    bannerRow->setContentsMargins(14, 7, 14, 7);
+    bannerRow->setSpacing(8);
+    bannerBusy_ = new BusyIndicator(14, banner_);
+    bannerRow->addWidget(bannerBusy_);
+    bannerLabel_ = new QLabel(banner_);
+    bannerLabel_->setFont(textStyleFont(TextStyle::subheadline, font()));
+    bannerRow->addWidget(bannerLabel_);
+    bannerTryAgain_ = new QPushButton(u"Try Again"_s, banner_);
+    connect(bannerTryAgain_, &QPushButton::clicked, this, &ClientChatView::tryAgain);
+    bannerRow->addWidget(bannerTryAgain_);
+    banner_->hide();
+
+    preview_ = new PreviewLayer(drop_, [this] { clearPreview(); });
+    auto* previewColumn = new QVBoxLayout(preview_);
+    previewColumn->setContentsMargins(previewPadding, previewPadding, previewPadding, previewPadding);
+    previewColumn->setSpacing(screenSpacing);
+    auto* previewRow = new QHBoxLayout;
+    previewName_ = new QLabel(preview_);
+    previewName_->setFont(textStyleFont(TextStyle::headline, font()));
+    previewName_->setTextFormat(Qt::PlainText);
+    QPalette white = previewName_->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    previewName_->setPalette(white);
+    previewRow->addWidget(previewName_);
+    previewRow->addStretch();
+    auto* close = new QToolButton(preview_);
+    close->setObjectName(u"previewClose"_s);
+    close->setAutoRaise(true);
+    close->setIcon(QIcon(symbolPixmap(u"xmark.circle.fill"_s, 22, Qt::white, devicePixelRatioF())));
+    close->setIconSize({ 22, 22 });
+    connect(close, &QToolButton::clicked, this, &ClientChatView::clearPreview);
+    previewRow->addWidget(close);
+    previewColumn->addLayout(previewRow);
+    previewPicture_ = new QLabel(preview_);
+    previewPicture_->setObjectName(u"previewPicture"_s);
+    previewPicture_->setAlignment(Qt::AlignCenter);
+    previewPicture_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    previewColumn->addWidget(previewPicture_, 1);
+    preview_->hide();
+    return drop_;
+}
+
+void ClientChatView::update()
+{
+    if (!session_)
+        return;
+    const ChatWindowState state = ChatWindowState::of(*session_);
+    const ChatScreen screen = ChatWindowText::screen(state);
+    screen_ = screen;
+    setWindowTitle(ChatWindowText::title(state));
+    switch (screen) {
+    case ChatScreen::failed:
+        failureLabel_->setText(ChatWindowText::failureText(state));
+        failedTryAgain_->setVisible(ChatWindowText::offersTryAgain(state));
+        screens_->setCurrentWidget(failedScreen_);
+        break;
+    case ChatScreen::joining:
+        joiningLabel_->setText(ChatWindowText::joiningText(*state.pendingOpen));
+        screens_->setCurrentWidget(joiningScreen_);
+        break;
+    case ChatScreen::reconnecting:
+        progressTitle_->setText(u"Reconnecting..."_s);
+        progressAttempt_->setText(
+            ChatWindowText::attemptText(state.reconnectAttempt, state.maxReconnectAttempts));
+        progressAttempt_->show();
+        screens_->setCurrentWidget(progressScreen_);
+        break;
+    case ChatScreen::connecting:
+        progressTitle_->setText(u"Connecting to chat..."_s);
+        progressAttempt_->hide();
+        screens_->setCurrentWidget(progressScreen_);
+        break;
+    case ChatScreen::conversation:
+        screens_->setCurrentWidget(conversation_);
+        break;
+    }
+    const bool conversationNow = screen == ChatScreen::conversation;
+    // The room list is asked for each time the conversation appears.
+    if (conversationNow && !conversationShown_)
+        session_->requestRoomList();
+    conversationShown_ = conversationNow;
+    updateToolBar();
+    updateBanner();
+}
+
+void ClientChatView::updateToolBar()
+{
+    if (!session_)
+        return;
+    const bool connected = session_->isChatConnected();
+    const int unread = ChatWindowText::unreadDMCount(session_->dmConversations());
+    newMessage_->setVisible(connected);
+    unreadBadge_->setVisible(connected && !showingUserList_ && unread >= 1);
+    unreadBadge_->setText(QString::number(unread));
+    unreadBadge_->setToolTip(ChatWindowText::unreadBadgeTooltip(unread));
+    userList_->setVisible(connected);
+    userList_->setText(QString::number(session_->chatUsers().size()));
+    userList_->setIcon(symbolIcon(showingUserList_ ? u"person.2.fill"_s : u"person.2"_s));
+    toolBar_->setVisible(connected);
+}
+
+void ClientChatView::updateBanner()
+{
+    if (!session_)
+        return;
+    const ChatWindowState state = ChatWindowState::of(*session_);
+    const auto text = screen_ == ChatScreen::conversation ? ChatWindowText::bannerText(state) : std::nullopt;
+    if (!text) {
+        banner_->hide();
+        return;
+    }
+    const bool tryAgain = ChatWindowText::offersTryAgain(state);
+    bannerLabel_->setText(*text);
+    bannerBusy_->setVisible(!tryAgain);
+    bannerTryAgain_->setVisible(tryAgain);
+    const bool wasHidden = banner_->isHidden();
+    banner_->show();
+    banner_->raise();
+    placeOverlays();
+    if (wasHidden)
+        fadeIn(banner_);
+}
+
+void ClientChatView::updateTyping()
+{
+    const auto& name = session_ ? session_->typingUser() : std::nullopt;
+    typing_->setVisible(name.has_value());
+    if (name)
+        typing_->setText(ChatWindowText::typingText(*name));
+}
+
+void ClientChatView::readSettings()
+{
+    chatFontSize_
+        = defaults_.contains(u"chatFontSize"_s) ? defaults_.value(u"chatFontSize"_s).toDouble() : 12.0;
+    if (chatFontSize_ <= 0)
+        chatFontSize_ = 12;
+    classicLayout_ = defaults_.boolValue(u"chatClassicLayout"_s);
+    const QString avatar = defaults_.stringValue(u"myAvatar"_s);
+    myAvatar_ = avatar.isEmpty() ? std::nullopt : std::optional<QString>(avatar);
+    list_->setFontSize(chatFontSize_);
+    list_->setClassicLayout(classicLayout_);
+}
+
+void ClientChatView::toggleUserList()
+{
+    showingUserList_ = !showingUserList_;
+    if (showingUserList_ && session_)
+        session_->requestWho();
+    updateToolBar();
+}
+
+void ClientChatView::openUnreadBadge()
+{
+    showingUserList_ = true;
+    if (session_)
+        session_->requestWho();
+    updateToolBar();
+}
+
+void ClientChatView::startDirectMessage(const QString& name)
+{
+    if (session_)
+        session_->sendMessage(u"/dm "_s + name);
+}
+
+void ClientChatView::setReportTarget(std::optional<ReportTarget> target)
+{
+    if (reportSheet_) {
+        reportSheet_->disconnect(this);
+        reportSheet_->close();
+        reportSheet_->deleteLater();
+    }
+    reportTarget_ = std::move(target);
+    reportFiled_ = false;
+    if (!reportTarget_)
+        return;
+    reportSheet_ = new ReportSheet(
+        *reportTarget_,
+        [this](const QString& reason, const QString& note, bool alsoBlock) {
+            sendReport(reason, note, alsoBlock);
+        },
+        this);
+    connect(reportSheet_, &QDialog::finished, this, &ClientChatView::reportSheetClosed);
+    reportSheet_->open();
+}
+
+void ClientChatView::sendReport(const QString& reason, const QString& note, bool alsoBlock)
+{
+    if (!reportTarget_ || !session_)
+        return;
+    session_->sendReport(*reportTarget_, reason, note);
+    if (alsoBlock)
+        session_->setBlocked(reportTarget_->name, true);
+    reportFiled_ = true;
+}
+
+void ClientChatView::reportSheetClosed()
+{
+    if (reportSheet_)
+        reportSheet_->deleteLater();
+    reportTarget_.reset();
+    if (!reportFiled_)
+        return;
+    reportFiled_ = false;
+    // The thanks come only once the sheet is gone.
+    reportSentAlert_ = new ReportSentAlert(this);
+    connect(reportSentAlert_, &QDialog::finished, reportSentAlert_, &QObject::deleteLater);
+    reportSentAlert_->open();
+}
+
+void ClientChatView::setBlockTarget(std::optional<QString> name)
+{
+    if (blockConfirmation_) {
+        blockConfirmation_->disconnect(this);
+        blockConfirmation_->close();
+        blockConfirmation_->deleteLater();
+    }
+    blockTarget_ = std::move(name);
+    if (!blockTarget_)
+        return;
+    blockConfirmation_ = new BlockConfirmation(
+        *blockTarget_,
+        [this](const QString& blocked) {
+            if (blockTarget_)
+                setBlocked(blocked, true);
+        },
+        this);
+    connect(blockConfirmation_, &QDialog::finished, this, [this] {
+        blockTarget_.reset();
+        if (blockConfirmation_)
+            blockConfirmation_->deleteLater();
+    });
+    blockConfirmation_->open();
+}
+
+void ClientChatView::setShowingBlocked(bool showing)
+{
+    if (!showing) {
+        if (blockedSheet_)
+            blockedSheet_->close();
+        return;
+    }
+    if (blockedSheet_ || !session_)
+        return;
+    blockedSheet_ = new BlockedPeopleSheet(
+        session_->blockedUsers(), [this](const QString& name) { setBlocked(name, false); }, this);
+    connect(blockedSheet_, &QDialog::finished, blockedSheet_, &QObject::deleteLater);
+    blockedSheet_->open();
+}
+
+void ClientChatView::setShowingNewMessage(bool showing)
+{
+    if (!showing) {
+        if (newMessageSheet_)
+            newMessageSheet_->close();
+        return;
+    }
+    if (newMessageSheet_ || !session_)
+        return;
+    auto* sheet = new NewMessageSheet(
+        session_, [this](const QString& name) { startDirectMessage(name); }, this);
+    sheet->setWindowModality(Qt::WindowModal);
+    connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
+    newMessageSheet_ = sheet;
+    sheet->open();
+}
+
+void ClientChatView::setConfirmingDelete(std::optional<ClientChatMessage> message)
+{
+    if (deleteConfirmation_) {
+        deleteConfirmation_->disconnect(this);
+        deleteConfirmation_->close();
+        deleteConfirmation_->deleteLater();
+    }
+    confirmingDelete_ = std::move(message);
+    if (!confirmingDelete_)
+        return;
+    auto* box = new QMessageBox(this);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(u"Delete this message?"_s);
+    box->setText(u"Delete this message?"_s);
+    box->setInformativeText(u"It's removed for everyone."_s);
+    QAbstractButton* remove = box->addButton(u"Delete"_s, QMessageBox::DestructiveRole);
+    box->setDefaultButton(box->addButton(QMessageBox::Cancel));
+    connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* button) {
+        if (button != remove || !confirmingDelete_ || !session_)
+            return;
+        if (confirmingDelete_->dbMessageId)
+            session_->sendMessage(u"/delete "_s + QString::number(*confirmingDelete_->dbMessageId));
+    });
+    connect(box, &QDialog::finished, this, [this, box] {
+        confirmingDelete_.reset();
+        box->deleteLater();
+    });
+    deleteConfirmation_ = box;
+    box->open();
+}
+
+void ClientChatView::setBlocked(const QString& name, bool blocked)
+{
+    if (session_)
+        session_->setBlocked(name, blocked);
+}
+
+void ClientChatView::handleDroppedFile(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists()) {
+        Log::debug([&] { return "[ClientChatView] Dropped file doesn't exist: " + path.toStdString(); });
+        return;
+    }
+    Log::debug([&] { return "[ClientChatView] handleDroppedFileURL: " + file.fileName().toStdString(); });
+    if (session_)
+        session_->requestChatUpload(QUrl::fromLocalFile(file.absoluteFilePath()));
+}
+
+void ClientChatView::setDropTargeted(bool targeted)
+{
+    dropTargeted_ = targeted;
+    dropBorder_->setVisible(targeted);
+    if (targeted) {
+        placeOverlays();
+        dropBorder_->raise();
+    }
+}
+
+void ClientChatView::showPreview(const QByteArray& data, const QString& filename)
+{
+    previewData_ = data;
+    previewFilename_ = filename;
+    previewName_->setText(filename);
+    const qreal ratio = devicePixelRatioF();
+    const QSize bound = ChatPreviewPicture::logicalBound * ratio;
+    previewImage_ = ChatPreviewPicture::decode(data, bound).value_or(QImage());
+    if (previewImage_.isNull())
+        previewPicture_->setPixmap(symbolPixmap(u"photo"_s, 96, Qt::white, ratio));
+    const bool wasHidden = preview_->isHidden();
+    preview_->show();
+    preview_->raise();
+    placeOverlays();
+    fitPreviewPicture();
+    if (wasHidden)
+        fadeIn(preview_);
+}
+
+void ClientChatView::fitPreviewPicture()
+{
+    if (previewImage_.isNull() || preview_->isHidden())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    // At most 800 × 600 points, and never more than the window leaves.
+    QSize room = previewPicture_->contentsRect().size().boundedTo(ChatPreviewPicture::logicalBound);
+    if (room.isEmpty())
+        room = ChatPreviewPicture::logicalBound;
+    const QSize logical = (QSizeF(previewImage_.size()) / ratio).toSize();
+    const QSize fitted = logical.scaled(room.boundedTo(logical), Qt::KeepAspectRatio);
+    QPixmap pixmap = QPixmap::fromImage(
+        previewImage_.scaled(fitted * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(ratio);
+    previewPicture_->setPixmap(pixmap);
+}
+
+void ClientChatView::clearPreview()
+{
+    previewImage_ = QImage();
+    previewData_.reset();
+    previewFilename_.reset();
+    previewPicture_->clear();
+    preview_->hide();
+}
+
+bool ClientChatView::isPreviewShown() const
+{
+    return previewData_ && previewFilename_ && !preview_->isHidden();
+}
+
+void ClientChatView::cancelConnecting()
+{
+    // The window manager closes a window whose session left the table; embedded, the tab leaves itself.
+    auto leave = embeddedClose_;
+    if (session_)
+        appState_.closeChatSession(session_->id());
+    if (leave)
+        leave();
+}
+
+void ClientChatView::cancelReconnecting()
+{
+    if (!session_)
+        return;
+    session_->cancelReconnect();
+    appState_.closeChatSession(session_->id());
+}
+
+void ClientChatView::tryAgain()
+{
+    if (session_)
+        session_->tryAgain();
+}
+
+void ClientChatView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+void ClientChatView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    placeOverlays();
+}
+
+void ClientChatView::placeOverlays()
+{
+    if (!drop_)
+        return;
+    const QRect area = drop_->rect();
+    dropBorder_->setGeometry(area);
+    preview_->setGeometry(area);
+    if (!preview_->isHidden()) {
+        preview_->layout()->activate();
+        fitPreviewPicture();
+    }
+    const QSize banner = banner_->sizeHint();
+    banner_->setGeometry((area.width() - banner.width()) / 2, bannerTop, banner.width(), banner.height());
+}
+
+} // namespace tavren

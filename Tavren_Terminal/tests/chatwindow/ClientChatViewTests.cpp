@@ -1,0 +1,431 @@
+// The chat window over a real chat session on the scripted transport, inside a real application state,
+// offscreen: its screens, toolbar, sheets, drops and the picture preview.
+#include "AppStateFakes.h"
+#include "ChatSessionFixture.h"
+
+#include "chat/ui/BlockConfirmation.h"
+#include "chat/ui/BlockedPeopleSheet.h"
+#include "chat/ui/ChatMessageListView.h"
+#include "chat/ui/ChatPreviewPicture.h"
+#include "chat/ui/ClientChatView.h"
+#include "chat/ui/NewMessageSheet.h"
+#include "chat/ui/ReportSentAlert.h"
+#include "chat/ui/ReportSheet.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+
+namespace tavren {
+namespace {
+
+using namespace tavren::test;
+using namespace Qt::Literals::StringLiterals;
+
+// Real chat sessions on scripted transports; the other kinds are the application-state fakes.
+struct ChatSessionMaker final : SessionFactory {
+    std::unique_ptr<AppTerminalSession> makeTerminalSession(const Favorite& f) override
+    {
+        return fakes.makeTerminalSession(f);
+    }
+    std::unique_ptr<AppTerminalSession> makeLocalTerminalSession() override
+    {
+        return fakes.makeLocalTerminalSession();
+    }
+    std::unique_ptr<AppChatSession> makeChatSession(
+        const Favorite& f, const QString& u, const QString& p) override
+    {
+        auto owned = std::make_unique<ScriptedTransport>();
+        transport = owned.get();
+        ChatSession::Services services;
+        services.transport = std::move(owned);
+        services.scheduler = clock;
+        services.defaults = defaults;
+        return std::make_unique<ChatSession>(f, u, p, std::move(services));
+    }
+    std::unique_ptr<AppMailSession> makeMailSession(
+        const Favorite& f, const QString& u, const QString& p) override
+    {
+        return fakes.makeMailSession(f, u, p);
+    }
+    std::unique_ptr<AppForumsSession> makeForumsSession(
+        const Favorite& f, const QString& u, const QString& p) override
+    {
+        return fakes.makeForumsSession(f, u, p);
+    }
+
+    FakeSessionFactory fakes;
+    ManualScheduler* clock = nullptr;
+    Defaults* defaults = nullptr;
+    ScriptedTransport* transport = nullptr;
+};
+
+QPushButton* buttonIn(QWidget* parent, const QString& text)
+{
+    for (auto* button : parent->findChildren<QPushButton*>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+QByteArray png(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class ClientChatViewTest : public AppStateFixture {
+protected:
+    void SetUp() override
+    {
+        AppStateFixture::SetUp();
+        user_ = std::make_unique<Defaults>(dir_.filePath("user.conf"));
+        user_->setValue(AppState::favoritesSeededKey, true);
+        auto monitor = std::make_unique<FakeStatusMonitor>();
+        maker_.clock = &clock;
+        maker_.defaults = user_.get();
+        state_ = std::make_unique<AppState>(AppState::Services {
+            user_.get(), { user_.get(), &suite_, &push_ }, std::move(monitor), &maker_, &clock });
+        const auto id = state_->createChatSession(boardFavorite(), u"alice"_s, u"secret"_s);
+        ASSERT_TRUE(id);
+        id_ = *id;
+        session = qobject_cast<ChatSession*>(state_->chatSession(id_));
+        ASSERT_TRUE(session);
+        transport = maker_.transport;
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        AppStateFixture::TearDown();
+    }
+
+    ClientChatView& makeView(std::function<void()> embeddedClose = {})
+    {
+        view = std::make_unique<ClientChatView>(*session, *state_, std::move(embeddedClose), user_.get());
+        view->resize(650, 700);
+        view->show();
+        return *view;
+    }
+
+    void enterPacketMode()
+    {
+        transport->comeUp();
+        transport->deliver("Welcome\r\n" + marker);
+    }
+
+    void enterRoom(const QString& room)
+    {
+        enterPacketMode();
+        event({ { "type", "channel" }, { "name", room } });
+        clock.advance(1s);
+    }
+
+    void event(const QJsonObject& object) { transport->deliver(ScriptedTransport::jsonFrame(object)); }
+
+    bool sessionIsOpen() const { return state_->chatSession(id_) != nullptr; }
+
+    ManualScheduler clock;
+    ChatSessionMaker maker_;
+    QUuid id_;
+    ChatSession* session = nullptr;
+    ScriptedTransport* transport = nullptr;
+    std::unique_ptr<ClientChatView> view;
+};
+
+TEST_F(ClientChatViewTest, ScreensFollowTheSessionAndTheRoomListIsAskedForEachTimeTheChatAppears)
+{
+    ClientChatView& chat = makeView();
+    EXPECT_EQ(chat.screen(), ChatScreen::connecting);
+    EXPECT_FALSE(chat.toolBar()->isVisible()) << "the toolbar only while connected";
+    EXPECT_EQ(chat.currentScreen()->findChild<QLabel*>()->parentWidget(), chat.currentScreen());
+
+    enterPacketMode();
+    transport->forgetSent();
+    session->open(u"lobby"_s, std::nullopt);
+    ASSERT_TRUE(session->pendingOpen());
+    EXPECT_EQ(chat.screen(), ChatScreen::joining);
+    EXPECT_EQ(chat.windowTitle(), *session->pendingOpen());
+    bool joiningShown = false;
+    for (auto* label : chat.currentScreen()->findChildren<QLabel*>())
+        joiningShown = joiningShown || label->text() == u"Joining "_s + *session->pendingOpen() + u"…"_s;
+    EXPECT_TRUE(joiningShown);
+
+    event({ { "type", "channel" }, { "name", "lobby" } });
+    clock.advance(1s);
+    ASSERT_EQ(chat.screen(), ChatScreen::conversation);
+    EXPECT_EQ(chat.windowTitle(), u"#lobby"_s);
+    EXPECT_TRUE(chat.toolBar()->isVisible());
+    EXPECT_EQ(transport->sentRequests().count(u"/list"_s), 1);
+
+    // A lost connection keeps the conversation under the banner, with an empty toolbar.
+    transport->lose();
+    EXPECT_EQ(chat.screen(), ChatScreen::conversation);
+    auto* banner = chat.findChild<QWidget*>(u"reconnectBanner"_s);
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_FALSE(chat.toolBar()->isVisible());
+    EXPECT_EQ(transport->sentRequests().count(u"/list"_s), 1) << "the chat did not appear again";
+}
+
+TEST_F(ClientChatViewTest, CancelClosesTheSessionAndLeavesTheEmbeddedViewThroughItsAction)
+{
+    int leaves = 0;
+    ClientChatView& embedded = makeView([&] { ++leaves; });
+    auto* cancel = buttonIn(embedded.currentScreen(), u"Cancel"_s);
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    EXPECT_FALSE(sessionIsOpen());
+    EXPECT_EQ(leaves, 1);
+}
+
+TEST_F(ClientChatViewTest, CancelWhileReconnectingStopsTheRetriesAndClosesTheSession)
+{
+    ClientChatView& chat = makeView();
+    enterPacketMode();
+    transport->lose();
+    ASSERT_EQ(chat.screen(), ChatScreen::reconnecting);
+    bool attemptShown = false;
+    for (auto* label : chat.currentScreen()->findChildren<QLabel*>())
+        attemptShown = attemptShown || label->text() == u"Attempt %1 of 5"_s.arg(session->reconnectAttempt());
+    EXPECT_TRUE(attemptShown);
+    const std::size_t connects = transport->connects.size();
+    buttonIn(chat.currentScreen(), u"Cancel"_s)->click();
+    EXPECT_FALSE(sessionIsOpen());
+    clock.advance(60s);
+    EXPECT_EQ(transport->connects.size(), connects) << "no attempt after Cancel";
+}
+
+TEST_F(ClientChatViewTest, AfterTheLastRefusedAttemptTheFailedScreenOffersTryAgain)
+{
+    ClientChatView& chat = makeView();
+    enterPacketMode();
+    transport->lose();
+    std::size_t seen = transport->connects.size();
+    for (int step = 0; step < 600 && session->isReconnecting(); ++step) {
+        clock.advance(100ms);
+        if (transport->connects.size() > seen) {
+            seen = transport->connects.size();
+            transport->fail();
+        }
+    }
+    ASSERT_TRUE(session->hasGivenUp());
+    ASSERT_EQ(chat.screen(), ChatScreen::failed);
+    EXPECT_EQ(chat.currentScreen()->findChild<QLabel*>(u"failureText"_s)->text(),
+        u"Lost the connection to the board."_s);
+    auto* tryAgain = buttonIn(chat.currentScreen(), u"Try Again"_s);
+    ASSERT_TRUE(tryAgain && tryAgain->isVisible());
+    tryAgain->click();
+    EXPECT_GT(transport->connects.size(), seen);
+    EXPECT_NE(chat.screen(), ChatScreen::failed);
+}
+
+TEST_F(ClientChatViewTest, ARefusedLoginOffersNoRetry)
+{
+    ClientChatView& chat = makeView();
+    transport->comeUp();
+    transport->deliver("Auto-login failed\r\n");
+    ASSERT_EQ(session->connectionError(), QString(ChatSession::loginFailedText));
+    ASSERT_EQ(chat.screen(), ChatScreen::failed);
+    EXPECT_FALSE(buttonIn(chat.currentScreen(), u"Try Again"_s)->isVisible());
+}
+
+TEST_F(ClientChatViewTest, TheToolbarsBadgeAndUserListToggleAskForThePresenceListOnlyWhenShowing)
+{
+    ClientChatView& chat = makeView();
+    enterRoom(u"lobby"_s);
+    event({ { "type", "dmList" },
+        { "conversations",
+            QJsonArray {
+                QJsonObject { { "channelName", "dm-1" }, { "otherUser", "bob" }, { "unreadCount", 2 } },
+                QJsonObject {
+                    { "channelName", "dm-2" }, { "otherUser", "carol" }, { "unreadCount", 1 } } } } });
+    const int unread = ChatWindowText::unreadDMCount(session->dmConversations());
+    ASSERT_EQ(unread, 3);
+    EXPECT_FALSE(chat.unreadBadgeAction()->isVisible()) << "no badge while the panel shows";
+    transport->forgetSent();
+
+    chat.toggleUserList(); // hide
+    EXPECT_EQ(transport->sentRequests(), QStringList {}) << "hiding asks nothing";
+    EXPECT_TRUE(chat.unreadBadgeAction()->isVisible());
+    EXPECT_EQ(chat.unreadBadgeAction()->text(), u"3"_s);
+    EXPECT_EQ(chat.unreadBadgeAction()->toolTip(), u"You have 3 unread DMs"_s);
+    chat.toggleUserList(); // show
+    EXPECT_EQ(transport->sentRequests(), QStringList { u"/who"_s });
+    chat.toggleUserList();
+    chat.unreadBadgeAction()->trigger();
+    EXPECT_TRUE(chat.showingUserList());
+    EXPECT_EQ(transport->sentRequests(), (QStringList { u"/who"_s, u"/who"_s }));
+}
+
+TEST_F(ClientChatViewTest, NewMessageOpensTheSheetAndAPickStartsTheDirectMessage)
+{
+    ClientChatView& chat = makeView();
+    enterRoom(u"lobby"_s);
+    transport->forgetSent();
+    chat.newMessageAction()->trigger();
+    auto* sheet = qobject_cast<NewMessageSheet*>(chat.newMessageSheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    sheet->pick(u"bob"_s);
+    EXPECT_TRUE(transport->sentRequests().contains(u"/dm bob"_s));
+}
+
+TEST_F(ClientChatViewTest, AReportIsSentThenTheBlockAndTheThanksComeOnlyAfterTheSheetClosed)
+{
+    ClientChatView& chat = makeView();
+    enterRoom(u"lobby"_s);
+    transport->forgetSent();
+
+    chat.setReportTarget(ReportTarget { u"chat"_s, 42, u"mallory"_s, u"rude"_s, true });
+    ASSERT_TRUE(chat.reportSheet());
+    EXPECT_TRUE(chat.reportSheet()->isVisible());
+    chat.reportSheet()->reject();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(chat.reportSentAlert()) << "closed without sending";
+    EXPECT_FALSE(chat.reportTarget());
+    EXPECT_TRUE(transport->sentFrames().isEmpty());
+
+    chat.setReportTarget(ReportTarget { u"chat"_s, 42, u"mallory"_s, u"rude"_s, true });
+    chat.reportSheet()->setReason(u"spam"_s);
+    chat.sendReport(u"spam"_s, QString(), true); // what Send hands over, before the sheet closes
+    EXPECT_FALSE(chat.reportSentAlert()) << "the thanks wait for the sheet to close";
+    const QList<QJsonObject> frames = transport->sentFrames();
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[0].value("type"), u"report"_s);
+    EXPECT_EQ(frames[0].value("id"), u"42"_s);
+    EXPECT_EQ(frames[0].value("reason"), u"spam"_s);
+    EXPECT_EQ(frames[1].value("type"), u"block"_s);
+    EXPECT_EQ(frames[1].value("user"), u"mallory"_s);
+    chat.reportSheet()->accept();
+    ASSERT_TRUE(chat.reportSentAlert());
+    EXPECT_TRUE(chat.reportSentAlert()->isVisible());
+    EXPECT_EQ(chat.reportSentAlert()->text(), u"Report Sent"_s);
+}
+
+TEST_F(ClientChatViewTest, BlockUnblockAndDeleteGoThroughTheirConfirmations)
+{
+    ClientChatView& chat = makeView();
+    enterRoom(u"lobby"_s);
+    transport->forgetSent();
+
+    chat.setBlockTarget(u"Ann"_s);
+    ASSERT_TRUE(chat.blockConfirmation());
+    EXPECT_EQ(chat.blockConfirmation()->text(), u"Block Ann?"_s);
+    chat.blockConfirmation()->blockButton()->click();
+    EXPECT_FALSE(chat.blockTarget());
+    chat.setBlockTarget(u"Bea"_s);
+    chat.blockConfirmation()->button(QMessageBox::Cancel)->click();
+    EXPECT_FALSE(chat.blockTarget());
+
+    event({ { "type", "blocks" }, { "users", QJsonArray { "Ann" } } });
+    chat.setShowingBlocked(true);
+    ASSERT_TRUE(chat.blockedPeopleSheet());
+    ASSERT_TRUE(chat.blockedPeopleSheet()->unblockButton(u"Ann"_s));
+    chat.blockedPeopleSheet()->unblockButton(u"Ann"_s)->click();
+
+    ClientChatMessage numbered;
+    numbered.dbMessageId = 77;
+    chat.setConfirmingDelete(numbered);
+    ASSERT_TRUE(chat.deleteConfirmation());
+    EXPECT_EQ(chat.deleteConfirmation()->text(), u"Delete this message?"_s);
+    EXPECT_EQ(chat.deleteConfirmation()->informativeText(), u"It's removed for everyone."_s);
+    chat.deleteConfirmation()->button(QMessageBox::Cancel)->click();
+    EXPECT_FALSE(chat.confirmingDelete());
+    for (const bool withNumber : { true, false }) {
+        ClientChatMessage message;
+        if (withNumber)
+            message.dbMessageId = 77;
+        chat.setConfirmingDelete(message);
+        for (auto* button : chat.deleteConfirmation()->buttons()) {
+            if (button->text() == u"Delete"_s)
+                button->click();
+        }
+        EXPECT_FALSE(chat.confirmingDelete());
+    }
+
+    QStringList sent;
+    for (const QJsonObject& frame : transport->sentFrames())
+        sent << frame.value("type").toString() + u" "_s + frame.value("user").toString()
+                + frame.value("body").toString();
+    EXPECT_EQ(sent, (QStringList { u"block Ann"_s, u"unblock Ann"_s, u"message /delete 77"_s }));
+}
+
+TEST_F(ClientChatViewTest, ADroppedFileThatExistsIsUploadedAndAMissingOneIgnored)
+{
+    ClientChatView& chat = makeView();
+    enterRoom(u"lobby"_s);
+    transport->forgetSent();
+    chat.handleDroppedFile(dir_.filePath(u"gone.txt"_s));
+    EXPECT_FALSE(session->pendingChatFileURL());
+    QFile file(dir_.filePath(u"notes.txt"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("hello");
+    file.close();
+    chat.handleDroppedFile(file.fileName());
+    ASSERT_TRUE(session->pendingChatFileURL());
+    EXPECT_EQ(session->pendingChatFileURL()->fileName(), u"notes.txt"_s);
+
+    chat.setDropTargeted(true);
+    EXPECT_TRUE(chat.findChild<QWidget*>(u"dropBorder"_s)->isVisible());
+    chat.setDropTargeted(false);
+    EXPECT_FALSE(chat.findChild<QWidget*>(u"dropBorder"_s)->isVisible());
+}
+
+TEST_F(ClientChatViewTest, ThePreviewDecodesScaledDownShowsAPhotoForOtherBytesAndClosesOnAClick)
+{
+    ClientChatView& chat = makeView();
+    enterRoom(u"lobby"_s);
+    chat.showPreview(png({ 4000, 3000 }), u"big.png"_s);
+    ASSERT_TRUE(chat.isPreviewShown());
+    auto* picture = chat.findChild<QLabel*>(u"previewPicture"_s);
+    const QSize shown = picture->pixmap().deviceIndependentSize().toSize();
+    EXPECT_LE(shown.width(), std::min(800, picture->width()));
+    EXPECT_LE(shown.height(), std::min(600, picture->height()));
+    EXPECT_GT(shown.width(), 300) << "fitted, not shrunk to nothing";
+    EXPECT_LE(std::abs(shown.width() * 3 - shown.height() * 4), 4) << "the picture's shape is kept";
+    chat.resize(1200, 1000);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(picture->pixmap().deviceIndependentSize().toSize(), QSize(800, 600))
+        << "never beyond 800 × 600";
+
+    chat.showPreview("not a picture", u"x.png"_s);
+    EXPECT_TRUE(chat.isPreviewShown());
+    EXPECT_FALSE(picture->pixmap().isNull()) << "the photo symbol";
+
+    auto* layer = chat.findChild<QWidget*>(u"picturePreview"_s);
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(chat.isPreviewShown());
+    EXPECT_EQ(ChatPreviewPicture::decode(png({ 100, 50 }), { 800, 600 })->size(), QSize(100, 50))
+        << "never enlarged";
+}
+
+TEST_F(ClientChatViewTest, TheListFollowsTheSizeAndLayoutSettingsLive)
+{
+    ClientChatView& chat = makeView();
+    enterRoom(u"lobby"_s);
+    EXPECT_EQ(chat.chatFontSize(), 12);
+    EXPECT_FALSE(chat.classicLayout());
+    user_->setValue(u"chatFontSize"_s, 16.0);
+    user_->setValue(u"chatClassicLayout"_s, true);
+    user_->setValue(u"myAvatar"_s, u"cat"_s);
+    EXPECT_EQ(chat.chatFontSize(), 16);
+    EXPECT_EQ(chat.messageList()->fontSize(), 16);
+    EXPECT_TRUE(chat.classicLayout());
+    EXPECT_TRUE(chat.messageList()->entries().classicLayout());
+    EXPECT_EQ(chat.myAvatar(), u"cat"_s);
+}
+
+} // namespace
+} // namespace tavren

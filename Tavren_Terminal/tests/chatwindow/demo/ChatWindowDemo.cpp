@@ -1,0 +1,213 @@
+// tavren-chat-window-demo [--classic] [--font N] [--screen connecting|reconnecting|failed|lost]
+//                         [--sheet report|block|blocked|delete] [--preview]
+// The real chat window over a scripted board in this process: a showcase conversation (every kind, a bot,
+// direct messages both ways, an edit, a quote, a link preview, reactions, two days and a backlog with the
+// unread divider), or one of the connection screens, a sheet or the picture preview.  For looking at.
+#include "ScriptedTransport.h"
+
+#include "app/AppState.h"
+#include "app/SessionFactory.h"
+#include "app/StatusMonitoring.h"
+#include "chat/ChatSession.h"
+#include "chat/ui/ClientChatView.h"
+#include "favorites/PushForgetting.h"
+#include "platform/Defaults.h"
+#include "platform/Scheduler.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace tavren;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct QuietMonitor final : StatusMonitoring {
+    void setViewOpen(View, const QUuid&) override { }
+    void removeOpenView(View, const QUuid&) override { }
+    void markChatSeen(const QUuid&, const std::optional<QString>&, const std::optional<QString>&) override { }
+    void refresh(const QList<Favorite>&, const LoginLookup&) override { }
+};
+
+struct NoPush final : PushForgetting {
+    void forgetBoard(const Favorite&) override { }
+};
+
+struct DemoSessions final : SessionFactory {
+    std::unique_ptr<AppTerminalSession> makeTerminalSession(const Favorite&) override { return nullptr; }
+    std::unique_ptr<AppTerminalSession> makeLocalTerminalSession() override { return nullptr; }
+    std::unique_ptr<AppChatSession> makeChatSession(
+        const Favorite& f, const QString& u, const QString& p) override
+    {
+        auto owned = std::make_unique<test::ScriptedTransport>();
+        transport = owned.get();
+        ChatSession::Services services;
+        services.transport = std::move(owned);
+        services.defaults = defaults;
+        return std::make_unique<ChatSession>(f, u, p, std::move(services));
+    }
+    std::unique_ptr<AppMailSession> makeMailSession(const Favorite&, const QString&, const QString&) override
+    {
+        return nullptr;
+    }
+    std::unique_ptr<AppForumsSession> makeForumsSession(
+        const Favorite&, const QString&, const QString&) override
+    {
+        return nullptr;
+    }
+    Defaults* defaults = nullptr;
+    test::ScriptedTransport* transport = nullptr;
+};
+
+QString argumentAfter(const QStringList& arguments, const QString& name)
+{
+    const qsizetype at = arguments.indexOf(name);
+    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+}
+
+QByteArray picture()
+{
+    QImage image(1200, 800, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, 800);
+    sky.setColorAt(0, QColor(70, 130, 200));
+    sky.setColorAt(1, QColor(250, 200, 120));
+    painter.fillRect(image.rect(), sky);
+    painter.setBrush(QColor(40, 90, 60));
+    painter.drawEllipse(QPoint(600, 1100), 900, 500);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void deliver(test::ScriptedTransport& board, const QJsonObject& event)
+{
+    board.deliver(test::ScriptedTransport::jsonFrame(event));
+}
+
+// A conversation of every kind, the day before and today.
+void showcase(test::ScriptedTransport& board, const QDateTime& now)
+{
+    const QDateTime yesterday = now.addDays(-1).addSecs(-3 * 3600);
+    auto at = [](const QDateTime& when) { return when.toUTC().toString(Qt::ISODate); };
+    deliver(board,
+        { { "type", "channel" }, { "name", "lobby" }, { "topic", "Anything goes" }, { "lastRead", 1003 } });
+    struct Line {
+        const char* type;
+        const char* user;
+        const char* body;
+        qint64 secondsFromStart;
+        bool today;
+    };
+    const Line lines[] = {
+        { "join", "bob", "bob joined #lobby", 0, false },
+        { "message", "bob", "Morning all! Anyone up for a game of **Trade Wars** tonight?", 10, false },
+        { "message", "bob", "I've got the `tw2002` door set up on node 3.", 40, false },
+        { "message", "carol", "> Anyone up for a game\nAlways. See https://example.invalid/tw for the rules.",
+            90, false },
+        { "emote", "dave", "waves from the back row", 200, false },
+        { "message", "helper-bot", "Reminder: the sysop is away until Friday.", 260, false },
+        { "system", "", "Server restarted", 600, false },
+        { "message", "carol", "Back again. Who broke the message base?", 30, true },
+        { "mention", "bob", "@alice did you see the new ANSI gallery?", 60, true },
+        { "dm", "to bob", "Not yet, will look tonight", 80, true },
+        { "dm", "bob", "It has your old logo in it", 95, true },
+        { "attachment", "carol", "shared a file", 130, true },
+        { "leave", "dave", "dave left #lobby", 400, true },
+        { "message", "bob", "See you all at the meeting.", 420, true },
+    };
+    qint64 number = 1000;
+    for (const Line& line : lines) {
+        const QDateTime when = (line.today ? now.addSecs(-1800) : yesterday).addSecs(line.secondsFromStart);
+        QJsonObject event { { "type", line.type }, { "user", line.user }, { "body", line.body },
+            { "messageId", ++number }, { "timestamp", at(when) } };
+        if (QLatin1StringView(line.type) == "attachment"_L1) {
+            event.insert("url", "http://127.0.0.1:9/files/notes.txt");
+            event.insert("size", 2048);
+            event.insert("filename", "notes.txt");
+        }
+        deliver(board, event);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    QTemporaryDir settingsDir;
+    Defaults defaults(settingsDir.filePath(u"demo.conf"_s));
+    defaults.setValue(AppState::favoritesSeededKey, true);
+    defaults.setValue(u"chatClassicLayout"_s, arguments.contains(u"--classic"_s));
+    if (const QString size = argumentAfter(arguments, u"--font"_s); !size.isEmpty())
+        defaults.setValue(u"chatFontSize"_s, size.toDouble());
+    NoPush push;
+    DemoSessions sessions;
+    sessions.defaults = &defaults;
+    AppState state(AppState::Services { &defaults, { &defaults, &defaults, &push },
+        std::make_unique<QuietMonitor>(), &sessions, &Scheduler::system() });
+
+    Favorite board;
+    board.id = QUuid::createUuid();
+    board.name = u"Tavren"_s;
+    board.host = u"127.0.0.1"_s;
+    board.port = 2323;
+    board.isTavren = true;
+    const auto id = state.createChatSession(board, u"alice"_s, u"secret"_s);
+    auto* session = qobject_cast<ChatSession*>(state.chatSession(*id));
+    test::ScriptedTransport& transport = *sessions.transport;
+
+    ClientChatView view(
+        *session, state, [] { QApplication::quit(); }, &defaults);
+    view.resize(650, 700);
+    view.show();
+
+    const QString screen = argumentAfter(arguments, u"--screen"_s);
+    const QString sheet = argumentAfter(arguments, u"--sheet"_s);
+    QTimer::singleShot(0, &view, [&] {
+        if (screen == u"connecting")
+            return;
+        transport.comeUp();
+        if (screen == u"failed") {
+            transport.deliver("Auto-login failed\r\n");
+            return;
+        }
+        transport.deliver("Welcome\r\n" + QByteArray("TVP\x01", 4));
+        if (screen == u"reconnecting") {
+            transport.lose();
+            return;
+        }
+        deliver(transport,
+            { { "type", "users" },
+                { "users",
+                    QJsonArray {
+                        QJsonObject { { "name", "bob" } }, QJsonObject { { "name", "carol" } } } } });
+        showcase(transport, QDateTime::currentDateTime());
+        if (screen == u"lost")
+            QTimer::singleShot(1500, &view, [&] { transport.lose(); });
+    });
+    QTimer::singleShot(1600, &view, [&] {
+        if (sheet == u"report")
+            view.setReportTarget(ReportTarget { u"chat"_s, 1002, u"bob"_s,
+                u"Morning all! Anyone up for a game of **Trade Wars** tonight?"_s, true });
+        else if (sheet == u"block")
+            view.setBlockTarget(u"bob"_s);
+        else if (sheet == u"blocked")
+            view.setShowingBlocked(true);
+        else if (sheet == u"delete")
+            view.setConfirmingDelete(
+                session->chatMessages().isEmpty() ? ClientChatMessage {} : session->chatMessages().last());
+        if (arguments.contains(u"--preview"_s))
+            view.showPreview(picture(), u"sunset.png"_s);
+    });
+    return app.exec();
+}
