@@ -5,9 +5,9 @@
 #include "home/ui/ActionTile.h"
 #include "home/ui/BoardBanner.h"
 #include "home/ui/BoardCard.h"
+#include "home/ui/BoardHomeView.h"
 #include "home/ui/BoardListCanvas.h"
 #include "home/ui/BoardMenu.h"
-#include "home/ui/BoardPagePlaceholder.h"
 #include "home/ui/BoardSlot.h"
 #include "home/ui/CompactBoardRow.h"
 #include "home/ui/GamesTile.h"
@@ -315,7 +315,7 @@ TEST_F(BoardsTabTest, ClickingABannerOpensTheBoardsPageAndAPlainRowOpensNothing)
     QTest::mouseClick(
         tab->slotOf(pellary.id), Qt::LeftButton, {}, card->mapTo(tab->slotOf(pellary.id), onBanner));
     ASSERT_EQ(tab->path(), QList<HomeRoute> { HomeRoute::board(pellary.id) });
-    auto* page = qobject_cast<BoardPagePlaceholder*>(tab->currentPage());
+    auto* page = qobject_cast<BoardHomeView*>(tab->currentPage());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(tab->findChild<QLabel*>(u"title"_s)->text(), u"Pellary"_s);
     EXPECT_TRUE(tab->findChild<QWidget*>(u"back"_s)->isVisible());
@@ -336,7 +336,7 @@ TEST_F(BoardsTabTest, ClickingABannerOpensTheBoardsPageAndAPlainRowOpensNothing)
     // A route to a favourite that is gone shows an empty page.
     tab->push(HomeRoute::board(QUuid::createUuid()));
     ASSERT_NE(tab->currentPage(), nullptr);
-    EXPECT_EQ(qobject_cast<BoardPagePlaceholder*>(tab->currentPage()), nullptr);
+    EXPECT_EQ(qobject_cast<BoardHomeView*>(tab->currentPage()), nullptr);
 }
 
 TEST_F(BoardsTabTest, TheChatTileKeepsTheShownSessionAndRefreshKeysCallRefresh)

@@ -84,6 +84,9 @@ const QHash<QString, QStringList>& themeNames()
         // The boards tab.
         { u"chevron.left"_s, { u"go-previous-symbolic"_s } },
         { u"list.bullet"_s, { u"view-list-symbolic"_s } },
+        // The games tab.
+        { u"chevron.down"_s, { u"go-down-symbolic"_s } },
+        { u"hourglass"_s, {} },
     };
     return names;
 }
