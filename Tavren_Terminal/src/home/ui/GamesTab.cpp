@@ -185,6 +185,13 @@ QWidget* GamesTab::makeSegments(QWidget* parent)
         row->addWidget(segment, 1);
     }
     playSegment_->setChecked(true);
+    // One control of two halves: the chosen one filled with the highlight.
+    box->setStyleSheet(
+        u"QPushButton { padding: 4px 12px; border: 1px solid palette(mid); background: palette(button); }"
+        "QPushButton:checked { background: palette(highlight); color: palette(highlighted-text); "
+        "border-color: palette(highlight); }"
+        "QPushButton#playSegment { border-top-left-radius: 6px; border-bottom-left-radius: 6px; }"
+        "QPushButton#yoursSegment { border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"_s);
     connect(playSegment_, &QPushButton::clicked, this, [this] { setSegment(home::GamesShow::play); });
     connect(yoursSegment_, &QPushButton::clicked, this, [this] { setSegment(home::GamesShow::yours); });
     return box;

@@ -85,7 +85,7 @@ const QHash<QString, QStringList>& themeNames()
         { u"chevron.left"_s, { u"go-previous-symbolic"_s } },
         { u"list.bullet"_s, { u"view-list-symbolic"_s } },
         // The games tab.
-        { u"chevron.down"_s, { u"go-down-symbolic"_s } },
+        { u"chevron.down"_s, {} },
         { u"hourglass"_s, {} },
     };
     return names;
