@@ -478,6 +478,11 @@ TEST_F(BoardPageTest, GamesTabYourGamesRowsFollowRecordsInPlace)
     EXPECT_EQ(recorder.calls, (QStringList { u"Night Owl game KESTRUNE"_s, u"Night Owl game KESTRUNE/9"_s }));
     EXPECT_FALSE(games.filterButton()->isVisible());
 
+    tab->findChild<QToolButton*>(u"refresh"_s)->click();
+    QTest::keyClick(games.moveRows()[0], Qt::Key_F5);
+    QTest::keyClick(games.moveRows()[0], Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(recorder.refreshes, 3);
+
     // A new round of the same rows: taken in place.
     const int built = games.counters().rowsBuilt;
     MoveRow* firstRow = games.moveRows()[0];

@@ -321,10 +321,18 @@ TEST_F(BoardsTabTest, ClickingABannerOpensTheBoardsPageAndAPlainRowOpensNothing)
     EXPECT_TRUE(tab->findChild<QWidget*>(u"back"_s)->isVisible());
     page->findChild<QAbstractButton*>(u"openTerminal"_s)->click();
     EXPECT_EQ(recorder.calls, QStringList { u"terminal Pellary"_s });
+    // The page's Refresh and "More" stand in the tab's header while it is shown.
+    QToolButton* more = tab->findChild<QToolButton*>(u"more"_s);
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(more->isVisible());
+    EXPECT_NE(more->window(), nullptr);
+    EXPECT_FALSE(page->isAncestorOf(more));
 
     tab->findChild<QToolButton*>(u"back"_s)->click();
     EXPECT_TRUE(tab->path().isEmpty());
     EXPECT_EQ(tab->findChild<QLabel*>(u"title"_s)->text(), u"Favorites"_s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tab->findChild<QToolButton*>(u"more"_s), nullptr);
 
     // From the keyboard: Return on a board's slot opens its home; a plain row has none.
     QTest::keyClick(tab->slotOf(plain.id), Qt::Key_Return);

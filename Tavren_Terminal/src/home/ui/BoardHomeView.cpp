@@ -164,7 +164,7 @@ BoardHomeView::~BoardHomeView()
 {
     // A toolbar the host moved into its header goes with the page.
     if (toolbar_ && toolbar_->parent() != this)
-        toolbar_->deleteLater();
+        delete toolbar_;
 }
 
 QWidget* BoardHomeView::makeToolbar()

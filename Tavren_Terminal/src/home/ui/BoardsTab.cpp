@@ -499,6 +499,7 @@ void BoardsTab::showTop()
             // The page's Refresh and "More" stand in the tab's header; they go with the page.
             home->toolbar()->layout()->setContentsMargins(0, 0, 0, 0);
             pageTools_->addWidget(home->toolbar());
+            home->toolbar()->show();
         }
     }
     if (previous) {
