@@ -1,4 +1,5 @@
 #include "home/ui/GameCard.h"
+#include "home/ui/FaceCache.h"
 
 #include "home/HomeFaces.h"
 #include "home/ui/GameLogo.h"
@@ -60,6 +61,10 @@ GameCard::GameCard(Favorite favorite, std::optional<boardstatus::Board> board, G
 void GameCard::setGame(const std::optional<boardstatus::Board>& board, const GameCatalog::Entry& game,
     const std::optional<QString>& boardName)
 {
+    if (shown_ && board == board_ && boardName == boardName_ && GameCatalog::showSame(game, game_))
+        return;
+    shown_ = true;
+    face_.invalidate();
     const bool sameButtons = [&] {
         if (buttons_.size() != game.buttons.size())
             return false;
@@ -175,10 +180,9 @@ GameCard::Geometry GameCard::geometryFor(int width) const
         geometry.boardName = QRectF(paddingX, y, textWidth, height);
         y += height + lineGap;
     }
-    const qreal blurbHeight
-        = std::ceil(plainLinesHeight(blurbFont(font()), textWidth, game_.game.blurb, allLines));
-    geometry.blurb = QRectF(paddingX, y, textWidth, blurbHeight);
-    y += blurbHeight + sectionGap;
+    const qreal blurb = blurbHeight(textWidth);
+    geometry.blurb = QRectF(paddingX, y, textWidth, blurb);
+    y += blurb + sectionGap;
     int rowHeight = buttonHeight;
     for (const RoundedButton* button : buttons_)
         rowHeight = std::max(rowHeight, button->sizeHint().height());
@@ -186,6 +190,17 @@ GameCard::Geometry GameCard::geometryFor(int width) const
         = QRect(paddingX, static_cast<int>(std::ceil(y)), static_cast<int>(textWidth), rowHeight);
     geometry.height = geometry.buttons.bottom() + 1 + paddingY;
     return geometry;
+}
+
+qreal GameCard::blurbHeight(qreal textWidth) const
+{
+    const QFont font = blurbFont(this->font());
+    BlurbHeight& cached = blurbHeight_;
+    if (cached.textWidth != textWidth || cached.blurb != game_.game.blurb || cached.font != font) {
+        cached = { textWidth, game_.game.blurb, font,
+            std::ceil(plainLinesHeight(font, textWidth, game_.game.blurb, allLines)) };
+    }
+    return cached.height;
 }
 
 int GameCard::heightForWidth(int width) const
@@ -243,6 +258,16 @@ void GameCard::changeEvent(QEvent* event)
 void GameCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    face_.paint(*this, painter, faceState(), [this](QPainter& face) { paintFace(face); });
+}
+
+size_t GameCard::faceState() const
+{
+    return logo_->hasImage() ? 1u : 0u;
+}
+
+void GameCard::paintFace(QPainter& painter)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const Geometry geometry = geometryFor(width());
     QPainterPath shape;

@@ -5,6 +5,8 @@
 #include "home/GameCatalog.h"
 #include "status/BoardStatus.h"
 
+#include "home/ui/FaceCache.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -58,10 +60,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    void paintFace(QPainter& painter);
+    size_t faceState() const;
     struct Geometry {
         QRectF logo;
         QRectF boardName;
@@ -76,6 +81,15 @@ private:
     void runButton(qsizetype index);
     QFont badgeFont() const;
 
+    // The blurb's height for the last width asked: layouts ask for it again and again while they settle.
+    struct BlurbHeight {
+        qreal textWidth = -1;
+        QString blurb;
+        QFont font;
+        qreal height = 0;
+    };
+    qreal blurbHeight(qreal textWidth) const;
+
     Favorite favorite_;
     std::optional<boardstatus::Board> board_;
     GameCatalog::Entry game_;
@@ -83,6 +97,9 @@ private:
     std::optional<QString> boardName_;
     LogoPicture* logo_;
     QList<RoundedButton*> buttons_;
+    bool shown_ = false; // a first entry was taken
+    mutable BlurbHeight blurbHeight_;
+    FaceCache face_;
 };
 
 } // namespace tavren

@@ -1,4 +1,5 @@
 #include "home/ui/GameLinkRow.h"
+#include "home/ui/FaceCache.h"
 
 #include "home/GamesTabLists.h"
 #include "home/HomeFaces.h"
@@ -81,6 +82,11 @@ GameLinkRow* GameLinkRow::doorGames(const Favorite& favorite, const BoardActions
 void GameLinkRow::setWaiting(
     const boardstatus::Game& game, qint64 count, const std::optional<boardstatus::Board>& board)
 {
+    if (game_ == game && count == count_ && board == board_)
+        return;
+    count_ = count;
+    board_ = board;
+    face_.invalidate();
     game_ = game;
     setTexts(game.name, home::waitingDetail(count, favorite_.name));
     const QString launch = home::waitingLaunch(game);
@@ -95,6 +101,7 @@ void GameLinkRow::setWaiting(
 
 void GameLinkRow::setTexts(const QString& title, const QString& detail)
 {
+    face_.invalidate();
     title_ = title;
     detail_ = detail;
     setText(title);
@@ -118,6 +125,16 @@ QSize GameLinkRow::minimumSizeHint() const
 void GameLinkRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    face_.paint(*this, painter, faceState(), [this](QPainter& face) { paintFace(face); });
+}
+
+size_t GameLinkRow::faceState() const
+{
+    return (isDown() ? 1u : 0u) ^ (logo_ && logo_->hasImage() ? 2u : 0u);
+}
+
+void GameLinkRow::paintFace(QPainter& painter)
+{
     paintCardShape(painter, rect(), radius, palette());
     if (isDown()) {
         painter.setRenderHint(QPainter::Antialiasing);

@@ -4,6 +4,8 @@
 #include "favorites/Favorite.h"
 #include "status/BoardStatus.h"
 
+#include "home/ui/FaceCache.h"
+
 #include <QAbstractButton>
 
 #include <functional>
@@ -31,7 +33,13 @@ public:
         const Favorite& favorite, const BoardActions& actions, QWidget* parent = nullptr);
 
     // A row keeps its place in the list, which a game of another board may take; set before its values.
-    void setFavorite(const Favorite& favorite) { favorite_ = favorite; }
+    void setFavorite(const Favorite& favorite)
+    {
+        if (favorite == favorite_)
+            return;
+        favorite_ = favorite;
+        game_.reset(); // the texts name the board: made again
+    }
     // A waiting row's new count and record, in place.
     void setWaiting(
         const boardstatus::Game& game, qint64 count, const std::optional<boardstatus::Board>& board);
@@ -46,6 +54,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintFace(QPainter& painter);
+    size_t faceState() const;
     using Run = std::function<void(const Favorite&, const BoardActions&)>;
     GameLinkRow(Favorite favorite, BoardActions actions, QWidget* parent);
     void setTexts(const QString& title, const QString& detail);
@@ -53,10 +63,13 @@ private:
     Favorite favorite_;
     BoardActions actions_;
     std::optional<boardstatus::Game> game_; // none: the door-games row
+    qint64 count_ = 0;
+    std::optional<boardstatus::Board> board_;
     QString title_;
     QString detail_;
     Run run_;
     LogoPicture* logo_ = nullptr;
+    FaceCache face_;
 };
 
 } // namespace tavren

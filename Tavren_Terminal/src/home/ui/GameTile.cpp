@@ -1,4 +1,5 @@
 #include "home/ui/GameTile.h"
+#include "home/ui/FaceCache.h"
 
 #include "home/HomeFaces.h"
 #include "home/ui/GameLogo.h"
@@ -47,6 +48,10 @@ GameTile::GameTile(Favorite favorite, std::optional<boardstatus::Board> board, G
 
 void GameTile::setGame(const std::optional<boardstatus::Board>& board, const GameCatalog::Entry& game)
 {
+    if (shown_ && board == board_ && GameCatalog::showSame(game, game_))
+        return;
+    shown_ = true;
+    face_.invalidate();
     board_ = board;
     game_ = game;
     setText(game_.game.name);
@@ -107,6 +112,16 @@ QRectF GameTile::logoFrame() const
 void GameTile::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    face_.paint(*this, painter, faceState(), [this](QPainter& face) { paintFace(face); });
+}
+
+size_t GameTile::faceState() const
+{
+    return (isDown() ? 1u : 0u) ^ (logo_->hasImage() ? 2u : 0u);
+}
+
+void GameTile::paintFace(QPainter& painter)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = rect();
     QPainterPath shape;

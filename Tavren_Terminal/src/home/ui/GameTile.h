@@ -5,6 +5,8 @@
 #include "home/GameCatalog.h"
 #include "status/BoardStatus.h"
 
+#include "home/ui/FaceCache.h"
+
 #include <QAbstractButton>
 
 #include <optional>
@@ -43,6 +45,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintFace(QPainter& painter);
+    size_t faceState() const;
     QRectF logoFrame() const;
     QFont headlineFont() const;
     QFont detailFont() const;
@@ -52,6 +56,8 @@ private:
     GameCatalog::Entry game_;
     BoardActions actions_;
     LogoPicture* logo_;
+    bool shown_ = false; // a first entry was taken
+    FaceCache face_;
 };
 
 } // namespace tavren

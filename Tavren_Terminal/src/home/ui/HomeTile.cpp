@@ -1,4 +1,5 @@
 #include "home/ui/HomeTile.h"
+#include "home/ui/FaceCache.h"
 
 #include "home/ui/CardShape.h"
 #include "home/ui/HomePalette.h"
@@ -46,6 +47,7 @@ HomeTile::HomeTile(QString title, QString systemImage, std::function<void()> act
 
 void HomeTile::setTitle(const QString& title)
 {
+    face_.invalidate();
     if (title == text())
         return;
     setText(title);
@@ -83,6 +85,16 @@ QSize HomeTile::minimumSizeHint() const
 void HomeTile::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    face_.paint(*this, painter, faceState(), [this](QPainter& face) { paintFace(face); });
+}
+
+size_t HomeTile::faceState() const
+{
+    return isDown() ? 1u : 0u;
+}
+
+void HomeTile::paintFace(QPainter& painter)
+{
     const QRectF area = rect();
     paintCardShape(painter, area, radius, palette());
     if (isDown()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "home/ui/FaceCache.h"
+
 #include <QAbstractButton>
 #include <QFont>
 
@@ -36,7 +38,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintFace(QPainter& painter);
+    size_t faceState() const;
     QString systemImage_;
+    FaceCache face_;
 };
 
 } // namespace tavren

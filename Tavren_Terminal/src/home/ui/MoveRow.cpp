@@ -1,4 +1,5 @@
 #include "home/ui/MoveRow.h"
+#include "home/ui/FaceCache.h"
 
 #include "home/GamesTabLists.h"
 #include "home/HomeFaces.h"
@@ -66,6 +67,10 @@ MoveRow::MoveRow(Favorite favorite, boardstatus::Game game, boardstatus::Move mo
 void MoveRow::setMove(const boardstatus::Game& game, const boardstatus::Move& move, const QString& boardName,
     const std::optional<boardstatus::Board>& board)
 {
+    if (shown_ && game == game_ && move == move_ && boardName == boardName_ && board == board_)
+        return;
+    shown_ = true;
+    face_.invalidate();
     game_ = game;
     move_ = move;
     boardName_ = boardName;
@@ -122,6 +127,16 @@ void MoveRow::resizeEvent(QResizeEvent* event)
 void MoveRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    face_.paint(*this, painter, faceState(), [this](QPainter& face) { paintFace(face); });
+}
+
+size_t MoveRow::faceState() const
+{
+    return ::qHash(detail()) ^ (logo_->hasImage() ? 1u : 0u);
+}
+
+void MoveRow::paintFace(QPainter& painter)
+{
     paintCardShape(painter, rect(), radius, palette());
     const QRectF frame = logoFrame();
     GameLogo::paint(painter, frame, frame, game_, LogoCache::Shape::square,

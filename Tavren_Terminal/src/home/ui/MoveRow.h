@@ -4,6 +4,8 @@
 #include "favorites/Favorite.h"
 #include "status/BoardStatus.h"
 
+#include "home/ui/FaceCache.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -33,7 +35,13 @@ public:
         QWidget* parent = nullptr);
 
     // A row keeps its place in the list, which a move of another board may take.
-    void setFavorite(const Favorite& favorite) { favorite_ = favorite; }
+    void setFavorite(const Favorite& favorite)
+    {
+        if (favorite == favorite_)
+            return;
+        favorite_ = favorite;
+        shown_ = false;
+    }
     void setMove(const boardstatus::Game& game, const boardstatus::Move& move, const QString& boardName,
         const std::optional<boardstatus::Board>& board);
 
@@ -46,9 +54,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void paintFace(QPainter& painter);
+    size_t faceState() const;
     void placePlay();
     QRectF logoFrame() const;
 
@@ -61,6 +72,8 @@ private:
     Clock now_;
     LogoPicture* logo_;
     RoundedButton* play_;
+    bool shown_ = false; // a first move was taken
+    FaceCache face_;
 };
 
 } // namespace tavren
