@@ -278,6 +278,8 @@ void GamesTab::fillFilterMenu()
 
 std::optional<boardstatus::Status> GamesTab::statusOf(const Favorite& favorite) const
 {
+    if (const auto found = records_.constFind(favorite.id); found != records_.constEnd())
+        return *found;
     return monitor_ ? monitor_->status(favorite) : std::nullopt;
 }
 
@@ -296,6 +298,10 @@ void GamesTab::refresh()
 void GamesTab::rebuild()
 {
     ++counters_.rebuilds;
+    // Each record is read once per change; every list and row below takes it from here.
+    records_.clear();
+    for (const Favorite& favorite : favorites_)
+        records_.insert(favorite.id, monitor_ ? monitor_->status(favorite) : std::nullopt);
     const home::StatusLookup lookup = [this](const Favorite& favorite) { return statusOf(favorite); };
     boardsWithGames_ = home::boardsWithGames(favorites_, lookup);
     // A filter on a board without games any more is let go, so that it can never hide everything.

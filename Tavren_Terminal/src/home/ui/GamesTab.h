@@ -5,6 +5,7 @@
 #include "home/GamesTabLists.h"
 #include "status/BoardStatus.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QUuid>
@@ -123,6 +124,7 @@ private:
     home::GamesShow show_ = home::GamesShow::play;
     std::optional<QUuid> boardID_;
 
+    QHash<QUuid, std::optional<boardstatus::Status>> records_; // as read by the last rebuild
     QList<Favorite> boardsWithGames_;
     QList<Favorite> shownBoards_;
     QList<home::YourMove> yourMoves_;
