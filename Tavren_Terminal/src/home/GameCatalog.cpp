@@ -100,6 +100,19 @@ GameCatalog::Entry generic(const boardstatus::Game& game)
 
 } // namespace
 
+bool GameCatalog::showSame(const Entry& a, const Entry& b)
+{
+    if (a.game != b.game || a.headline != b.headline || a.detail != b.detail || a.badge != b.badge
+        || a.yourMove != b.yourMove || a.lively != b.lively || a.accent != b.accent
+        || a.buttons.size() != b.buttons.size())
+        return false;
+    for (qsizetype i = 0; i < a.buttons.size(); ++i) {
+        if (a.buttons[i].title != b.buttons[i].title)
+            return false;
+    }
+    return true;
+}
+
 QList<GameCatalog::Entry> GameCatalog::entries(const boardstatus::Status& status)
 {
     return entries(status, boardstatus::fromDateTime(QDateTime::currentDateTimeUtc()));

@@ -49,6 +49,9 @@ public:
     static QList<Entry> entries(const boardstatus::Status& status, boardstatus::Date now);
     static Entry entry(const boardstatus::Game& game, boardstatus::Date now);
 
+    // Whether two entries show the same: the closures follow from the game, so they are not compared.
+    static bool showSame(const Entry& a, const Entry& b);
+
     // The club a board opened without listing it.
     static boardstatus::Game addedClub(qint64 playing);
 };

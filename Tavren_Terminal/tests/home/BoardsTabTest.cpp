@@ -5,9 +5,9 @@
 #include "home/ui/ActionTile.h"
 #include "home/ui/BoardBanner.h"
 #include "home/ui/BoardCard.h"
+#include "home/ui/BoardHomeView.h"
 #include "home/ui/BoardListCanvas.h"
 #include "home/ui/BoardMenu.h"
-#include "home/ui/BoardPagePlaceholder.h"
 #include "home/ui/BoardSlot.h"
 #include "home/ui/CompactBoardRow.h"
 #include "home/ui/GamesTile.h"
@@ -315,16 +315,24 @@ TEST_F(BoardsTabTest, ClickingABannerOpensTheBoardsPageAndAPlainRowOpensNothing)
     QTest::mouseClick(
         tab->slotOf(pellary.id), Qt::LeftButton, {}, card->mapTo(tab->slotOf(pellary.id), onBanner));
     ASSERT_EQ(tab->path(), QList<HomeRoute> { HomeRoute::board(pellary.id) });
-    auto* page = qobject_cast<BoardPagePlaceholder*>(tab->currentPage());
+    auto* page = qobject_cast<BoardHomeView*>(tab->currentPage());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(tab->findChild<QLabel*>(u"title"_s)->text(), u"Pellary"_s);
     EXPECT_TRUE(tab->findChild<QWidget*>(u"back"_s)->isVisible());
     page->findChild<QAbstractButton*>(u"openTerminal"_s)->click();
     EXPECT_EQ(recorder.calls, QStringList { u"terminal Pellary"_s });
+    // The page's Refresh and "More" stand in the tab's header while it is shown.
+    QToolButton* more = tab->findChild<QToolButton*>(u"more"_s);
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(more->isVisible());
+    EXPECT_NE(more->window(), nullptr);
+    EXPECT_FALSE(page->isAncestorOf(more));
 
     tab->findChild<QToolButton*>(u"back"_s)->click();
     EXPECT_TRUE(tab->path().isEmpty());
     EXPECT_EQ(tab->findChild<QLabel*>(u"title"_s)->text(), u"Favorites"_s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tab->findChild<QToolButton*>(u"more"_s), nullptr);
 
     // From the keyboard: Return on a board's slot opens its home; a plain row has none.
     QTest::keyClick(tab->slotOf(plain.id), Qt::Key_Return);
@@ -336,7 +344,7 @@ TEST_F(BoardsTabTest, ClickingABannerOpensTheBoardsPageAndAPlainRowOpensNothing)
     // A route to a favourite that is gone shows an empty page.
     tab->push(HomeRoute::board(QUuid::createUuid()));
     ASSERT_NE(tab->currentPage(), nullptr);
-    EXPECT_EQ(qobject_cast<BoardPagePlaceholder*>(tab->currentPage()), nullptr);
+    EXPECT_EQ(qobject_cast<BoardHomeView*>(tab->currentPage()), nullptr);
 }
 
 TEST_F(BoardsTabTest, TheChatTileKeepsTheShownSessionAndRefreshKeysCallRefresh)

@@ -1,13 +1,16 @@
 // Shows every home piece in its states, in the light palette or, with --dark, a dark one, so that sizes,
 // paddings and colours can be judged by eye.  Logos are drawn into a private cache folder first; nothing is
-// fetched.
+// fetched.  With --page a board's home page, with --play or --yours the games tab on that face, each over a
+// status monitor holding made-up records.
 
 #include "home/ui/ActionTile.h"
 #include "home/ui/BoardBanner.h"
+#include "home/ui/BoardHomeView.h"
 #include "home/ui/BoardIcon.h"
 #include "home/ui/ConnectButton.h"
 #include "home/ui/EmptyNote.h"
 #include "home/ui/GameLogo.h"
+#include "home/ui/GamesTab.h"
 #include "home/ui/GamesTile.h"
 #include "home/ui/LetterIcon.h"
 #include "home/ui/MutedBell.h"
@@ -16,8 +19,10 @@
 #include "home/ui/TileBadge.h"
 
 #include "home/HomeFaces.h"
+#include "home/HomeRouter.h"
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
+#include "status/FavoriteStatusMonitor.h"
 #include "status/LogoCache.h"
 
 #include <QApplication>
@@ -122,6 +127,73 @@ QWidget* fixedWidth(QWidget* widget, int width)
     return widget;
 }
 
+// The board page and the games tab over made-up records: two boards with games, moves with deadlines,
+// games waiting on others and an open club.
+int showPageOrTab(const QStringList& arguments, const Board& branded, const Game& kestrune)
+{
+    const Favorite harbor = [] {
+        Favorite favorite = board(u"Harbor Lights BBS"_s);
+        favorite.isTavren = true;
+        return favorite;
+    }();
+    const Favorite owl = [] {
+        Favorite favorite = board(u"Night Owl Exchange"_s);
+        favorite.isTavren = true;
+        return favorite;
+    }();
+    const double now = boardstatus::fromDateTime(QDateTime::currentDateTimeUtc());
+    Game turns = kestrune;
+    turns.blurb = u"Raise an empire across the ancient world, one turn a day, against the other callers."_s;
+    turns.playing = 3;
+    turns.yourMove
+        = { Move { .game = 12, .round = 4, .deadline = now + 5400 }, Move { .game = 3, .round = 2 } };
+    const Game chess { .id = u"chess"_s,
+        .name = u"Correspondence Chess"_s,
+        .blurb = u"The ladder plays one move a day."_s,
+        .tint = u"#204060"_s,
+        .playing = 2 };
+    const Game lord { .id = u"lord"_s,
+        .name = u"Dragon Tavern"_s,
+        .blurb = u"Slay the beast before dawn."_s,
+        .tint = u"#6B1D1D"_s };
+    const QList<boardstatus::Person> online { { .name = u"Ann"_s, .place = u"chat"_s }, { .name = u"Bo"_s },
+        { .name = u"Cy"_s } };
+    FavoriteStatusMonitor monitor;
+    monitor.setStatuses({
+        { harbor.id,
+            Status { .messages = 2,
+                .mail = 3,
+                .clubOpen = true,
+                .clubPlaying = 3,
+                .games = { turns, chess, lord },
+                .board = branded,
+                .onlineCount = 5,
+                .online = online } },
+        { owl.id,
+            Status { .chat = 1,
+                .games = { Game { .id = u"kestrune"_s,
+                    .name = u"Kestrune"_s,
+                    .tint = u"#5A3A08"_s,
+                    .openSeats = 2,
+                    .playing = 1 } } } },
+    });
+    HomeRouter router;
+    std::unique_ptr<QWidget> shown;
+    if (arguments.contains(u"--page"_s)) {
+        shown = std::make_unique<BoardHomeView>(harbor, &monitor, BoardActions {}, &router);
+        shown->setWindowTitle(harbor.name);
+    } else {
+        auto tab = std::make_unique<GamesTab>(&monitor, QList<Favorite> { harbor, owl }, BoardActions {});
+        if (arguments.contains(u"--yours"_s))
+            tab->setSegment(home::GamesShow::yours);
+        tab->setWindowTitle(u"Games"_s);
+        shown = std::move(tab);
+    }
+    shown->resize(1100, 780);
+    shown->show();
+    return QApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -157,6 +229,10 @@ int main(int argc, char** argv)
     const Game chess {
         .id = u"chess"_s, .name = u"Correspondence Chess Ladder"_s, .tint = u"#zz"_s, .playing = 2
     };
+    if (app.arguments().contains(u"--page"_s) || app.arguments().contains(u"--play"_s)
+        || app.arguments().contains(u"--yours"_s))
+        return showPageOrTab(app.arguments(), branded, kestrune);
+
     const Status withLogo { .mail = 3, .games = { kestrune }, .board = branded, .onlineCount = 3 };
     const Status squareLogo {
         .clubOpen = true, .clubPlaying = 2, .games = { chess }, .board = squareOnly, .offline = true

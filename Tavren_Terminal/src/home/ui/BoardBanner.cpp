@@ -72,12 +72,20 @@ void BoardBanner::setCornerRadius(qreal radius)
     update();
 }
 
+void BoardBanner::setRoundsAllCorners(bool all)
+{
+    allCorners_ = all;
+    face_ = QPixmap();
+    update();
+}
+
 void BoardBanner::paintEvent(QPaintEvent*)
 {
     // The face changes with the record, the size and the logo's arrival, not per frame: drawn once into a
     // picture (the rounded clip is the costly part), then only copied.
     const qreal ratio = devicePixelRatioF();
-    const FaceKey key { size(), ratio, showsLogo(), home::boardTint(status_).rgba(), cornerRadius_, font() };
+    const FaceKey key { size(), ratio, showsLogo(), home::boardTint(status_).rgba(), cornerRadius_,
+        allCorners_, font() };
     if (!(key == faceKey_) || face_.isNull()) {
         face_ = QPixmap(size() * ratio);
         face_.setDevicePixelRatio(ratio);
@@ -93,9 +101,10 @@ void BoardBanner::paintEvent(QPaintEvent*)
 void BoardBanner::paintFace(QPainter& painter)
 {
     if (cornerRadius_ > 0) {
-        // Round on top only: the card's content continues below.
+        // Round on top only where the card's content continues below.
         QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, cornerRadius_), cornerRadius_, cornerRadius_);
+        clip.addRoundedRect(
+            QRectF(rect()).adjusted(0, 0, 0, allCorners_ ? 0 : cornerRadius_), cornerRadius_, cornerRadius_);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setClipPath(clip);
     }

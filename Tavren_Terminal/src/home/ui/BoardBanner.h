@@ -33,6 +33,8 @@ public:
     void setStatus(const std::optional<boardstatus::Status>& status);
     // Rounds the top corners, for a banner that heads a rounded card.
     void setCornerRadius(qreal radius);
+    // Rounds the bottom corners as well, for a banner that stands alone.
+    void setRoundsAllCorners(bool all);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,6 +46,7 @@ private:
         bool logo = false;
         QRgb tint = 0;
         qreal radius = 0;
+        bool allCorners = false;
         QFont font;
         bool operator==(const FaceKey&) const = default;
     };
@@ -55,6 +58,7 @@ private:
     std::optional<boardstatus::Status> status_;
     std::optional<int> height_;
     qreal cornerRadius_ = 0;
+    bool allCorners_ = false;
     QPixmap face_;
     FaceKey faceKey_;
     LogoPicture* logo_;

@@ -4,9 +4,9 @@
 #include "home/FavoriteMoves.h"
 #include "home/HomeRouter.h"
 #include "home/ui/BoardCard.h"
+#include "home/ui/BoardHomeView.h"
 #include "home/ui/BoardListCanvas.h"
 #include "home/ui/BoardMenu.h"
-#include "home/ui/BoardPagePlaceholder.h"
 #include "home/ui/BoardSlot.h"
 #include "home/ui/CompactBoardRow.h"
 #include "home/ui/EmptyNote.h"
@@ -164,6 +164,9 @@ QWidget* BoardsTab::makeHeader()
     connect(expanded_, &QToolButton::clicked, this, [this] { setListStyle(BoardListStyle::expanded); });
     connect(compact_, &QToolButton::clicked, this, [this] { setListStyle(BoardListStyle::compact); });
     row->addWidget(picker_);
+    pageTools_ = new QHBoxLayout;
+    pageTools_->setContentsMargins(0, 0, 0, 0);
+    row->addLayout(pageTools_);
 
     QToolButton* refreshButton = toolButton(u"arrow.clockwise"_s, u"Refresh"_s, u"refresh"_s, header);
     refreshButton->setToolTip(u"Refresh (F5)"_s);
@@ -360,8 +363,6 @@ void BoardsTab::applyStatuses()
         if (slot->view()->setStatus(status))
             ++counters_.statusUpdates;
     }
-    if (auto* page = qobject_cast<BoardPagePlaceholder*>(currentPage()))
-        page->setStatus(statusOf(page->favorite().id));
 }
 
 void BoardsTab::applyDragState()
@@ -457,8 +458,11 @@ QWidget* BoardsTab::makeRoutePage(const HomeRoute& route)
 {
     if (const auto* board = route.as<HomeRoute::Board>()) {
         for (const Favorite& favorite : favorites_) {
-            if (favorite.id == board->favoriteID)
-                return new BoardPagePlaceholder(favorite, statusOf(favorite.id), actions_, pages_);
+            if (favorite.id == board->favoriteID) {
+                // The tab already answers F5 and Ctrl+R; the page's own keys would make them ambiguous.
+                BoardHomeView::Services page { services_.notifier, {}, false };
+                return new BoardHomeView(favorite, monitor_, actions_, &router_, page, pages_);
+            }
         }
         return new QWidget(pages_);
     }
@@ -491,6 +495,12 @@ void BoardsTab::showTop()
             routePage_->setObjectName(u"routePage"_s);
         pages_->addWidget(routePage_);
         pages_->setCurrentWidget(routePage_);
+        if (auto* home = qobject_cast<BoardHomeView*>(routePage_); home && home->toolbar()) {
+            // The page's Refresh and "More" stand in the tab's header; they go with the page.
+            home->toolbar()->layout()->setContentsMargins(0, 0, 0, 0);
+            pageTools_->addWidget(home->toolbar());
+            home->toolbar()->show();
+        }
     }
     if (previous) {
         pages_->removeWidget(previous);

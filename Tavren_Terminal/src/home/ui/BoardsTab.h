@@ -16,6 +16,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -142,6 +143,7 @@ private:
     QToolButton* expanded_ = nullptr;
     QToolButton* compact_ = nullptr;
     QList<QWidget*> listTools_;
+    QHBoxLayout* pageTools_ = nullptr;
 };
 
 } // namespace tavren

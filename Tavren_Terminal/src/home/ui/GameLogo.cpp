@@ -71,32 +71,50 @@ QRectF GameLogo::logoArea() const
 void GameLogo::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = logoArea();
-    QPainterPath shape;
-    shape.addRoundedRect(area, 8, 8);
-    painter.setClipPath(shape);
-    painter.fillRect(area, home::gameTint(game_));
-    const QPixmap pixmap = logo_->pixmap(area.toRect().size(), devicePixelRatioF());
-    if (!pixmap.isNull()) {
-        painter.drawPixmap(area.topLeft(), pixmap);
+    paint(painter, area, area, game_, shape_, logo_->pixmap(area.toRect().size(), devicePixelRatioF()),
+        font(), 8);
+}
+
+QRectF GameLogo::coverBox(const QRectF& frame, LogoCache::Shape shape)
+{
+    const qreal ratio = shape == LogoCache::Shape::wide ? 3.5 : 1.0;
+    QSizeF box(frame.width(), frame.width() / ratio);
+    if (box.height() < frame.height())
+        box = QSizeF(frame.height() * ratio, frame.height());
+    return { QPointF(frame.center().x() - box.width() / 2, frame.center().y() - box.height() / 2), box };
+}
+
+void GameLogo::paint(QPainter& painter, const QRectF& frame, const QRectF& box, const boardstatus::Game& game,
+    LogoCache::Shape shape, const QPixmap& picture, const QFont& base, qreal radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(frame, radius, radius);
+    painter.setClipPath(clip, Qt::IntersectClip);
+    painter.fillRect(frame, home::gameTint(game));
+    if (!picture.isNull()) {
+        painter.drawPixmap(box.topLeft(), picture);
+        painter.restore();
         return;
     }
-    const bool wide = shape_ == LogoCache::Shape::wide;
-    QFont font = homeFont(wide ? HomeTextStyle::title3 : HomeTextStyle::caption, this->font());
+    const bool wide = shape == LogoCache::Shape::wide;
+    QFont font = homeFont(wide ? HomeTextStyle::title3 : HomeTextStyle::caption, base);
     font.setBold(true);
     // A word a little wider than the box is fitted by a slightly smaller size; a long one is broken rather
     // than shrunk out of legibility.
-    const QRectF textArea = area.adjusted(6, 6, -6, -6);
-    if (longestWord(font, game_.name) > textArea.width()) {
+    const QRectF textArea = frame.adjusted(6, 6, -6, -6);
+    if (longestWord(font, game.name) > textArea.width()) {
         QFont smaller = font;
         smaller.setPointSizeF(font.pointSizeF() * 0.85);
-        if (longestWord(smaller, game_.name) <= textArea.width())
+        if (longestWord(smaller, game.name) <= textArea.width())
             font = smaller;
     }
     painter.setFont(font);
     painter.setPen(Qt::white);
-    drawPlainLines(painter, textArea, game_.name, 99, Qt::AlignCenter);
+    drawPlainLines(painter, textArea, game.name, 99, Qt::AlignCenter);
+    painter.restore();
 }
 
 } // namespace tavren

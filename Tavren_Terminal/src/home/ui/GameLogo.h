@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QPainter;
+
 namespace tavren {
 
 class LogoPicture;
@@ -24,6 +26,15 @@ public:
     int heightForWidth(int width) const override;
     bool showsLogo() const;
     qreal aspect() const;
+
+    // The box of the shape's proportions that covers `frame`, centred: a picture drawn in it and clipped to
+    // the frame fills the frame.
+    static QRectF coverBox(const QRectF& frame, LogoCache::Shape shape);
+    // A logo drawn by a view that holds its own picture: the game's tint in `frame` (rounded by `radius`),
+    // the picture at `box`, or the game's name while there is none.
+    static void paint(QPainter& painter, const QRectF& frame, const QRectF& box,
+        const boardstatus::Game& game, LogoCache::Shape shape, const QPixmap& picture, const QFont& base,
+        qreal radius);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

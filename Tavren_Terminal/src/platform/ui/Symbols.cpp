@@ -112,6 +112,8 @@ const QHash<QString, QStringList>& themeNames()
         // The chat window's frame and its picture preview.
         { u"person.2"_s, { u"system-users"_s, u"user-available"_s } },
         { u"person.2.fill"_s, { u"system-users"_s, u"user-available"_s } },
+        // The games tab.
+        { u"chevron.down"_s, {} },
     };
     return names;
 }
