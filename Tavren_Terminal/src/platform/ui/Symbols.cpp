@@ -23,7 +23,6 @@ const QHash<QString, QStringList>& themeNames()
         { u"text.quote"_s, { u"format-text-plain"_s, u"text-x-generic"_s } },
         { u"bold.italic.underline"_s, { u"format-text-bold"_s } },
         { u"xmark.circle.fill"_s, { u"edit-clear"_s, u"window-close"_s } },
-        { u"exclamationmark.triangle.fill"_s, { u"dialog-warning"_s } },
         { u"person"_s, { u"avatar-default"_s, u"user-identity"_s } },
         // The favourites window and its sheets.
         { u"person.badge.key"_s, { u"dialog-password"_s } },
@@ -99,13 +98,12 @@ const QHash<QString, QStringList>& themeNames()
         { u"exclamationmark.triangle"_s, { u"dialog-warning-symbolic"_s, u"dialog-warning"_s } },
         { u"antenna.radiowaves.left.and.right"_s, { u"network-wireless-symbolic"_s, u"network-wireless"_s } },
         { u"hourglass"_s, { u"content-loading-symbolic"_s, u"appointment-soon"_s } },
-        { u"xmark.circle.fill"_s, { u"dialog-error-symbolic"_s, u"dialog-error"_s } },
         { u"checkmark.seal.fill"_s, { u"emblem-ok-symbolic"_s, u"object-select-symbolic"_s } },
         { u"terminal.fill"_s, { u"utilities-terminal-symbolic"_s, u"utilities-terminal"_s } },
         // The forums window.
+        { u"exclamationmark.triangle.fill"_s, { u"dialog-warning-symbolic"_s, u"dialog-warning"_s } },
         { u"lock"_s, { u"changes-prevent-symbolic"_s, u"system-lock-screen"_s } },
         { u"text.bubble"_s, { u"user-available-symbolic"_s, u"user-available"_s } },
-        { u"exclamationmark.triangle.fill"_s, { u"dialog-warning-symbolic"_s, u"dialog-warning"_s } },
         { u"arrow.triangle.2.circlepath"_s, { u"view-refresh-symbolic"_s, u"view-refresh"_s } },
         { u"envelope.open"_s, { u"mail-read-symbolic"_s, u"mail-read"_s } },
         { u"bubble.left"_s, { u"mail-message-new-symbolic"_s, u"user-available"_s } },
