@@ -84,6 +84,21 @@ const QHash<QString, QStringList>& themeNames()
         // The boards tab.
         { u"chevron.left"_s, { u"go-previous-symbolic"_s } },
         { u"list.bullet"_s, { u"view-list-symbolic"_s } },
+        // The SSH key settings and the import sheet.
+        { u"key.horizontal"_s, { u"dialog-password"_s } },
+        { u"square.and.arrow.down"_s, { u"document-import"_s, u"document-open"_s } },
+        { u"square.and.arrow.up"_s, { u"document-save-as"_s, u"document-save"_s } },
+        { u"folder"_s, { u"folder"_s } },
+        // The software update window and the symbols release notes name most.
+        { u"exclamationmark.triangle"_s, { u"dialog-warning"_s } },
+        { u"checkmark.circle"_s, { u"emblem-ok"_s, u"object-select"_s } },
+        { u"star"_s, { u"starred"_s } },
+        { u"star.fill"_s, { u"starred"_s } },
+        { u"ladybug"_s, { u"tools-report-bug"_s } },
+        { u"wrench.and.screwdriver"_s, { u"preferences-other"_s } },
+        { u"bolt"_s, { u"weather-storm"_s } },
+        { u"lock"_s, { u"changes-prevent"_s, u"security-high"_s } },
+        { u"paintbrush"_s, { u"applications-graphics"_s } },
     };
     return names;
 }

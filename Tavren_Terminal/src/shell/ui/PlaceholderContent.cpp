@@ -1,8 +1,11 @@
 #include "shell/ui/PlaceholderContent.h"
 
+#include "settings/ui/SSHSettingsSection.h"
+
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tavren {
@@ -81,8 +84,24 @@ QWidget* makeFavorites(AppShellState& state, const std::function<void()>& onNewL
     return content;
 }
 
+QWidget* makeSettings()
+{
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->addWidget(sentence(description(Scene::settings, std::nullopt)));
+    // The sections that are built already, until the settings window holds them.
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(new SSHSettingsSection);
+    layout->addWidget(scroll, 1);
+    return content;
+}
+
 QWidget* make(const WindowRequest& request, const std::optional<SessionFacts>& facts, AppShellState& state)
 {
+    if (request.scene == Scene::settings)
+        return makeSettings();
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->addWidget(sentence(description(request.scene, boardName(state, facts))));

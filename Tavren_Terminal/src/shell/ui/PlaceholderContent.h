@@ -20,6 +20,8 @@ QString description(Scene scene, const std::optional<QString>& boardName);
 
 // The favourites window lists the stored favourites by name and offers a local shell.
 QWidget* makeFavorites(AppShellState& state, const std::function<void()>& onNewLocalShell);
+// The settings window: the sentence above the sections that exist.
+QWidget* makeSettings();
 QWidget* make(const WindowRequest& request, const std::optional<SessionFacts>& facts, AppShellState& state);
 
 } // namespace PlaceholderContent
