@@ -4,7 +4,7 @@
     archive_server.py CERT KEY FOLDER SCRIPT
 
 Serves HTTPS on 127.0.0.1 on a free port and prints "port N" first.  SCRIPT is JSON: an object mapping a
-path (for example "/u/tavren-terminal-512.tar.gz") to [status, file]: the file's bytes, read from FOLDER
+path without its query (for example "/u/tavren-terminal-512.tar.gz") to [status, file]: the file's bytes, read from FOLDER
 when the request comes, are the body, sent with the status as it stands (200, 206, 404 …).  The reply
 "hang" takes the request and never answers; a path not in SCRIPT answers 404.  Each request's path is
 printed as one JSON line {"path": …}.  The server stops when its standard input closes.
@@ -25,8 +25,9 @@ def main():
         protocol_version = "HTTP/1.1"
 
         def do_GET(self):
-            print(json.dumps({"path": self.path}), flush=True)
-            reply = script.get(self.path)
+            route = self.path.split("?", 1)[0]
+            print(json.dumps({"path": route}), flush=True)
+            reply = script.get(route)
             if reply == "hang":
                 stop.wait()
                 return

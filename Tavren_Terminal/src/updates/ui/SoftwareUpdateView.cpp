@@ -154,7 +154,7 @@ QWidget* SoftwareUpdateView::makeStatus()
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     headline->setFont(bold);
     column->addWidget(headline);
-    QLabel* message = centred(error ? *error : upToDateMessage(UpdateChecker::currentBuild()), panel);
+    QLabel* message = centred(error ? *error : upToDateMessage(checker_.runningBuild()), panel);
     message->setObjectName(u"message"_s);
     paint(*message, namedColor(NamedColor::secondary, palette()));
     column->addWidget(message);
