@@ -47,8 +47,9 @@ QStringList labelTexts(const QWidget& widget, const QString& name = {})
 
 QPushButton* button(const QWidget& widget, const QString& title)
 {
+    // A button's text doubles the ampersand that it shows.
     for (QPushButton* each : widget.findChildren<QPushButton*>()) {
-        if (each->text() == title)
+        if (each->text().replace("&&", "&") == title)
             return each;
     }
     return nullptr;

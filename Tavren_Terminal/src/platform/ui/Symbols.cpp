@@ -94,11 +94,7 @@ const QHash<QString, QStringList>& themeNames()
         { u"checkmark.circle"_s, { u"emblem-ok"_s, u"object-select"_s } },
         { u"star"_s, { u"starred"_s } },
         { u"star.fill"_s, { u"starred"_s } },
-        { u"ladybug"_s, { u"tools-report-bug"_s } },
-        { u"wrench.and.screwdriver"_s, { u"preferences-other"_s } },
-        { u"bolt"_s, { u"weather-storm"_s } },
         { u"lock"_s, { u"changes-prevent"_s, u"security-high"_s } },
-        { u"paintbrush"_s, { u"applications-graphics"_s } },
     };
     return names;
 }

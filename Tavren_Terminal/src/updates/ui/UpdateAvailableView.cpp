@@ -168,9 +168,9 @@ UpdateAvailableView::UpdateAvailableView(UpdateRelease release, QList<UpdateBuil
     status->addStretch(1);
     status->addWidget(statusIndicator_, 0, Qt::AlignVCenter);
     status->addWidget(statusText_);
-    status->addWidget(errorText_, 1);
     status->addStretch(1);
     actions->addLayout(status);
+    actions->addWidget(errorText_);
 
     auto* buttons = new QHBoxLayout;
     later_ = new QPushButton(u"Later"_s, this);
@@ -186,7 +186,9 @@ UpdateAvailableView::UpdateAvailableView(UpdateRelease release, QList<UpdateBuil
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, later_, &QPushButton::animateClick);
     if (installer_.canInstall()) {
-        install_ = new QPushButton(u"Install & Relaunch"_s, this);
+        // "&&" is the ampersand itself: a single one would make a shortcut letter of the "R".
+        install_ = new QPushButton(u"Install && Relaunch"_s, this);
+        install_->setObjectName(u"installButton"_s);
         QFont semibold = install_->font();
         semibold.setPointSizeF(14);
         semibold.setWeight(QFont::DemiBold);
