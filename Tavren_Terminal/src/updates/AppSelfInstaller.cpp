@@ -258,7 +258,7 @@ void AppSelfInstaller::download()
             return;
         const QByteArray chunk = reply->readAll();
         attempt_->received += chunk.size();
-        if (attempt_->received > downloadLimit) {
+        if (attempt_->received > services_.downloadLimit) {
             failWith(Failure::badDownload);
             return;
         }
@@ -284,7 +284,7 @@ void AppSelfInstaller::download()
         const QByteArray rest = reply->readAll();
         attempt_->received += rest.size();
         attempt_->hash.addData(rest);
-        if (attempt_->received > downloadLimit || attempt_->archive->write(rest) != rest.size()
+        if (attempt_->received > services_.downloadLimit || attempt_->archive->write(rest) != rest.size()
             || !attempt_->archive->flush()) {
             failWith(Failure::badDownload);
             return;

@@ -66,6 +66,8 @@ public:
         std::optional<QSslConfiguration> tls;
         // Ends the program the normal way once the swap script runs; the script waits for the end.
         std::function<void()> exitSequence;
+        // The largest archive taken; more is a bad download.
+        qint64 downloadLimit = AppSelfInstaller::downloadLimit;
         QString shell = QStringLiteral("/bin/sh");
         QString tar = QStringLiteral("tar");
     };

@@ -172,6 +172,35 @@ TEST(AppSelfInstaller, EveryRefusalLeavesTheInstallAsItWasAndAllowsAnotherAttemp
     }
 }
 
+TEST(AppSelfInstaller, AnArchiveLargerThanTheLimitIsABadDownload)
+{
+    InstallPrefix prefix(100);
+    const QString archive = prefix.makeArchive(512, prefix.key);
+    ArchiveServer server(prefix.archives,
+        { { "/u.tar.gz", served(200, archive) }, { "/u.tar.gz.sig", served(200, archive + ".sig") } });
+    ASSERT_TRUE(server.isRunning());
+    const qint64 size = QFileInfo(prefix.archives + "/" + archive).size();
+    for (const qint64 limit : { size - 1, size }) {
+        SCOPED_TRACE(limit);
+        AppSelfInstaller::Services services = prefix.services(server.tls());
+        services.downloadLimit = limit;
+        AppSelfInstaller installer(services);
+        const Outcome outcome = runInstall(installer, prefix, server.url("/u.tar.gz"), std::nullopt);
+        if (limit < size) {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->failure, AppSelfInstaller::Failure::badDownload);
+        } else {
+            EXPECT_FALSE(outcome.error);
+            EXPECT_EQ(outcome.statuses.back(), "Relaunching…");
+        }
+    }
+    // The handed-over script ends with the program, as in an install that goes through.
+    prefix.standIn.kill();
+    prefix.standIn.waitForFinished(-1);
+    waitFor([&] { return !prefix.started().isEmpty() && !QFileInfo::exists(prefix.root + ".installing"); });
+    EXPECT_EQ(readFile(prefix.root + "/BUILD"), "512\n");
+}
+
 TEST(AppSelfInstaller, OnlyTheInstallFolderWithAKeyCanInstall)
 {
     InstallPrefix prefix(100);
