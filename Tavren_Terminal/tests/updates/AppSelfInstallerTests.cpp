@@ -343,6 +343,20 @@ TEST_F(SwapScript, ALockLeftBehindIsBrokenAfterThreeHundredPauses)
     EXPECT_FALSE(QFileInfo::exists(prefix.root + ".installing"));
 }
 
+// A lock that cannot be made (its folder is gone) ends the script instead of waiting for ever; the trap set
+// after the lock never runs, so nothing of another script's is removed.
+TEST_F(SwapScript, ALockThatCannotBeMadeEndsTheScript)
+{
+    ASSERT_TRUE(prefix.makeTree(tree, 200));
+    const QString path = work + "/install.sh";
+    ASSERT_TRUE(writeFile(path,
+        QFile::encodeName(
+            AppSelfInstaller::swapScript(endedProgram, prefix.base + "/gone/tavren-terminal", tree, work))));
+    EXPECT_EQ(runTool("/bin/sh", { path }).exitCode, 1);
+    EXPECT_TRUE(QFileInfo::exists(tree));
+    EXPECT_EQ(readFile(prefix.root + "/BUILD"), "100\n");
+}
+
 TEST_F(SwapScript, ANewTreeThatCannotBeMovedInPutsTheOldOneBack)
 {
     EXPECT_EQ(run(work + "/unpacked/absent"), 0);
