@@ -59,6 +59,8 @@ public:
     // True while any check runs: overlapping checks are counted, and the one that ends last decides.
     bool isChecking() const { return runningChecks_ > 0; }
     const std::optional<QString>& lastError() const { return lastError_; }
+    // The build this checker compares against: the running one, or a test's.
+    qint64 runningBuild() const { return services_.currentBuild; }
 
     using Done = std::function<void(const std::optional<UpdateRelease>&)>;
     // Asks the endpoint, then the release list when the endpoint gives no decodable answer, and publishes

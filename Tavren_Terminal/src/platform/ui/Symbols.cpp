@@ -112,6 +112,15 @@ const QHash<QString, QStringList>& themeNames()
         { u"person.2.fill"_s, { u"system-users"_s, u"user-available"_s } },
         // The games tab.
         { u"chevron.down"_s, {} },
+        // The SSH key settings and the import sheet.
+        { u"key.horizontal"_s, { u"dialog-password"_s } },
+        { u"square.and.arrow.down"_s, { u"document-import"_s, u"document-open"_s } },
+        { u"square.and.arrow.up"_s, { u"document-save-as"_s, u"document-save"_s } },
+        { u"folder"_s, { u"folder"_s } },
+        // The software update window and the symbols release notes name most.
+        { u"checkmark.circle"_s, { u"emblem-ok"_s, u"object-select"_s } },
+        { u"star"_s, { u"starred"_s } },
+        { u"star.fill"_s, { u"starred"_s } },
     };
     return names;
 }

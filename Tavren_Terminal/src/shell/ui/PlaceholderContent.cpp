@@ -1,8 +1,15 @@
 #include "shell/ui/PlaceholderContent.h"
 
+#include "settings/ui/SSHSettingsSection.h"
+#include "shell/ui/AppEvents.h"
+#include "updates/AppSelfInstaller.h"
+#include "updates/UpdateChecker.h"
+#include "updates/ui/SoftwareUpdateView.h"
+
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tavren {
@@ -49,8 +56,7 @@ QString description(Scene scene, const std::optional<QString>& board)
     case Scene::settings:
         return QStringLiteral("The settings will be here.");
     case Scene::softwareUpdate:
-        return QStringLiteral("Checking for and installing new versions will be here. No update source is "
-                              "configured.");
+        return QStringLiteral("Software Update");
     case Scene::terminal:
         return board ? QStringLiteral("The terminal of ") + *board + QStringLiteral(" will be here.")
                      : QStringLiteral("The terminal of this local shell will be here.");
@@ -81,8 +87,38 @@ QWidget* makeFavorites(AppShellState& state, const std::function<void()>& onNewL
     return content;
 }
 
+QWidget* makeSettings()
+{
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->addWidget(sentence(description(Scene::settings, std::nullopt)));
+    // The sections that are built already, until the settings window holds them.
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(new SSHSettingsSection);
+    layout->addWidget(scroll, 1);
+    return content;
+}
+
+QWidget* makeSoftwareUpdate()
+{
+    AppSelfInstaller& installer = AppSelfInstaller::shared();
+    installer.setExitSequence(&endForUpdate);
+    auto* view = new SoftwareUpdateView(UpdateChecker::shared(), installer);
+    QObject::connect(&AppEvents::shared(), &AppEvents::posted, view, [view](const QString& name) {
+        if (name == QLatin1String(AppEvents::checkForUpdates))
+            view->startCheck();
+    });
+    return view;
+}
+
 QWidget* make(const WindowRequest& request, const std::optional<SessionFacts>& facts, AppShellState& state)
 {
+    if (request.scene == Scene::settings)
+        return makeSettings();
+    if (request.scene == Scene::softwareUpdate)
+        return makeSoftwareUpdate();
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->addWidget(sentence(description(request.scene, boardName(state, facts))));
