@@ -17,7 +17,7 @@ endif()
 # tavren_speed_up_test(TARGET): a test program's own files carry line tables only, which is what the
 # backtrace of a failing test needs; full debug information costs a quarter more compile time per file.
 # They are optimised only as far as debugging allows (-Og): a test's own code is assertions and setup,
-# whose -O2 build costs a sixth more compile time and gains nothing; the libraries under test keep the
+# whose -O2 build costs a tenth more compile time and gains nothing; the libraries under test keep the
 # build type's optimisation.
 function(tavren_speed_up_test target)
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1> $<$<CONFIG:RelWithDebInfo>:-Og>)
