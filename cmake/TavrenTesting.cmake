@@ -13,13 +13,14 @@ set(TAVREN_TEST_RUN_DIR "${_tavren_temp}/tavren-run-${_tavren_build_hash}"
     CACHE INTERNAL "The folder under which the test launchers make their private folders")
 file(WRITE "${CMAKE_BINARY_DIR}/tavren-test-run-dir" "${TAVREN_TEST_RUN_DIR}\n")
 
-# tavren_add_gtest(NAME SOURCES ... [LIBS ...] [QT | CORE] [LABELS ...] [ENVIRONMENT ...])
+# tavren_add_gtest(NAME SOURCES ... [LIBS ...] [QT | CORE] [NO_UNITY] [LABELS ...] [ENVIRONMENT ...])
 #   One GoogleTest executable registered with ctest.  QT links the test main that creates a headless
 #   QApplication (widgets and views); CORE links the one that creates a QCoreApplication, so that a core
 #   class that needs a GUI fails its tests; without either the plain gtest_main is used (pure engines need
-#   no application object).
+#   no application object).  The test's files are compiled a few at a time as one unit
+#   (tavren_unity_test, TavrenBuildSpeed.cmake); NO_UNITY compiles each on its own.
 function(tavren_add_gtest name)
-    cmake_parse_arguments(ARG "QT;CORE" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "QT;CORE;NO_UNITY" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     if(ARG_QT AND ARG_CORE)
         message(FATAL_ERROR "tavren_add_gtest(${name}): QT and CORE exclude each other")
     endif()
@@ -40,6 +41,9 @@ function(tavren_add_gtest name)
         TAVREN_BINARY_DIR="${CMAKE_BINARY_DIR}")
     # Less debug information for the test's own files (TavrenBuildSpeed.cmake).
     tavren_speed_up_test(${name})
+    if(NOT ARG_NO_UNITY)
+        tavren_unity_test(${name})
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60

@@ -159,28 +159,28 @@ TEST_P(ShareReply, EndsWithTheOutcome)
     EXPECT_TRUE(exchange.isFinished());
 }
 
-using Kind = ShareFailure::Kind;
+using FailureKind = ShareFailure::Kind;
 
 INSTANTIATE_TEST_SUITE_P(Table, ShareReply,
     testing::Values(ReplyCase { "Ok", replyOk, std::nullopt },
         ReplyCase { "LoginFailed", "TAVREN-SHARE {\"ok\":false,\"error\":\"login failed\"}\r\n",
-            ShareFailure::of(Kind::refused, "login failed") },
+            ShareFailure::of(FailureKind::refused, "login failed") },
         ReplyCase { "ReadOnly", "TAVREN-SHARE {\"ok\":false,\"error\":\"room is read-only\"}\r\n",
-            ShareFailure::of(Kind::refused, "room is read-only") },
+            ShareFailure::of(FailureKind::refused, "room is read-only") },
         ReplyCase { "NoError", "TAVREN-SHARE {\"ok\":false}\r\n",
-            ShareFailure::of(Kind::refused, "The board refused the share.") },
+            ShareFailure::of(FailureKind::refused, "The board refused the share.") },
         ReplyCase { "OkAsText", "TAVREN-SHARE {\"ok\":\"true\"}\r\n",
-            ShareFailure::of(Kind::refused, "The board refused the share.") },
-        ReplyCase { "NotJson", "TAVREN-SHARE {ok}\r\n", ShareFailure::of(Kind::unreachable) },
+            ShareFailure::of(FailureKind::refused, "The board refused the share.") },
+        ReplyCase { "NotJson", "TAVREN-SHARE {ok}\r\n", ShareFailure::of(FailureKind::unreachable) },
         ReplyCase { "TextBeforeTheMarker", "noise TAVREN-SHARE {\"ok\":true}\r\n", std::nullopt }),
     [](const testing::TestParamInfo<ReplyCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(ShareExchange, FailureTexts)
 {
-    EXPECT_EQ(ShareFailure::of(Kind::unreachable).description(), "Couldn't reach the board.");
-    EXPECT_EQ(ShareFailure::of(Kind::refused, "login failed").description(),
+    EXPECT_EQ(ShareFailure::of(FailureKind::unreachable).description(), "Couldn't reach the board.");
+    EXPECT_EQ(ShareFailure::of(FailureKind::refused, "login failed").description(),
         "The board didn't accept your saved login. Open Tavren Terminal and log in again.");
-    EXPECT_EQ(ShareFailure::of(Kind::refused, "room is read-only").description(), "room is read-only");
+    EXPECT_EQ(ShareFailure::of(FailureKind::refused, "room is read-only").description(), "room is read-only");
     EXPECT_EQ(ShareFailure::notTakenText("a%1.png"), "The board didn't take a%1.png.");
     EXPECT_EQ(
         ShareFailure::noSavedLoginText("Dune"), "No saved login for Dune. Log in once in Tavren Terminal.");
@@ -242,10 +242,10 @@ TEST(ShareExchange, EndOfStreamBeforeAndAfterTheRequest)
 {
     ShareExchange before(line);
     before.feed("banner");
-    EXPECT_EQ(before.endOfStream().failure, ShareFailure::of(Kind::unsupported));
+    EXPECT_EQ(before.endOfStream().failure, ShareFailure::of(FailureKind::unsupported));
     ShareExchange after(line);
     after.feed("TAVREN-SHARE-READY\r\n");
-    EXPECT_EQ(after.endOfStream().failure, ShareFailure::of(Kind::unreachable));
+    EXPECT_EQ(after.endOfStream().failure, ShareFailure::of(FailureKind::unreachable));
 }
 
 // What is kept does not grow with a banner that never ends, before or after the ready marker.
@@ -281,7 +281,7 @@ TEST(ShareExchange, ReplyBeyondTheBoundIsUnreachable)
         fed += chunk.size();
     }
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->failure, ShareFailure::of(Kind::unreachable));
+    EXPECT_EQ(outcome->failure, ShareFailure::of(FailureKind::unreachable));
     EXPECT_LE(fed, ShareExchange::maxReplyBytes + chunk.size());
 }
 

@@ -24,7 +24,7 @@ namespace {
 using test::ShareBoardProcess;
 using test::UploadServerProcess;
 using test::waitUntil;
-using Kind = ShareFailure::Kind;
+using FailureKind = ShareFailure::Kind;
 
 QJsonArray steps(std::initializer_list<QJsonArray> list)
 {
@@ -159,7 +159,7 @@ TEST_F(SharePeerFixture, RefusedCertificateShowsTheRefusal)
     const std::optional<ShareOutcome> outcome
         = exchange(boardAt(board.port(), true), json(R"({"action":"targets"})"));
     ASSERT_TRUE(outcome && outcome->failure);
-    EXPECT_EQ(outcome->failure->kind, Kind::certificate);
+    EXPECT_EQ(outcome->failure->kind, FailureKind::certificate);
     EXPECT_TRUE(outcome->failure->description().contains("sent a different certificate"))
         << outcome->failure->description().toStdString();
     EXPECT_TRUE(board.values("request").isEmpty()) << "nothing was sent to a refused board";
@@ -202,22 +202,22 @@ INSTANTIATE_TEST_SUITE_P(Table, SharePeerFailures,
                         [] {
                             return readyThen({ { "reply", json(R"({"ok":false,"error":"login failed"})") } });
                         },
-                        ShareFailure::of(Kind::refused, "login failed") },
+                        ShareFailure::of(FailureKind::refused, "login failed") },
         PeerCase { "RefusedWithoutReason",
             [] {
                 return readyThen({ { "reply", json(R"({"ok":false})") }, { "hold" } });
             },
-            ShareFailure::of(Kind::refused, ShareFailure::refusedShareText()) },
+            ShareFailure::of(FailureKind::refused, ShareFailure::refusedShareText()) },
         PeerCase { "ReplyWithoutLineEndThenClose",
             [] {
                 return readyThen({ { "text", "TAVREN-SHARE {\"ok\":true}" }, { "pause", 0.1 }, { "close" } });
             },
-            ShareFailure::of(Kind::unreachable) },
+            ShareFailure::of(FailureKind::unreachable) },
         PeerCase { "OldBoardShowsLogin",
             [] {
                 return steps({ { "text", "Welcome to Dune\r\nlogin: " }, { "hold" } });
             },
-            ShareFailure::of(Kind::unsupported) },
+            ShareFailure::of(FailureKind::unsupported) },
         // 2 MiB of banner before the prompt: read through, never kept.
         PeerCase { "LongBannerThenLogin",
             [] {
@@ -225,18 +225,18 @@ INSTANTIATE_TEST_SUITE_P(Table, SharePeerFailures,
                     { { "flood", QString("Welcome to Dune, where the spice flows! ").repeated(25), 2100 },
                         { "text", "login: " }, { "hold" } });
             },
-            ShareFailure::of(Kind::unsupported) },
+            ShareFailure::of(FailureKind::unsupported) },
         PeerCase { "ReplyBeyondTheBound",
             [] {
                 return readyThen({ { "text", "TAVREN-SHARE {\"x\":\"" },
                     { "flood", QString(1024, 'x'), 9 * 1024 }, { "hold" } });
             },
-            ShareFailure::of(Kind::unreachable) },
+            ShareFailure::of(FailureKind::unreachable) },
         PeerCase { "ClosesBeforeTheMarker",
             [] {
                 return steps({ { "text", "Welcome\r\n" }, { "close" } });
             },
-            ShareFailure::of(Kind::unsupported) }),
+            ShareFailure::of(FailureKind::unsupported) }),
     [](const testing::TestParamInfo<PeerCase>& testCase) { return std::string(testCase.param.name); });
 
 // Nothing inside a subnegotiation that has not ended is a command; what follows its end is answered.
@@ -264,7 +264,7 @@ TEST_F(SharePeerFixture, SilentBoardRunsIntoTheDeadline)
               clock_.advance(ShareClient::deadline);
           });
     ASSERT_TRUE(outcome && outcome->failure);
-    EXPECT_EQ(outcome->failure->kind, Kind::unsupported);
+    EXPECT_EQ(outcome->failure->kind, FailureKind::unsupported);
 
     ShareBoardProcess mute;
     ASSERT_TRUE(mute.start(readyThen({ { "hold" } })));
@@ -273,7 +273,7 @@ TEST_F(SharePeerFixture, SilentBoardRunsIntoTheDeadline)
         clock_.advance(ShareClient::deadline);
     });
     ASSERT_TRUE(outcome && outcome->failure);
-    EXPECT_EQ(outcome->failure->kind, Kind::unreachable);
+    EXPECT_EQ(outcome->failure->kind, FailureKind::unreachable);
 }
 
 // A stored 70000 is not clamped to 65535: the password goes nowhere.
@@ -284,7 +284,7 @@ TEST_F(SharePeerFixture, PortsOutsideTheRangeAreUnreachable)
             = exchange(ShareBoard { QUuid::createUuid(), "Dune", "127.0.0.1", port, false, "alice" },
                 json(R"({"action":"targets"})"));
         ASSERT_TRUE(outcome && outcome->failure);
-        EXPECT_EQ(outcome->failure->kind, Kind::unreachable) << port;
+        EXPECT_EQ(outcome->failure->kind, FailureKind::unreachable) << port;
     }
 }
 
@@ -359,8 +359,8 @@ TEST_F(ShareUploadFixture, OnlyStatus200Succeeds)
     UploadServerProcess server;
     ASSERT_TRUE(server.start(files->certificate, files->key, { "--statuses", "201,404" }));
     const QString path = makeFile("notes", "text");
-    EXPECT_EQ(
-        upload(path, "/u", server.port()), ShareFailure::of(Kind::refused, "The board didn't take notes."));
+    EXPECT_EQ(upload(path, "/u", server.port()),
+        ShareFailure::of(FailureKind::refused, "The board didn't take notes."));
     EXPECT_EQ(upload(path, "/u", server.port())->description(), "The board didn't take notes.");
     ASSERT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests()[0].value("contentType"), "application/octet-stream");
@@ -387,8 +387,8 @@ TEST_F(ShareUploadFixture, PathThatMakesNoUrlSendsNothing)
     UploadServerProcess server;
     ASSERT_TRUE(server.start(files->certificate, files->key));
     const QString path = makeFile("a.txt", "x");
-    EXPECT_EQ(upload(path, "upload/a", server.port()), ShareFailure::of(Kind::unreachable));
-    EXPECT_EQ(upload(path, "/u", 70000), ShareFailure::of(Kind::unreachable));
+    EXPECT_EQ(upload(path, "upload/a", server.port()), ShareFailure::of(FailureKind::unreachable));
+    EXPECT_EQ(upload(path, "/u", 70000), ShareFailure::of(FailureKind::unreachable));
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
@@ -404,7 +404,7 @@ TEST_F(ShareUploadFixture, SwappedCertificateShowsTheRefusal)
     EXPECT_EQ(upload(path, "/u", server.port()), std::nullopt);
     const std::optional<ShareFailure> failure = upload(path, "/u", server.port());
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->kind, Kind::certificate);
+    EXPECT_EQ(failure->kind, FailureKind::certificate);
     EXPECT_TRUE(failure->description().startsWith("127.0.0.1 sent a different certificate"))
         << failure->description().toStdString();
     EXPECT_EQ(server.requests().size(), 1);

@@ -12,7 +12,7 @@
 namespace tavren {
 namespace {
 
-const test::PrivateConfigHome configHome;
+const test::PrivateConfigHome lifecycleConfigHome;
 
 using namespace std::chrono_literals;
 

@@ -9,7 +9,7 @@
 namespace tavren {
 namespace {
 
-const test::PrivateConfigHome configHome;
+const test::PrivateConfigHome restoreConfigHome;
 
 using Kind = SessionRestore::WindowKind;
 

@@ -8,7 +8,7 @@ using namespace tavren::test;
 
 namespace {
 
-QJsonObject message(qint64 number, const QString& body = {})
+QJsonObject cachedMessage(qint64 number, const QString& body = {})
 {
     return { { "type", "message" }, { "user", "bob" },
         { "body", body.isEmpty() ? "message " + QString::number(number) : body }, { "messageId", number } };
@@ -28,7 +28,7 @@ protected:
     void burst(qint64 from, qint64 to)
     {
         for (qint64 n = from; n <= to; ++n)
-            event(message(n));
+            event(cachedMessage(n));
     }
 };
 
@@ -48,7 +48,7 @@ TEST_F(ChatCacheTest, TheOpeningBurstLandsInOneMergeAfterQuietOrAtAHundred)
     burst(1, 3);
     EXPECT_EQ(session->chatMessages().size(), 0);
     advance(149ms);
-    event(message(4)); // moves the flush again
+    event(cachedMessage(4)); // moves the flush again
     advance(149ms);
     EXPECT_EQ(session->chatMessages().size(), 0);
     advance(1ms);
@@ -81,7 +81,7 @@ TEST_F(ChatCacheTest, ReturningShowsTheCacheAtOnceAndTheBurstMergesKeepingIdenti
     EXPECT_EQ(session->chatMessages().size(), 10); // before any event
     // The board's burst overlaps from 6 on, with an edit of 8.
     for (qint64 n = 6; n <= 10; ++n)
-        event(message(n, n == 8 ? "edited 8" : QString()));
+        event(cachedMessage(n, n == 8 ? "edited 8" : QString()));
     const int opensBeforeFlush = session->chatOpenTrigger();
     advance(150ms);
     EXPECT_EQ(numbers(), QList<qint64>({ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }));
@@ -146,7 +146,7 @@ TEST_F(ChatCacheTest, ALineThatArrivesWhileOpeningWaitsForTheMerge)
 {
     room("lobby");
     advance(100ms);
-    event(message(1));
+    event(cachedMessage(1));
     EXPECT_EQ(session->chatMessages().size(), 0);
     event({ { "type", "message" }, { "body", "notice" } });
     advance(150ms);

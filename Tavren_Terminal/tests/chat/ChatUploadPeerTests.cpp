@@ -40,7 +40,7 @@ threading.Timer(60, server.shutdown).start()
 server.serve_forever()
 )";
 
-bool waitUntil(const std::function<bool()>& condition)
+bool waitForPeer(const std::function<bool()>& condition)
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -63,7 +63,7 @@ TEST_F(ChatSessionTest, ASharedFileIsPostedToTheAddressTheBoardGave)
     tavren::endsWithTest(server);
     server.start(tavren::debianPython(), { "-c", uploadServer, record });
     ASSERT_TRUE(server.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return server.canReadLine(); }));
+    ASSERT_TRUE(waitForPeer([&] { return server.canReadLine(); }));
     const QByteArray port = server.readLine().trimmed();
 
     makeSession(boardFavorite("127.0.0.1")); // uploads through its own transfer manager
@@ -77,8 +77,8 @@ TEST_F(ChatSessionTest, ASharedFileIsPostedToTheAddressTheBoardGave)
     EXPECT_EQ(transport->sentRequests(), QStringList({ "/share" }));
     event({ { "type", "uploadReady" },
         { "url", "http://localhost:" + QString::fromLatin1(port) + "/upload/9?token=T" } });
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(record); })); // written whole, then renamed
-    waitUntil([&] { return !session->fileTransferManager().hasActiveTransfers(); });
+    ASSERT_TRUE(waitForPeer([&] { return QFile::exists(record); })); // written whole, then renamed
+    waitForPeer([&] { return !session->fileTransferManager().hasActiveTransfers(); });
     ASSERT_EQ(session->fileTransferManager().transfers().size(), 1); // listed like every transfer
     QFile got(record);
     ASSERT_TRUE(got.open(QIODevice::ReadOnly));

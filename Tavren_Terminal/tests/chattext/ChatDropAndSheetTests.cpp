@@ -56,7 +56,7 @@ QByteArray digest(const QString& path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
-bool settle(const std::function<bool()>& condition)
+bool settleLonger(const std::function<bool()>& condition)
 {
     for (int i = 0; i < 6000 && !condition(); ++i)
         QTest::qWait(5);
@@ -90,7 +90,7 @@ TEST_F(DropTest, PngAndJpegArriveUnchangedAsPrivateCopies)
     const QString jpeg = make("photo.jpeg");
     ASSERT_TRUE(view.receive({ QUrl::fromLocalFile(png) }));
     ASSERT_TRUE(view.receive({ QUrl::fromLocalFile(jpeg) }));
-    ASSERT_TRUE(settle([&] { return dropped.size() == 2; }));
+    ASSERT_TRUE(settleLonger([&] { return dropped.size() == 2; }));
     EXPECT_EQ(QFileInfo(dropped[0]).fileName(), "shot.png");
     EXPECT_EQ(QFileInfo(dropped[1]).fileName(), "photo.jpeg");
     EXPECT_EQ(digest(dropped[0]), digest(png));
@@ -113,7 +113,7 @@ TEST_F(DropTest, HeicBecomesAnUprightJpegOfTheSameName)
     if (!run("heif-enc", { "-q", "50", "-o", heic, png }))
         GTEST_SKIP() << "heif-enc could not encode here";
     ASSERT_TRUE(view.receive({ QUrl::fromLocalFile(heic) }));
-    ASSERT_TRUE(settle([&] { return dropped.size() == 1; }));
+    ASSERT_TRUE(settleLonger([&] { return dropped.size() == 1; }));
     EXPECT_EQ(QFileInfo(dropped[0]).fileName(), "IMG_7.jpg");
     EXPECT_EQ(QImageReader(dropped[0]).format(), "jpeg");
     const QSize size = QImageReader(dropped[0]).size();
@@ -138,7 +138,7 @@ TEST_F(DropTest, WhatIsTakenAndWhatIsNot)
     ASSERT_TRUE(view.receive({ QUrl::fromLocalFile("/dev/zero") }));
     ASSERT_TRUE(view.receive({ QUrl::fromLocalFile(QDir(sources.path()).filePath("missing.png")) }));
     ASSERT_TRUE(view.receive({ QUrl::fromLocalFile(first) }));
-    ASSERT_TRUE(settle([&] { return dropped.size() == 2; }));
+    ASSERT_TRUE(settleLonger([&] { return dropped.size() == 2; }));
     QTest::qWait(50);
     ASSERT_EQ(dropped.size(), 2);
     EXPECT_EQ(QFileInfo(dropped[0]).fileName(), "one.png");
@@ -169,7 +169,7 @@ TEST_F(DropTest, NothingOutsideTheDropsOwnFolderIsTouched)
     QFile(target).open(QIODevice::WriteOnly);
     ASSERT_TRUE(QFile::link(target, planted));
     ASSERT_TRUE(view.receive({ QUrl::fromLocalFile(source) }));
-    ASSERT_TRUE(settle([&] { return dropped.size() == 1; }));
+    ASSERT_TRUE(settleLonger([&] { return dropped.size() == 1; }));
     EXPECT_NE(dropped[0], planted);
     EXPECT_TRUE(QFileInfo(planted).isSymLink());
     EXPECT_EQ(QFileInfo(target).size(), 0);
@@ -192,7 +192,7 @@ TEST_F(DropTest, ADropEventFromAnotherProgram)
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_FALSE(view.isDropTargeted());
     EXPECT_EQ(targeted.size(), 2);
-    ASSERT_TRUE(settle([&] { return dropped.size() == 1; }));
+    ASSERT_TRUE(settleLonger([&] { return dropped.size() == 1; }));
     EXPECT_EQ(QFileInfo(dropped[0]).fileName(), "event.png");
 }
 

@@ -13,7 +13,7 @@ using boardstatus::Move;
 using boardstatus::Status;
 
 // Board actions that write down what they were asked to do.
-struct RecordingActions {
+struct RecordingGameActions {
     QStringList calls;
     BoardActions actions()
     {
@@ -49,12 +49,12 @@ void expectEntry(const GameCatalog::Entry& entry, const Expected& expected, cons
     EXPECT_EQ(entry.lively, expected.lively);
     QStringList buttons;
     for (const GameCatalog::Action& button : entry.buttons) {
-        RecordingActions recorder;
+        RecordingGameActions recorder;
         button.action(board, recorder.actions());
         buttons.append(button.title + u" = "_s + recorder.calls.join(u", "_s));
     }
     EXPECT_EQ(buttons, expected.buttons);
-    RecordingActions recorder;
+    RecordingGameActions recorder;
     entry.play(board, recorder.actions());
     EXPECT_EQ(recorder.calls, QStringList { expected.play });
 }

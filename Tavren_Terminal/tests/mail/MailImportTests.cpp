@@ -13,7 +13,7 @@ namespace {
 
 using Frames = QList<QJsonObject>;
 
-QJsonObject object(const char* text)
+QJsonObject importObject(const char* text)
 {
     return QJsonDocument::fromJson(text).object();
 }
@@ -82,7 +82,7 @@ protected:
     }
     void answer(const char* json = R"({"type":"importResult","count":50,"folder":"Imported"})")
     {
-        event(object(json));
+        event(importObject(json));
     }
     void recordProgress()
     {
@@ -120,7 +120,7 @@ TEST_F(MailImportTest, A120MessageArchiveGoesIn50And50And20)
     EXPECT_TRUE(session->isImporting()); // until the board has finalized
     EXPECT_TRUE(importLog().contains("[Import] Streaming complete: imported 120 messages, finalizing..."));
     EXPECT_TRUE(importLog().contains("[Import] Starting streaming import: 1 folders, 0 dedup IDs"));
-    event(object(R"({"type":"importFinalized"})"));
+    event(importObject(R"({"type":"importFinalized"})"));
     EXPECT_FALSE(session->isImporting());
     EXPECT_EQ(session->importProgress(), "");
 }
@@ -189,7 +189,7 @@ TEST_F(MailImportTest, ExactlyFiftyIsOneBatchAndNoneAtAllIsBeginAndFinalize)
     answer();
     EXPECT_EQ(nextBatch(), QStringList { "importFinalize" });
 
-    event(object(R"({"type":"importFinalized"})"));
+    event(importObject(R"({"type":"importFinalized"})"));
     transport->forgetSent();
     session->importMboxStreaming(archive(5), { "Work" });
     EXPECT_EQ(nextBatch(), (QStringList { "importBegin", "importFinalize" }));

@@ -16,14 +16,14 @@ namespace {
 
 const QDateTime now(QDate(2026, 5, 6), QTime(7, 8, 9), QTimeZone::utc());
 
-QJsonObject object(const char* text)
+QJsonObject modelObject(const char* text)
 {
     return QJsonDocument::fromJson(text).object();
 }
 
 QJsonObject entry()
 {
-    return object(R"({"id": 7, "fromUsername": "bob", "toUsername": "alice", "subject": "Hi"})");
+    return modelObject(R"({"id": 7, "fromUsername": "bob", "toUsername": "alice", "subject": "Hi"})");
 }
 
 TEST(MailModel, EntryNeedsItsFourKeysAsTheRightJsonTypes)
@@ -61,7 +61,7 @@ TEST(MailModel, EntryDefaultsAndFullRange)
     EXPECT_EQ(plain->date, now);
 
     const std::optional<ClientEmail> full = ClientEmail::fromJson(
-        object(R"({"id": 9007199254740993, "fromUserId": 3, "fromUsername": "bob", "toUserId": "4",
+        modelObject(R"({"id": 9007199254740993, "fromUserId": 3, "fromUsername": "bob", "toUserId": "4",
                    "toUsername": "alice", "subject": "S", "isUnread": true, "hasAttachments": 1,
                    "isExternal": true, "externalFrom": "b@x.org", "size": 1234, "threadId": 55,
                    "threadCount": 3, "threadHasUnread": true, "date": "2026-01-02T03:04:05+02:00"})"),
@@ -137,14 +137,14 @@ TEST(MailModel, DetailBodiesAndAttachments)
 TEST(MailModel, AttachmentFieldsAndEqualityWithoutIdentity)
 {
     const std::optional<ClientEmailAttachment> noType
-        = ClientEmailAttachment::fromJson(object(R"({"filename": "x.bin", "url": "not a url at all"})"));
+        = ClientEmailAttachment::fromJson(modelObject(R"({"filename": "x.bin", "url": "not a url at all"})"));
     ASSERT_TRUE(noType);
     EXPECT_EQ(noType->mimeType, "application/octet-stream");
     EXPECT_FALSE(noType->url);
     EXPECT_EQ(noType->filename, "x.bin");
 
     const QJsonObject json
-        = object(R"({"id": 7, "fromUsername": "bob", "toUsername": "alice", "subject": "Hi",
+        = modelObject(R"({"id": 7, "fromUsername": "bob", "toUsername": "alice", "subject": "Hi",
         "htmlBody": "<p>hi</p>", "attachments": [{"filename": "p.png", "mimeType": "image/png",
         "url": "https://bbs.example/files/1", "contentId": "img1"}]})");
     const std::optional<ClientEmailDetail> first = ClientEmailDetail::fromJson(json, now);
@@ -179,9 +179,11 @@ TEST(MailModel, WithUnreadClearsTheConversationMarkOnlyWhenMarkingRead)
 
 TEST(MailModel, FoldersFromJsonAndSortedIgnoringCaseStably)
 {
-    EXPECT_EQ(MailFolder::fromJson(object(R"({"name": "Work", "count": 4})")), (MailFolder { "Work", 4 }));
-    EXPECT_EQ(MailFolder::fromJson(object(R"({"name": "Work", "count": "4"})")), (MailFolder { "Work", 0 }));
-    EXPECT_FALSE(MailFolder::fromJson(object(R"({"count": 4})")));
+    EXPECT_EQ(
+        MailFolder::fromJson(modelObject(R"({"name": "Work", "count": 4})")), (MailFolder { "Work", 4 }));
+    EXPECT_EQ(
+        MailFolder::fromJson(modelObject(R"({"name": "Work", "count": "4"})")), (MailFolder { "Work", 0 }));
+    EXPECT_FALSE(MailFolder::fromJson(modelObject(R"({"count": 4})")));
 
     QList<MailFolder> folders { { "Zebra", 0 }, { "apple", 1 }, { "Mango", 2 }, { "APPLE", 3 },
         { "banana", 4 } };

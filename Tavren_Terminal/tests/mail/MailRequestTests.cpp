@@ -12,7 +12,7 @@ namespace {
 
 using Frames = QList<QJsonObject>;
 
-QJsonObject object(const char* text)
+QJsonObject requestObject(const char* text)
 {
     return QJsonDocument::fromJson(text).object();
 }
@@ -46,53 +46,61 @@ TEST_F(MailSessionTest, EveryRequestSendsItsFrame)
     };
     const Case cases[] = {
         { "inbox", [](MailSession& s) { s.loadInbox(); },
-            { object(R"({"type":"inbox","threaded":false})") } },
-        { "sent", [](MailSession& s) { s.loadSent(); }, { object(R"({"type":"sent","threaded":false})") } },
+            { requestObject(R"({"type":"inbox","threaded":false})") } },
+        { "sent", [](MailSession& s) { s.loadSent(); },
+            { requestObject(R"({"type":"sent","threaded":false})") } },
         { "trash", [](MailSession& s) { s.loadTrash(); },
-            { object(R"({"type":"trash","threaded":false})") } },
-        { "junk", [](MailSession& s) { s.loadJunk(); }, { object(R"({"type":"junk","threaded":false})") } },
+            { requestObject(R"({"type":"trash","threaded":false})") } },
+        { "junk", [](MailSession& s) { s.loadJunk(); },
+            { requestObject(R"({"type":"junk","threaded":false})") } },
         { "folder", [](MailSession& s) { s.loadFolder("Work"); },
-            { object(R"({"type":"folder","name":"Work","threaded":false})") } },
+            { requestObject(R"({"type":"folder","name":"Work","threaded":false})") } },
         { "thread", [](MailSession& s) { s.loadThread(9007199254740993); },
-            { object(R"({"type":"thread","threadId":9007199254740993})") } },
-        { "read", [](MailSession& s) { s.markRead(5); }, { object(R"({"type":"read","id":5})") } },
+            { requestObject(R"({"type":"thread","threadId":9007199254740993})") } },
+        { "read", [](MailSession& s) { s.markRead(5); }, { requestObject(R"({"type":"read","id":5})") } },
         { "markUnread", [](MailSession& s) { s.markUnread(5, true); },
-            { object(R"({"type":"markUnread","id":5,"unread":true})") } },
-        { "delete", [](MailSession& s) { s.deleteEmail(6); }, { object(R"({"type":"delete","id":6})") } },
+            { requestObject(R"({"type":"markUnread","id":5,"unread":true})") } },
+        { "delete", [](MailSession& s) { s.deleteEmail(6); },
+            { requestObject(R"({"type":"delete","id":6})") } },
         { "move", [](MailSession& s) { s.moveEmail(6, "Work"); },
-            { object(R"({"type":"move","id":6,"folder":"Work"})") } },
+            { requestObject(R"({"type":"move","id":6,"folder":"Work"})") } },
         { "deleteFolder", [](MailSession& s) { s.deleteFolder("Old"); },
-            { object(R"({"type":"deleteFolder","name":"Old"})") } },
-        { "emptyTrash", [](MailSession& s) { s.emptyTrash(); }, { object(R"({"type":"emptyTrash"})") } },
+            { requestObject(R"({"type":"deleteFolder","name":"Old"})") } },
+        { "emptyTrash", [](MailSession& s) { s.emptyTrash(); },
+            { requestObject(R"({"type":"emptyTrash"})") } },
         { "search", [](MailSession& s) { s.search("from:bob has:attachment"); },
-            { object(R"({"type":"search","query":"from:bob has:attachment"})") } },
+            { requestObject(R"({"type":"search","query":"from:bob has:attachment"})") } },
         { "requestEmailAccess", [](MailSession& s) { s.requestEmailAccess(); },
-            { object(R"({"type":"requestEmailAccess"})") } },
+            { requestObject(R"({"type":"requestEmailAccess"})") } },
         { "settings", [](MailSession& s) { s.loadEmailSettings(); },
-            { object(R"({"type":"getEmailSettings"})"), object(R"({"type":"mailUsage"})") } },
+            { requestObject(R"({"type":"getEmailSettings"})"), requestObject(R"({"type":"mailUsage"})") } },
         { "saveSettings", [](MailSession& s) { s.saveEmailSettings("me@x.org", true); },
-            { object(R"({"type":"setEmailSettings","forwardTo":"me@x.org","forwardOnly":true})") } },
+            { requestObject(R"({"type":"setEmailSettings","forwardTo":"me@x.org","forwardOnly":true})") } },
         { "report",
             [](MailSession& s) {
                 s.report(ReportTarget { "dm", 42 }, "spam", "again");
             },
-            { object(R"({"type":"report","kind":"mail","id":"42","reason":"spam","note":"again"})") } },
+            { requestObject(
+                R"({"type":"report","kind":"mail","id":"42","reason":"spam","note":"again"})") } },
         { "block", [](MailSession& s) { s.setBlocked("mallory", true); },
-            { object(R"({"type":"block","user":"mallory"})") } },
+            { requestObject(R"({"type":"block","user":"mallory"})") } },
         { "unblock", [](MailSession& s) { s.setBlocked("mallory", false); },
-            { object(R"({"type":"unblock","user":"mallory"})") } },
+            { requestObject(R"({"type":"unblock","user":"mallory"})") } },
         { "deleteComposeAttachment", [](MailSession& s) { s.deleteComposeAttachment(12); },
-            { object(R"({"type":"deleteComposeAttachment","fileEntryId":12})") } },
-        { "userList", [](MailSession& s) { s.requestUserList(); }, { object(R"({"type":"userList"})") } },
-        { "command", [](MailSession& s) { s.sendCommand("folders"); }, { object(R"({"type":"folders"})") } },
-        { "readRaw", [](MailSession& s) { s.showRawSource(3); }, { object(R"({"type":"readRaw","id":3})") } },
+            { requestObject(R"({"type":"deleteComposeAttachment","fileEntryId":12})") } },
+        { "userList", [](MailSession& s) { s.requestUserList(); },
+            { requestObject(R"({"type":"userList"})") } },
+        { "command", [](MailSession& s) { s.sendCommand("folders"); },
+            { requestObject(R"({"type":"folders"})") } },
+        { "readRaw", [](MailSession& s) { s.showRawSource(3); },
+            { requestObject(R"({"type":"readRaw","id":3})") } },
         { "sendPlain", [](MailSession& s) { s.sendEmail("bob", "Hi", "Hello"); },
-            { object(R"({"type":"send","to":"bob","subject":"Hi","body":"Hello"})") } },
+            { requestObject(R"({"type":"send","to":"bob","subject":"Hi","body":"Hello"})") } },
         { "sendFull",
             [](MailSession& s) {
                 s.sendEmail("bob@x.org", "Re: Hi", "Hello", "<p>Hello</p>", 77, { 1, 2 });
             },
-            { object(R"({"type":"send","to":"bob@x.org","subject":"Re: Hi","body":"Hello",
+            { requestObject(R"({"type":"send","to":"bob@x.org","subject":"Re: Hi","body":"Hello",
                          "htmlBody":"<p>Hello</p>","inReplyTo":77,"attachmentIds":[1,2]})") } },
     };
     for (const Case& c : cases) {
@@ -114,8 +122,8 @@ TEST_F(MailSessionTest, OrganisationByConversationIsStoredAndAskedFor)
     session->loadFolder("Work");
     session->reloadCurrentFolder();
     EXPECT_EQ(transport->sentFrames(),
-        (Frames { object(R"({"type":"folder","name":"Work","threaded":true})"),
-            object(R"({"type":"folder","name":"Work","threaded":true})") }));
+        (Frames { requestObject(R"({"type":"folder","name":"Work","threaded":true})"),
+            requestObject(R"({"type":"folder","name":"Work","threaded":true})") }));
     makeSession();
     EXPECT_TRUE(session->isThreaded());
 }
@@ -131,7 +139,7 @@ TEST_F(MailSessionTest, ReloadAsksForTheShownViewButNeverRepeatsASearch)
     session->loadJunk();
     transport->forgetSent();
     session->reloadCurrentFolder();
-    EXPECT_EQ(transport->sentFrames(), (Frames { object(R"({"type":"junk","threaded":false})") }));
+    EXPECT_EQ(transport->sentFrames(), (Frames { requestObject(R"({"type":"junk","threaded":false})") }));
 }
 
 TEST_F(MailSessionTest, OutsidePacketModeNothingIsSentButTheLocalEffectsStay)
@@ -163,7 +171,7 @@ TEST_F(MailSessionTest, LoadMoreNamesTheLastEntryInTheBoardsOrder)
     EXPECT_TRUE(transport->sent.isEmpty());
     session->setEmailList({ listEntry(30), listEntry(10), listEntry(20) });
     session->loadMore();
-    EXPECT_EQ(transport->sentFrames(), (Frames { object(R"({"type":"loadMore","beforeId":20})") }));
+    EXPECT_EQ(transport->sentFrames(), (Frames { requestObject(R"({"type":"loadMore","beforeId":20})") }));
 }
 
 TEST_F(MailSessionTest, CreateFolderTrimsRefusesViewNamesAndSortsIgnoringCase)
@@ -183,9 +191,9 @@ TEST_F(MailSessionTest, CreateFolderTrimsRefusesViewNamesAndSortsIgnoringCase)
     EXPECT_EQ(session->customFolders(),
         (QList<MailFolder> { { "Alpha", 3 }, { "mike", 0 }, { "Zulu", 1 }, { "zulu", 0 } }));
     EXPECT_EQ(transport->sentFrames(),
-        (Frames { object(R"({"type":"folder","name":"mike","threaded":false})"),
-            object(R"({"type":"folder","name":"Zulu","threaded":false})"),
-            object(R"({"type":"folder","name":"zulu","threaded":false})") }));
+        (Frames { requestObject(R"({"type":"folder","name":"mike","threaded":false})"),
+            requestObject(R"({"type":"folder","name":"Zulu","threaded":false})"),
+            requestObject(R"({"type":"folder","name":"zulu","threaded":false})") }));
 }
 
 TEST_F(MailSessionTest, OwnAddressesAddWhatTheAccountKnows)
@@ -241,8 +249,8 @@ TEST_F(MailSessionTest, RawSourceCompletionsWaitingForOneMessageAllGetItsBytesOr
     session->fetchRawSource(8, record("b"));
     session->fetchRawSource(9, record("c"));
     EXPECT_EQ(transport->sentFrames(),
-        (Frames { object(R"({"type":"readRaw","id":8})"), object(R"({"type":"readRaw","id":8})"),
-            object(R"({"type":"readRaw","id":9})") }));
+        (Frames { requestObject(R"({"type":"readRaw","id":8})"),
+            requestObject(R"({"type":"readRaw","id":8})"), requestObject(R"({"type":"readRaw","id":9})") }));
     EXPECT_FALSE(session->pendingRawSourceId()); // the board's event arms the binary packet
 
     event({ { "type", "rawSource" }, { "id", 8 } });
@@ -261,26 +269,26 @@ TEST_F(MailSessionTest, UploadTokenResumesWithTheBoardsAddress)
         const char* url;
     };
     const Case cases[] = {
-        { object(R"({"type":"uploadToken","token":"T1","path":"/upload/abc"})"),
+        { requestObject(R"({"type":"uploadToken","token":"T1","path":"/upload/abc"})"),
             "https://bbs.example:2302/upload/abc" },
-        { object(R"({"type":"uploadToken","token":"T2","path":"/u","port":8443})"),
+        { requestObject(R"({"type":"uploadToken","token":"T2","path":"/u","port":8443})"),
             "https://bbs.example:8443/u" },
-        { object(R"({"type":"uploadToken","token":"T3","path":"https://files.example/u"})"),
+        { requestObject(R"({"type":"uploadToken","token":"T3","path":"https://files.example/u"})"),
             "https://files.example/u" },
-        { object(R"({"type":"uploadToken","token":"T4","url":"http://files.example/v"})"),
+        { requestObject(R"({"type":"uploadToken","token":"T4","url":"http://files.example/v"})"),
             "http://files.example/v" },
-        { object(R"({"type":"uploadToken","token":"T5"})"), "https://bbs.example:2302" },
+        { requestObject(R"({"type":"uploadToken","token":"T5"})"), "https://bbs.example:2302" },
         // Loopback hosts are the board's; other schemes end the wait with no token.
-        { object(R"({"type":"uploadToken","token":"T6","path":"http://127.0.0.1:9/u"})"),
+        { requestObject(R"({"type":"uploadToken","token":"T6","path":"http://127.0.0.1:9/u"})"),
             "http://bbs.example:9/u" },
-        { object(R"({"type":"uploadToken","token":"T7","path":"https://[::1]/u"})"),
+        { requestObject(R"({"type":"uploadToken","token":"T7","path":"https://[::1]/u"})"),
             "https://bbs.example/u" },
-        { object(R"({"type":"uploadToken","token":"T8","path":"httpx://files.example/u"})"), nullptr },
-        { object(R"({"type":"uploadToken","token":"Tb","path":"mailto:x@files.example"})"), nullptr },
+        { requestObject(R"({"type":"uploadToken","token":"T8","path":"httpx://files.example/u"})"), nullptr },
+        { requestObject(R"({"type":"uploadToken","token":"Tb","path":"mailto:x@files.example"})"), nullptr },
         // Text without a scheme is a path on the board, whatever it looks like.
-        { object(R"({"type":"uploadToken","token":"T9","path":"@files.example/u"})"),
+        { requestObject(R"({"type":"uploadToken","token":"T9","path":"@files.example/u"})"),
             "https://bbs.example:2302/@files.example/u" },
-        { object(R"({"type":"uploadToken","token":"Ta","path":"upload/x"})"),
+        { requestObject(R"({"type":"uploadToken","token":"Ta","path":"upload/x"})"),
             "https://bbs.example:2302/upload/x" },
     };
     for (const Case& c : cases) {
@@ -291,7 +299,7 @@ TEST_F(MailSessionTest, UploadTokenResumesWithTheBoardsAddress)
             got = token;
             answered = true;
         });
-        EXPECT_EQ(transport->sentFrames(), (Frames { object(R"({"type":"uploadToken"})") }));
+        EXPECT_EQ(transport->sentFrames(), (Frames { requestObject(R"({"type":"uploadToken"})") }));
         event(c.event);
         ASSERT_TRUE(answered) << c.event.value("token").toString().toStdString();
         if (!c.url) {
@@ -314,7 +322,7 @@ TEST_F(MailSessionTest, UploadTokenResumesWithTheBoardsAddress)
     enterPacketMode();
     std::optional<MailUploadToken> got;
     session->requestUploadToken([&](std::optional<MailUploadToken> token) { got = token; });
-    event(object(R"({"type":"uploadToken","token":"T","path":"/u"})"));
+    event(requestObject(R"({"type":"uploadToken","token":"T","path":"/u"})"));
     ASSERT_TRUE(got);
     EXPECT_EQ(got->url, "https://[2001:db8::5]:2302/u");
 }
@@ -336,7 +344,7 @@ TEST_F(MailSessionTest, UploadTokenWaitsEndWithNoneInsteadOfForEver)
     // A second request: the older one gets none, the newer one the token.
     session->requestUploadToken(record("first"));
     session->requestUploadToken(record("second"));
-    event(object(R"({"type":"uploadToken","token":"T","path":"/u"})"));
+    event(requestObject(R"({"type":"uploadToken","token":"T","path":"/u"})"));
     EXPECT_EQ(got, (QStringList { "first=none", "second=T" }));
 
     // No answer within 30 s.
@@ -347,7 +355,7 @@ TEST_F(MailSessionTest, UploadTokenWaitsEndWithNoneInsteadOfForEver)
     advance(1ms);
     EXPECT_EQ(got, (QStringList { "slow=none" }));
     // An answer nobody waits for changes nothing.
-    event(object(R"({"type":"uploadToken","token":"late","path":"/u"})"));
+    event(requestObject(R"({"type":"uploadToken","token":"late","path":"/u"})"));
     EXPECT_EQ(got.size(), 1);
 
     // The connection ends while waiting.
