@@ -5,6 +5,7 @@
 #include "settings/ui/ImportSSHKeySheet.h"
 #include "settings/ui/SSHSettingsSection.h"
 
+#include "SSHToolFingerprint.h"
 #include "SSHToolRunner.h"
 
 #include <QApplication>
@@ -52,20 +53,6 @@ bool showsText(const QWidget& widget, const QString& text)
             return true;
     }
     return false;
-}
-
-// ssh-keygen's own fingerprint of a public-key line: "256 SHA256:… comment (ED25519)" → "SHA256:…".
-QString toolFingerprint(const QString& line)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"key.pub"_s);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(line.toUtf8() + '\n');
-    file.close();
-    const ToolResult listed = runTool(u"ssh-keygen"_s, { u"-lf"_s, path });
-    EXPECT_TRUE(listed.ok()) << listed.err.toStdString();
-    return QString::fromUtf8(listed.out).split(u' ').value(1);
 }
 
 const QString hostLine

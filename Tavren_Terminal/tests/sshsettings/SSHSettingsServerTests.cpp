@@ -4,6 +4,7 @@
 #include "settings/ui/SSHSettingsSection.h"
 
 #include "SSHServer.h"
+#include "SSHToolFingerprint.h"
 #include "SSHToolRunner.h"
 
 #include <QEventLoop>
@@ -41,17 +42,6 @@ struct Login {
     }
     bool trustedOnFirstUse() const { return received.contains("Trusted 127.0.0.1's"); }
 };
-
-QString toolFingerprint(const QString& line)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"host.pub"_s);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(line.toUtf8() + '\n');
-    file.close();
-    return QString::fromUtf8(runTool(u"ssh-keygen"_s, { u"-lf"_s, path }).out).split(u' ').value(1);
-}
 
 } // namespace
 
