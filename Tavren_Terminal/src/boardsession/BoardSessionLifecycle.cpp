@@ -1,5 +1,7 @@
 #include "boardsession/BoardSessionLifecycle.h"
 
+#include "boardsession/TelnetBoardTransport.h"
+
 #include <algorithm>
 
 namespace tavren {
@@ -22,10 +24,29 @@ QString BoardSessionLifecycle::invalidPortText(const QString& boardName)
     return u"The port of "_s + boardName + u" is not valid."_s;
 }
 
-BoardSessionLifecycle::BoardSessionLifecycle(std::string logTag, std::vector<QByteArray> refusalTexts,
-    std::shared_ptr<BoardTransport> transport, Scheduler* scheduler)
+namespace {
+
+std::vector<QByteArray> loginRefusalTextList()
+{
+    std::vector<QByteArray> texts;
+    for (const char* text : BoardSessionLifecycle::loginRefusalTexts)
+        texts.emplace_back(text);
+    return texts;
+}
+
+} // namespace
+
+std::shared_ptr<BoardTransport> BoardSessionLifecycle::transportOr(std::unique_ptr<BoardTransport> scripted)
+{
+    if (scripted)
+        return scripted;
+    return std::make_shared<TelnetBoardTransport>();
+}
+
+BoardSessionLifecycle::BoardSessionLifecycle(
+    std::string logTag, std::shared_ptr<BoardTransport> transport, Scheduler* scheduler)
     : logTag_(std::move(logTag))
-    , scanner_(std::move(refusalTexts))
+    , scanner_(loginRefusalTextList())
     , transport_(std::move(transport))
     , scheduler_(scheduler ? scheduler : &Scheduler::system())
 {

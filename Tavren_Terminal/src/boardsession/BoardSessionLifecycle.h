@@ -33,10 +33,15 @@ public:
     static std::chrono::seconds reconnectDelay(int attempt);
     static QString unreachableText(const QString& boardName);
     static QString invalidPortText(const QString& boardName);
+    // What a board prints before the marker when it refuses the automatic login.
+    static constexpr const char* loginRefusalTexts[]
+        = { "Auto-login failed", "requires auto-login credentials" };
+    // The transport a test scripted, else a Telnet connection to the board.
+    static std::shared_ptr<BoardTransport> transportOr(std::unique_ptr<BoardTransport> scripted);
 
     // `logTag` opens the log lines ("[MailSession]").
-    BoardSessionLifecycle(std::string logTag, std::vector<QByteArray> refusalTexts,
-        std::shared_ptr<BoardTransport> transport, Scheduler* scheduler);
+    BoardSessionLifecycle(
+        std::string logTag, std::shared_ptr<BoardTransport> transport, Scheduler* scheduler);
 
     PreMarkerScanner& scanner() { return scanner_; }
     const PreMarkerScanner& scanner() const { return scanner_; }

@@ -1,39 +1,19 @@
 #include "forums/ForumsSession.h"
 
 #include "TavrenANSI/Log.h"
-#include "boardsession/TelnetBoardTransport.h"
 
 namespace tavren {
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-std::vector<QByteArray> refusalTextList()
-{
-    std::vector<QByteArray> texts;
-    for (const char* text : ForumsSession::refusalTexts)
-        texts.emplace_back(text);
-    return texts;
-}
-
-std::shared_ptr<BoardTransport> transportOf(ForumsSessionServices& services)
-{
-    if (services.transport)
-        return std::move(services.transport);
-    return std::make_shared<TelnetBoardTransport>();
-}
-
-} // namespace
 
 ForumsSession::ForumsSession(
     Favorite favorite, QString username, QString password, Services services, QObject* parent)
     : AppForumsSession(std::move(favorite), parent)
     , username_(std::move(username))
     , password_(std::move(password))
-    , transport_(transportOf(services))
+    , transport_(BoardSessionLifecycle::transportOr(std::move(services.transport)))
     , scheduler_(services.scheduler ? services.scheduler : &Scheduler::system())
-    , lifecycle_("[ForumsSession]", refusalTextList(), transport_, scheduler_)
+    , lifecycle_("[ForumsSession]", transport_, scheduler_)
 {
 }
 

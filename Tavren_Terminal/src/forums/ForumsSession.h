@@ -46,7 +46,6 @@ public:
     static constexpr int maxReconnectAttempts = BoardSessionLifecycle::maxReconnectAttempts;
     static constexpr std::chrono::milliseconds logoffCloseDelay = BoardSessionLifecycle::closeDelay;
     static constexpr const char* loginFailedText = "Login failed. Please update your credentials.";
-    static constexpr const char* refusalTexts[] = { "Auto-login failed", "requires auto-login credentials" };
     static constexpr const char* unknownErrorText = "Unknown server error";
 
     using Services = ForumsSessionServices;

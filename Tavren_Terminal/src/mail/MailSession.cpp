@@ -2,7 +2,6 @@
 
 #include "TavrenANSI/Log.h"
 #include "boardsession/BoardJson.h"
-#include "boardsession/TelnetBoardTransport.h"
 #include "platform/Defaults.h"
 
 #include <algorithm>
@@ -11,34 +10,15 @@ namespace tavren {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-std::vector<QByteArray> refusalTextList()
-{
-    std::vector<QByteArray> texts;
-    for (const char* text : MailSession::refusalTexts)
-        texts.emplace_back(text);
-    return texts;
-}
-
-std::shared_ptr<BoardTransport> transportOf(MailSessionServices& services)
-{
-    if (services.transport)
-        return std::move(services.transport);
-    return std::make_shared<TelnetBoardTransport>();
-}
-
-} // namespace
-
 MailSession::MailSession(
     Favorite favorite, QString username, QString password, Services services, QObject* parent)
     : AppMailSession(std::move(favorite), parent)
     , username_(std::move(username))
     , password_(std::move(password))
-    , transport_(transportOf(services))
+    , transport_(BoardSessionLifecycle::transportOr(std::move(services.transport)))
     , scheduler_(services.scheduler ? services.scheduler : &Scheduler::system())
     , defaults_(services.defaults ? services.defaults : &Defaults::standard())
-    , lifecycle_("[MailSession]", refusalTextList(), transport_, scheduler_)
+    , lifecycle_("[MailSession]", transport_, scheduler_)
     , setMailCount_(std::move(services.setMailCount))
     , sounds_(services.sounds)
     , upload_(std::move(services.upload))

@@ -105,7 +105,6 @@ public:
     static constexpr const char* defaultSoundName = "wing-flap";
     static constexpr const char* importLostText = "The connection to the board was lost. The import stopped.";
     static constexpr const char* loginFailedText = "Login failed. Please update your credentials.";
-    static constexpr const char* refusalTexts[] = { "Auto-login failed", "requires auto-login credentials" };
     // The views a custom folder may not be named after.
     static constexpr const char* reservedViewNames[] = { "inbox", "sent", "trash", "junk", "search" };
 
