@@ -6,16 +6,33 @@
 
 namespace tavren {
 
-namespace {
-
-int itemHeight(QLayoutItem* item, int width)
+int layoutItemHeight(QLayoutItem* item, int width)
 {
     if (item->hasHeightForWidth())
         return item->heightForWidth(width);
     return item->sizeHint().height();
 }
 
-} // namespace
+int arrangeInColumns(
+    const QList<QLayoutItem*>& items, const QRect& area, int columns, int spacing, bool apply)
+{
+    const int columnWidth = std::max(1, (area.width() - spacing * (columns - 1)) / columns);
+    int y = area.y();
+    for (qsizetype first = 0; first < items.size(); first += columns) {
+        int rowHeight = 0;
+        const qsizetype end = std::min<qsizetype>(first + columns, items.size());
+        for (qsizetype i = first; i < end; ++i)
+            rowHeight = std::max(rowHeight, layoutItemHeight(items[i], columnWidth));
+        if (apply) {
+            for (qsizetype i = first; i < end; ++i) {
+                const int x = area.x() + static_cast<int>(i - first) * (columnWidth + spacing);
+                items[i]->setGeometry(QRect(x, y, columnWidth, layoutItemHeight(items[i], columnWidth)));
+            }
+        }
+        y += rowHeight + (end < items.size() ? spacing : 0);
+    }
+    return y - area.y();
+}
 
 AdaptiveGridLayout::AdaptiveGridLayout(int minimumColumnWidth, int spacing, QWidget* parent)
     : QLayout(parent)
@@ -79,23 +96,7 @@ int AdaptiveGridLayout::arrange(const QRect& area, bool apply) const
         if (!item->isEmpty())
             shown.append(item);
     }
-    const int columns = columnsFor(area.width());
-    const int columnWidth = std::max(1, (area.width() - spacing_ * (columns - 1)) / columns);
-    int y = area.y();
-    for (qsizetype first = 0; first < shown.size(); first += columns) {
-        int rowHeight = 0;
-        const qsizetype end = std::min<qsizetype>(first + columns, shown.size());
-        for (qsizetype i = first; i < end; ++i)
-            rowHeight = std::max(rowHeight, itemHeight(shown[i], columnWidth));
-        if (apply) {
-            for (qsizetype i = first; i < end; ++i) {
-                const int x = area.x() + static_cast<int>(i - first) * (columnWidth + spacing_);
-                shown[i]->setGeometry(QRect(x, y, columnWidth, itemHeight(shown[i], columnWidth)));
-            }
-        }
-        y += rowHeight + (end < shown.size() ? spacing_ : 0);
-    }
-    return y - area.y();
+    return arrangeInColumns(shown, area, columnsFor(area.width()), spacing_, apply);
 }
 
 } // namespace tavren

@@ -5,6 +5,13 @@
 
 namespace tavren {
 
+// An item's height at `width`, for items that follow their width and those that do not.
+int layoutItemHeight(QLayoutItem* item, int width);
+// Places `items` in rows of `columns` equal columns, `spacing` apart both ways, each row as high as its
+// highest item (or only measures when `apply` is false); returns the height used.
+int arrangeInColumns(
+    const QList<QLayoutItem*>& items, const QRect& area, int columns, int spacing, bool apply);
+
 // A grid of as many equal columns of at least `minimumColumnWidth` as fit, `spacing` apart both ways; each
 // row as high as its highest item, items at the top of their row.  The board page's games and the games
 // tab's cards use it.

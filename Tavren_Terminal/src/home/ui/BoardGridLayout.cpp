@@ -1,5 +1,7 @@
 #include "home/ui/BoardGridLayout.h"
 
+#include "home/ui/AdaptiveGridLayout.h"
+
 #include <QWidget>
 
 #include <algorithm>
@@ -93,13 +95,6 @@ void BoardGridLayout::setGeometry(const QRect& rect)
     arrange(rect, true);
 }
 
-int BoardGridLayout::itemHeight(QLayoutItem* item, int width) const
-{
-    if (item->hasHeightForWidth())
-        return item->heightForWidth(width);
-    return item->sizeHint().height();
-}
-
 int BoardGridLayout::arrange(const QRect& area, bool apply) const
 {
     QList<QLayoutItem*> shown;
@@ -111,30 +106,14 @@ int BoardGridLayout::arrange(const QRect& area, bool apply) const
         const QRect column = compactColumn(area);
         int y = column.y();
         for (QLayoutItem* item : shown) {
-            const int height = itemHeight(item, column.width());
+            const int height = layoutItemHeight(item, column.width());
             if (apply)
                 item->setGeometry(QRect(column.x(), y, column.width(), height));
             y += height;
         }
         return y - area.y();
     }
-    const int columns = columnsFor(area.width());
-    const int columnWidth = std::max(1, (area.width() - gridSpacing * (columns - 1)) / columns);
-    int y = area.y();
-    for (qsizetype first = 0; first < shown.size(); first += columns) {
-        int rowHeight = 0;
-        const qsizetype end = std::min<qsizetype>(first + columns, shown.size());
-        for (qsizetype i = first; i < end; ++i)
-            rowHeight = std::max(rowHeight, itemHeight(shown[i], columnWidth));
-        if (apply) {
-            for (qsizetype i = first; i < end; ++i) {
-                const int x = area.x() + static_cast<int>(i - first) * (columnWidth + gridSpacing);
-                shown[i]->setGeometry(QRect(x, y, columnWidth, itemHeight(shown[i], columnWidth)));
-            }
-        }
-        y += rowHeight + (end < shown.size() ? gridSpacing : 0);
-    }
-    return y - area.y();
+    return arrangeInColumns(shown, area, columnsFor(area.width()), gridSpacing, apply);
 }
 
 } // namespace tavren

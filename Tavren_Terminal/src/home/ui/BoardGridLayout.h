@@ -46,7 +46,6 @@ public:
 private:
     // Places every item in `area` (or only measures when `apply` is false); returns the height used.
     int arrange(const QRect& area, bool apply) const;
-    int itemHeight(QLayoutItem* item, int width) const;
 
     QList<QLayoutItem*> items_;
     Mode mode_ = Mode::expanded;

@@ -212,7 +212,7 @@ QWidget* BoardHomeView::makeHead(QWidget* parent)
     onlineRow_ = new QWidget(head);
     onlineRow_->setObjectName(u"onlineLine"_s);
     auto* row = new QHBoxLayout(onlineRow_);
-    row->setContentsMargins(20, 0, 20, 0);
+    row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(8);
     onlineDot_ = new OnlineDot(onlineRow_);
     onlineDot_->setObjectName(u"onlineDot"_s);
@@ -225,7 +225,8 @@ QWidget* BoardHomeView::makeHead(QWidget* parent)
     secondary.setColor(QPalette::WindowText, HomePalette::secondary(palette()));
     online_->setPalette(secondary);
     row->addWidget(online_, 1);
-    column->addWidget(onlineRow_);
+    // Under the banner's leading edge, not the window's.
+    column->addLayout(centred(onlineRow_, bannerMaximumWidth, QMargins(16, 0, 16, 0)));
     return head;
 }
 
