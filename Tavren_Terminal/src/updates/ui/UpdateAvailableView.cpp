@@ -190,7 +190,8 @@ UpdateAvailableView::UpdateAvailableView(UpdateRelease release, QList<UpdateBuil
         install_ = new QPushButton(u"Install && Relaunch"_s, this);
         install_->setObjectName(u"installButton"_s);
         QFont semibold = install_->font();
-        semibold.setPointSizeF(14);
+        // A step above the other buttons (14 against the desktop's 13), whatever the desktop's size is.
+        semibold.setPointSizeF(semibold.pointSizeF() * 14.0 / 13.0);
         semibold.setWeight(QFont::DemiBold);
         install_->setFont(semibold);
         install_->setDefault(true);
