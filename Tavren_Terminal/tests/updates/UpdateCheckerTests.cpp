@@ -3,6 +3,8 @@
 #include "platform/Defaults.h"
 #include "platform/Scheduler.h"
 
+#include "DebianPython.h"
+#include "EndsWithTest.h"
 #include "TestCertificates.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +45,8 @@ public:
             return;
         tls_ = QSslConfiguration::defaultConfiguration();
         tls_.setCaCertificates({ authority->load() });
-        process_.start("/usr/bin/python3",
+        endsWithTest(process_);
+        process_.start(debianPython(),
             { TAVREN_SOURCE_DIR "/Tavren_Terminal/tests/updates/feed_server.py", leaf->certificate, leaf->key,
                 QString::fromUtf8(QJsonDocument(script).toJson(QJsonDocument::Compact)) });
         QDeadlineTimer deadline(60'000);

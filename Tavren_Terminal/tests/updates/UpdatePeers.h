@@ -7,6 +7,8 @@
 
 #include "platform/Defaults.h"
 
+#include "DebianPython.h"
+#include "EndsWithTest.h"
 #include "TestCertificates.h"
 
 #include <QCoreApplication>
@@ -86,7 +88,8 @@ public:
             return;
         tls_ = QSslConfiguration::defaultConfiguration();
         tls_.setCaCertificates({ authority->load() });
-        process_.start("/usr/bin/python3",
+        endsWithTest(process_);
+        process_.start(debianPython(),
             { TAVREN_SOURCE_DIR "/Tavren_Terminal/tests/updates/archive_server.py", leaf->certificate,
                 leaf->key, folder, QString::fromUtf8(QJsonDocument(script).toJson(QJsonDocument::Compact)) });
         while (!output_.contains('\n') && process_.state() != QProcess::NotRunning) {
