@@ -9,3 +9,20 @@ qt_add_resources(tavren_core tavren_sounds
     BASE "${CMAKE_CURRENT_SOURCE_DIR}/resources/sounds"
     FILES ${TAVREN_SOUND_FILES})
 target_link_libraries(tavren_core PUBLIC Qt6::Multimedia PRIVATE PkgConfig::LIBCANBERRA)
+
+# The same files beside the programs, as share/tavren-terminal/sounds next to their folder, for the notification
+# server to play by path: the push service ends before a sound of its own would ("sound-file").  An installed
+# copy has them at the same place under its prefix (scripts/install-user).
+set(TAVREN_STAGED_SOUNDS_DIR "${CMAKE_BINARY_DIR}/share/tavren-terminal/sounds")
+set(_tavren_staged_sounds "")
+foreach(_sound IN LISTS TAVREN_SOUND_FILES)
+    get_filename_component(_name "${_sound}" NAME)
+    add_custom_command(OUTPUT "${TAVREN_STAGED_SOUNDS_DIR}/${_name}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${TAVREN_STAGED_SOUNDS_DIR}"
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different "${_sound}" "${TAVREN_STAGED_SOUNDS_DIR}/${_name}"
+        DEPENDS "${_sound}"
+        VERBATIM)
+    list(APPEND _tavren_staged_sounds "${TAVREN_STAGED_SOUNDS_DIR}/${_name}")
+endforeach()
+add_custom_target(tavren_staged_sounds DEPENDS ${_tavren_staged_sounds})
+add_dependencies(tavren_core tavren_staged_sounds)

@@ -3,6 +3,7 @@
 #include "notifications/FreedesktopNotifications.h"
 #include "notifications/LauncherEntryBadge.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -19,7 +20,8 @@ PushPresenter::PushPresenter(const QDBusConnection& connection, QStringList soun
 
 QStringList PushPresenter::installedSoundFolders()
 {
-    QStringList folders;
+    QStringList folders { QCoreApplication::applicationDirPath()
+        + QStringLiteral("/../share/tavren-terminal/sounds") };
     for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         folders.append(data + QStringLiteral("/tavren-terminal/sounds"));
     return folders;

@@ -23,6 +23,9 @@ public:
 
     virtual ~SoundPlayer() = default;
     virtual void play(const QString& name) = 0;
+    // Plays what the settings' sound picker chose, in place of the previous preview, which stops.  Played
+    // sounds of notifications are not touched.  A player without previews stays silent.
+    virtual void preview(const Source& source) { (void)source; }
 
     // A name is a plain file stem: a name that could reach outside the sound folder is nobody's sound.
     static Source source(const QString& name);

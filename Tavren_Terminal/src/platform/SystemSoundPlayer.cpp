@@ -9,6 +9,14 @@
 
 namespace tavren {
 
+namespace {
+
+// libcanberra cancels by this id: notifications play under 0, the settings' preview under its own.
+constexpr uint32_t notificationPlayID = 0;
+constexpr uint32_t previewPlayID = 1;
+
+} // namespace
+
 SystemSoundPlayer::SystemSoundPlayer(QObject* parent)
     : QObject(parent)
 {
@@ -30,22 +38,54 @@ void SystemSoundPlayer::play(const QString& name)
         playFile(found.location);
         return;
     case Source::Kind::themeEvent:
-        playThemeEvent(found.location);
+        playThemeEvent(found.location, notificationPlayID);
         return;
     }
 }
 
-void SystemSoundPlayer::playFile(const QString& path)
+void SystemSoundPlayer::preview(const Source& source)
+{
+    stopPreview();
+    lastPreview_ = source;
+    switch (source.kind) {
+    case Source::Kind::none:
+        return;
+    case Source::Kind::ownFile:
+        playFile(source.location);
+        return;
+    case Source::Kind::themeEvent:
+        playThemeEvent(source.location, previewPlayID);
+        return;
+    }
+}
+
+void SystemSoundPlayer::stopPreview()
+{
+    if (lastPreview_.kind == Source::Kind::ownFile) {
+        if (QSoundEffect* last = effects_.value(lastPreview_.location))
+            last->stop();
+    } else if (lastPreview_.kind == Source::Kind::themeEvent && canberra_) {
+        ca_context_cancel(canberra_, previewPlayID);
+    }
+    lastPreview_ = {};
+}
+
+QSoundEffect* SystemSoundPlayer::effect(const QString& path)
 {
     QSoundEffect*& effect = effects_[path];
     if (!effect) {
         effect = new QSoundEffect(this);
         effect->setSource(QUrl(QStringLiteral("qrc") + path));
     }
-    effect->play();
+    return effect;
 }
 
-void SystemSoundPlayer::playThemeEvent(const QString& eventID)
+void SystemSoundPlayer::playFile(const QString& path)
+{
+    effect(path)->play();
+}
+
+bool SystemSoundPlayer::themeReady()
 {
     if (!canberra_ && !canberraFailed_) {
         if (ca_context_create(&canberra_) != CA_SUCCESS) {
@@ -54,10 +94,15 @@ void SystemSoundPlayer::playThemeEvent(const QString& eventID)
             Log::debug([] { return std::string("[Sound] The desktop sound theme is not available"); });
         }
     }
-    if (!canberra_)
+    return canberra_ != nullptr;
+}
+
+void SystemSoundPlayer::playThemeEvent(const QString& eventID, uint32_t playID)
+{
+    if (!themeReady())
         return;
     const QByteArray id = eventID.toUtf8();
-    ca_context_play(canberra_, 0, CA_PROP_EVENT_ID, id.constData(), nullptr);
+    ca_context_play(canberra_, playID, CA_PROP_EVENT_ID, id.constData(), nullptr);
 }
 
 } // namespace tavren

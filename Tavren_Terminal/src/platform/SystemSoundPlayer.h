@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QObject>
 
+#include <cstdint>
+
 struct ca_context;
 class QSoundEffect;
 
@@ -21,14 +23,19 @@ public:
     ~SystemSoundPlayer() override;
 
     void play(const QString& name) override;
+    void preview(const Source& source) override;
 
 private:
+    QSoundEffect* effect(const QString& path);
     void playFile(const QString& path);
-    void playThemeEvent(const QString& eventID);
+    bool themeReady();
+    void playThemeEvent(const QString& eventID, uint32_t playID);
+    void stopPreview();
 
     QHash<QString, QSoundEffect*> effects_;
     ca_context* canberra_ = nullptr;
     bool canberraFailed_ = false;
+    Source lastPreview_;
 };
 
 } // namespace tavren

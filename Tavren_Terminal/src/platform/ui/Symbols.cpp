@@ -37,6 +37,10 @@ const QHash<QString, QStringList>& themeNames()
         { u"eye.slash"_s, { u"view-conceal-symbolic"_s, u"view-conceal"_s } },
         { u"doc.on.doc"_s, { u"edit-copy"_s } },
         { u"exclamationmark.shield.fill"_s, { u"dialog-warning"_s } },
+        // The settings window.
+        { u"checkmark.shield.fill"_s, { u"security-high"_s, u"emblem-ok"_s } },
+        { u"info.circle"_s, { u"help-about"_s, u"dialog-information"_s } },
+        { u"desktopcomputer"_s, { u"computer"_s } },
         { u"lock.shield"_s, { u"security-high"_s } },
         { u"terminal"_s, { u"utilities-terminal"_s } },
         { u"server.rack"_s, { u"network-server"_s } },

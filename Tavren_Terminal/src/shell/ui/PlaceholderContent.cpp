@@ -1,6 +1,8 @@
 #include "shell/ui/PlaceholderContent.h"
 
-#include "settings/ui/SSHSettingsSection.h"
+#include "chat/ui/AvatarPickerView.h"
+#include "chat/ui/UserAvatar.h"
+#include "settings/ui/AppSettingsView.h"
 #include "shell/ui/AppEvents.h"
 #include "updates/AppSelfInstaller.h"
 #include "updates/UpdateChecker.h"
@@ -9,7 +11,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tavren {
@@ -89,16 +90,14 @@ QWidget* makeFavorites(AppShellState& state, const std::function<void()>& onNewL
 
 QWidget* makeSettings()
 {
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->addWidget(sentence(description(Scene::settings, std::nullopt)));
-    // The sections that are built already, until the settings window holds them.
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(new SSHSettingsSection);
-    layout->addWidget(scroll, 1);
-    return content;
+    AppSettingsView::Parts parts;
+    parts.makePicture = [](const AppSettings::PictureRow& row, QWidget* parent) {
+        return new UserAvatar(row.avatarName, row.avatarSize, false, row.avatar, parent);
+    };
+    parts.makePicker = [](Defaults& defaults, QWidget* parent) {
+        return new AvatarPickerView(QString(), defaults, parent);
+    };
+    return new AppSettingsView(std::move(parts));
 }
 
 QWidget* makeSoftwareUpdate()

@@ -20,7 +20,7 @@ QString description(Scene scene, const std::optional<QString>& boardName);
 
 // The favourites window lists the stored favourites by name and offers a local shell.
 QWidget* makeFavorites(AppShellState& state, const std::function<void()>& onNewLocalShell);
-// The settings window: the sentence above the sections that exist.
+// The settings window, with the chat's picture of the user and its picker.
 QWidget* makeSettings();
 // The software update window, on the process's checker and installer; checks again on every
 // "check for updates" broadcast while it is open.

@@ -1,0 +1,318 @@
+// The settings window offscreen, over settings and a trust store of its own.
+#include "SettingsTestSupport.h"
+
+#include "chat/ui/AvatarPickerView.h"
+#include "chat/ui/UserAvatar.h"
+#include "settings/MyAvatar.h"
+#include "settings/ui/AppSettingsView.h"
+#include "settings/ui/BoardCertificatesSection.h"
+#include "settings/ui/TextSizeStepper.h"
+
+#include <TavrenANSI/richtext/PixelSprite.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace tavren {
+namespace {
+
+class SettingsWindow : public testing::Test {
+protected:
+    std::unique_ptr<AppSettingsView> open(bool inSettingsWindow = true)
+    {
+        AppSettingsView::Parts parts;
+        parts.defaults = &fixture_.defaults();
+        parts.trust = &fixture_.trust();
+        parts.sounds = &sounds_;
+        parts.inSettingsWindow = inSettingsWindow;
+        parts.makePicture = [this](const AppSettings::PictureRow& row, QWidget* parent) {
+            pictures_ << row;
+            return new UserAvatar(row.avatarName, row.avatarSize, false, row.avatar, parent);
+        };
+        parts.makePicker = [this](Defaults& defaults, QWidget* parent) {
+            auto* picker = new AvatarPickerView(QString(), defaults, parent);
+            pickerDefaults_ = &defaults;
+            return picker;
+        };
+        auto view = std::make_unique<AppSettingsView>(std::move(parts));
+        view->show();
+        return view;
+    }
+
+    template <typename T> static T* find(const AppSettingsView& view, const char* name)
+    {
+        T* found = view.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    static QCheckBox* toggle(const AppSettingsView& view, const char* name)
+    {
+        return find<QCheckBox>(view, name);
+    }
+    static QString labelText(const AppSettingsView& view, const char* name)
+    {
+        return find<QLabel>(view, name)->text();
+    }
+
+    Defaults& defaults() { return fixture_.defaults(); }
+
+    SettingsFixture fixture_;
+    RecordingSoundPlayer sounds_;
+    QList<AppSettings::PictureRow> pictures_;
+    Defaults* pickerDefaults_ = nullptr;
+};
+
+TEST_F(SettingsWindow, AFreshWindowShowsTheDefaults)
+{
+    const auto view = open();
+    EXPECT_EQ(view->sizeHint(), QSize(520, 560));
+    EXPECT_FALSE(toggle(*view, "classicLayout")->isChecked());
+    for (const char* on : { "allowNotifications", "playSound", "countOnAppIcon", "chatNotifications",
+             "mailNotifications", "gameNotifications" })
+        EXPECT_TRUE(toggle(*view, on)->isChecked()) << on;
+    EXPECT_EQ(find<QComboBox>(*view, "soundPicker")->currentText(), "Wing Flap");
+    EXPECT_EQ(find<TextSizeStepper>(*view, "chatTextSize")->valueText(), "+0");
+    EXPECT_EQ(find<TextSizeStepper>(*view, "mailTextSize")->valueText(), "+0");
+    EXPECT_EQ(labelText(*view, "pictureDetail"), "Initials");
+    EXPECT_EQ(labelText(*view, "pictureTitle"), "Your Picture");
+    EXPECT_EQ(labelText(*view, "versionValue"), AppSettings::versionText());
+    EXPECT_EQ(labelText(*view, "platformsValue"), "Linux");
+    EXPECT_EQ(labelText(*view, "appName"), "Tavren Terminal");
+    EXPECT_EQ(labelText(*view, "appDescription"),
+        "A modern ANSI terminal client for BBS systems.\nSupports Telnet, TLS, and SSH connections.");
+    EXPECT_EQ(view->findChild<QPushButton*>("done"), nullptr);
+    QStringList headers;
+    for (const QGroupBox* group : view->findChildren<QGroupBox*>())
+        headers << group->title();
+    EXPECT_EQ(headers,
+        (QStringList { "Chat", "Mail", "Notifications", "Notify Me About", "Board Certificates", "About" }));
+    // Opening the window writes nothing.
+    EXPECT_FALSE(defaults().contains("notificationsEnabled"));
+    EXPECT_FALSE(defaults().contains("chatFontSize"));
+}
+
+TEST_F(SettingsWindow, EachSwitchWritesItsKeyAtOnceAndFollowsAChangeMadeElsewhere)
+{
+    const auto view = open();
+    struct Case {
+        const char* control;
+        const char* key;
+    };
+    const Case cases[] = {
+        { "classicLayout", "chatClassicLayout" },
+        { "allowNotifications", "notificationsEnabled" },
+        { "playSound", "notificationSound" },
+        { "countOnAppIcon", "appBadgeEnabled" },
+        { "chatNotifications", "chatNotificationsEnabled" },
+        { "gameNotifications", "gameNotificationsEnabled" },
+    };
+    for (const Case& each : cases) {
+        QCheckBox* box = toggle(*view, each.control);
+        const bool before = box->isChecked();
+        box->setEnabled(true);
+        box->click();
+        EXPECT_EQ(defaults().value(each.key), QVariant(!before)) << each.key;
+        defaults().setValue(each.key, before);
+        EXPECT_EQ(box->isChecked(), before) << each.key;
+    }
+}
+
+TEST_F(SettingsWindow, TheNotificationSwitchesGreyOutTheControlsThatDependOnThem)
+{
+    const auto view = open();
+    QWidget* notifyMeAbout = find<QWidget>(*view, "notifyMeAbout");
+    toggle(*view, "playSound")->click();
+    EXPECT_TRUE(toggle(*view, "playSound")->isEnabled());
+    EXPECT_FALSE(find<QComboBox>(*view, "soundPicker")->isEnabled());
+
+    toggle(*view, "allowNotifications")->click();
+    EXPECT_FALSE(toggle(*view, "playSound")->isEnabled());
+    EXPECT_FALSE(find<QComboBox>(*view, "soundPicker")->isEnabled());
+    EXPECT_FALSE(notifyMeAbout->isEnabled());
+    EXPECT_FALSE(toggle(*view, "mailNotifications")->isEnabled());
+    EXPECT_TRUE(toggle(*view, "countOnAppIcon")->isEnabled());
+
+    // Both back on, from elsewhere: everything is live again.
+    defaults().setValue("notificationsEnabled", true);
+    defaults().setValue("notificationSound", true);
+    EXPECT_TRUE(find<QComboBox>(*view, "soundPicker")->isEnabled());
+    EXPECT_TRUE(notifyMeAbout->isEnabled());
+}
+
+TEST_F(SettingsWindow, TheMailSwitchShowsEitherKeyAndWritesBoth)
+{
+    defaults().setValue("mailSoundEnabled", false);
+    const auto view = open();
+    QCheckBox* mail = toggle(*view, "mailNotifications");
+    EXPECT_TRUE(mail->isChecked());
+
+    const ChangeRecorder changes(defaults());
+    mail->click();
+    EXPECT_EQ(changes.keys, (QStringList { "mailSoundEnabled", "mailBadgeEnabled" }));
+    EXPECT_FALSE(mail->isChecked());
+    EXPECT_EQ(defaults().value("mailBadgeEnabled"), QVariant(false));
+    defaults().setValue("mailBadgeEnabled", true);
+    EXPECT_TRUE(mail->isChecked());
+}
+
+TEST_F(SettingsWindow, ThePickerStoresTheChoiceAndPreviewsIt)
+{
+    const auto view = open();
+    QComboBox* picker = find<QComboBox>(*view, "soundPicker");
+    ASSERT_EQ(picker->count(), 3);
+    using Kind = SoundPlayer::Source::Kind;
+    const QList<SoundPlayer::Source> expected {
+        { Kind::ownFile, ":/sounds/glass-tap.wav" },
+        { Kind::themeEvent, "message-new-instant" },
+        { Kind::ownFile, ":/sounds/wing-flap.wav" },
+    };
+    for (const int index : { 1, 2, 0 })
+        emit picker->activated(index);
+    EXPECT_EQ(sounds_.previews, expected);
+    EXPECT_EQ(defaults().stringValue("notificationSoundName"), "wing-flap");
+
+    // A name written elsewhere shows at once and plays nothing; one the list lacks shows no entry.
+    defaults().setValue("notificationSoundName", "glass-tap");
+    EXPECT_EQ(picker->currentText(), "Glass Tap");
+    defaults().setValue("notificationSoundName", "Glass");
+    EXPECT_EQ(picker->currentIndex(), -1);
+    EXPECT_EQ(sounds_.previews.size(), 3);
+}
+
+TEST_F(SettingsWindow, AStoredSizeOutsideItsRangeShowsHeldAndIsWrittenOnlyWhenStepped)
+{
+    defaults().setValue("chatFontSize", 40);
+    defaults().setValue("mailFontSize", std::numeric_limits<double>::quiet_NaN());
+    const auto view = open();
+    auto* chat = find<TextSizeStepper>(*view, "chatTextSize");
+    auto* mail = find<TextSizeStepper>(*view, "mailTextSize");
+    EXPECT_EQ(chat->valueText(), "+12");
+    EXPECT_EQ(mail->valueText(), "+0");
+    EXPECT_EQ(defaults().value("chatFontSize").toDouble(), 40);
+
+    chat->spinBox()->stepBy(-1);
+    EXPECT_EQ(defaults().value("chatFontSize").toDouble(), 23);
+    EXPECT_EQ(chat->valueText(), "+11");
+    mail->spinBox()->stepBy(-30);
+    EXPECT_EQ(defaults().value("mailFontSize").toDouble(), 10);
+    EXPECT_EQ(mail->valueText(), "-4");
+    // The View menu moves the sizes elsewhere: the steppers follow.
+    defaults().setValue("chatFontSize", 9.0);
+    EXPECT_EQ(chat->valueText(), "-3");
+    EXPECT_EQ(chat->spinBox()->minimum(), 9);
+    EXPECT_EQ(chat->spinBox()->maximum(), 24);
+    EXPECT_EQ(mail->spinBox()->minimum(), 10);
+    EXPECT_EQ(mail->spinBox()->maximum(), 28);
+}
+
+TEST_F(SettingsWindow, ThePictureRowFollowsTheStoredChoiceAndOpensThePickerWithoutAName)
+{
+    const PixelSprite& sprite = PixelSprite::all().at(3);
+    const auto view = open();
+    ASSERT_EQ(pictures_.size(), 1);
+    EXPECT_EQ(pictures_.back().avatar, std::nullopt);
+
+    find<QPushButton>(*view, "pictureRow")->click();
+    auto* picker = qobject_cast<AvatarPickerView*>(view->picker());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(pickerDefaults_, &defaults());
+    EXPECT_TRUE(picker->isVisible());
+    // The picker stores the choice itself; the row shows it at once.
+    picker->pick(QString::fromStdString(sprite.id));
+    EXPECT_EQ(labelText(*view, "pictureDetail"), QString::fromStdString(sprite.name));
+    EXPECT_EQ(pictures_.back().avatar, QString::fromStdString(sprite.id));
+    picker->pick("");
+    EXPECT_EQ(labelText(*view, "pictureDetail"), "Initials");
+    EXPECT_EQ(pictures_.back().avatar, QString(""));
+
+    // A board's picture adopted elsewhere shows too; an unknown id reads as the initials.
+    MyAvatar::setMyAvatar(defaults(), "no-such-sprite");
+    EXPECT_EQ(labelText(*view, "pictureDetail"), "Initials");
+    // The replaced drawings leave the row at once.
+    EXPECT_EQ(find<QPushButton>(*view, "pictureRow")->findChildren<UserAvatar*>().size(), 1);
+}
+
+TEST_F(SettingsWindow, OutsideTheSettingsSceneDoneClosesTheWindow)
+{
+    const auto view = open(false);
+    bool done = false;
+    QObject::connect(view.get(), &AppSettingsView::done, [&] { done = true; });
+    QPushButton* button = find<QPushButton>(*view, "done");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "Done");
+    button->click();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(view->isVisible());
+}
+
+// The certificate section over a store of its own, its pins written into the shared suite as the share
+// program's store would; the openssl peer tests pin through a real handshake.
+class SettingsCertificates : public SettingsWindow {
+protected:
+    static QStringList hostsShown(const BoardCertificatesSection& section)
+    {
+        QStringList hosts;
+        for (const QLabel* host : section.findChildren<QLabel*>("certificateHost"))
+            hosts << host->text();
+        return hosts;
+    }
+    void pin(const QString& host, int port)
+    {
+        CertificateTrust::BoardMap boards
+            = CertificateTrust::decodeBoards(fixture_.suite().dataValue("boardCertificates"))
+                  .value_or(CertificateTrust::BoardMap {});
+        boards[host].pins.insert(
+            CertificateTrust::pinKey(host, port), QStringLiteral("%1:%2").arg(host).arg(port));
+        fixture_.suite().setValue("boardCertificates", CertificateTrust::encodeBoards(boards));
+    }
+};
+
+TEST_F(SettingsCertificates, NoPinsShowTheEmptyLineAndAForgottenBoardGoesAtOnce)
+{
+    const auto view = open();
+    BoardCertificatesSection* section = view->certificates();
+    ASSERT_NE(section, nullptr);
+    EXPECT_TRUE(hostsShown(*section).isEmpty());
+    const QLabel* empty = section->findChild<QLabel*>("noCertificates");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->text(), BoardCertificateRow::emptyText);
+    EXPECT_EQ(section->findChild<QLabel*>("sectionFooter")->text(), BoardCertificatesSection::footerText);
+
+    pin("zeta.example", 992);
+    pin("alpha.example", 992);
+    pin("alpha.example", 8443);
+    fixture_.trust().setRequireTrusted(true, "alpha.example");
+    ASSERT_TRUE(settingsWaitFor([&] { return hostsShown(*section).size() == 2; }));
+    EXPECT_EQ(hostsShown(*section), (QStringList { "alpha.example", "zeta.example" }));
+    QStringList fingerprints;
+    for (const QPlainTextEdit* line : section->findChildren<QPlainTextEdit*>("certificateFingerprint"))
+        fingerprints << line->toPlainText();
+    EXPECT_EQ(fingerprints, (QStringList { "alpha.example:8443", "alpha.example:992", "zeta.example:992" }));
+    QStringList states;
+    for (const QLabel* state : section->findChildren<QLabel*>("certificateState"))
+        states << state->text();
+    EXPECT_EQ(states, (QStringList { "Self-signed, refused", "Self-signed certificate" }));
+
+    const QList<QPushButton*> forget = section->findChildren<QPushButton*>("forgetCertificate");
+    ASSERT_EQ(forget.size(), 2);
+    forget.front()->click();
+    EXPECT_EQ(hostsShown(*section), (QStringList { "zeta.example" }));
+    EXPECT_EQ(fixture_.trust().board("alpha.example"), std::nullopt);
+    // The save's own change notice reloads once more, to the same list.
+    settingsWaitFor([&] { return section->findChildren<QPushButton*>("forgetCertificate").size() == 1; });
+    EXPECT_EQ(hostsShown(*section), (QStringList { "zeta.example" }));
+}
+
+} // namespace
+} // namespace tavren
