@@ -185,7 +185,8 @@ QWidget* AppSettingsView::makeNotificationsSection()
     appBadge_ = makeToggle(u"Count on App Icon"_s, AppSettings::appBadgeKey, u"countOnAppIcon"_s, group);
     section->rows()->addWidget(notifications_);
     section->rows()->addWidget(playSound_);
-    section->rows()->addWidget(SettingsSectionBox::valueRow(u"Sound"_s, soundPicker_, group));
+    soundRow_ = SettingsSectionBox::valueRow(u"Sound"_s, soundPicker_, group);
+    section->rows()->addWidget(soundRow_);
     section->rows()->addWidget(appBadge_);
     return section;
 }
@@ -280,7 +281,8 @@ void AppSettingsView::showSwitches()
                 .value_or(-1));
     }
     playSound_->setEnabled(switches.playSoundEnabled());
-    soundPicker_->setEnabled(switches.soundPickerEnabled());
+    // The row with its title, so that "Sound" greys out with the picker.
+    soundRow_->setEnabled(switches.soundPickerEnabled());
     appBadge_->setEnabled(AppSettings::NotificationSwitches::appBadgeEnabled());
     notifyMeAbout_->setEnabled(switches.notifyMeAboutEnabled());
 }

@@ -2,6 +2,7 @@
 
 #include "settings/AppSettings.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -12,7 +13,6 @@
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
-class QDialog;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -110,6 +110,7 @@ private:
     QCheckBox* notifications_ = nullptr;
     QCheckBox* playSound_ = nullptr;
     QComboBox* soundPicker_ = nullptr;
+    QWidget* soundRow_ = nullptr;
     QCheckBox* appBadge_ = nullptr;
     QWidget* notifyMeAbout_ = nullptr;
     QCheckBox* chatNotifications_ = nullptr;
