@@ -20,10 +20,11 @@ PushPresenter::PushPresenter(const QDBusConnection& connection, QStringList soun
 
 QStringList PushPresenter::installedSoundFolders()
 {
-    QStringList folders { QCoreApplication::applicationDirPath()
-        + QStringLiteral("/../share/tavren-terminal/sounds") };
+    QStringList folders;
     for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         folders.append(data + QStringLiteral("/tavren-terminal/sounds"));
+    folders.append(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tavren-terminal/sounds"));
     return folders;
 }
 

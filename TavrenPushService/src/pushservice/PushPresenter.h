@@ -17,8 +17,8 @@ public:
     // `soundFolders`: where our "<name>.wav" files are looked for, in order.
     PushPresenter(const QDBusConnection& connection, QStringList soundFolders);
 
-    // The folders of an installed program: "share/tavren-terminal/sounds" beside the program's own folder
-    // (a build folder or an install prefix), then the data folders' "tavren-terminal/sounds".
+    // The folders of an installed program: the data folders' "tavren-terminal/sounds", then
+    // "share/tavren-terminal/sounds" beside the program's own folder (a build folder or an install prefix).
     static QStringList installedSoundFolders();
 
     // The sound the server is asked for.

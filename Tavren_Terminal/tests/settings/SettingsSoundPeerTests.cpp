@@ -93,11 +93,13 @@ TEST(SettingsSoundPeer, EachChoiceInThePickerPlaysOnTheSoundServer)
         GTEST_SKIP() << "pulseaudio did not start; it stands in for a sound card";
 
     SettingsFixture fixture;
-    SystemSoundPlayer player;
+    // As in the application, the player lives as long as the process: libcanberra's sound server module
+    // may still be busy after its context is destroyed.
+    static SystemSoundPlayer* player = new SystemSoundPlayer;
     AppSettingsView::Parts parts;
     parts.defaults = &fixture.defaults();
     parts.trust = &fixture.trust();
-    parts.sounds = &player;
+    parts.sounds = player;
     AppSettingsView view(std::move(parts));
     view.show();
     auto* picker = view.findChild<QComboBox*>("soundPicker");
