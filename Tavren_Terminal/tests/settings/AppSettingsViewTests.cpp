@@ -7,6 +7,7 @@
 #include "settings/ui/AppSettingsView.h"
 #include "settings/ui/BoardCertificatesSection.h"
 #include "settings/ui/TextSizeStepper.h"
+#include "shell/ui/PlaceholderContent.h"
 
 #include <TavrenANSI/richtext/PixelSprite.h>
 
@@ -91,6 +92,13 @@ TEST_F(SettingsWindow, AFreshWindowShowsTheDefaults)
     EXPECT_EQ(labelText(*view, "appName"), "Tavren Terminal");
     EXPECT_EQ(labelText(*view, "appDescription"),
         "A modern ANSI terminal client for BBS systems.\nSupports Telnet, TLS, and SSH connections.");
+    QStringList footers;
+    for (const QLabel* footer : view->findChildren<QLabel*>("sectionFooter"))
+        footers << footer->text();
+    EXPECT_TRUE(footers.contains(AppSettingsView::chatFooter));
+    EXPECT_TRUE(footers.contains(AppSettingsView::notifyFooter));
+    EXPECT_TRUE(footers.contains(BoardCertificatesSection::footerText));
+    EXPECT_EQ(footers.size(), 3) << "Mail, Notifications and About have none";
     EXPECT_EQ(view->findChild<QPushButton*>("done"), nullptr);
     QStringList headers;
     for (const QGroupBox* group : view->findChildren<QGroupBox*>())
@@ -241,6 +249,21 @@ TEST_F(SettingsWindow, ThePictureRowFollowsTheStoredChoiceAndOpensThePickerWitho
     EXPECT_EQ(labelText(*view, "pictureDetail"), "Initials");
     // The replaced drawings leave the row at once.
     EXPECT_EQ(find<QPushButton>(*view, "pictureRow")->findChildren<UserAvatar*>().size(), 1);
+}
+
+// The settings scene's content, as "Settings…" opens it: the window over the process's settings, with the
+// chat's drawing of the user and its picker.
+TEST_F(SettingsWindow, TheSettingsSceneShowsTheWindowWithTheChatsPictureAndPicker)
+{
+    const std::unique_ptr<QWidget> content(PlaceholderContent::makeSettings());
+    auto* view = qobject_cast<AppSettingsView*>(content.get());
+    ASSERT_NE(view, nullptr);
+    content->show();
+    EXPECT_EQ(find<QPushButton>(*view, "pictureRow")->findChildren<UserAvatar*>().size(), 1);
+    EXPECT_EQ(view->findChild<QPushButton*>("done"), nullptr);
+    find<QPushButton>(*view, "pictureRow")->click();
+    EXPECT_NE(qobject_cast<AvatarPickerView*>(view->picker()), nullptr);
+    view->picker()->close();
 }
 
 TEST_F(SettingsWindow, OutsideTheSettingsSceneDoneClosesTheWindow)
