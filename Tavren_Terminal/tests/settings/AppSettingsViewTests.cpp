@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -215,6 +216,12 @@ TEST_F(SettingsWindow, AStoredSizeOutsideItsRangeShowsHeldAndIsWrittenOnlyWhenSt
     mail->spinBox()->stepBy(-30);
     EXPECT_EQ(defaults().value("mailFontSize").toDouble(), 10);
     EXPECT_EQ(mail->valueText(), "-4");
+    // A typed offset counts from the standard size.
+    QSpinBox* typed = chat->spinBox();
+    typed->findChild<QLineEdit*>()->setText("+2");
+    EXPECT_EQ(defaults().value("chatFontSize").toDouble(), 23) << "written once the entry is done";
+    typed->interpretText();
+    EXPECT_EQ(defaults().value("chatFontSize").toDouble(), 14);
     // The View menu moves the sizes elsewhere: the steppers follow.
     defaults().setValue("chatFontSize", 9.0);
     EXPECT_EQ(chat->valueText(), "-3");

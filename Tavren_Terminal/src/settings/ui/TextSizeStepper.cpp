@@ -51,6 +51,8 @@ TextSizeStepper::TextSizeStepper(
     spinBox_->setRange(range.minimum, range.maximum);
     spinBox_->setFont(SettingsSectionBox::monospaced(TextStyle::body, font()));
     spinBox_->setAccelerated(false);
+    // A typed offset is written once it is complete (Enter or leaving the field), not digit by digit.
+    spinBox_->setKeyboardTracking(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(SettingsSectionBox::valueRow(title, spinBox_, this));
