@@ -12,9 +12,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolBar>
+#include <QToolButton>
 
 using namespace tavren;
 using namespace tavren::test;
@@ -282,6 +284,12 @@ TEST_F(MailWindowTest, OrderChangesKeepTheSelection)
     makeView();
     connectFully();
     showInbox(4);
+    QMenu* menu = view->sortButton()->menu();
+    ASSERT_EQ(menu->actions().size(), 3);
+    QStringList titles;
+    for (QAction* action : menu->actions())
+        titles.append(action->text() + (action->isChecked() ? " *" : ""));
+    EXPECT_EQ(titles, QStringList({ "Newest First *", "Oldest First", "Unread First" }));
     view->setSelectedIds({ 102 });
     const int sortsBefore = view->model()->sortCount();
     view->setEmailSort(EmailSort::dateAsc);
@@ -289,6 +297,33 @@ TEST_F(MailWindowTest, OrderChangesKeepTheSelection)
     EXPECT_EQ(view->sortedEmails().first().id, 104);
     EXPECT_EQ(view->list()->selectionModel()->selectedIndexes().size(), 1);
     EXPECT_EQ(view->list()->selectionModel()->selectedIndexes()[0].row(), view->model()->rowOf(102));
+    menu->actions()[2]->trigger();
+    EXPECT_EQ(view->emailSort(), EmailSort::unreadFirst);
+    EXPECT_TRUE(menu->actions()[2]->isChecked());
+    EXPECT_FALSE(menu->actions()[1]->isChecked());
+}
+
+TEST_F(MailWindowTest, TheConversationsToggleReloadsTheFolderAndClosesTheThread)
+{
+    makeView();
+    connectFully();
+    event(inboxPage(2, 2, "Work"));
+    event({ { "type", "threadEmails" }, { "threadId", 5 },
+        { "emails",
+            QJsonArray { QJsonObject { { "id", 1 }, { "fromUsername", "bob" }, { "toUsername", "alice" },
+                { "subject", "s" } } } } });
+    ASSERT_EQ(view->messageState(), ClientEmailView::MessageState::thread);
+    EXPECT_EQ(view->threadedButton()->toolTip(), "Organize by conversation");
+    transport->forgetSent();
+    view->threadedButton()->click();
+    EXPECT_TRUE(session->isThreaded());
+    EXPECT_TRUE(defaults.boolValue(MailSession::organizeByConversationKey));
+    EXPECT_TRUE(session->threadEmails().isEmpty());
+    EXPECT_FALSE(session->selectedThreadId());
+    EXPECT_EQ(view->threadedButton()->toolTip(), "Disable conversations");
+    ASSERT_EQ(sentTypes(), QStringList({ "folder" }));
+    EXPECT_EQ(transport->sentFrames()[0].value("name").toString(), "Work");
+    EXPECT_TRUE(transport->sentFrames()[0].value("threaded").toBool());
 }
 
 TEST_F(MailWindowTest, SearchSubmitsTrimmedTextAndClearingGoesBack)

@@ -134,6 +134,10 @@ ClientEmailView::ClientEmailView(MailSession& session, Pane pane, Services servi
         QMenu* menu = folderMenu(folder);
         if (!menu)
             return;
+        if (menu->isEmpty()) {
+            delete menu;
+            return;
+        }
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(at);
     };

@@ -28,6 +28,18 @@ EmailRowView::EmailRowView(QObject* parent)
 {
 }
 
+// Drawn from its SVG once per size and colour, not once per row and frame.
+const QPixmap& EmailRowView::paperclip(int side, const QColor& color, qreal ratio) const
+{
+    if (paperclip_.isNull() || paperclipSide_ != side || paperclipColor_ != color
+        || paperclip_.devicePixelRatio() != ratio) {
+        paperclip_ = symbolPixmap(QStringLiteral("paperclip"), side, color, ratio);
+        paperclipSide_ = side;
+        paperclipColor_ = color;
+    }
+    return paperclip_;
+}
+
 QSize EmailRowView::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     const QFontMetrics body(option.font);
@@ -86,9 +98,8 @@ void EmailRowView::paint(
     }
     if (email.hasAttachments) {
         const int side = smallMetrics.height() - 2;
-        const QPixmap clip = symbolPixmap(
-            QStringLiteral("paperclip"), side, secondary, painter->device()->devicePixelRatioF());
-        painter->drawPixmap(QRect(hintRight - side, hintLine.top() + 1, side, side), clip);
+        painter->drawPixmap(QRect(hintRight - side, hintLine.top() + 1, side, side),
+            paperclip(side, secondary, painter->device()->devicePixelRatioF()));
     }
 
     // The correspondent and the conversation badge take what the date leaves.

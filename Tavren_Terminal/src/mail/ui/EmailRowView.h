@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 namespace tavren {
@@ -28,7 +30,12 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    const QPixmap& paperclip(int side, const QColor& color, qreal ratio) const;
+
     bool showFrom_ = true;
+    mutable QPixmap paperclip_;
+    mutable int paperclipSide_ = 0;
+    mutable QColor paperclipColor_;
 };
 
 } // namespace tavren
