@@ -43,12 +43,33 @@ bool emailSortsBefore(EmailSort sort, const ClientEmail& a, const ClientEmail& b
     return false;
 }
 
+// The keys are read once per entry: comparing QDateTime values converts both on every comparison.
 std::vector<qsizetype> sortedEmailOrder(const QList<ClientEmail>& emails, EmailSort sort)
 {
+    struct Key {
+        qint64 time;
+        bool unread;
+    };
+    std::vector<Key> keys;
+    keys.reserve(std::size_t(emails.size()));
+    for (const ClientEmail& email : emails)
+        keys.push_back({ email.date.isValid() ? email.date.toMSecsSinceEpoch() : 0, email.isUnread });
     std::vector<qsizetype> order(std::size_t(emails.size()));
     std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(),
-        [&](qsizetype a, qsizetype b) { return emailSortsBefore(sort, emails[a], emails[b]); });
+    auto before = [&](qsizetype ia, qsizetype ib) {
+        const Key& a = keys[std::size_t(ia)];
+        const Key& b = keys[std::size_t(ib)];
+        switch (sort) {
+        case EmailSort::dateDesc:
+            return a.time > b.time;
+        case EmailSort::dateAsc:
+            return a.time < b.time;
+        case EmailSort::unreadFirst:
+            return a.unread != b.unread ? a.unread : a.time > b.time;
+        }
+        return false;
+    };
+    std::stable_sort(order.begin(), order.end(), before);
     return order;
 }
 
