@@ -28,6 +28,27 @@ EmailRowView::EmailRowView(QObject* parent)
 {
 }
 
+EmailRowView::Fonts::Fonts(const QFont& base)
+    : base(base)
+    , name(scaledFont(base, 1.0))
+    , bold(scaledFont(base, 1.0, QFont::Bold))
+    , small(scaledFont(base, 0.85))
+    , badge(scaledFont(base, 0.8, QFont::Medium))
+    , nameMetrics(name)
+    , boldMetrics(bold)
+    , smallMetrics(small)
+    , badgeMetrics(badge)
+{
+}
+
+// Made once per list font, not once per row and frame.
+const EmailRowView::Fonts& EmailRowView::fontsFor(const QFont& base) const
+{
+    if (!fonts_ || fonts_->base != base)
+        fonts_.emplace(base);
+    return *fonts_;
+}
+
 // Drawn from its SVG once per size and colour, not once per row and frame.
 const QPixmap& EmailRowView::paperclip(int side, const QColor& color, qreal ratio) const
 {
@@ -42,9 +63,8 @@ const QPixmap& EmailRowView::paperclip(int side, const QColor& color, qreal rati
 
 QSize EmailRowView::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    const QFontMetrics body(option.font);
-    const QFontMetrics small(scaledFont(option.font, 0.85));
-    return { 200, verticalPadding * 2 + body.height() + 2 + small.height() + 2 };
+    const Fonts& fonts = fontsFor(option.font);
+    return { 200, verticalPadding * 2 + fonts.nameMetrics.height() + 2 + fonts.smallMetrics.height() + 2 };
 }
 
 void EmailRowView::paint(
@@ -71,11 +91,12 @@ void EmailRowView::paint(
     }
 
     const QColor secondary = namedColor(NamedColor::secondary, palette);
-    const QFont nameFont = scaledFont(option.font, 1.0, unread ? QFont::Bold : QFont::Normal);
-    const QFont smallFont = scaledFont(option.font, 0.85);
-    const QFont badgeFont = scaledFont(option.font, 0.8, QFont::Medium);
-    const QFontMetrics nameMetrics(nameFont);
-    const QFontMetrics smallMetrics(smallFont);
+    const Fonts& fonts = fontsFor(option.font);
+    const QFont& nameFont = unread ? fonts.bold : fonts.name;
+    const QFont& smallFont = fonts.small;
+    const QFont& badgeFont = fonts.badge;
+    const QFontMetrics& nameMetrics = unread ? fonts.boldMetrics : fonts.nameMetrics;
+    const QFontMetrics& smallMetrics = fonts.smallMetrics;
     const int textLeft = dot.right() + spacing;
     const int right = rect.right() - spacing;
     const int firstTop = rect.top() + verticalPadding;
@@ -108,7 +129,7 @@ void EmailRowView::paint(
     int badgeWidth = 0;
     if (email.threadCount >= 2) {
         badge = QString::number(email.threadCount) + QStringLiteral(" \u203A");
-        badgeWidth = QFontMetrics(badgeFont).horizontalAdvance(badge) + 10;
+        badgeWidth = fonts.badgeMetrics.horizontalAdvance(badge) + 10;
     }
     painter->setFont(nameFont);
     painter->setPen(namedColor(NamedColor::primary, palette));

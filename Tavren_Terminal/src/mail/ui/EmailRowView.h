@@ -2,8 +2,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPixmap>
 #include <QStyledItemDelegate>
+
+#include <optional>
 
 namespace tavren {
 
@@ -30,9 +33,23 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    struct Fonts {
+        explicit Fonts(const QFont& base);
+        QFont base;
+        QFont name;
+        QFont bold;
+        QFont small;
+        QFont badge;
+        QFontMetrics nameMetrics;
+        QFontMetrics boldMetrics;
+        QFontMetrics smallMetrics;
+        QFontMetrics badgeMetrics;
+    };
+    const Fonts& fontsFor(const QFont& base) const;
     const QPixmap& paperclip(int side, const QColor& color, qreal ratio) const;
 
     bool showFrom_ = true;
+    mutable std::optional<Fonts> fonts_;
     mutable QPixmap paperclip_;
     mutable int paperclipSide_ = 0;
     mutable QColor paperclipColor_;
