@@ -253,6 +253,8 @@ public:
     void setCustomFolders(QList<MailFolder> folders);
     const QList<ClientEmailDetail>& threadEmails() const { return threadEmails_; }
     const std::optional<qint64>& selectedThreadId() const { return selectedThreadId_; }
+    // The mail window closes the open conversation: no messages and no thread.
+    void clearThread();
     const QSet<QString>& deletingFolders() const { return deletingFolders_; }
     const QString& emailSettingsAddress() const { return emailSettingsAddress_; }
     const QString& emailSettingsMailDomain() const { return emailSettingsMailDomain_; }
@@ -268,6 +270,7 @@ public:
     const std::optional<QString>& lastSendError() const { return lastSendError_; }
     void clearLastSendError();
     bool emailAccessDenied() const { return emailAccessDenied_; }
+    void clearEmailAccessDenied();
     bool canRequestEmailAccess() const { return canRequestEmailAccess_; }
     bool emailAccessAlreadyRequested() const { return emailAccessAlreadyRequested_; }
     const QString& emailSettingsForwardTo() const { return emailSettingsForwardTo_; }

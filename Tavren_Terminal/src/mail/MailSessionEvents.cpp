@@ -407,6 +407,20 @@ void MailSession::clearLastSendError()
     publish(lastSendError_, std::optional<QString>(), &MailSession::lastSendErrorChanged);
 }
 
+void MailSession::clearEmailAccessDenied()
+{
+    publish(emailAccessDenied_, false, &MailSession::emailAccessDeniedChanged);
+}
+
+void MailSession::clearThread()
+{
+    if (threadEmails_.isEmpty() && !selectedThreadId_)
+        return;
+    threadEmails_.clear();
+    selectedThreadId_.reset();
+    emit threadChanged();
+}
+
 void MailSession::handleEmailSettings(const QJsonObject& event)
 {
     const QString address = text(event, "emailAddress"_L1);

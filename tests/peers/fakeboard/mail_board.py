@@ -5,7 +5,8 @@ Same Telnet login, marker, framing, recording (--record) and lifetime as scripte
 is TAVREN-MAIL and the board answers the mail requests:
 
   * after the login it sends the marker and {"type":"unreadCount","count":--unread};
-  * "userList" -> "userList"; "inbox", "sent", "trash", "junk", "folder" -> "emailList" of --emails entries;
+  * "userList" -> "userList"; "inbox", "sent", "trash", "junk", "folder" -> "emailList" of --emails entries
+    of --total on the board (--threads pairs them into conversations);
   * "readRaw" -> "rawSource" for the id, then one binary packet with a small message;
   * "uploadToken" -> "uploadToken" with --upload-token and the path "/upload" (on --upload-port when given,
     for the composer's tests against the upload sink);
@@ -75,10 +76,15 @@ class MailScenario:
         elif kind in ("inbox", "sent", "trash", "junk", "folder"):
             folder = obj.get("name", kind)
             emails = [{"id": 100 + n, "fromUsername": "bob", "toUsername": self.args.user,
-                       "subject": "Message %d" % n, "date": "2026-01-02T03:04:%02dZ" % n, "isUnread": n == 0}
+                       "subject": "Message %d" % n, "date": "2026-01-02T03:%02d:%02dZ" % (4 + n // 60 % 56, n % 60),
+                       "isUnread": n == 0}
                       for n in range(self.args.emails)]
-            await c.send_event({"type": "emailList", "folder": folder, "emails": emails,
-                                "totalCount": self.args.emails})
+            if self.args.threads:
+                for n, email in enumerate(emails):
+                    email.update({"threadId": 500 + n // 2, "threadCount": 2 if n % 2 == 0 else 1,
+                                  "threadHasUnread": n == 2, "size": 1536 * n, "hasAttachments": n % 3 == 1})
+            total = self.args.total if self.args.total >= 0 else self.args.emails
+            await c.send_event({"type": "emailList", "folder": folder, "emails": emails, "totalCount": total})
         elif kind == "readRaw":
             message_id = obj.get("id")
             if message_id == 999:
@@ -169,6 +175,9 @@ def main():
     parser.add_argument("--password", default="secret")
     parser.add_argument("--unread", type=int, default=2)
     parser.add_argument("--emails", type=int, default=3)
+    parser.add_argument("--total", type=int, default=-1, help="the list's totalCount (default: --emails)")
+    parser.add_argument("--threads", action="store_true",
+                        help="pair the entries into conversations, with sizes and attachment marks")
     parser.add_argument("--upload-token", default="TOKEN-1")
     parser.add_argument("--upload-port", type=int, default=0)
     parser.add_argument("--import-result", default="at-once", choices=["at-once", "late", "error", "never"])

@@ -9,6 +9,7 @@
 #include "forums/ForumsSession.h"
 #include "forums/ui/ClientForumsView.h"
 #include "mail/MailSession.h"
+#include "mail/ui/ClientEmailView.h"
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
 #include "platform/SecretStore.h"
@@ -126,6 +127,19 @@ void TavrenClientApp::installFavoritesWindow(AppState& appState)
         if (request.scene == Scene::chat && request.sessionID) {
             if (auto* chat = qobject_cast<ChatSession*>(appState.chatSession(*request.sessionID)))
                 return new ClientChatView(*chat, appState, {}, &defaults_);
+        }
+        if (request.scene == Scene::mail && request.sessionID) {
+            if (auto* mail = qobject_cast<MailSession*>(appState.mailSession(*request.sessionID))) {
+                ClientEmailViewServices services;
+                services.defaults = &defaults_;
+                auto* view = new ClientEmailView(*mail, ClientEmailView::Pane::split, std::move(services));
+                // The menu's Save Message speaks to every mail window on screen.
+                connect(&AppEvents::shared(), &AppEvents::posted, view, [view](const QString& name) {
+                    if (name == QLatin1String(AppEvents::saveAsEml) && view->isVisible())
+                        view->saveCurrentMessage();
+                });
+                return view;
+            }
         }
         if (request.scene == Scene::forums && request.sessionID) {
             if (auto* forums = qobject_cast<ForumsSession*>(appState.forumsSession(*request.sessionID)))

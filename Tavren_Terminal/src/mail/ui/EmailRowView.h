@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+
+#include <optional>
+
+namespace tavren {
+
+class MailListModel;
+
+// Draws one message row of a MailListModel: the unread dot, the correspondent (bold while the message or
+// its conversation is unread), the conversation badge from two messages, the date, the paperclip and size
+// hints, and the subject.  Holds no state but its fonts; `showFrom` is false in the sent folder.
+class EmailRowView final : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    static constexpr int dotSize = 8;
+    static constexpr int spacing = 8;
+    static constexpr int verticalPadding = 4;
+
+    explicit EmailRowView(QObject* parent = nullptr);
+
+    void setShowFrom(bool showFrom) { showFrom_ = showFrom; }
+    bool showFrom() const { return showFrom_; }
+
+    void paint(
+        QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    struct Fonts {
+        explicit Fonts(const QFont& base);
+        QFont base;
+        QFont name;
+        QFont bold;
+        QFont small;
+        QFont badge;
+        QFontMetrics nameMetrics;
+        QFontMetrics boldMetrics;
+        QFontMetrics smallMetrics;
+        QFontMetrics badgeMetrics;
+    };
+    const Fonts& fontsFor(const QFont& base) const;
+    const QPixmap& paperclip(int side, const QColor& color, qreal ratio) const;
+
+    bool showFrom_ = true;
+    mutable std::optional<Fonts> fonts_;
+    mutable QPixmap paperclip_;
+    mutable int paperclipSide_ = 0;
+    mutable QColor paperclipColor_;
+};
+
+} // namespace tavren

@@ -1,0 +1,123 @@
+// The list model: one sort per new list or order, and row-level news for removals, additions and changes.
+
+#include "mail/MailListModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace tavren;
+
+namespace {
+
+ClientEmail modelEntry(qint64 id, int minute, bool unread = false)
+{
+    ClientEmail email;
+    email.id = id;
+    email.fromUsername = "bob";
+    email.subject = "S" + QString::number(id);
+    email.date = QDateTime(QDate(2026, 2, 1), QTime(10, minute), QTimeZone::utc());
+    email.isUnread = unread;
+    return email;
+}
+
+// What the views heard, as short words: "-first..last", "+first..last", "~row", "reset".
+struct ModelNews {
+    explicit ModelNews(MailListModel& model)
+    {
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [this](const QModelIndex&, int a, int b) {
+            heard.append("-" + QString::number(a) + ".." + QString::number(b));
+        });
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, [this](const QModelIndex&, int a, int b) {
+            heard.append("+" + QString::number(a) + ".." + QString::number(b));
+        });
+        QObject::connect(
+            &model, &QAbstractItemModel::dataChanged, [this](const QModelIndex& a, const QModelIndex&) {
+                heard.append("~" + QString::number(a.row()));
+            });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [this] { heard.append("reset"); });
+    }
+    QStringList take() { return std::exchange(heard, {}); }
+    QStringList heard;
+};
+
+QList<qint64> modelIds(const MailListModel& model)
+{
+    QList<qint64> ids;
+    for (const ClientEmail& email : model.shown())
+        ids.append(email.id);
+    return ids;
+}
+
+} // namespace
+
+TEST(MailListModel, ReportsRemovalsAdditionsAndChangesRowByRow)
+{
+    MailListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ModelNews news(model);
+    // Newest first: 5 4 3 2 1.
+    QList<ClientEmail> board { modelEntry(1, 1), modelEntry(2, 2), modelEntry(3, 3), modelEntry(4, 4),
+        modelEntry(5, 5) };
+    model.setEmails(board);
+    EXPECT_EQ(modelIds(model), QList<qint64>({ 5, 4, 3, 2, 1 }));
+    news.take();
+
+    struct Step {
+        const char* what;
+        std::function<void(QList<ClientEmail>&)> change;
+        QList<qint64> ids;
+        QStringList heard;
+    };
+    const Step steps[] = {
+        { "delete two apart",
+            [](QList<ClientEmail>& l) {
+                l.removeAt(3);
+                l.removeAt(1);
+            },
+            { 5, 3, 1 }, { "-3..3", "-1..1" } },
+        { "a page of older mail", [](QList<ClientEmail>& l) { l.prepend(modelEntry(0, 0)); }, { 5, 3, 1, 0 },
+            { "+3..3" } },
+        { "new mail on top and in the middle",
+            [](QList<ClientEmail>& l) {
+                l.append({ modelEntry(9, 9), modelEntry(2, 2) });
+            },
+            { 9, 5, 3, 2, 1, 0 }, { "+0..0", "+3..3" } },
+        { "a read mark", [](QList<ClientEmail>& l) { l[2].isUnread = true; }, { 9, 5, 3, 2, 1, 0 },
+            { "~2" } },
+        { "a date that reorders", [](QList<ClientEmail>& l) { l[0].date = l[0].date.addSecs(3600); },
+            { 0, 9, 5, 3, 2, 1 }, { "reset" } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(board);
+        model.setEmails(board);
+        EXPECT_EQ(modelIds(model), step.ids);
+        EXPECT_EQ(news.take(), step.heard);
+    }
+}
+
+TEST(MailListModel, SortsOncePerListOrOrderAndNeverWhileRead)
+{
+    MailListModel model;
+    ModelNews news(model);
+    const QList<ClientEmail> board { modelEntry(1, 1, true), modelEntry(2, 2), modelEntry(3, 3) };
+    model.setEmails(board);
+    EXPECT_EQ(model.sortCount(), 1);
+    model.setEmails(board); // the same list again is no news
+    for (int row = 0; row < model.rowCount(); ++row)
+        (void)model.data(model.index(row), Qt::DisplayRole);
+    EXPECT_EQ(model.sortCount(), 1);
+
+    news.take();
+    model.setSort(EmailSort::unreadFirst);
+    EXPECT_EQ(model.sortCount(), 2);
+    EXPECT_EQ(modelIds(model), QList<qint64>({ 1, 3, 2 }));
+    EXPECT_EQ(news.take(), QStringList({ "reset" }));
+    model.setSort(EmailSort::unreadFirst);
+    EXPECT_EQ(model.sortCount(), 2);
+    EXPECT_EQ(model.rowOf(3), 1);
+    EXPECT_EQ(model.rowOf(42), -1);
+    EXPECT_EQ(model.data(model.index(0), MailListModel::idRole).toLongLong(), 1);
+}
