@@ -107,10 +107,10 @@ TEST_F(ForumComposerTest, CtrlEnterSubmitsAndReturnBreaksTheLine)
 TEST_F(ForumComposerTest, PasteTakesPlainTextInTheTypingColour)
 {
     controller.applyColour(4);
-    QMimeData rich;
-    rich.setHtml(u"<b style='color:red'>bold</b>"_s);
-    rich.setText(u"bold"_s);
-    QApplication::clipboard()->setMimeData(&rich);
+    auto* rich = new QMimeData; // the clipboard takes it
+    rich->setHtml(u"<b style='color:red'>bold</b>"_s);
+    rich->setText(u"bold"_s);
+    QApplication::clipboard()->setMimeData(rich);
     view.paste();
     QApplication::clipboard()->clear();
     EXPECT_EQ(view.ansiText(), u"\x1b[0;34mbold\x1b[0m"_s);
