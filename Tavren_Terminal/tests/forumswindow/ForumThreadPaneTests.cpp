@@ -177,3 +177,29 @@ TEST_F(ForumThreadPaneTest, DateTipsTellTheAgeWithAgoOnlyForCounts)
 
 } // namespace
 } // namespace tavren::test
+
+namespace tavren::test {
+namespace {
+
+TEST_F(ForumThreadPaneTest, WithoutAThreadPaneTheNewThreadComposerIsASheet)
+{
+    connectWithThreads(QJsonArray { messageJson("1") });
+    window = std::make_unique<ClientForumsView>(*session, ForumsPane::threads("f1"));
+    window->resize(600, 500);
+    window->show();
+    settlePane();
+    window->model().startNewThread();
+    settlePane();
+    QWidget* sheet = window->openDialog();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->objectName(), "newThreadSheet");
+    auto* composer = sheet->findChild<ForumNewThreadComposer*>();
+    ASSERT_NE(composer, nullptr);
+    composer->cancelButton()->click();
+    settlePane();
+    EXPECT_FALSE(window->model().isComposingNewThread());
+    EXPECT_EQ(window->openDialog(), nullptr);
+}
+
+} // namespace
+} // namespace tavren::test

@@ -50,7 +50,8 @@ TEST_F(ForumsWindowTest, TheSplitWindowShowsTreeListAndPlaceholderUnderTheConnec
     EXPECT_TRUE(window->placeholder()->isVisible());
     EXPECT_EQ(window->placeholder()->titleLabel()->text(), "Select a thread");
     EXPECT_EQ(window->threadList()->titleLabel()->text(), "Threads");
-    EXPECT_FALSE(window->threadList()->newThreadButton()->isVisible());
+    EXPECT_TRUE(window->threadList()->newThreadButton()->isVisible());
+    EXPECT_FALSE(window->threadList()->newThreadButton()->isEnabled()); // not connected yet
     EXPECT_FALSE(window->threadList()->markAllReadButton()->isEnabled());
 
     connectWithThreads(QJsonArray { messageJson("2", "f1", std::nullopt,

@@ -142,6 +142,8 @@ void ClientForumsView::updateDialogs()
         openBlockConfirmation();
     else if (model_.editTarget())
         openEditSheet();
+    else if (model_.isComposingNewThread() && !composer_)
+        openNewThreadSheet();
 }
 
 void ClientForumsView::present(QWidget* dialog)
@@ -224,6 +226,29 @@ void ClientForumsView::openEditSheet()
     connect(sheet, &QDialog::finished, this, [this] {
         QMetaObject::invokeMethod(
             this, [this] { model_.setEditTarget(std::nullopt); }, Qt::QueuedConnection);
+    });
+    present(sheet);
+}
+
+// Without a thread pane beside the list, the new-thread composer comes as a sheet over it.
+void ClientForumsView::openNewThreadSheet()
+{
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName(u"newThreadSheet"_s);
+    sheet->setWindowTitle(model_.newThreadTitle());
+    sheet->setMinimumSize(480, 360);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* composer = new ForumNewThreadComposer(model_, sheet);
+    layout->addWidget(composer);
+    composer->begin();
+    connect(&model_, &ForumsViewModel::changed, sheet, [this, sheet] {
+        if (!model_.isComposingNewThread())
+            sheet->accept();
+    });
+    connect(sheet, &QDialog::finished, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { model_.setComposingNewThread(false); }, Qt::QueuedConnection);
     });
     present(sheet);
 }

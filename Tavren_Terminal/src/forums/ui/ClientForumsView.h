@@ -56,6 +56,7 @@ private:
     void openBlockConfirmation();
     void openReportAlert();
     void openEditSheet();
+    void openNewThreadSheet();
     void present(QWidget* dialog);
 
     ForumsViewModel model_;
