@@ -98,7 +98,7 @@ private:
         do {
             if (bytes_[at_] == escapeByte && !isStringState(parser_.state()))
                 start = at_; // a second ESC starts over
-            feed(isStringState(parser_.state()) ? stringRun() : 1);
+            feed(isStringState(parser_.state()) ? stringRun() : nextPiece());
             for (const ANSIAction& action : actions_) {
                 if (takeText(action, body_))
                     continue;
@@ -117,6 +117,22 @@ private:
             // ESC before a character that starts nothing: only the ESC goes.
             body_.text.push_back(char32_t(sequence[1]));
         }
+    }
+
+    // An ESC [ with parameter and intermediate bytes and a final byte goes to the parser in one piece (the
+    // parser still decides what it is); anything else a byte at a time, so that each sequence's own bytes
+    // stay known.
+    std::size_t nextPiece() const
+    {
+        if (bytes_[at_] != escapeByte || parser_.state() != ANSIParser::State::ground
+            || at_ + 1 >= bytes_.size() || bytes_[at_ + 1] != '[')
+            return 1;
+        std::size_t end = at_ + 2;
+        while (end < bytes_.size() && bytes_[end] >= 0x20 && bytes_[end] <= 0x3F)
+            ++end;
+        if (end < bytes_.size() && bytes_[end] >= 0x40 && bytes_[end] <= 0x7E)
+            return end + 1 - at_;
+        return 1;
     }
 
     // Inside a string (OSC, DCS, APC) the bytes up to the next ESC or BEL go in one piece.

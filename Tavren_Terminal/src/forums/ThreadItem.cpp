@@ -28,9 +28,9 @@ ChildLists childLists(const QList<ForumMessage>& messages, qsizetype root)
     const qsizetype count = messages.size();
     QHash<QString, qsizetype> firstWithId;
     firstWithId.reserve(count);
-    for (qsizetype p = 0; p < count; ++p)
-        if (!firstWithId.contains(messages[p].id))
-            firstWithId.insert(messages[p].id, p);
+    // Backwards, so that the first message of an id is the one kept.
+    for (qsizetype p = count - 1; p >= 0; --p)
+        firstWithId.insert(messages[p].id, p);
 
     const QString& rootId = messages[root].id;
     std::vector<qsizetype> parentOf(std::size_t(count), -1);
