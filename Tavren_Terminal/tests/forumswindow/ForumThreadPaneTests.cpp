@@ -67,6 +67,18 @@ TEST_F(ForumThreadPaneTest, AThreadOpensWithItsFirstUnreadRowOnTop)
     EXPECT_EQ(pane()->visibleMessageIds().first(), "25");
 }
 
+TEST_F(ForumThreadPaneTest, OpeningALongThreadRendersOnlyTheRowsAroundTheScreen)
+{
+    openThreadWindow(longThread(300, 150));
+    clock.advance(std::chrono::milliseconds(600));
+    settlePane();
+    ASSERT_EQ(pane()->rows().rowCount(), 300);
+    EXPECT_EQ(pane()->visibleMessageIds().value(0), "150");
+    const int shown = int(pane()->visibleMessageIds().size());
+    EXPECT_GT(pane()->cards().bodyRenders(), 0);
+    EXPECT_LE(pane()->cards().bodyRenders(), 3 * (shown + 1)) << shown << " rows shown";
+}
+
 TEST_F(ForumThreadPaneTest, AReplyFromTheBarAnswersTheChosenCardAndEmptiesTheComposer)
 {
     openThreadWindow(longThread(3, 99));

@@ -104,35 +104,100 @@ ForumMessageCardDelegate::Geometry ForumMessageCardDelegate::geometry(
     return parts;
 }
 
-QSize ForumMessageCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+int ForumMessageCardDelegate::rowWidth(const QStyleOptionViewItem& option)
+{
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+        return view->viewport()->width();
+    return option.rect.width() > 0 ? option.rect.width() : 600;
+}
+
+QString ForumMessageCardDelegate::heightKey(const QModelIndex& index, int width) const
 {
     const ForumMessage& message = rows_.row(index.row()).message;
-    const int width = option.rect.width() > 0 ? option.rect.width() : 600;
-    const QString key = message.id + u'\x1f' + bodyTextOf(message) + u'\x1f' + QString::number(width)
-        + (message.isBlocked ? u"b"_s : QString());
-    if (const auto found = heights_.constFind(key); found != heights_.constEnd())
-        return { width, found.value() };
+    return message.id + u'\x1f' + bodyTextOf(message) + u'\x1f' + QString::number(width)
+        + QString::number(rows_.row(index.row()).depth) + (message.isBlocked ? u"b"_s : QString());
+}
+
+int ForumMessageCardDelegate::textWidth(const QModelIndex& index, int width) const
+{
     const int depth = std::min(rows_.row(index.row()).depth, maxIndentLevels);
-    const int cardWidth = std::max(80, width - 2 * listPadding - depth * indentStep);
-    int textWidth = cardWidth - 24;
+    return std::max(80, width - 2 * listPadding - depth * indentStep) - 24;
+}
+
+int ForumMessageCardDelegate::exactHeight(
+    const QModelIndex& index, const QStyleOptionViewItem& option, int width) const
+{
     int bodyHeight = QFontMetrics(option.font).height();
     if (const ForumBodyLayout* body = bodyOf(index, option)) {
-        if (body->hadANSI)
-            textWidth -= 2 * panelPadding;
+        const int text = textWidth(index, width) - (body->hadANSI ? 2 * panelPadding : 0);
         QTextDocument* document = body->document.get();
-        document->setTextWidth(body->isArt ? -1 : textWidth);
+        document->setTextWidth(body->isArt ? -1 : text);
         bodyHeight = int(std::ceil(document->size().height()));
         if (body->hadANSI)
             bodyHeight += 2 * panelPadding;
     }
-    const int height = 2 * outerPadding + headerHeight(option) + 1 + 8 + bodyHeight + 12;
-    heights_.insert(key, height);
-    return { width, height };
+    return 2 * outerPadding + headerHeight(option) + 1 + 8 + bodyHeight + 12;
+}
+
+// A row not yet on screen is measured from its text alone, so that opening a long thread renders only the
+// rows that are shown; the painted row corrects its height.
+int ForumMessageCardDelegate::estimatedHeight(
+    const QModelIndex& index, const QStyleOptionViewItem& option, int width) const
+{
+    const ForumMessage& message = rows_.row(index.row()).message;
+    const QString body = bodyTextOf(message);
+    const QFontMetrics metrics(option.font);
+    const int perLine = std::max(1, textWidth(index, width) / std::max(1, metrics.averageCharWidth()));
+    int lines = 0;
+    qsizetype lineLength = 0;
+    for (QChar c : body) {
+        if (c == u'\n') {
+            lines += 1 + int(lineLength / perLine);
+            lineLength = 0;
+        } else {
+            ++lineLength;
+        }
+    }
+    lines += 1 + int(lineLength / perLine);
+    const int panel = body.contains(u'\x1b') ? 2 * panelPadding : 0;
+    return 2 * outerPadding + headerHeight(option) + 1 + 8 + lines * metrics.lineSpacing() + panel + 12;
+}
+
+QSize ForumMessageCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const int width = rowWidth(option);
+    const QString key = heightKey(index, width);
+    if (const auto found = heights_.constFind(key); found != heights_.constEnd())
+        return { width, found.value() };
+    return { width, estimatedHeight(index, option, width) };
+}
+
+void ForumMessageCardDelegate::settleHeight(
+    const QModelIndex& index, const QStyleOptionViewItem& option) const
+{
+    const int width = rowWidth(option);
+    const QString key = heightKey(index, width);
+    if (heights_.contains(key))
+        return;
+    const int exact = exactHeight(index, option, width);
+    heights_.insert(key, exact);
+    if (exact == estimatedHeight(index, option, width))
+        return;
+    // Not while the view paints: the list lays the row out again afterwards.
+    auto* self = const_cast<ForumMessageCardDelegate*>(this);
+    QMetaObject::invokeMethod(
+        self,
+        [self, row = QPersistentModelIndex(index)] {
+            if (row.isValid())
+                emit self->sizeHintChanged(row);
+        },
+        Qt::QueuedConnection);
 }
 
 void ForumMessageCardDelegate::paint(
     QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    settleHeight(index, option);
     const ThreadItemModel::Row& row = rows_.row(index.row());
     const ForumMessage& message = row.message;
     const Geometry parts = geometry(index, option);

@@ -60,11 +60,18 @@ signals:
 private:
     const ForumBodyLayout* bodyOf(const QModelIndex& index, const QStyleOptionViewItem& option) const;
     int headerHeight(const QStyleOptionViewItem& option) const;
+    static int rowWidth(const QStyleOptionViewItem& option);
+    QString heightKey(const QModelIndex& index, int width) const;
+    int textWidth(const QModelIndex& index, int width) const;
+    int exactHeight(const QModelIndex& index, const QStyleOptionViewItem& option, int width) const;
+    int estimatedHeight(const QModelIndex& index, const QStyleOptionViewItem& option, int width) const;
+    // Measures a painted row and, when it differs from its estimate, has the list lay it out again.
+    void settleHeight(const QModelIndex& index, const QStyleOptionViewItem& option) const;
 
     ForumsViewModel& model_;
     ThreadItemModel& rows_;
     mutable ForumBodyCache bodies_;
-    mutable QHash<QString, int> heights_; // by id, body and width
+    mutable QHash<QString, int> heights_; // measured rows, by id, body, width and depth
 };
 
 } // namespace tavren
