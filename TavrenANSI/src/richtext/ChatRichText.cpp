@@ -1,7 +1,7 @@
 #include "TavrenANSI/richtext/ChatRichText.h"
 
+#include "TavrenANSI/richtext/LinkDetector.h"
 #include "richtext/InlineMarkdown.h"
-#include "richtext/LinkDetector.h"
 
 #include <algorithm>
 #include <set>

@@ -1,4 +1,4 @@
-#include "richtext/LinkDetector.h"
+#include "TavrenANSI/richtext/LinkDetector.h"
 
 #include <algorithm>
 #include <array>

@@ -2,13 +2,18 @@
 
 #include "TavrenANSI/parser/ANSIParser.h"
 
+#include <cstring>
+#include <limits>
+#include <optional>
 #include <span>
 
 namespace tavren {
 
 namespace {
 
-void take(const ANSIAction& action, ForumBody& body)
+constexpr std::uint8_t escapeByte = 0x1B;
+
+bool takeText(const ANSIAction& action, ForumBody& body)
 {
     if (const auto* run = action.get<ANSIAction::PrintRun>()) {
         body.text.append(run->text());
@@ -16,30 +21,198 @@ void take(const ANSIAction& action, ForumBody& body)
         body.text.push_back(print->character);
     } else if (const auto* control = action.get<ANSIAction::Execute>()) {
         body.text.push_back(char32_t(control->byte));
-    } else if (const auto* sgr = action.get<ANSIAction::Sgr>()) {
-        body.colours.push_back({ body.text.size(), sgr->params.toVector() });
+    } else {
+        return false;
     }
-    // Anything else a body holds is a request to a terminal, which a forum post never makes.
+    return true;
+}
+
+std::optional<std::int64_t> decimal(std::string_view piece)
+{
+    if (piece.empty())
+        return std::nullopt;
+    std::int64_t value = 0;
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    for (char c : piece) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const int digit = c - '0';
+        if (value > (largest - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+bool isStringState(ANSIParser::State state)
+{
+    using State = ANSIParser::State;
+    return state == State::oscString || state == State::sixelData || state == State::apcString
+        || state == State::ignoredString || state == State::dcsParam;
+}
+
+// Feeds the parser and keeps what it prints; one sequence at a time, so that each sequence's own bytes
+// are known when the parser has finished it.
+class BodyReading {
+public:
+    explicit BodyReading(std::string_view utf8)
+        : bytes_(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size())
+    {
+        body_.text.reserve(utf8.size());
+    }
+
+    ForumBody run()
+    {
+        while (at_ < bytes_.size()) {
+            readText();
+            if (at_ < bytes_.size())
+                readSequence();
+        }
+        return std::move(body_);
+    }
+
+private:
+    // Up to the next ESC: printed text, which never holds a sequence.
+    void readText()
+    {
+        const void* found = std::memchr(bytes_.data() + at_, escapeByte, bytes_.size() - at_);
+        const std::size_t end
+            = found ? std::size_t(static_cast<const std::uint8_t*>(found) - bytes_.data()) : bytes_.size();
+        // In slices, so that the action list stays small however long the body is.
+        constexpr std::size_t slice = 4096;
+        while (at_ < end) {
+            const std::size_t count = std::min(slice, end - at_);
+            feed(count);
+            for (const ANSIAction& action : actions_)
+                takeText(action, body_);
+        }
+    }
+
+    // From an ESC until the parser is back on the ground, or to the end of the body (an unfinished
+    // sequence, dropped).
+    void readSequence()
+    {
+        std::size_t start = at_;
+        bool changed = false;
+        bool acted = false;
+        do {
+            if (bytes_[at_] == escapeByte && !isStringState(parser_.state()))
+                start = at_; // a second ESC starts over
+            feed(isStringState(parser_.state()) ? stringRun() : nextPiece());
+            for (const ANSIAction& action : actions_) {
+                if (takeText(action, body_))
+                    continue;
+                acted = true;
+                changed = changed || action.get<ANSIAction::Sgr>() != nullptr;
+            }
+        } while (at_ < bytes_.size() && parser_.state() != ANSIParser::State::ground);
+        if (parser_.state() != ANSIParser::State::ground)
+            return;
+        const std::string_view sequence(reinterpret_cast<const char*>(bytes_.data() + start), at_ - start);
+        if (changed) {
+            ForumBody::ColourChange change { body_.text.size(), {}, false };
+            change.parameters = sgrCodesOf(sequence, change.droppedCodes);
+            body_.colours.push_back(std::move(change));
+        } else if (!acted && sequence.size() == 2 && sequence[1] >= 0x30 && sequence[1] <= 0x7E) {
+            // ESC before a character that starts nothing: only the ESC goes.
+            body_.text.push_back(char32_t(sequence[1]));
+        }
+    }
+
+    // An ESC [ with parameter and intermediate bytes and a final byte goes to the parser in one piece (the
+    // parser still decides what it is); anything else a byte at a time, so that each sequence's own bytes
+    // stay known.
+    std::size_t nextPiece() const
+    {
+        if (bytes_[at_] != escapeByte || parser_.state() != ANSIParser::State::ground
+            || at_ + 1 >= bytes_.size() || bytes_[at_ + 1] != '[')
+            return 1;
+        std::size_t end = at_ + 2;
+        while (end < bytes_.size() && bytes_[end] >= 0x20 && bytes_[end] <= 0x3F)
+            ++end;
+        if (end < bytes_.size() && bytes_[end] >= 0x40 && bytes_[end] <= 0x7E)
+            return end + 1 - at_;
+        return 1;
+    }
+
+    // Inside a string (OSC, DCS, APC) the bytes up to the next ESC or BEL go in one piece.
+    std::size_t stringRun() const
+    {
+        std::size_t end = at_ + 1;
+        while (end < bytes_.size() && bytes_[end] != escapeByte && bytes_[end] != 0x07)
+            ++end;
+        return end - at_;
+    }
+
+    static std::vector<std::int64_t> sgrCodesOf(std::string_view sequence, bool& dropped)
+    {
+        // ESC [ parameters m
+        if (sequence.size() < 3)
+            return { 0 };
+        return ForumBodyReader::sgrCodes(sequence.substr(2, sequence.size() - 3), &dropped);
+    }
+
+    void feed(std::size_t count)
+    {
+        actions_.clear();
+        parser_.feed(bytes_.subspan(at_, count), actions_);
+        at_ += count;
+    }
+
+    std::span<const std::uint8_t> bytes_;
+    std::size_t at_ = 0;
+    ANSIParser parser_;
+    std::vector<ANSIAction> actions_;
+    ForumBody body_;
+};
+
+// The arguments an extended colour takes after 38 or 48: 5;n or 2;r;g;b.
+std::size_t extendedColourArguments(const std::vector<std::string_view>& pieces, std::size_t selector)
+{
+    if (selector >= pieces.size())
+        return 0;
+    const std::optional<std::int64_t> kind = decimal(pieces[selector]);
+    if (kind == 5)
+        return 2;
+    if (kind == 2)
+        return 4;
+    return 0;
 }
 
 } // namespace
 
 ForumBody ForumBodyReader::read(std::string_view utf8)
 {
-    ForumBody body;
-    body.text.reserve(utf8.size());
-    ANSIParser parser;
-    std::vector<ANSIAction> actions;
-    // In slices, so that the action list stays small however long the body is.
-    constexpr std::size_t slice = 4096;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
-    for (std::size_t at = 0; at < utf8.size(); at += slice) {
-        actions.clear();
-        parser.feed(std::span<const std::uint8_t>(bytes + at, std::min(slice, utf8.size() - at)), actions);
-        for (const ANSIAction& action : actions)
-            take(action, body);
+    return BodyReading(utf8).run();
+}
+
+std::vector<std::int64_t> ForumBodyReader::sgrCodes(std::string_view parameters, bool* dropped)
+{
+    if (parameters.empty())
+        return { 0 };
+    std::vector<std::string_view> pieces;
+    for (std::size_t from = 0;;) {
+        const std::size_t semicolon = parameters.find(';', from);
+        pieces.push_back(parameters.substr(from, semicolon - from));
+        if (semicolon == std::string_view::npos)
+            break;
+        from = semicolon + 1;
     }
-    return body;
+    std::vector<std::int64_t> codes;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        // A colon form (38:5:1, 4:3) is one code of its own, and none of those has an effect here.
+        const std::optional<std::int64_t> code = decimal(pieces[i]);
+        const bool extended = code == 38 || code == 48;
+        if (!code || extended) {
+            if (dropped && !pieces[i].empty())
+                *dropped = true;
+            if (extended)
+                i += extendedColourArguments(pieces, i + 1);
+            continue;
+        }
+        codes.push_back(*code);
+    }
+    return codes;
 }
 
 } // namespace tavren

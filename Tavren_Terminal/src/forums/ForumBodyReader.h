@@ -10,13 +10,17 @@ namespace tavren {
 
 // A message body as the forums show it: the text the terminal parser prints, and where the colour changes.
 // The body is read by a fresh parser; printed characters and C0 controls become text, each SGR sequence a
-// parameter list at the text offset where it applies.  Everything else a body could ask for (cursor moves,
+// list of codes at the text offset where it applies.  Everything else a body could ask for (cursor moves,
 // board commands, pictures, sounds, replies) is dropped and never acted on, and an unfinished sequence at
-// the end is dropped too.
+// the end is dropped too.  An ESC before a character that starts no sequence the terminal knows is dropped
+// alone, so "a ESC x b" reads "axb".
 struct ForumBody {
     struct ColourChange {
         std::size_t at = 0; // offset into `text`
-        std::vector<std::int64_t> parameters; // as the terminal reads them: a bare ESC [ m is { 0 }
+        // The codes in order: a bare ESC [ m is { 0 }; empty pieces (ESC [ ; m), pieces that are no decimal
+        // number and the extended colours (38 and 48 with their arguments, colon forms too) give none.
+        std::vector<std::int64_t> parameters;
+        bool droppedCodes = false; // a piece other than an empty one gave no code
         bool operator==(const ColourChange&) const = default;
     };
     std::u32string text;
@@ -28,6 +32,8 @@ class ForumBodyReader {
 public:
     // The body's UTF-8 bytes.
     static ForumBody read(std::string_view utf8);
+    // The codes of one SGR parameter text (the bytes between "[" and "m").
+    static std::vector<std::int64_t> sgrCodes(std::string_view parameters, bool* dropped = nullptr);
 };
 
 } // namespace tavren

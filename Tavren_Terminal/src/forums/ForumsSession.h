@@ -120,6 +120,8 @@ public:
     // The window clears the error once its alert is dismissed; the session never does.
     void clearLastError();
     bool isPosting() const { return isPosting_; }
+    // The session's time, which the forums views also wait on.
+    Scheduler& scheduler() const { return *scheduler_; }
     bool isSysop() const { return isSysop_; }
 
 signals:

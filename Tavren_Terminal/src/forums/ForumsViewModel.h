@@ -49,6 +49,16 @@ struct ForumsBanner {
     friend bool operator==(const ForumsBanner&, const ForumsBanner&) = default;
 };
 
+// One entry of a message's menu (the card's context menu and its ellipsis menu).
+struct ForumMessageMenuItem {
+    enum class Action { reply, edit, remove, divider, report, block, unblock };
+    Action action = Action::reply;
+    QString title;
+    bool enabled = true;
+    bool destructive = false;
+    friend bool operator==(const ForumMessageMenuItem&, const ForumMessageMenuItem&) = default;
+};
+
 // What one thread row shows.
 struct ForumThreadRowFace {
     bool showsUnread = false; // the dot, the bold subject and the count
@@ -134,6 +144,38 @@ public:
     void setComposingNewThread(bool composing);
     QString newSubject;
     QString newBody;
+
+    // MARK: the composers (reply, new thread, edit); each action checks its conditions again when it runs
+    // and reports whether the request went out, so that no text is cleared for a request that never went.
+    static constexpr const char* keepsOnlyColoursText
+        = "Saving a change keeps only the 16 text colours of this post.";
+    // A forum is selected and takes posts.
+    bool postingAllowed() const;
+    bool replySendEnabled() const;
+    bool sendReply();
+    QString replyPlaceholder() const;
+    // The quoted line above the reply composer: "Replying to " and the author, and the body as the reader
+    // shows it (the subject without a body), cut after 60 characters.
+    static QString replyingLabel(const ForumMessage& target);
+    static QString replyingQuote(const ForumMessage& target);
+    bool postEnabled() const;
+    bool postNewThread();
+    QString newThreadTitle() const;
+    QString editText;
+    // Opens the edit sheet with the message's body.
+    void startEdit(const ForumMessage& message);
+    bool saveEnabled() const;
+    bool saveEdit();
+    // Saving after a change would drop codes the composer does not keep (backgrounds, blinking, ...).
+    bool editLosesCodes() const;
+
+    // MARK: the thread reader
+    std::vector<ForumMessageMenuItem> messageMenu(const ForumMessage& message) const;
+    void perform(ForumMessageMenuItem::Action action, const ForumMessage& message);
+    // A body as the reader shows it in one line of plain text: colour codes and controls gone.
+    static QString readerText(const std::optional<QString>& body);
+    // The author of the message that `message` answers, when that message is in the open thread.
+    std::optional<QString> parentAuthor(const ForumMessage& message) const;
 
     // MARK: dialogs (each shown while its field is set; the cards that set them come with the thread reader)
     const std::optional<ForumMessage>& deleteTarget() const { return deleteTarget_; }

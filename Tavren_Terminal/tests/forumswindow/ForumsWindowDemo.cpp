@@ -1,5 +1,6 @@
-// tavren-forums-window-demo HOST PORT USER PASSWORD: the forums window logged into a board (the scripted
-// forums board of the tests), with settings in a private folder, for looking at it.
+// tavren-forums-window-demo HOST PORT USER PASSWORD [FORUM THREAD [compose|edit]]: the forums window logged
+// into a board (the scripted forums board of the tests), with settings in a private folder, for looking at
+// it; optionally with a thread open, and the new-thread composer or the edit sheet of its first own post.
 
 #include "boardsession/TelnetBoardTransport.h"
 #include "connections/CertificateTrust.h"
@@ -18,8 +19,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
-    if (arguments.size() != 4) {
-        std::cerr << "usage: tavren-forums-window-demo HOST PORT USER PASSWORD\n";
+    if (arguments.size() != 4 && arguments.size() != 6 && arguments.size() != 7) {
+        std::cerr
+            << "usage: tavren-forums-window-demo HOST PORT USER PASSWORD [FORUM THREAD [compose|edit]]\n";
         return 2;
     }
     QTemporaryDir dir;
@@ -41,6 +43,29 @@ int main(int argc, char** argv)
     view.setMinimumSize(700, 450);
     view.resize(900, 600);
     view.show();
+    if (arguments.size() >= 6)
+        session.open(arguments.at(4), arguments.at(5));
+    const QString extra = arguments.value(6);
+    if (extra == "compose") {
+        QObject::connect(
+            &session, &ForumsSession::threadMessagesChanged, &view,
+            [&view] {
+                view.model().startNewThread();
+                view.model().newSubject = "Colours";
+            },
+            Qt::SingleShotConnection);
+    } else if (extra == "edit") {
+        QObject::connect(
+            &session, &ForumsSession::threadMessagesChanged, &view,
+            [&view, &session] {
+                for (const ForumMessage& message : session.threadMessages())
+                    if (message.body && message.body->contains(u'\x1b')) {
+                        view.model().startEdit(message);
+                        break;
+                    }
+            },
+            Qt::SingleShotConnection);
+    }
     session.connect();
     return app.exec();
 }

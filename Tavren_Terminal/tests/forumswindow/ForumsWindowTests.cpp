@@ -1,11 +1,12 @@
 #include "ForumsSessionFixture.h"
 
+#include "forums/ThreadItemModel.h"
 #include "forums/ui/ClientForumsView.h"
 #include "forums/ui/ForumThreadListPane.h"
+#include "forums/ui/ForumThreadPane.h"
 #include "forums/ui/ForumTreeView.h"
 #include "forums/ui/ForumsConnectionBanner.h"
 #include "forums/ui/ForumsEmptyState.h"
-#include "forums/ui/ForumsThreadStandIn.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -49,7 +50,8 @@ TEST_F(ForumsWindowTest, TheSplitWindowShowsTreeListAndPlaceholderUnderTheConnec
     EXPECT_TRUE(window->placeholder()->isVisible());
     EXPECT_EQ(window->placeholder()->titleLabel()->text(), "Select a thread");
     EXPECT_EQ(window->threadList()->titleLabel()->text(), "Threads");
-    EXPECT_FALSE(window->threadList()->newThreadButton()->isVisible());
+    EXPECT_TRUE(window->threadList()->newThreadButton()->isVisible());
+    EXPECT_FALSE(window->threadList()->newThreadButton()->isEnabled()); // not connected yet
     EXPECT_FALSE(window->threadList()->markAllReadButton()->isEnabled());
 
     connectWithThreads(QJsonArray { messageJson("2", "f1", std::nullopt,
@@ -92,11 +94,9 @@ TEST_F(ForumsWindowTest, ChoosingAThreadShowsItAndClearingTheSelectionBringsBack
             QJsonArray { messageJson("1", "f1", std::nullopt, { { "body", "\x1b[1;32mGreen\x1b[0m hello" } }),
                 messageJson("5", "f1", "1", { { "body", "a reply" } }) } } });
     settle();
-    EXPECT_TRUE(window->threadStandIn()->isVisible());
-    const QString text = window->threadStandIn()->toPlainText();
-    EXPECT_TRUE(text.contains("Green hello"));
-    EXPECT_TRUE(text.contains("a reply"));
-    EXPECT_FALSE(text.contains("\x1b"));
+    EXPECT_TRUE(window->threadPane()->isVisible());
+    ASSERT_EQ(window->threadPane()->rows().rowCount(), 2);
+    EXPECT_EQ(window->threadPane()->rows().row(1).message.body, "a reply");
 
     list->clearSelection();
     settle();

@@ -4,14 +4,17 @@
 #include "chat/ui/ReportSentAlert.h"
 #include "chat/ui/ReportSheet.h"
 #include "forums/ForumsSession.h"
+#include "forums/ui/ForumEditSheet.h"
+#include "forums/ui/ForumNewThreadComposer.h"
 #include "forums/ui/ForumThreadListPane.h"
+#include "forums/ui/ForumThreadPane.h"
 #include "forums/ui/ForumTreeView.h"
 #include "forums/ui/ForumsConnectionBanner.h"
 #include "forums/ui/ForumsEmptyState.h"
-#include "forums/ui/ForumsThreadStandIn.h"
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -60,12 +63,14 @@ void ClientForumsView::build()
         setWindowTitle(model_.windowTitle());
         tree_ = new ForumTreeView(model_);
         threadList_ = new ForumThreadListPane(model_);
-        standIn_ = new ForumsThreadStandIn(model_);
+        threadPane_ = new ForumThreadPane(model_);
+        composer_ = new ForumNewThreadComposer(model_);
         placeholder_ = new ForumsEmptyState(
             u"Select a thread"_s, u"text.bubble"_s, u"Choose a thread to read it here."_s);
         detail_ = new QStackedWidget;
         detail_->addWidget(placeholder_);
-        detail_->addWidget(standIn_);
+        detail_->addWidget(threadPane_);
+        detail_->addWidget(composer_);
         splitter_ = new QSplitter(Qt::Horizontal);
         splitter_->setObjectName(u"forumsSplit"_s);
         splitter_->addWidget(tree_);
@@ -88,8 +93,8 @@ void ClientForumsView::build()
         layout->addWidget(threadList_);
         break;
     case ForumsPane::Kind::Thread:
-        standIn_ = new ForumsThreadStandIn(model_);
-        layout->addWidget(standIn_);
+        threadPane_ = new ForumThreadPane(model_);
+        layout->addWidget(threadPane_);
         break;
     }
 }
@@ -106,9 +111,14 @@ void ClientForumsView::updateDetail()
 {
     if (!detail_)
         return;
-    // The new-thread composer takes this place once composers exist; until then the placeholder stays.
-    const bool open = model_.session().openThreadRootId().has_value() && !model_.isComposingNewThread();
-    detail_->setCurrentWidget(open ? static_cast<QWidget*>(standIn_) : placeholder_);
+    QWidget* shown = placeholder_;
+    if (model_.isComposingNewThread())
+        shown = composer_;
+    else if (model_.session().openThreadRootId())
+        shown = threadPane_;
+    if (shown == composer_ && detail_->currentWidget() != composer_)
+        composer_->begin();
+    detail_->setCurrentWidget(shown);
 }
 
 void ClientForumsView::updateBanner()
@@ -130,6 +140,10 @@ void ClientForumsView::updateDialogs()
         openReportAlert();
     else if (model_.blockTarget())
         openBlockConfirmation();
+    else if (model_.editTarget())
+        openEditSheet();
+    else if (model_.isComposingNewThread() && !composer_)
+        openNewThreadSheet();
 }
 
 void ClientForumsView::present(QWidget* dialog)
@@ -203,6 +217,40 @@ void ClientForumsView::openReportAlert()
             this, [this] { model_.dismissReportAlert(); }, Qt::QueuedConnection);
     });
     present(alert);
+}
+
+void ClientForumsView::openEditSheet()
+{
+    auto* sheet = new ForumEditSheet(model_, this);
+    // Saving has closed the sheet already; any other way out is Cancel.
+    connect(sheet, &QDialog::finished, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { model_.setEditTarget(std::nullopt); }, Qt::QueuedConnection);
+    });
+    present(sheet);
+}
+
+// Without a thread pane beside the list, the new-thread composer comes as a sheet over it.
+void ClientForumsView::openNewThreadSheet()
+{
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName(u"newThreadSheet"_s);
+    sheet->setWindowTitle(model_.newThreadTitle());
+    sheet->setMinimumSize(480, 360);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* composer = new ForumNewThreadComposer(model_, sheet);
+    layout->addWidget(composer);
+    composer->begin();
+    connect(&model_, &ForumsViewModel::changed, sheet, [this, sheet] {
+        if (!model_.isComposingNewThread())
+            sheet->accept();
+    });
+    connect(sheet, &QDialog::finished, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { model_.setComposingNewThread(false); }, Qt::QueuedConnection);
+    });
+    present(sheet);
 }
 
 void ClientForumsView::openBlockConfirmation()

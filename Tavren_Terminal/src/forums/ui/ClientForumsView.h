@@ -14,7 +14,8 @@ namespace tavren {
 class ForumsConnectionBanner;
 class ForumsEmptyState;
 class ForumsSession;
-class ForumsThreadStandIn;
+class ForumNewThreadComposer;
+class ForumThreadPane;
 class ForumThreadListPane;
 class ForumTreeView;
 class ReportSheet;
@@ -33,7 +34,8 @@ public:
     ForumsViewModel& model() { return model_; }
     ForumTreeView* tree() const { return tree_; }
     ForumThreadListPane* threadList() const { return threadList_; }
-    ForumsThreadStandIn* threadStandIn() const { return standIn_; }
+    ForumThreadPane* threadPane() const { return threadPane_; }
+    ForumNewThreadComposer* newThreadComposer() const { return composer_; }
     ForumsEmptyState* placeholder() const { return placeholder_; }
     QSplitter* splitter() const { return splitter_; }
     ForumsConnectionBanner* banner() const { return banner_; }
@@ -53,12 +55,15 @@ private:
     void openReportSheet();
     void openBlockConfirmation();
     void openReportAlert();
+    void openEditSheet();
+    void openNewThreadSheet();
     void present(QWidget* dialog);
 
     ForumsViewModel model_;
     ForumTreeView* tree_ = nullptr;
     ForumThreadListPane* threadList_ = nullptr;
-    ForumsThreadStandIn* standIn_ = nullptr;
+    ForumThreadPane* threadPane_ = nullptr;
+    ForumNewThreadComposer* composer_ = nullptr;
     ForumsEmptyState* placeholder_ = nullptr;
     QStackedWidget* detail_ = nullptr;
     QSplitter* splitter_ = nullptr;

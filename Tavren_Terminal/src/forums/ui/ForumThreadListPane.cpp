@@ -126,8 +126,6 @@ ForumThreadListPane::ForumThreadListPane(ForumsViewModel& model, QWidget* parent
     search_->setPlaceholderText(u"Search this subforum"_s);
     search_->setClearButtonEnabled(true);
     newThread_->setToolTip(u"Start a new thread"_s);
-    // Hidden until there is a composer to start a thread in.
-    newThread_->hide();
     markAllRead_->setToolTip(u"Mark every message in this subforum as read"_s);
     list_->setObjectName(u"threadList"_s);
     // Only the split layout shows the open thread as the list's selection.

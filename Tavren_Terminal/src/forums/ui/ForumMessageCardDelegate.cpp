@@ -1,0 +1,341 @@
+#include "forums/ui/ForumMessageCardDelegate.h"
+
+#include "forums/ForumTextHelpers.h"
+#include "forums/ForumsSession.h"
+#include "forums/ForumsViewModel.h"
+#include "forums/ThreadItemModel.h"
+#include "platform/ui/Symbols.h"
+
+#include <QAbstractItemView>
+#include <QAbstractTextDocumentLayout>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+namespace tavren {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int outerPadding = 5;
+constexpr int cornerRadius = 8;
+constexpr int panelPadding = 8;
+const QColor panelColour(13, 13, 13); // 0.05 of full
+
+QColor withAlpha(QColor colour, qreal alpha)
+{
+    colour.setAlphaF(alpha);
+    return colour;
+}
+
+QColor secondaryOf(const QPalette& palette)
+{
+    return palette.color(QPalette::PlaceholderText);
+}
+
+QFont captionFont(const QFont& base)
+{
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * 0.85);
+    return font;
+}
+
+QString bodyTextOf(const ForumMessage& message)
+{
+    return message.isBlocked ? QString() : message.body.value_or(QString());
+}
+
+} // namespace
+
+ForumMessageCardDelegate::ForumMessageCardDelegate(
+    ForumsViewModel& model, ThreadItemModel& rows, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , model_(model)
+    , rows_(rows)
+{
+}
+
+QString ForumMessageCardDelegate::dateText(const QDateTime& date)
+{
+    return ForumTextHelpers::mediumDateTime(date);
+}
+
+QString ForumMessageCardDelegate::dateTip(const QDateTime& date, const QDateTime& now)
+{
+    const QString age = ForumTextHelpers::relativeAge(date, now);
+    return ForumTextHelpers::isCountedAge(age) ? age + u" ago"_s : age;
+}
+
+int ForumMessageCardDelegate::headerHeight(const QStyleOptionViewItem& option) const
+{
+    return std::max(buttonHeight, QFontMetrics(option.font).height()) + 4;
+}
+
+const ForumBodyLayout* ForumMessageCardDelegate::bodyOf(
+    const QModelIndex& index, const QStyleOptionViewItem& option) const
+{
+    const ForumMessage& message = rows_.row(index.row()).message;
+    if (message.isBlocked)
+        return nullptr;
+    return &bodies_.body(bodyTextOf(message), option.font, option.palette.color(QPalette::Text));
+}
+
+ForumMessageCardDelegate::Geometry ForumMessageCardDelegate::geometry(
+    const QModelIndex& index, const QStyleOptionViewItem& option) const
+{
+    const QRect& row = option.rect;
+    Geometry parts;
+    const int depth = rows_.row(index.row()).depth;
+    parts.guideLines = std::min(depth, maxIndentLevels);
+    parts.indent = parts.guideLines * indentStep;
+    const int left = row.left() + listPadding + parts.indent;
+    const int width = std::max(80, row.width() - 2 * listPadding - parts.indent);
+    parts.card = QRect(left, row.top() + outerPadding, width, row.height() - 2 * outerPadding);
+    const int header = headerHeight(option);
+    parts.header = QRect(parts.card.left(), parts.card.top(), width, header);
+    parts.menu
+        = QRect(parts.header.right() - 4 - buttonWidth, parts.header.top() + 2, buttonWidth, buttonHeight);
+    parts.reply = parts.menu.translated(-buttonWidth, 0);
+    parts.body = QRect(parts.card.left() + 12, parts.header.bottom() + 1 + 8, width - 24,
+        parts.card.bottom() - parts.header.bottom() - 8 - 12);
+    return parts;
+}
+
+int ForumMessageCardDelegate::rowWidth(const QStyleOptionViewItem& option)
+{
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+        return view->viewport()->width();
+    return option.rect.width() > 0 ? option.rect.width() : 600;
+}
+
+QString ForumMessageCardDelegate::heightKey(const QModelIndex& index, int width) const
+{
+    const ForumMessage& message = rows_.row(index.row()).message;
+    return message.id + u'\x1f' + bodyTextOf(message) + u'\x1f' + QString::number(width)
+        + QString::number(rows_.row(index.row()).depth) + (message.isBlocked ? u"b"_s : QString());
+}
+
+int ForumMessageCardDelegate::textWidth(const QModelIndex& index, int width) const
+{
+    const int depth = std::min(rows_.row(index.row()).depth, maxIndentLevels);
+    return std::max(80, width - 2 * listPadding - depth * indentStep) - 24;
+}
+
+int ForumMessageCardDelegate::exactHeight(
+    const QModelIndex& index, const QStyleOptionViewItem& option, int width) const
+{
+    int bodyHeight = QFontMetrics(option.font).height();
+    if (const ForumBodyLayout* body = bodyOf(index, option)) {
+        const int text = textWidth(index, width) - (body->hadANSI ? 2 * panelPadding : 0);
+        QTextDocument* document = body->document.get();
+        document->setTextWidth(body->isArt ? -1 : text);
+        bodyHeight = int(std::ceil(document->size().height()));
+        if (body->hadANSI)
+            bodyHeight += 2 * panelPadding;
+    }
+    return 2 * outerPadding + headerHeight(option) + 1 + 8 + bodyHeight + 12;
+}
+
+// A row not yet on screen is measured from its text alone, so that opening a long thread renders only the
+// rows that are shown; the painted row corrects its height.
+int ForumMessageCardDelegate::estimatedHeight(
+    const QModelIndex& index, const QStyleOptionViewItem& option, int width) const
+{
+    const ForumMessage& message = rows_.row(index.row()).message;
+    const QString body = bodyTextOf(message);
+    const QFontMetrics metrics(option.font);
+    const int perLine = std::max(1, textWidth(index, width) / std::max(1, metrics.averageCharWidth()));
+    int lines = 0;
+    qsizetype lineLength = 0;
+    for (QChar c : body) {
+        if (c == u'\n') {
+            lines += 1 + int(lineLength / perLine);
+            lineLength = 0;
+        } else {
+            ++lineLength;
+        }
+    }
+    lines += 1 + int(lineLength / perLine);
+    const int panel = body.contains(u'\x1b') ? 2 * panelPadding : 0;
+    return 2 * outerPadding + headerHeight(option) + 1 + 8 + lines * metrics.lineSpacing() + panel + 12;
+}
+
+QSize ForumMessageCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const int width = rowWidth(option);
+    const QString key = heightKey(index, width);
+    if (const auto found = heights_.constFind(key); found != heights_.constEnd())
+        return { width, found.value() };
+    return { width, estimatedHeight(index, option, width) };
+}
+
+void ForumMessageCardDelegate::settleHeight(
+    const QModelIndex& index, const QStyleOptionViewItem& option) const
+{
+    const int width = rowWidth(option);
+    const QString key = heightKey(index, width);
+    if (heights_.contains(key))
+        return;
+    const int exact = exactHeight(index, option, width);
+    heights_.insert(key, exact);
+    if (exact == estimatedHeight(index, option, width))
+        return;
+    // Not while the view paints: the list lays the row out again afterwards.
+    auto* self = const_cast<ForumMessageCardDelegate*>(this);
+    QMetaObject::invokeMethod(
+        self,
+        [self, row = QPersistentModelIndex(index)] {
+            if (row.isValid())
+                emit self->sizeHintChanged(row);
+        },
+        Qt::QueuedConnection);
+}
+
+void ForumMessageCardDelegate::paint(
+    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    settleHeight(index, option);
+    const ThreadItemModel::Row& row = rows_.row(index.row());
+    const ForumMessage& message = row.message;
+    const Geometry parts = geometry(index, option);
+    const QColor secondary = secondaryOf(option.palette);
+    const QColor accent = option.palette.color(QPalette::Highlight);
+    const QColor primary = option.palette.color(QPalette::Text);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    // Guide lines span the whole row, so that those of consecutive rows join.
+    for (int i = 0; i < parts.guideLines; ++i)
+        painter->fillRect(QRect(option.rect.left() + listPadding + i * indentStep, option.rect.top(), 1,
+                              option.rect.height()),
+            withAlpha(secondary, 0.3));
+
+    QPainterPath card;
+    card.addRoundedRect(QRectF(parts.card).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    painter->fillPath(card, withAlpha(secondary, 0.06));
+    QPainterPath header;
+    header.addRect(QRectF(parts.header));
+    painter->save();
+    painter->setClipPath(card);
+    painter->fillPath(header, message.isOwn ? withAlpha(accent, 0.16) : withAlpha(secondary, 0.14));
+    painter->restore();
+    painter->fillRect(QRect(parts.header.left(), parts.header.bottom(), parts.header.width(), 1),
+        withAlpha(secondary, 0.25));
+    painter->setPen(QPen(withAlpha(secondary, 0.3), 1));
+    painter->drawPath(card);
+
+    // Header: author, origin, date, "New", the message it answers; then the buttons.
+    int x = parts.header.left() + 12;
+    const int centre = parts.header.center().y();
+    const auto drawText = [&](const QString& text, const QFont& font, const QColor& colour) {
+        painter->setFont(font);
+        painter->setPen(colour);
+        const QFontMetrics metrics(font);
+        const int available = parts.reply.left() - 4 - x;
+        if (available <= 0)
+            return;
+        const QString shown = metrics.elidedText(text, Qt::ElideRight, available);
+        painter->drawText(QPoint(x, centre + metrics.ascent() / 2 - 1), shown);
+        x += metrics.horizontalAdvance(shown) + 6;
+    };
+    QFont author = option.font;
+    author.setWeight(QFont::DemiBold);
+    const QFont caption = captionFont(option.font);
+    drawText(message.authorName, author, message.isOwn ? accent : primary);
+    if (message.authorOrigin)
+        drawText(u"@"_s + *message.authorOrigin, caption, secondary);
+    drawText(dateText(message.date), caption, secondary);
+    if (message.isUnread) {
+        QFont bold = caption;
+        bold.setWeight(QFont::DemiBold);
+        drawText(u"New"_s, bold, accent);
+    }
+    if (row.depth > 0)
+        if (const std::optional<QString> parent = model_.parentAuthor(message))
+            drawText(u"\u21A9 "_s + *parent, caption, secondary);
+    const QIcon replyIcon = symbolIcon(u"arrowshape.turn.up.left"_s, secondary);
+    replyIcon.paint(painter, parts.reply.adjusted(9, 6, -9, -6), Qt::AlignCenter,
+        model_.postingAllowed() ? QIcon::Normal : QIcon::Disabled);
+    symbolIcon(u"ellipsis"_s, secondary).paint(painter, parts.menu.adjusted(9, 6, -9, -6));
+
+    // Body.
+    if (message.isBlocked) {
+        QFont italic = option.font;
+        italic.setItalic(true);
+        painter->setFont(italic);
+        painter->setPen(secondary);
+        painter->drawText(parts.body, Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8(blockedText));
+    } else if (const ForumBodyLayout* body = bodyOf(index, option)) {
+        QRect textRect = parts.body;
+        if (body->hadANSI) {
+            QPainterPath panel;
+            panel.addRoundedRect(QRectF(parts.body), 6, 6);
+            painter->fillPath(panel, panelColour);
+            textRect = parts.body.adjusted(panelPadding, panelPadding, -panelPadding, -panelPadding);
+        }
+        QTextDocument* document = body->document.get();
+        document->setTextWidth(body->isArt ? -1 : textRect.width());
+        painter->save();
+        painter->translate(textRect.topLeft());
+        painter->setClipRect(QRect(QPoint(0, 0), textRect.size()));
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, primary);
+        document->documentLayout()->draw(painter, context);
+        painter->restore();
+    }
+    painter->restore();
+}
+
+bool ForumMessageCardDelegate::editorEvent(
+    QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const Geometry parts = geometry(index, option);
+    const QPoint at = mouse->position().toPoint();
+    const ForumMessage message = rows_.row(index.row()).message;
+    if (parts.reply.contains(at)) {
+        emit replyRequested(index);
+        return true;
+    }
+    if (parts.menu.contains(at)) {
+        emit menuRequested(index, mouse->globalPosition().toPoint());
+        return true;
+    }
+    const ForumBodyLayout* body = bodyOf(index, option);
+    if (!body || !parts.body.contains(at))
+        return false;
+    QRect textRect = parts.body;
+    if (body->hadANSI)
+        textRect = parts.body.adjusted(panelPadding, panelPadding, -panelPadding, -panelPadding);
+    body->document->setTextWidth(body->isArt ? -1 : textRect.width());
+    const QString href = body->document->documentLayout()->anchorAt(QPointF(at - textRect.topLeft()));
+    if (href.isEmpty())
+        return false;
+    emit linkActivated(href);
+    return true;
+}
+
+bool ForumMessageCardDelegate::helpEvent(
+    QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    const Geometry parts = geometry(index, option);
+    const ForumMessage& message = rows_.row(index.row()).message;
+    QString tip;
+    if (parts.reply.contains(event->pos()))
+        tip = u"Reply to this message"_s;
+    else if (parts.header.contains(event->pos()))
+        tip = dateTip(message.date, model_.session().scheduler().now());
+    if (tip.isEmpty())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QToolTip::showText(event->globalPos(), tip, view);
+    return true;
+}
+
+} // namespace tavren

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QListView;
+class QVariantAnimation;
+
+namespace tavren {
+
+class ForumMessageCardDelegate;
+class ForumReplyBar;
+class ForumsViewModel;
+class ThreadItemModel;
+class ThreadPositioner;
+
+// The open thread: its messages as nested cards in reading order, opened at the first unread one and
+// following new replies, then below a divider the reply bar, or "Read only" in a forum that takes no posts.
+class ForumThreadPane : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr const char* readOnlyText = "Read only";
+
+    explicit ForumThreadPane(ForumsViewModel& model, QWidget* parent = nullptr);
+
+    QListView* list() const { return list_; }
+    ThreadItemModel& rows() const { return *rows_; }
+    ForumMessageCardDelegate& cards() const { return *cards_; }
+    ThreadPositioner& positioner() const { return *positioner_; }
+    ForumReplyBar* replyBar() const { return replyBar_; }
+    QLabel* readOnly() const { return readOnly_; }
+    // The message ids of the rows whose top edges are in view, top first.
+    QStringList visibleMessageIds() const;
+    // The items the message's menu shows, as a menu at the position.
+    void showMenu(int row, const QPoint& globalPosition);
+    // Reply to This Message: the reply composer answers the row's message and takes the focus.
+    void reply(int row);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void updateFooter();
+    void scrollToTop(const QString& id);
+    void scrollToCentre(const QString& id);
+
+    ForumsViewModel& model_;
+    ThreadItemModel* rows_ = nullptr;
+    ForumMessageCardDelegate* cards_ = nullptr;
+    ThreadPositioner* positioner_ = nullptr;
+    QListView* list_ = nullptr;
+    ForumReplyBar* replyBar_ = nullptr;
+    QLabel* readOnly_ = nullptr;
+    QVariantAnimation* scrollAnimation_ = nullptr;
+};
+
+} // namespace tavren

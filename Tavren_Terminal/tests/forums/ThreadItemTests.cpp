@@ -1,0 +1,93 @@
+#include "forums/ThreadItem.h"
+
+#include <gtest/gtest.h>
+
+namespace tavren {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+ForumMessage itemMessage(const QString& id, std::optional<QString> parent = std::nullopt)
+{
+    ForumMessage message;
+    message.id = id;
+    message.forumId = u"f"_s;
+    message.parentId = std::move(parent);
+    message.subject = id;
+    return message;
+}
+
+// "id:depth" for each row.
+std::vector<std::string> itemRows(const QList<ForumMessage>& messages)
+{
+    std::vector<std::string> rows;
+    for (const ThreadItem& item : threadItems(messages))
+        rows.push_back(messages[item.position].id.toStdString() + ":" + std::to_string(item.depth));
+    return rows;
+}
+
+TEST(ThreadItems, FlattensDepthFirstWithSiblingsByNumericId)
+{
+    struct Case {
+        const char* name;
+        QList<ForumMessage> messages;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        { "empty", {}, {} },
+        { "siblings by id, not arrival",
+            { itemMessage(u"10"_s), itemMessage(u"12"_s, u"10"_s), itemMessage(u"11"_s, u"10"_s),
+                itemMessage(u"13"_s, u"12"_s) },
+            { "10:0", "11:1", "12:1", "13:2" } },
+        { "numbers, not text order",
+            { itemMessage(u"1"_s), itemMessage(u"10"_s, u"1"_s), itemMessage(u"9"_s, u"1"_s) },
+            { "1:0", "9:1", "10:1" } },
+        { "non-numbers are 0 and keep list order",
+            { itemMessage(u"r"_s), itemMessage(u"b"_s, u"r"_s), itemMessage(u"5"_s, u"r"_s),
+                itemMessage(u"a"_s, u"r"_s), itemMessage(u"-2"_s, u"r"_s) },
+            { "r:0", "-2:1", "b:1", "a:1", "5:1" } },
+        { "a missing parent goes under the root",
+            { itemMessage(u"1"_s), itemMessage(u"3"_s, u"99"_s), itemMessage(u"2"_s, u"1"_s) },
+            { "1:0", "2:1", "3:1" } },
+        { "the root is the first without a parent",
+            { itemMessage(u"5"_s, u"1"_s), itemMessage(u"1"_s), itemMessage(u"7"_s) },
+            { "1:0", "5:1", "7:1" } },
+        { "every message has a parent: the first is the root",
+            { itemMessage(u"4"_s, u"0"_s), itemMessage(u"6"_s, u"4"_s), itemMessage(u"5"_s, u"x"_s) },
+            { "4:0", "5:1", "6:1" } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(itemRows(c.messages), c.rows) << c.name;
+}
+
+TEST(ThreadItems, CyclesAndDuplicateIdsNeitherLoopNorRepeat)
+{
+    // 2 and 3 answer each other: the root cannot reach them.
+    const QList<ForumMessage> cycle { itemMessage(u"1"_s), itemMessage(u"2"_s, u"3"_s),
+        itemMessage(u"3"_s, u"2"_s), itemMessage(u"4"_s, u"1"_s) };
+    EXPECT_EQ(itemRows(cycle), (std::vector<std::string> { "1:0", "4:1" }));
+
+    // Two messages "5", the second answering the first: a walk by id would visit 5 for ever.
+    const QList<ForumMessage> duplicates { itemMessage(u"1"_s), itemMessage(u"5"_s, u"1"_s),
+        itemMessage(u"5"_s, u"5"_s), itemMessage(u"6"_s, u"5"_s) };
+    EXPECT_EQ(itemRows(duplicates), (std::vector<std::string> { "1:0", "5:1", "5:2", "6:2" }));
+
+    // A second message with the root's id is not shown; a self-parent is unreachable.
+    const QList<ForumMessage> rootTwice { itemMessage(u"1"_s), itemMessage(u"1"_s, u"1"_s),
+        itemMessage(u"2"_s, u"2"_s), itemMessage(u"3"_s, u"1"_s) };
+    EXPECT_EQ(itemRows(rootTwice), (std::vector<std::string> { "1:0", "3:1" }));
+}
+
+TEST(ThreadItems, AChainOfManyThousandsIsWalkedWithoutRecursion)
+{
+    QList<ForumMessage> chain { itemMessage(u"0"_s) };
+    constexpr int length = 200000;
+    for (int i = 1; i < length; ++i)
+        chain.append(itemMessage(QString::number(i), QString::number(i - 1)));
+    const std::vector<ThreadItem> items = threadItems(chain);
+    ASSERT_EQ(items.size(), std::size_t(length));
+    EXPECT_EQ(items.back(), (ThreadItem { length - 1, length - 1 }));
+}
+
+} // namespace
+} // namespace tavren
