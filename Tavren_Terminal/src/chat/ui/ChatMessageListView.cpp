@@ -172,6 +172,16 @@ int ChatMessageListView::rowOfMessage(const QUuid& messageId) const
     return -1;
 }
 
+std::optional<ChatRowHits> ChatMessageListView::lineParts(int row)
+{
+    if (lineRect(row).isEmpty())
+        return std::nullopt;
+    ChatRowHits hits;
+    ChatRowPainter(*this).layOut(
+        row, viewport()->width(), nullptr, QPoint(0, int(geometry_.top(row) - scrollTop())), &hits);
+    return hits;
+}
+
 QList<int> ChatMessageListView::visibleRows()
 {
     ensureLaidOut();
@@ -251,23 +261,17 @@ void ChatMessageListView::layOutViewport()
         return;
     }
     anchorRow_ = std::clamp(anchorRow_, 0, count - 1);
-    // Measure what is on screen until nothing new comes into view; a measured line above the anchor moves
-    // the anchor's top, not the picture.
+    // Measure what is on screen until nothing new comes into view.  A line measured above the anchor moves
+    // the anchor's top, not the picture: the screen's top edge is always the anchor's top and the offset.
     for (int pass = 0; pass < 64; ++pass) {
-        if (!atBottom_ && geometry_.top(anchorRow_) + anchorOffset_ > geometry_.total() - height) {
-            measure(anchorRow_);
-            if (geometry_.top(anchorRow_) + anchorOffset_ > geometry_.total() - height)
-                atBottom_ = geometry_.total() > height || anchorRow_ == 0;
-        }
         const qint64 top = scrollTop();
         bool changed = false;
         for (int row = geometry_.rowAt(top); row < count && geometry_.top(row) < top + height; ++row)
             changed |= measure(row);
-        if (!atBottom_ && anchorOffset_ >= geometry_.height(anchorRow_))
-            anchorAt(geometry_.top(anchorRow_) + anchorOffset_);
         if (!changed)
             break;
     }
+    anchorAt(scrollTop()); // the first line on screen, now measured, carries the place from here on
     applyScrollBar();
     placeCards(visibleRows());
     viewport()->update();
@@ -288,6 +292,7 @@ void ChatMessageListView::applyScrollBar()
     bar->setPageStep(viewport()->height());
     bar->setRange(0, int(limit));
     bar->setValue(int(top));
+    shownTop_ = int(top);
     adjusting_ = false;
 }
 
@@ -509,8 +514,7 @@ QString ChatMessageListView::selectedText() const
     ChatRowHits hits;
     ChatRowPainter(const_cast<ChatMessageListView&>(*this))
         .layOut(row, viewport()->width(), nullptr, {}, &hits);
-    const auto [from, to] = std::minmax(std::pair(selection_->anchorBlock, selection_->anchorPosition),
-        std::pair(selection_->block, selection_->position));
+    const auto [from, to] = selection_->ordered();
     QStringList parts;
     for (const ChatRowHits::Text& text : hits.texts) {
         if (text.block < from.first || text.block > to.first)
@@ -684,7 +688,7 @@ void ChatMessageListView::leaveEvent(QEvent* event)
 
 void ChatMessageListView::contextMenuEvent(QContextMenuEvent* event)
 {
-    const auto hits = hitsAt(viewport()->mapFrom(this, event->pos()));
+    const auto hits = hitsAt(event->pos()); // the viewport's coordinates, as the scroll area forwards it
     if (hits && !hits->messageId.isNull())
         emit messageContextMenuRequested(hits->messageId, event->globalPos());
 }
@@ -740,9 +744,15 @@ void ChatMessageListView::anchorMoved()
 void ChatMessageListView::scrolled(int value)
 {
     if (!adjusting_) {
-        // The reader moved the list: their place is where the scroll bar says.
+        // The reader moved the list.  A step moves the picture by exactly its distance from the line now
+        // carrying the place, whatever the lines coming into view turn out to measure; a long jump goes to
+        // where the scroll bar says.
+        const int step = value - shownTop_;
+        if (std::abs(step) > 3 * std::max(viewport()->height(), 1))
+            anchorAt(value);
+        else
+            anchorOffset_ += step;
         atBottom_ = value >= verticalScrollBar()->maximum();
-        anchorAt(value);
         layOutViewport();
     }
     viewport()->update();

@@ -3,6 +3,7 @@
 #include "chat/ChatListGeometry.h"
 #include "chat/ChatListModel.h"
 #include "chat/ui/ChatRichTextDocument.h"
+#include "chat/ui/ChatRowPainter.h"
 
 #include <QAbstractScrollArea>
 #include <QCache>
@@ -21,7 +22,6 @@ class AttachmentThumbnails;
 class ChatSession;
 class LinkPreviewCardView;
 class LinkPreviewPictures;
-struct ChatRowHits;
 
 // A stretch of selected body text inside one message: block and character position at both ends, in the
 // order the mouse made them.
@@ -31,6 +31,13 @@ struct ChatTextSelection {
     int anchorPosition = 0;
     int block = 0;
     int position = 0;
+
+    // Both ends as (block, position), the earlier first.
+    std::pair<std::pair<int, int>, std::pair<int, int>> ordered() const
+    {
+        const std::pair<int, int> start(anchorBlock, anchorPosition), end(block, position);
+        return start < end ? std::pair(start, end) : std::pair(end, start);
+    }
 };
 
 // The conversation as a scrolling column of lines: day separators, the unread divider, the paging row and
@@ -71,6 +78,9 @@ public:
     // The line's place in the viewport, laid out first when it is on screen; empty when it is not.
     QRect lineRect(int row);
     int rowOfMessage(const QUuid& messageId) const;
+    // Where the parts of a line on screen are (avatar, text blocks, reaction chips, cards), in viewport
+    // coordinates; none when the line is not on screen.
+    std::optional<ChatRowHits> lineParts(int row);
     // How many lines were measured rather than found in the cache, for the tests and benchmarks that show
     // a live line costs one measurement, not a pass over the list.
     quint64 measuredLines() const { return measured_; }
@@ -176,7 +186,8 @@ private:
 
     // The reader's place: a line and how far into it the viewport's top edge is, or the bottom.
     int anchorRow_ = 0;
-    int anchorOffset_ = 0;
+    int anchorOffset_ = 0; // negative while lines above the anchor are coming into view
+    int shownTop_ = 0; // the scroll bar's value as last set here
     bool atBottom_ = true;
     bool dirty_ = true;
     bool adjusting_ = false;

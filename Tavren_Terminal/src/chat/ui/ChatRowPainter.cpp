@@ -413,9 +413,7 @@ int ChatRowPainter::body(QPainter* painter, int left, int top, int width, const 
             QAbstractTextDocumentLayout::PaintContext context;
             context.palette = palette_;
             if (selected) {
-                const auto [from, to]
-                    = std::minmax(std::pair(selection->anchorBlock, selection->anchorPosition),
-                        std::pair(selection->block, selection->position));
+                const auto [from, to] = selection->ordered();
                 if (index >= from.first && index <= to.first) {
                     QTextCursor cursor(&document);
                     cursor.setPosition(index == from.first ? from.second : 0);
