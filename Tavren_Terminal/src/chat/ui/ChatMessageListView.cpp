@@ -552,7 +552,28 @@ void ChatMessageListView::setHovered(const std::optional<QUuid>& messageId, cons
 
 bool ChatMessageListView::viewportEvent(QEvent* event)
 {
+    if (event->type() == QEvent::LayoutRequest)
+        cardsResized();
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+void ChatMessageListView::cardsResized()
+{
+    // A card asks for another size when its picture was decoded or its state changed: its line is measured
+    // again, with the reader's place kept.
+    QList<QUuid> grown;
+    for (auto cards = cards_.cbegin(); cards != cards_.cend(); ++cards) {
+        const AttachmentCardView* attachment = cards->attachment;
+        bool resized = attachment && attachment->isVisible()
+            && attachment->sizeHint().boundedTo(QSize(attachment->width(), 100000)).height()
+                != attachment->height();
+        for (const LinkPreviewCardView* card : cards->previews)
+            resized |= card->isVisible() && card->heightForWidth(card->width()) != card->height();
+        if (resized)
+            grown.append(cards.key());
+    }
+    for (const QUuid& id : grown)
+        messageChanged(id);
 }
 
 void ChatMessageListView::paintEvent(QPaintEvent* event)

@@ -149,6 +149,7 @@ private:
     void placeCards(const QList<int>& rows);
     void changed(int first, int last);
     void messageChanged(const QUuid& messageId);
+    void cardsResized();
 
     // The model's rows.
     void rowsInserted(int first, int last);
