@@ -29,6 +29,8 @@ namespace {
 // decoded again.
 constexpr int keptCards = 48;
 constexpr int dragDistance = 4;
+// A change of more lines than this is one of the whole list.
+constexpr int bulkChange = 64;
 
 int aboveBits(const ChatMessageEntry& above)
 {
@@ -227,19 +229,20 @@ bool ChatMessageListView::measure(int row)
 
 int ChatMessageListView::estimate(int row) const
 {
-    const ChatListEntry entry = model_.entry(row);
-    if (entry.kind != ChatListEntry::Kind::message || !session_)
-        return entry.kind == ChatListEntry::Kind::bottomMarker ? 1 : int(fontSize_ * 2.5);
-    // A rough guess from the body's length: only lines on screen are ever measured, and the anchor keeps the
-    // reader's place when a guess is replaced.
-    const ClientChatMessage& message = session_->chatMessages().at(entry.messageIndex);
+    // A rough guess from the body's length, without looking at the neighbours: only lines on screen are
+    // ever measured, and the anchor keeps the reader's place when a guess is replaced.
+    const int paging = model_.rowCount() - (session_ ? int(session_->chatMessages().size()) : 0) - 1;
+    const qsizetype index = row - paging;
+    if (!session_ || index < 0)
+        return int(fontSize_ * 2.5);
+    if (index >= session_->chatMessages().size())
+        return 1; // the bottom marker
+    const ClientChatMessage& message = session_->chatMessages().at(index);
     const double line = fontSize_ * 1.6;
     const int textWidth = std::max(viewport()->width() - 2 * horizontalPadding - (classic_ ? 0 : 50), 100);
     const double characters = std::max<double>(message.body.size(), 1);
     const int lines = int(std::ceil(characters * fontSize_ * 0.6 / textWidth));
-    double height = lines * line + (entry.above.grouped ? 4 : line + 14);
-    if (entry.above.daySeparator)
-        height += line + 16;
+    double height = lines * line + line + 10;
     if (message.type == u"attachment")
         height += 150;
     height += message.linkPreviews.size() * 120.0 + (message.reactions.isEmpty() ? 0 : line + 8);
@@ -346,6 +349,13 @@ void ChatMessageListView::placeCards(const QList<int>& rows)
 
 void ChatMessageListView::changed(int first, int last)
 {
+    if (last - first > bulkChange) {
+        // The whole list (layout, divider): every height is looked up afresh, no line is made again.
+        ++revision_;
+        geometry_.forgetMeasurements();
+        invalidateLayout();
+        return;
+    }
     for (int row = std::max(first, 0); row <= last && row < geometry_.count(); ++row) {
         const ChatListEntry entry = model_.entry(row);
         if (entry.kind == ChatListEntry::Kind::message) {

@@ -198,6 +198,7 @@ private:
     mutable QCache<QString, std::shared_ptr<const ChatBodyDocument>> plainText_ { 2000 };
     mutable QHash<HeightKey, int> heights_;
     QHash<QUuid, int> revisions_;
+    int revision_ = 0;
     mutable quint64 measured_ = 0;
 
     AttachmentThumbnails* thumbnails_;
