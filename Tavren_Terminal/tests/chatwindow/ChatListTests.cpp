@@ -15,6 +15,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <cstdlib>
 #include <ctime>
@@ -354,6 +356,24 @@ TEST_F(ChatListTest, ADragSelectsBodyTextAndCopyPutsItOnTheClipboard)
     QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(text.left() + 5, middle));
     EXPECT_TRUE(view.selectedText().isEmpty()) << "a click without a drag ends the selection";
     EXPECT_FALSE(view.copySelection());
+}
+
+TEST(ChatRowBodyTest, AnEditedBodyEndsWithTheSuffixInTheSecondaryColourAtItsOwnSize)
+{
+    ChatRichTextCache cache;
+    QFont body;
+    body.setPointSizeF(13);
+    const ChatTextColours colours { Qt::black, Qt::gray, Qt::blue };
+    const auto edited = cache.body(u"fixed *typo*"_s, true, body, colours, 9);
+    const QTextDocument& document = *edited->blocks.back().document;
+    EXPECT_EQ(document.toPlainText(), u"fixed typo (edited)"_s);
+    QTextCursor end(const_cast<QTextDocument*>(&document));
+    end.movePosition(QTextCursor::End);
+    EXPECT_EQ(end.charFormat().fontPointSize(), 9);
+    EXPECT_EQ(end.charFormat().foreground().color(), QColor(Qt::gray));
+    EXPECT_FALSE(end.charFormat().fontItalic()) << "the suffix does not take the emphasis before it";
+    EXPECT_EQ(cache.body(u"fixed *typo*"_s, false, body, colours)->blocks.back().document->toPlainText(),
+        u"fixed typo"_s);
 }
 
 TEST(ChatListGeometryTest, PlacesAndFindsLinesAsASimpleSumWouldThroughAppendsInsertsAndRemovals)
