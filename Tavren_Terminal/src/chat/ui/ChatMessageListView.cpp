@@ -301,6 +301,8 @@ void ChatMessageListView::applyScrollBar()
 
 void ChatMessageListView::placeCards(const QList<int>& rows)
 {
+    if (!session_)
+        return;
     const qint64 top = scrollTop();
     QSet<QUuid> shown;
     for (int row : rows) {
@@ -358,7 +360,7 @@ void ChatMessageListView::changed(int first, int last)
     }
     for (int row = std::max(first, 0); row <= last && row < geometry_.count(); ++row) {
         const ChatListEntry entry = model_.entry(row);
-        if (entry.kind == ChatListEntry::Kind::message) {
+        if (entry.kind == ChatListEntry::Kind::message && session_) {
             const QUuid& id = session_->chatMessages().at(entry.messageIndex).id;
             ++revisions_[id];
             if (RowCards* cards = cards_.contains(id) ? &cards_[id] : nullptr) {
