@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -148,6 +149,20 @@ TEST_F(ChatListPeerTest, TheShowcaseShowsEveryKindAndItsPictureGrowsItsLineAtThe
     }));
     ASSERT_TRUE(waitFor([&] { return view.lineRect(row).height() > card->sizeHint().height(); }));
     EXPECT_TRUE(view.isAtBottom()) << "a picture growing at the bottom keeps the list there";
+
+    // A click on the picture previews it: the window's preview gets the bytes, the actions their message.
+    QString previewed;
+    QByteArray previewBytes;
+    view.setPreviewHandler([&](const QByteArray& bytes, const QString& name) {
+        previewBytes = bytes;
+        previewed = name;
+    });
+    QSignalSpy requested(&view, &ChatMessageListView::attachmentPreviewRequested);
+    card->click();
+    ASSERT_EQ(requested.size(), 1);
+    EXPECT_EQ(requested.front().front().toUuid(), messages.at(pictureAt).id);
+    EXPECT_EQ(previewed, u"sunset.png"_s);
+    EXPECT_FALSE(QImage::fromData(previewBytes).isNull());
 }
 
 TEST_F(ChatListPeerTest, TheDroppingBoardRefusesEveryReconnectUntilTheWindowOffersTryAgain)
