@@ -194,8 +194,10 @@ private:
     bool adjusting_ = false;
     int laidOutWidth_ = -1;
 
-    mutable ChatRichTextCache richText_;
-    mutable QCache<QString, std::shared_ptr<const ChatBodyDocument>> plainText_ { 2000 };
+    // Laid-out bodies of a few screens around the reader; heights outlive them in `heights_`.
+    static constexpr int keptBodies = 400;
+    mutable ChatRichTextCache richText_ { keptBodies };
+    mutable QCache<QString, std::shared_ptr<const ChatBodyDocument>> plainText_ { keptBodies };
     mutable QHash<HeightKey, int> heights_;
     QHash<QUuid, int> revisions_;
     int revision_ = 0;
