@@ -196,7 +196,13 @@ int main(int argc, char** argv)
         if (screen == u"lost")
             QTimer::singleShot(1500, &view, [&] { sessions.transport->lose(); });
     });
-    QTimer::singleShot(1600, &view, [&] {
+    // Sheets and the preview once the conversation is there (over Telnet that takes a moment).
+    QTimer ready;
+    ready.setInterval(100);
+    QObject::connect(&ready, &QTimer::timeout, &view, [&] {
+        if (sessions.overTelnet && session->chatMessages().size() < 18)
+            return;
+        ready.stop();
         if (sheet == u"report")
             view.setReportTarget(ReportTarget { u"chat"_s, 1002, u"bob"_s,
                 u"Morning all! Anyone up for a game of **Trade Wars** tonight?"_s, true });
@@ -210,5 +216,6 @@ int main(int argc, char** argv)
         if (arguments.contains(u"--preview"_s))
             view.showPreview(picture(), u"sunset.png"_s);
     });
+    QTimer::singleShot(1600, &ready, qOverload<>(&QTimer::start));
     return app.exec();
 }
