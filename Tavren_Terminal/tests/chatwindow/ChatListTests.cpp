@@ -3,17 +3,24 @@
 // row texts with time zone and locale pinned.
 #include "ChatSessionFixture.h"
 
+#include "chat/ChatListGeometry.h"
 #include "chat/ChatListModel.h"
 #include "chat/ChatRowText.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "platform/ui/Symbols.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <cstdlib>
 #include <ctime>
+#include <random>
 
 namespace tavren {
 namespace {
@@ -135,6 +142,291 @@ TEST_F(ChatListTest, AnotherConversationHidesTheListUntilItsLinesAreInPlace)
     EXPECT_TRUE(view.isSettling());
     advance(ChatMessageListView::settleLimit);
     EXPECT_FALSE(view.isSettling()) << "0.3 s at the latest";
+}
+
+// Bodies of many lengths, so that estimated heights are wrong in both directions.
+QString variedBody(int i)
+{
+    QString body = u"line %1"_s.arg(i);
+    for (int word = 0; word < (i * 7) % 40; ++word)
+        body += u" word"_s;
+    if (i % 9 == 0)
+        body = u"> quoted %1\n"_s.arg(i) + body;
+    return body;
+}
+
+void sendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)),
+        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+TEST_F(ChatListTest, AtTheBottomALiveLineIsOneLineLaidOutAndALastLineGrowingKeepsTheBottom)
+{
+    enterRoom();
+    for (int i = 1; i <= 600; ++i)
+        say(i % 3 ? u"bob"_s : u"carol"_s, variedBody(i), i);
+    ChatMessageListView view(*session);
+    view.resize(650, 700);
+    view.show();
+    advance(ChatMessageListView::firstScrollDelay);
+    ASSERT_TRUE(view.isAtBottom());
+    EXPECT_LT(view.measuredLines(), 60u) << "only the lines on screen are measured, not all 600";
+
+    const quint64 measured = view.measuredLines();
+    say(u"bob"_s, u"news"_s, 601);
+    view.grab(); // painted
+    EXPECT_TRUE(view.isAtBottom()) << "at the bottom it stays at the bottom";
+    EXPECT_EQ(view.measuredLines() - measured, 1u) << "the live line is the one line laid out";
+    advance(ChatMessageListView::appendScrollDelay);
+    EXPECT_EQ(view.measuredLines() - measured, 1u);
+
+    const int last = view.rowOfMessage(session->chatMessages().last().id);
+    const int before = view.lineRect(last).height();
+    event({ { "type", "reactionUpdated" }, { "messageId", 601 },
+        { "reactions", QJsonArray { QJsonObject { { "name", "heart" }, { "count", 2 } } } } });
+    EXPECT_GT(view.lineRect(last).height(), before) << "the reactions bar came in";
+    EXPECT_TRUE(view.isAtBottom());
+    EXPECT_EQ(view.lineRect(last).bottom(), view.lineRect(last + 1).top() - 1);
+    EXPECT_EQ(view.lineRect(last + 1).bottom(), view.viewport()->height() - 1)
+        << "the marker ends the screen";
+}
+
+TEST_F(ChatListTest, ScrollingUpThroughEstimatedLinesMovesThePictureByExactlyEachStep)
+{
+    enterRoom();
+    for (int i = 1; i <= 600; ++i)
+        say(i % 2 ? u"bob"_s : u"carol"_s, variedBody(i), i);
+    ChatMessageListView view(*session);
+    view.resize(650, 700);
+    view.show();
+    advance(ChatMessageListView::firstScrollDelay);
+    QScrollBar* bar = view.verticalScrollBar();
+    for (int step = 0; step < 40; ++step) {
+        const QList<int> rows = view.visibleRows();
+        ASSERT_GE(rows.size(), 2);
+        const int watched = rows.at(rows.size() / 2);
+        const int before = view.lineRect(watched).top();
+        bar->setValue(bar->value() - 100);
+        EXPECT_EQ(view.lineRect(watched).top(), before + 100)
+            << "step " << step << ": lines coming into view above were measured without moving this one";
+        EXPECT_FALSE(view.isAtBottom());
+    }
+    EXPECT_LT(view.measuredLines(), 200u) << "only lines that came into view were laid out";
+}
+
+TEST_F(ChatListTest, ALineAboveGrowingNeverMovesWhatTheReaderSees)
+{
+    enterRoom();
+    for (int i = 1; i <= 300; ++i)
+        say(u"bob"_s, variedBody(i), 1000 + i);
+    ChatMessageListView view(*session);
+    view.resize(650, 700);
+    view.show();
+    advance(ChatMessageListView::firstScrollDelay);
+    QScrollBar* bar = view.verticalScrollBar();
+    for (int step = 0; step < 20; ++step)
+        bar->setValue(bar->value() - 300);
+    const QList<int> rows = view.visibleRows();
+    const int watched = rows.at(rows.size() / 2);
+    const QUuid watchedId = session->chatMessages().at(view.entries().entry(watched).messageIndex).id;
+    const int before = view.lineRect(watched).top();
+
+    // A reaction on a line wholly above the screen, and an edit that makes another one longer.
+    const qint64 above = 1000 + rows.first() - 3;
+    event({ { "type", "reactionUpdated" }, { "messageId", above },
+        { "reactions", QJsonArray { QJsonObject { { "name", "thumbsup" }, { "count", 1 } } } } });
+    event({ { "type", "messageEdited" }, { "messageId", above - 5 },
+        { "body", variedBody(3) + variedBody(4) + variedBody(5) } });
+    EXPECT_EQ(view.lineRect(view.rowOfMessage(watchedId)).top(), before);
+
+    bar->setValue(bar->value() + 250);
+    const int moved = view.lineRect(view.rowOfMessage(watchedId)).top();
+    event({ { "type", "reactionUpdated" }, { "messageId", above + 1 },
+        { "reactions", QJsonArray { QJsonObject { { "name", "heart" }, { "count", 3 } } } } });
+    EXPECT_EQ(view.lineRect(view.rowOfMessage(watchedId)).top(), moved) << "measured or estimated, the same";
+}
+
+TEST_F(ChatListTest, OlderHistoryComesInFrontWithoutMovingThePictureAndTheAnchorGoesToTheTopEdge)
+{
+    enterRoom();
+    for (int i = 1; i <= 150; ++i)
+        say(u"bob"_s, variedBody(i), 1000 + i);
+    ChatMessageListView view(*session);
+    view.resize(650, 700);
+    view.show();
+    advance(ChatMessageListView::firstScrollDelay);
+    view.verticalScrollBar()->setValue(200);
+    const QUuid first = session->chatMessages().first().id;
+    const int watched = view.visibleRows().at(2);
+    const QUuid watchedId = session->chatMessages().at(view.entries().entry(watched).messageIndex).id;
+    const int before = view.lineRect(watched).top();
+    session->loadOlderHistory();
+    event({ { "type", "historyBegin" }, { "hasMore", true } });
+    for (int n = 900; n <= 1000; ++n)
+        event({ { "type", "message" }, { "user", "carol" }, { "body", variedBody(n) }, { "messageId", n },
+            { "history", true } });
+    EXPECT_EQ(view.lineRect(view.rowOfMessage(watchedId)).top(), before) << "lines in front move nothing";
+    const quint64 measured = view.measuredLines();
+    event({ { "type", "historyEnd" } });
+    ASSERT_EQ(session->historyAnchor(), first);
+    EXPECT_EQ(view.lineRect(view.rowOfMessage(first)).top(), 0) << "the anchor's line at the top edge";
+    EXPECT_LT(view.measuredLines() - measured, 30u) << "the hundred new lines are not all measured";
+}
+
+TEST_F(ChatListTest, TheMouseHoversOpensMenusClicksChipsAndOnlyTheUsersOwnAvatar)
+{
+    enterRoom();
+    say(u"bob"_s, u"first from bob"_s, 1);
+    say(session->username(), u"mine"_s, 2);
+    event({ { "type", "reactionUpdated" }, { "messageId", 1 },
+        { "reactions",
+            QJsonArray { QJsonObject { { "name", "heart" }, { "count", 2 } },
+                QJsonObject { { "name", "thumbsup" }, { "count", 1 }, { "selfReacted", true } } } } });
+    ChatMessageListView view(*session);
+    view.resize(650, 700);
+    view.show();
+    advance(ChatMessageListView::firstScrollDelay);
+    QWidget* area = view.overlayParent();
+    ASSERT_EQ(area, view.viewport());
+    const QUuid bobs = session->chatMessages().at(0).id;
+    const QUuid mine = session->chatMessages().at(1).id;
+    const auto bobParts = view.lineParts(view.rowOfMessage(bobs));
+    const auto myParts = view.lineParts(view.rowOfMessage(mine));
+    ASSERT_TRUE(bobParts && myParts);
+    ASSERT_EQ(bobParts->chips.size(), 2);
+
+    QSignalSpy hovered(&view, &ChatMessageListView::messageHovered);
+    sendMouse(area, QEvent::MouseMove, bobParts->row.center(), Qt::NoButton);
+    sendMouse(area, QEvent::MouseMove, bobParts->row.center() + QPoint(5, 0), Qt::NoButton);
+    sendMouse(area, QEvent::MouseMove, myParts->row.center(), Qt::NoButton);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&view, &leave);
+    ASSERT_EQ(hovered.size(), 3) << "one signal per row entered, one when the pointer left";
+    EXPECT_EQ(hovered.at(0).at(0).toUuid(), bobs);
+    EXPECT_EQ(hovered.at(0).at(1).toRect(), bobParts->row);
+    EXPECT_EQ(hovered.at(1).at(0).toUuid(), mine);
+    EXPECT_TRUE(hovered.at(2).at(0).toUuid().isNull());
+
+    QSignalSpy chips(&view, &ChatMessageListView::reactionChipClicked);
+    QSignalSpy avatar(&view, &ChatMessageListView::ownAvatarClicked);
+    QTest::mouseClick(area, Qt::LeftButton, {}, bobParts->chips.at(1).rect.center());
+    ASSERT_EQ(chips.size(), 1);
+    EXPECT_EQ(chips.front().at(0).toUuid(), bobs);
+    EXPECT_EQ(chips.front().at(1).toString(), u"thumbsup"_s) << "the name the board knows";
+    QTest::mouseClick(area, Qt::LeftButton, {}, bobParts->avatar.center());
+    EXPECT_EQ(avatar.size(), 0) << "someone else's picture opens nothing";
+    EXPECT_FALSE(myParts->avatar.isEmpty());
+    QTest::mouseClick(area, Qt::LeftButton, {}, myParts->avatar.center());
+    EXPECT_EQ(avatar.size(), 1);
+
+    QSignalSpy menus(&view, &ChatMessageListView::messageContextMenuRequested);
+    QContextMenuEvent menu(
+        QContextMenuEvent::Mouse, myParts->row.center(), area->mapToGlobal(myParts->row.center()));
+    QCoreApplication::sendEvent(area, &menu);
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus.front().at(0).toUuid(), mine);
+}
+
+TEST_F(ChatListTest, ADragSelectsBodyTextAndCopyPutsItOnTheClipboard)
+{
+    enterRoom();
+    say(u"bob"_s, u"alpha beta gamma"_s, 1);
+    ChatMessageListView view(*session);
+    view.resize(650, 700);
+    view.show();
+    advance(ChatMessageListView::firstScrollDelay);
+    QWidget* area = view.viewport();
+    const auto parts = view.lineParts(view.rowOfMessage(session->chatMessages().at(0).id));
+    ASSERT_TRUE(parts);
+    ASSERT_EQ(parts->texts.size(), 1);
+    const QRect text = parts->texts.front().rect;
+    const int middle = text.center().y();
+    const int end = text.left()
+        + QFontMetrics(parts->texts.front().document->defaultFont()).horizontalAdvance(u"alpha beta gamma"_s);
+    sendMouse(area, QEvent::MouseButtonPress, QPoint(text.left(), middle), Qt::LeftButton);
+    sendMouse(area, QEvent::MouseMove, QPoint(text.left() + 40, middle), Qt::LeftButton);
+    sendMouse(area, QEvent::MouseMove, QPoint(end + 30, middle), Qt::LeftButton);
+    sendMouse(area, QEvent::MouseButtonRelease, QPoint(end + 30, middle), Qt::NoButton);
+    EXPECT_EQ(view.selectedText(), u"alpha beta gamma"_s);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"alpha beta gamma"_s);
+
+    QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(text.left() + 5, middle));
+    EXPECT_TRUE(view.selectedText().isEmpty()) << "a click without a drag ends the selection";
+    EXPECT_FALSE(view.copySelection());
+}
+
+TEST(ChatRowBodyTest, AnEditedBodyEndsWithTheSuffixInTheSecondaryColourAtItsOwnSize)
+{
+    ChatRichTextCache cache;
+    QFont body;
+    body.setPointSizeF(13);
+    const ChatTextColours colours { Qt::black, Qt::gray, Qt::blue };
+    const auto edited = cache.body(u"fixed *typo*"_s, true, body, colours, 9);
+    const QTextDocument& document = *edited->blocks.back().document;
+    EXPECT_EQ(document.toPlainText(), u"fixed typo (edited)"_s);
+    QTextCursor end(const_cast<QTextDocument*>(&document));
+    end.movePosition(QTextCursor::End);
+    EXPECT_EQ(end.charFormat().fontPointSize(), 9);
+    EXPECT_EQ(end.charFormat().foreground().color(), QColor(Qt::gray));
+    EXPECT_FALSE(end.charFormat().fontItalic()) << "the suffix does not take the emphasis before it";
+    EXPECT_EQ(cache.body(u"fixed *typo*"_s, false, body, colours)->blocks.back().document->toPlainText(),
+        u"fixed typo"_s);
+}
+
+TEST(ChatListGeometryTest, PlacesAndFindsLinesAsASimpleSumWouldThroughAppendsInsertsAndRemovals)
+{
+    ChatListGeometry geometry;
+    std::vector<int> plain; // the same heights, summed the slow way
+    std::mt19937 random(7);
+    auto check = [&](const char* after) {
+        ASSERT_EQ(geometry.count(), int(plain.size())) << after;
+        std::int64_t top = 0;
+        for (int row = 0; row < int(plain.size()); ++row) {
+            ASSERT_EQ(geometry.top(row), top) << after << " row " << row;
+            ASSERT_EQ(geometry.rowAt(top), row) << after << " at the top of row " << row;
+            ASSERT_EQ(geometry.rowAt(top + plain[std::size_t(row)] - 1), row)
+                << after << " at its last pixel";
+            top += plain[std::size_t(row)];
+        }
+        ASSERT_EQ(geometry.total(), top) << after;
+        if (!plain.empty()) {
+            EXPECT_EQ(geometry.rowAt(top + 100), int(plain.size()) - 1) << "below the end: the last line";
+            EXPECT_EQ(geometry.rowAt(-5), 0) << "above the start: the first line";
+        }
+    };
+    EXPECT_EQ(geometry.rowAt(0), -1) << "an empty list has no line";
+    for (int i = 0; i < 37; ++i) { // appends, one at a time, across several powers of two
+        const int height = 1 + int(random() % 90);
+        geometry.insert(geometry.count(), 1, height);
+        plain.push_back(height);
+    }
+    check("appends");
+    geometry.insert(0, 5, 11); // older history in front
+    plain.insert(plain.begin(), 5, 11);
+    check("an insert in front");
+    geometry.remove(0, 1); // the oldest dropped at the cap
+    plain.erase(plain.begin());
+    geometry.remove(10, 3);
+    plain.erase(plain.begin() + 10, plain.begin() + 13);
+    check("removals");
+    for (int row = 0; row < geometry.count(); row += 3) {
+        geometry.setHeight(row, row + 2, true);
+        plain[std::size_t(row)] = row + 2;
+    }
+    check("measurements");
+    EXPECT_TRUE(geometry.isMeasured(3));
+    EXPECT_FALSE(geometry.isMeasured(4));
+    geometry.forgetMeasurements();
+    EXPECT_FALSE(geometry.isMeasured(3)) << "a new width turns every height into an estimate";
+    EXPECT_EQ(geometry.height(3), 5) << "and keeps it as the estimate";
+    for (int i = 0; i < 20; ++i) {
+        geometry.insert(geometry.count(), 1, 7);
+        plain.push_back(7);
+    }
+    check("appends after a rebuild");
 }
 
 TEST(ChatRowTextTest, TimesFollowTheLocalCalendarInTheLocalesWords)

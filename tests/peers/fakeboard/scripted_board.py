@@ -11,6 +11,15 @@ and serves connections as a Tavren board's front end does:
   * reads the client's frames (type byte, 32-bit big-endian length, payload) and answers them through the
     scenario (--scenario).
 
+Scenarios beyond the plain "chat" board:
+
+  * showcase: a /join answers with a conversation of every kind over two days (a bot, direct messages both
+    ways, an edit, quotes, a link preview, a file and a picture from --picture-url, reactions) and a backlog
+    behind the last-read number, so the window shows its unread divider;
+  * history5000: a /join answers with 5,000 lines of the showcase's mix, and /history pages further back;
+  * dropping: the line drops shortly after the /join, and the board stops listening, so every attempt to
+    reconnect is refused until the client gives up.
+
 Everything the board sees is appended to --record as JSON lines: {"ttype": ...}, {"environ": {...}},
 {"raw": "..."} (pre-packet text), {"frame": {...}} (packet JSON), {"closed": "board"|"client"}.
 
@@ -21,6 +30,7 @@ the Telnet and framing parts (Board, Connection) as they are.
 
 import argparse
 import asyncio
+import datetime
 import json
 import ssl
 import struct
@@ -180,6 +190,81 @@ class Connection:
         await self.send(b"P\x01" + frame(first_event))
 
 
+def stamp(when):
+    return when.astimezone(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
+
+
+def showcase_lines(room, picture_url, now):
+    """The showcase conversation, oldest first: (event, extra events that follow it)."""
+    yesterday = now - datetime.timedelta(days=1, hours=2)
+    today = now - datetime.timedelta(minutes=40)
+    lines = [
+        (yesterday, "join", "bob", "bob joined #" + room, {}),
+        (yesterday + datetime.timedelta(seconds=10), "message", "bob",
+         "Morning all! Anyone up for a game of **Trade Wars** tonight?", {}),
+        (yesterday + datetime.timedelta(seconds=40), "message", "bob", "I've got the `tw2002` door on node 3.", {}),
+        (yesterday + datetime.timedelta(seconds=90), "message", "carol",
+         "> Anyone up for a game\nAlways. The rules: https://127.0.0.1/tw", {}),
+        (yesterday + datetime.timedelta(seconds=200), "emote", "dave", "waves from the back row", {}),
+        (yesterday + datetime.timedelta(seconds=260), "message", "helper-bot",
+         "Reminder: the sysop is away until Friday.", {}),
+        (yesterday + datetime.timedelta(seconds=600), "system", "", "Server restarted", {}),
+        (today, "message", "carol", "Back again. Who broke the message base?", {}),
+        (today + datetime.timedelta(seconds=30), "whisper", "dave", "psst, the door code is 1234", {}),
+        (today + datetime.timedelta(seconds=60), "mention", "bob", "@alice did you see the new ANSI gallery?",
+         {"channel": "art"}),
+        (today + datetime.timedelta(seconds=80), "dm", "to bob", "Not yet, will look tonight", {}),
+        (today + datetime.timedelta(seconds=95), "dm", "bob", "It has your old logo in it", {}),
+        (today + datetime.timedelta(seconds=130), "attachment", "carol", "notes.txt",
+         {"url": "http://127.0.0.1:9/files/notes.txt", "size": 2048}),
+        (today + datetime.timedelta(seconds=150), "attachment", "bob", "sunset.png",
+         {"url": picture_url, "size": 48000}),
+        (today + datetime.timedelta(seconds=170), "message", "alice", "Lovely picture!", {}),
+        (today + datetime.timedelta(seconds=175), "message", "alice", "Where was it taken?", {}),
+        (today + datetime.timedelta(seconds=400), "leave", "dave", "dave left #" + room, {}),
+        (today + datetime.timedelta(seconds=420), "message", "bob",
+         "See the gallery: https://127.0.0.1/gallery", {}),
+        (today + datetime.timedelta(seconds=600), "message", "carol", "See you all at the meeting.", {}),
+    ]
+    events = []
+    for number, (when, kind, user, body, extra) in enumerate(lines, start=1001):
+        event = {"type": kind, "user": user, "body": body, "messageId": number, "timestamp": stamp(when),
+                 "channel": room}
+        event.update(extra)
+        events.append(event)
+    return events
+
+
+def showcase_after(room):
+    """What happens to the showcase after it arrived: an edit, previews and reactions."""
+    return [
+        {"type": "messageEdited", "messageId": 1003, "body": "I've got the `tw2002` door set up on node 3."},
+        {"type": "linkPreview", "messageId": 1018, "url": "https://127.0.0.1/gallery", "siteName": "Tavren",
+         "title": "The ANSI gallery", "description": "Forty years of logos, menus and door art."},
+        {"type": "reactionUpdated", "messageId": 1002,
+         "reactions": [{"name": "thumbsup", "count": 2}, {"name": "heart", "count": 1, "selfReacted": True}]},
+        {"type": "reactionUpdated", "messageId": 1014, "reactions": [{"name": "fire", "count": 3}]},
+    ]
+
+
+def mixed_line(number, room, when):
+    """One line of a long history: the showcase's mix of kinds and lengths."""
+    users = ["bob", "carol", "dave", "helper-bot", "alice"]
+    user = users[number % len(users)]
+    words = " ".join(["word"] * (number * 7 % 45))
+    kind, body, extra = "message", "line %d %s" % (number, words), {}
+    if number % 50 == 0:
+        kind, body = "join", user + " joined"
+    elif number % 23 == 0:
+        body = "> quoted %d\n%s" % (number - 1, body)
+    elif number % 31 == 0:
+        kind, body = "emote", "waves %d" % number
+    elif number % 97 == 0:
+        kind, body, extra = "attachment", "picture-%d.png" % number, {"url": "http://127.0.0.1:9/p.png", "size": 1}
+    return dict({"type": kind, "user": user, "body": body, "messageId": number, "timestamp": stamp(when),
+                 "channel": room}, **extra)
+
+
 class ChatScenario:
     """A small chat board: one room list, rooms that answer /join, conversations that answer /dm."""
 
@@ -194,6 +279,30 @@ class ChatScenario:
                                                                      {"name": "games", "users": 1, "unread": 3}]})
         if self.args.scenario == "oversize":
             await c.send(bytes([1]) + struct.pack(">I", 0x7FFFFFFF) + b"x" * 16)
+        # These boards put the user into their lobby at once, as a board without a room to rejoin does.
+        if self.args.scenario == "showcase":
+            await self.showcase(c, "lobby")
+        elif self.args.scenario == "history5000":
+            await self.long_history(c, "lobby")
+
+    async def showcase(self, c, room):
+        await c.send_event({"type": "channel", "name": room, "topic": "Anything goes", "lastRead": 1003})
+        await c.send_event({"type": "userList",
+                            "users": [{"name": "alice"}, {"name": "bob"}, {"name": "carol", "away": True},
+                                      {"name": "dave"}, {"name": "helper-bot", "bot": True}],
+                            "avatars": {"bob": "cat", "carol": "wizard"}})
+        now = datetime.datetime.now(datetime.timezone.utc)
+        await c.send(b"".join(frame(e) for e in showcase_lines(room, self.args.picture_url, now)))
+        await asyncio.sleep(0.2)
+        await c.send(b"".join(frame(e) for e in showcase_after(room)))
+
+    async def long_history(self, c, room):
+        await c.send_event({"type": "channel", "name": room, "topic": "A long history", "lastRead": 4990})
+        await c.send_event({"type": "userList", "users": [{"name": "alice"}, {"name": "helper-bot", "bot": True}]})
+        first = 1000
+        start = datetime.datetime.now(datetime.timezone.utc) - datetime.timedelta(minutes=5000)
+        await c.send(b"".join(frame(mixed_line(n, room, start + datetime.timedelta(minutes=n - first)))
+                              for n in range(first, first + 5000)))
 
     async def on_text(self, c, line):
         if line == b"/quit\r":
@@ -211,6 +320,12 @@ class ChatScenario:
             if self.args.scenario == "silent":
                 return
             room = body[len("/join #"):]
+            if self.args.scenario == "showcase":
+                await self.showcase(c, room)
+                return
+            if self.args.scenario == "history5000":
+                await self.long_history(c, room)
+                return
             await c.send_event({"type": "channel", "name": room, "topic": "Room " + room, "lastRead": 10})
             await c.send_event({"type": "userList", "users": [{"name": "alice"}, {"name": "bob", "away": True}],
                                 "avatars": {"bob": "cat"}})
@@ -219,9 +334,21 @@ class ChatScenario:
                                     "messageId": n, "timestamp": "2026-01-02T03:04:%02dZ" % (n % 60)})
                              for n in range(first, first + self.args.burst))
             await c.send(burst + b"".join(frame(e) for e in self.args.after_join))
+            if self.args.scenario == "dropping":
+                await asyncio.sleep(0.3)
+                c.board.stop_listening()
+                await c.close()
         elif kind == "message" and body.startswith("/dm "):
             user = body[len("/dm "):]
             await c.send_event({"type": "dmView", "user": user, "channelName": "dm-alice-" + user.lower()})
+        elif kind == "message" and body.startswith("/history ") and self.args.scenario == "history5000":
+            before = int(body.split()[1])
+            start = datetime.datetime.now(datetime.timezone.utc) - datetime.timedelta(days=30)
+            older = range(max(1, before - self.args.history), before)
+            await c.send(frame({"type": "historyBegin", "hasMore": before - self.args.history > 1})
+                         + b"".join(frame(dict(mixed_line(n, "lobby", start + datetime.timedelta(minutes=n)),
+                                               history=True)) for n in older)
+                         + frame({"type": "historyEnd"}))
         elif kind == "message" and body.startswith("/history "):
             before = int(body.split()[1])
             older = range(max(1, before - self.args.history), before)
@@ -232,6 +359,8 @@ class ChatScenario:
                          + frame({"type": "historyEnd"}))
         elif kind == "message" and body == "/share":
             await c.send_event({"type": "uploadReady", "url": self.args.upload_url})
+        elif kind == "message" and body.startswith("/") and self.args.scenario in ("showcase", "history5000"):
+            return  # /list, /who and the like: nothing to add to the conversation
         elif kind == "message":
             await c.send_event({"type": "message", "user": self.args.user, "body": body,
                                 "messageId": 100000 + len(body)})
@@ -248,6 +377,13 @@ class Board:
         self.ended = 0
         self.done = asyncio.Event()
         self.record_file = open(args.record, "a", buffering=1) if args.record else None
+        self.server = None
+
+    def stop_listening(self):
+        """New connections are refused from now on; the ones open carry on."""
+        if self.server:
+            self.server.close()
+            self.record({"listening": False})
 
     def record(self, entry):
         if self.record_file:
@@ -266,6 +402,7 @@ class Board:
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             context.load_cert_chain(self.args.cert, self.args.key)
         server = await asyncio.start_server(self.serve, "127.0.0.1", 0, ssl=context)
+        self.server = server
         print(server.sockets[0].getsockname()[1], flush=True)
         try:
             await asyncio.wait_for(self.done.wait(), self.args.lifetime)
@@ -276,7 +413,7 @@ class Board:
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--scenario", default="chat", choices=["chat", "nomarker", "silent", "oversize"])
+    parser.add_argument("--scenario", default="chat", choices=["chat", "nomarker", "silent", "oversize", "showcase", "history5000", "dropping"])
     parser.add_argument("--front-end", default="TAVREN-CHAT", choices=sorted(SCENARIOS))
     parser.add_argument("--user", default="alice")
     parser.add_argument("--password", default="secret")
@@ -286,6 +423,8 @@ def main():
     parser.add_argument("--after-join", type=json.loads, default=[],
                         help="a JSON list of events sent after the burst of a /join")
     parser.add_argument("--upload-url", default="http://localhost:1/upload?token=T")
+    parser.add_argument("--picture-url", default="http://127.0.0.1:9/file/sunset.png",
+                        help="the showcase's picture, from the board's HTTP end")
     parser.add_argument("--record")
     parser.add_argument("--cert")
     parser.add_argument("--key")

@@ -1,17 +1,21 @@
 #include "chat/ui/ChatMessageListView.h"
 
-#include "chat/ui/ChatRichTextDocument.h"
-
-#include "chat/ChatDayLabel.h"
-#include "chat/ChatRowText.h"
+#include "chat/AttachmentThumbnails.h"
 #include "chat/ChatSession.h"
+#include "chat/LinkPreviewPictures.h"
+#include "chat/ui/AttachmentCardView.h"
+#include "chat/ui/ChatRowPainter.h"
+#include "chat/ui/LinkPreviewCardView.h"
 #include "platform/Scheduler.h"
-#include "platform/ui/NamedColor.h"
 
-#include <QMouseEvent>
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
+#include <QTextCursor>
 
 #include <cmath>
 
@@ -21,277 +25,56 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int horizontalPadding = 12;
-constexpr int separatorPadding = 8;
-constexpr int dividerPadding = 6;
+// Cards of lines that scrolled away are kept hidden for a while, so a picture scrolled past and back is not
+// decoded again.
+constexpr int keptCards = 48;
+constexpr int dragDistance = 4;
+// A change of more lines than this is one of the whole list.
+constexpr int bulkChange = 64;
 
-bool isSystemLine(const QString& type)
+int aboveBits(const ChatMessageEntry& above)
 {
-    return type == u"system" || type == u"join" || type == u"leave";
-}
-
-QFont sized(QFont font, double points)
-{
-    font.setPointSizeF(points);
-    return font;
+    return above.daySeparator * 8 + above.separatorShowsNew * 4 + above.unreadDivider * 2 + above.grouped;
 }
 
 } // namespace
 
-// Draws one line of the list; measuring and drawing share `layOut`, so a height never disagrees with what
-// is painted.
-class ChatLineDelegate : public QStyledItemDelegate {
-public:
-    explicit ChatLineDelegate(ChatMessageListView& view)
-        : QStyledItemDelegate(&view)
-        , view_(view)
-    {
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return { option.rect.width(), view_.lineHeight(index.row()) };
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        painter->save();
-        layOut(index.row(), option.rect.width(), painter, option.rect.topLeft(), option.palette);
-        painter->restore();
-    }
-
-    // The height of a line at `width`; draws it at `origin` when a painter is given.
-    int layOut(int row, int width, QPainter* painter, QPoint origin, const QPalette& palette) const
-    {
-        const ChatListEntry entry = view_.model_.entry(row);
-        if (entry.kind == ChatListEntry::Kind::bottomMarker)
-            return 1;
-        const double size = view_.fontSize_;
-        const QFont base = view_.font();
-        if (entry.kind == ChatListEntry::Kind::pagingRow) {
-            const QFont caption = sized(base, size - 1);
-            const int height = QFontMetrics(caption).height() + 2 * dividerPadding;
-            if (painter) {
-                painter->setFont(caption);
-                painter->setPen(namedColor(NamedColor::accent, palette));
-                const bool loading = view_.session_ && view_.session_->isLoadingHistory();
-                painter->drawText(QRect(origin, QSize(width, height)), Qt::AlignCenter,
-                    loading ? u"Loading…"_s : u"Load Earlier Messages"_s);
-            }
-            return height;
-        }
-        const ClientChatMessage& message = view_.session_->chatMessages().at(entry.messageIndex);
-        int y = origin.y();
-        const int inner = std::max(width - 2 * horizontalPadding, 40);
-        const int left = origin.x() + horizontalPadding;
-        if (entry.above.daySeparator)
-            y += drawSeparator(painter, left, y, inner, chatDaySeparatorLabel(message.timestamp),
-                entry.above.separatorShowsNew, base, palette);
-        if (entry.above.unreadDivider)
-            y += drawDivider(painter, left, y, inner, base, palette);
-        y += drawMessage(painter, left, y, inner, message, entry.above.grouped, base, palette);
-        return y - origin.y();
-    }
-
-private:
-    int drawSeparator(QPainter* painter, int left, int y, int width, const QString& label, bool showsNew,
-        const QFont& base, const QPalette& palette) const
-    {
-        QFont caption = sized(base, view_.fontSize_ - 1);
-        caption.setWeight(QFont::DemiBold);
-        const QFontMetrics metrics(caption);
-        const int height = metrics.height() + 2 * separatorPadding;
-        if (!painter)
-            return height;
-        const QColor line = showsNew ? namedColor(NamedColor::red, palette)
-                                     : namedColor(NamedColor::secondary, palette, 0.4);
-        const int textWidth = metrics.horizontalAdvance(label) + (showsNew ? newBadgeWidth(base) + 8 : 0);
-        const int mid = y + height / 2;
-        const int textLeft = left + (width - textWidth) / 2;
-        painter->fillRect(QRect(left, mid, std::max(textLeft - 8 - left, 0), 1), line);
-        painter->fillRect(
-            QRect(textLeft + textWidth + 8, mid, std::max(left + width - textLeft - textWidth - 8, 0), 1),
-            line);
-        painter->setFont(caption);
-        painter->setPen(namedColor(NamedColor::secondary, palette));
-        painter->drawText(QRect(textLeft, y, textWidth, height), Qt::AlignLeft | Qt::AlignVCenter, label);
-        if (showsNew)
-            drawNewBadge(painter, textLeft + metrics.horizontalAdvance(label) + 8, mid, base);
-        return height;
-    }
-
-    int drawDivider(
-        QPainter* painter, int left, int y, int width, const QFont& base, const QPalette& palette) const
-    {
-        const int badgeHeight = QFontMetrics(badgeFont(base)).height() + 2;
-        const int height = badgeHeight + 2 * dividerPadding;
-        if (!painter)
-            return height;
-        const int mid = y + height / 2;
-        const int badge = newBadgeWidth(base);
-        painter->fillRect(QRect(left, mid, width - badge, 1), namedColor(NamedColor::red, palette));
-        drawNewBadge(painter, left + width - badge, mid, base);
-        return height;
-    }
-
-    QFont badgeFont(const QFont& base) const
-    {
-        QFont font = sized(base, std::max(view_.fontSize_ - 3, 6.0));
-        font.setBold(true);
-        return font;
-    }
-
-    int newBadgeWidth(const QFont& base) const
-    {
-        return QFontMetrics(badgeFont(base)).horizontalAdvance(u"NEW"_s) + 10;
-    }
-
-    void drawNewBadge(QPainter* painter, int left, int mid, const QFont& base) const
-    {
-        const QFont font = badgeFont(base);
-        const int height = QFontMetrics(font).height() + 2;
-        const QRect badge(left, mid - height / 2, newBadgeWidth(base), height);
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(namedColor(NamedColor::red, view_.palette()));
-        painter->drawRoundedRect(badge, 4, 4);
-        painter->setPen(Qt::white);
-        painter->setFont(font);
-        painter->drawText(badge, Qt::AlignCenter, u"NEW"_s);
-    }
-
-    int drawMessage(QPainter* painter, int left, int y, int width, const ClientChatMessage& message,
-        bool grouped, const QFont& base, const QPalette& palette) const
-    {
-        const ChatRowSizes sizes = ChatRowSizes::forTextSize(view_.fontSize_);
-        QFont mono = base;
-        mono.setFamily(u"DejaVu Sans Mono"_s);
-        mono.setStyleHint(QFont::Monospace);
-        const QFont rowBase = view_.classic_ ? mono : base;
-        const QFont body = sized(rowBase, view_.classic_ ? sizes.classicBody : sizes.bubbleBody);
-        const QFontMetrics bodyMetrics(body);
-        if (isSystemLine(message.type)) {
-            const QFont caption = sized(rowBase, sizes.meta);
-            const QRect bounds = QFontMetrics(caption).boundingRect(
-                QRect(left, y, width, 100000), Qt::AlignHCenter | Qt::TextWordWrap, message.body);
-            const int height = bounds.height() + 6;
-            if (painter) {
-                painter->setFont(caption);
-                painter->setPen(namedColor(NamedColor::secondary, palette));
-                painter->drawText(QRect(left, y + 3, width, bounds.height()),
-                    Qt::AlignHCenter | Qt::TextWordWrap, message.body);
-            }
-            return height;
-        }
-        const bool dm = message.type == u"dm";
-        // A direct message the user sent reads as theirs in the bubble layout, "to bob" beside the name.
-        const bool outgoing = ChatRowText::isOutgoingDM(message);
-        const QString author
-            = outgoing && !view_.classic_ && view_.session_ ? view_.session_->username() : message.username;
-        const QString who = view_.classic_ && dm ? ChatRowText::dmHeader(message)
-            : outgoing                           ? author + u"  "_s + message.username
-                                                 : author;
-        const QFont meta = sized(rowBase, view_.classic_ ? sizes.classicSmall : sizes.meta);
-        const QFontMetrics metaMetrics(meta);
-        const int avatarSide = int(sizes.avatarSide);
-        const int textLeft = view_.classic_ ? left : left + avatarSide + 8;
-        const int textWidth = std::max(width - (textLeft - left), 20);
-        const bool header = view_.classic_ || !grouped;
-        int top = y + (header && !view_.classic_ ? 6 : 1);
-        if (header) {
-            if (painter) {
-                QFont name = sized(rowBase, view_.classic_ ? sizes.classicName : sizes.bubbleName);
-                name.setWeight(view_.classic_ ? QFont::Bold : QFont::DemiBold);
-                painter->setFont(name);
-                painter->setPen(
-                    dm ? namedColor(NamedColor::purple, palette) : namedColor(NamedColor::primary, palette));
-                painter->drawText(QPoint(textLeft, top + bodyMetrics.ascent()), who);
-                painter->setFont(meta);
-                painter->setPen(namedColor(NamedColor::secondary, palette));
-                painter->drawText(QPoint(textLeft + QFontMetrics(name).horizontalAdvance(who) + 8,
-                                      top + bodyMetrics.ascent()),
-                    ChatRowText::timeText(message.timestamp, QDateTime::currentDateTime()));
-                if (!view_.classic_)
-                    drawInitials(painter, left, top, avatarSide, author, base, palette);
-            }
-            top += bodyMetrics.height() + 1;
-        }
-        const ChatTextColours colours { dm ? namedColor(NamedColor::purple, palette)
-                                           : namedColor(NamedColor::primary, palette),
-            namedColor(NamedColor::secondary, palette), namedColor(NamedColor::accent, palette) };
-        const auto document = view_.richText_.body(message.body, message.edited, body, colours);
-        const int bodyHeight = drawBody(painter, textLeft, top, textWidth, *document, palette);
-        const int avatarBottom = header && !view_.classic_ ? y + 6 + avatarSide + 2 : y;
-        return std::max(top + bodyHeight + 2, avatarBottom) - y;
-    }
-
-    // The body's blocks 4 points apart, quotes on a tinted rounded ground with an accent bar; the height.
-    int drawBody(QPainter* painter, int left, int top, int width, const ChatBodyDocument& body,
-        const QPalette& palette) const
-    {
-        constexpr int spacing = 4, quoteTop = 6, quoteLeading = 12, quoteTrailing = 10, quoteBar = 4;
-        int y = top;
-        for (const ChatBodyDocument::Block& block : body.blocks) {
-            const bool quote = block.kind == ChatRichText::Block::Kind::quote;
-            block.document->setTextWidth(std::max(1, quote ? width - quoteLeading - quoteTrailing : width));
-            const int textHeight = int(std::ceil(block.document->size().height()));
-            const int height = quote ? textHeight + 2 * quoteTop : textHeight;
-            if (y != top)
-                y += spacing;
-            if (painter) {
-                const QRect frame(left, y, width, height);
-                if (quote) {
-                    painter->save();
-                    painter->setRenderHint(QPainter::Antialiasing);
-                    painter->setPen(Qt::NoPen);
-                    painter->setBrush(namedColor(NamedColor::secondary, palette, 0.12));
-                    painter->drawRoundedRect(frame, 4, 4);
-                    painter->fillRect(QRect(frame.left(), frame.top(), quoteBar, frame.height()),
-                        namedColor(NamedColor::accent, palette));
-                    painter->restore();
-                }
-                painter->save();
-                painter->translate(quote ? QPoint(left + quoteLeading, y + quoteTop) : QPoint(left, y));
-                block.document->drawContents(painter);
-                painter->restore();
-            }
-            y += height;
-        }
-        return y - top;
-    }
-
-    void drawInitials(QPainter* painter, int left, int top, int side, const QString& name, const QFont& base,
-        const QPalette& palette) const
-    {
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(namedColor(NamedColor::accent, palette, 0.6));
-        painter->drawEllipse(QRect(left, top, side, side));
-        painter->setPen(Qt::white);
-        painter->setFont(sized(base, side * 0.4));
-        painter->drawText(QRect(left, top, side, side), Qt::AlignCenter, name.left(1).toUpper());
-    }
-
-    ChatMessageListView& view_;
-};
-
 ChatMessageListView::ChatMessageListView(ChatSession& session, QWidget* parent)
-    : QListView(parent)
+    : QAbstractScrollArea(parent)
     , session_(&session)
     , model_(session)
     , shownAt_(session.scheduler().now())
+    , thumbnails_(
+          new AttachmentThumbnails(&session.fileTransferManager(), &session.scheduler(), nullptr, this))
+    , previewPictures_(new LinkPreviewPictures(session.favorite().host, &session.scheduler(), this))
 {
     setObjectName(u"chatMessages"_s);
-    setModel(&model_);
-    setItemDelegate(new ChatLineDelegate(*this));
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setSelectionMode(QAbstractItemView::NoSelection);
     setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setMouseTracking(true);
-    setUniformItemSizes(false);
-    setLayoutMode(QListView::Batched);
-    setBatchSize(200);
-    setWordWrap(true);
+    viewport()->setMouseTracking(true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    setFocusPolicy(Qt::ClickFocus);
+    verticalScrollBar()->setSingleStep(20);
+    modelReset();
+
+    connect(&model_, &QAbstractItemModel::rowsInserted, this,
+        [this](const QModelIndex&, int first, int last) { rowsInserted(first, last); });
+    connect(&model_, &QAbstractItemModel::rowsRemoved, this,
+        [this](const QModelIndex&, int first, int last) { rowsRemoved(first, last); });
+    connect(&model_, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex& from, const QModelIndex& to) { changed(from.row(), to.row()); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, &ChatMessageListView::modelReset);
+    connect(thumbnails_, &AttachmentThumbnails::stateChanged, this, &ChatMessageListView::messageChanged);
+    connect(previewPictures_, &LinkPreviewPictures::stateChanged, this, [this](const QUuid& previewId) {
+        for (auto cards = cards_.cbegin(); cards != cards_.cend(); ++cards) {
+            for (const LinkPreviewCardView* card : cards->previews) {
+                if (card->preview().id == previewId)
+                    messageChanged(cards.key());
+            }
+        }
+    });
     connect(
         &session, &AppChatSession::chatChannelNameChanged, this, &ChatMessageListView::conversationSwitched);
     connect(
@@ -302,12 +85,20 @@ ChatMessageListView::ChatMessageListView(ChatSession& session, QWidget* parent)
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ChatMessageListView::scrolled);
 }
 
+ChatMessageListView::~ChatMessageListView() = default;
+
 void ChatMessageListView::setFontSize(double size)
 {
     if (size == fontSize_)
         return;
     fontSize_ = size;
-    scheduleDelayedItemsLayout();
+    for (RowCards& cards : cards_) {
+        delete cards.attachment;
+        qDeleteAll(cards.previews);
+    }
+    cards_.clear();
+    geometry_.forgetMeasurements();
+    invalidateLayout();
 }
 
 void ChatMessageListView::setClassicLayout(bool classic)
@@ -316,60 +107,633 @@ void ChatMessageListView::setClassicLayout(bool classic)
         return;
     classic_ = classic;
     model_.setClassicLayout(classic);
-    setSpacing(0);
-    scheduleDelayedItemsLayout();
+    geometry_.forgetMeasurements();
+    invalidateLayout();
+}
+
+void ChatMessageListView::setMyAvatar(const std::optional<QString>& avatar)
+{
+    if (avatar == myAvatar_)
+        return;
+    myAvatar_ = avatar;
+    viewport()->update();
+}
+
+void ChatMessageListView::setPreviewHandler(std::function<void(const QByteArray&, const QString&)> handler)
+{
+    previewHandler_ = std::move(handler);
 }
 
 bool ChatMessageListView::isAtBottom() const
 {
+    const_cast<ChatMessageListView*>(this)->ensureLaidOut();
     return verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+}
+
+QWidget* ChatMessageListView::overlayParent() const
+{
+    return viewport();
 }
 
 int ChatMessageListView::lineHeight(int row) const
 {
     const ChatListEntry entry = model_.entry(row);
     const int width = viewport()->width();
-    if (entry.kind != ChatListEntry::Kind::message || !session_) {
-        auto* delegate = static_cast<ChatLineDelegate*>(itemDelegate());
-        return delegate->layOut(row, width, nullptr, {}, palette());
-    }
-    // What stands above a message belongs to its neighbours, so it is part of the key.
-    const HeightKey key { session_->chatMessages().at(entry.messageIndex).id,
-        width * 8 + entry.above.daySeparator * 4 + entry.above.unreadDivider * 2 + entry.above.grouped,
-        int(fontSize_ * 10), classic_ };
+    ChatRowPainter painter(const_cast<ChatMessageListView&>(*this));
+    if (entry.kind != ChatListEntry::Kind::message || !session_)
+        return painter.layOut(row, width, nullptr, {}, nullptr);
+    const QUuid& id = session_->chatMessages().at(entry.messageIndex).id;
+    const HeightKey key { id, width, int(fontSize_ * 10), classic_, aboveBits(entry.above),
+        revisions_.value(id) };
     if (const auto found = heights_.constFind(key); found != heights_.constEnd())
         return *found;
-    auto* delegate = static_cast<ChatLineDelegate*>(itemDelegate());
-    const int height = delegate->layOut(row, width, nullptr, {}, palette());
+    const int height = painter.layOut(row, width, nullptr, {}, nullptr);
     ++measured_;
     heights_.insert(key, height);
     return height;
 }
 
+QRect ChatMessageListView::lineRect(int row)
+{
+    ensureLaidOut();
+    if (row < 0 || row >= geometry_.count())
+        return {};
+    const QRect rect(0, int(geometry_.top(row) - scrollTop()), viewport()->width(), geometry_.height(row));
+    return rect.intersects(viewport()->rect()) ? rect : QRect();
+}
+
+int ChatMessageListView::rowOfMessage(const QUuid& messageId) const
+{
+    if (!session_)
+        return -1;
+    const ChatMessageList& messages = session_->chatMessages();
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        if (messages.at(i).id == messageId)
+            return model_.rowOfMessage(i);
+    }
+    return -1;
+}
+
+std::optional<ChatRowHits> ChatMessageListView::lineParts(int row)
+{
+    if (lineRect(row).isEmpty())
+        return std::nullopt;
+    ChatRowHits hits;
+    ChatRowPainter(*this).layOut(
+        row, viewport()->width(), nullptr, QPoint(0, int(geometry_.top(row) - scrollTop())), &hits);
+    return hits;
+}
+
+QList<int> ChatMessageListView::visibleRows()
+{
+    ensureLaidOut();
+    QList<int> rows;
+    if (geometry_.count() == 0)
+        return rows;
+    const qint64 top = scrollTop();
+    for (int row = geometry_.rowAt(top);
+         row < geometry_.count() && geometry_.top(row) < top + viewport()->height(); ++row)
+        rows.append(row);
+    return rows;
+}
+
+// MARK: laying out
+
+void ChatMessageListView::invalidateLayout()
+{
+    dirty_ = true;
+    viewport()->update();
+}
+
+void ChatMessageListView::ensureLaidOut()
+{
+    if (dirty_ || laidOutWidth_ != viewport()->width())
+        layOutViewport();
+}
+
+qint64 ChatMessageListView::scrollTop() const
+{
+    const qint64 limit = std::max<qint64>(geometry_.total() - viewport()->height(), 0);
+    if (atBottom_)
+        return limit;
+    return std::clamp<qint64>(geometry_.top(anchorRow_) + anchorOffset_, 0, limit);
+}
+
+bool ChatMessageListView::measure(int row)
+{
+    if (geometry_.isMeasured(row))
+        return false;
+    geometry_.setHeight(row, lineHeight(row), true);
+    return true;
+}
+
+int ChatMessageListView::estimate(int row) const
+{
+    // A rough guess from the body's length, without looking at the neighbours: only lines on screen are
+    // ever measured, and the anchor keeps the reader's place when a guess is replaced.
+    const int paging = model_.rowCount() - (session_ ? int(session_->chatMessages().size()) : 0) - 1;
+    const qsizetype index = row - paging;
+    if (!session_ || index < 0)
+        return int(fontSize_ * 2.5);
+    if (index >= session_->chatMessages().size())
+        return 1; // the bottom marker
+    const ClientChatMessage& message = session_->chatMessages().at(index);
+    const double line = fontSize_ * 1.6;
+    const int textWidth = std::max(viewport()->width() - 2 * horizontalPadding - (classic_ ? 0 : 50), 100);
+    const double characters = std::max<double>(message.body.size(), 1);
+    const int lines = int(std::ceil(characters * fontSize_ * 0.6 / textWidth));
+    double height = lines * line + line + 10;
+    if (message.type == u"attachment")
+        height += 150;
+    height += message.linkPreviews.size() * 120.0 + (message.reactions.isEmpty() ? 0 : line + 8);
+    return std::max(int(height), 1);
+}
+
+void ChatMessageListView::layOutViewport()
+{
+    dirty_ = false;
+    if (laidOutWidth_ != viewport()->width()) {
+        if (laidOutWidth_ >= 0)
+            geometry_.forgetMeasurements();
+        laidOutWidth_ = viewport()->width();
+    }
+    const int count = geometry_.count();
+    const int height = viewport()->height();
+    if (count == 0) {
+        applyScrollBar();
+        return;
+    }
+    anchorRow_ = std::clamp(anchorRow_, 0, count - 1);
+    // Measure what is on screen until nothing new comes into view.  A line measured above the anchor moves
+    // the anchor's top, not the picture: the screen's top edge is always the anchor's top and the offset.
+    for (int pass = 0; pass < 64; ++pass) {
+        const qint64 top = scrollTop();
+        bool changed = false;
+        for (int row = geometry_.rowAt(top); row < count && geometry_.top(row) < top + height; ++row)
+            changed |= measure(row);
+        if (!changed)
+            break;
+    }
+    anchorAt(scrollTop()); // the first line on screen, now measured, carries the place from here on
+    applyScrollBar();
+    placeCards(visibleRows());
+    viewport()->update();
+}
+
+void ChatMessageListView::anchorAt(qint64 y)
+{
+    anchorRow_ = std::max(geometry_.rowAt(y), 0);
+    anchorOffset_ = int(std::max<qint64>(y - geometry_.top(anchorRow_), 0));
+}
+
+void ChatMessageListView::applyScrollBar()
+{
+    const qint64 limit = std::max<qint64>(geometry_.total() - viewport()->height(), 0);
+    const qint64 top = scrollTop();
+    adjusting_ = true;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, int(limit));
+    bar->setValue(int(top));
+    shownTop_ = int(top);
+    adjusting_ = false;
+}
+
+void ChatMessageListView::placeCards(const QList<int>& rows)
+{
+    if (!session_)
+        return;
+    const qint64 top = scrollTop();
+    QSet<QUuid> shown;
+    for (int row : rows) {
+        const ChatListEntry entry = model_.entry(row);
+        if (entry.kind != ChatListEntry::Kind::message)
+            continue;
+        const ClientChatMessage& message = session_->chatMessages().at(entry.messageIndex);
+        if (message.type != u"attachment" && message.linkPreviews.isEmpty())
+            continue;
+        ChatRowHits hits;
+        ChatRowPainter(*this).layOut(
+            row, viewport()->width(), nullptr, QPoint(0, int(geometry_.top(row) - top)), &hits);
+        RowCards& cards = cards_[message.id];
+        cards.lastUse = ++useCounter_;
+        shown.insert(message.id);
+        if (cards.attachment && hits.attachment.isValid()) {
+            cards.attachment->setGeometry(hits.attachment);
+            cards.attachment->show();
+        }
+        for (int i = 0; i < std::min(cards.previews.size(), hits.previews.size()); ++i) {
+            cards.previews[i]->setGeometry(hits.previews[i]);
+            cards.previews[i]->show();
+        }
+    }
+    for (auto cards = cards_.begin(); cards != cards_.end(); ++cards) {
+        if (shown.contains(cards.key()))
+            continue;
+        if (cards->attachment)
+            cards->attachment->hide();
+        for (LinkPreviewCardView* card : cards->previews)
+            card->hide();
+    }
+    while (cards_.size() > keptCards + shown.size()) {
+        auto oldest = cards_.end();
+        for (auto cards = cards_.begin(); cards != cards_.end(); ++cards) {
+            if (!shown.contains(cards.key()) && (oldest == cards_.end() || cards->lastUse < oldest->lastUse))
+                oldest = cards;
+        }
+        if (oldest == cards_.end())
+            break;
+        delete oldest->attachment;
+        qDeleteAll(oldest->previews);
+        cards_.erase(oldest);
+    }
+}
+
+void ChatMessageListView::changed(int first, int last)
+{
+    if (last - first > bulkChange) {
+        // The whole list (layout, divider): every height is looked up afresh, no line is made again.
+        ++revision_;
+        geometry_.forgetMeasurements();
+        invalidateLayout();
+        return;
+    }
+    for (int row = std::max(first, 0); row <= last && row < geometry_.count(); ++row) {
+        const ChatListEntry entry = model_.entry(row);
+        if (entry.kind == ChatListEntry::Kind::message && session_) {
+            const QUuid& id = session_->chatMessages().at(entry.messageIndex).id;
+            ++revisions_[id];
+            if (RowCards* cards = cards_.contains(id) ? &cards_[id] : nullptr) {
+                // The message may have new previews or another file: its cards are made again.
+                delete cards->attachment;
+                qDeleteAll(cards->previews);
+                cards_.remove(id);
+            }
+        }
+        geometry_.forget(row);
+    }
+    invalidateLayout();
+}
+
+void ChatMessageListView::messageChanged(const QUuid& messageId)
+{
+    const int row = rowOfMessage(messageId);
+    if (row < 0)
+        return;
+    ++revisions_[messageId];
+    geometry_.forget(row);
+    invalidateLayout();
+}
+
+void ChatMessageListView::rowsInserted(int first, int last)
+{
+    const int added = last - first + 1;
+    geometry_.insert(first, added, 0);
+    for (int row = first; row <= last; ++row)
+        geometry_.setHeight(row, estimate(row), false);
+    if (anchorRow_ >= first && geometry_.count() > added)
+        anchorRow_ += added;
+    invalidateLayout();
+}
+
+void ChatMessageListView::rowsRemoved(int first, int last)
+{
+    const int removed = last - first + 1;
+    geometry_.remove(first, removed);
+    if (anchorRow_ > last) {
+        anchorRow_ -= removed;
+    } else if (anchorRow_ >= first) {
+        anchorRow_ = first;
+        anchorOffset_ = 0;
+    }
+    invalidateLayout();
+}
+
+void ChatMessageListView::modelReset()
+{
+    geometry_.clear();
+    geometry_.insert(0, model_.rowCount(), 0);
+    for (int row = 0; row < geometry_.count(); ++row)
+        geometry_.setHeight(row, estimate(row), false);
+    anchorRow_ = 0;
+    anchorOffset_ = 0;
+    atBottom_ = true;
+    selection_.reset();
+    invalidateLayout();
+}
+
+// MARK: pieces
+
+AttachmentCardView* ChatMessageListView::attachmentCard(const ClientChatMessage& message)
+{
+    RowCards& cards = cards_[message.id];
+    if (!cards.attachment) {
+        AttachmentCardActions actions;
+        const QUuid id = message.id;
+        actions.onPreview = [this, id](const QByteArray& bytes, const QString& fileName) {
+            if (previewHandler_)
+                previewHandler_(bytes, fileName);
+            emit attachmentPreviewRequested(id);
+        };
+        cards.attachment
+            = new AttachmentCardView(message, session_ ? &session_->fileTransferManager() : nullptr,
+                thumbnails_, fontSize_, std::move(actions), viewport());
+        cards.attachment->hide();
+    }
+    cards.lastUse = ++useCounter_;
+    return cards.attachment;
+}
+
+LinkPreviewCardView* ChatMessageListView::previewCard(const ClientChatMessage& message, int index)
+{
+    RowCards& cards = cards_[message.id];
+    while (cards.previews.size() <= index) {
+        auto* card = new LinkPreviewCardView(
+            message.linkPreviews.at(cards.previews.size()), previewPictures_, fontSize_, viewport());
+        connect(card, &LinkPreviewCardView::openInBrowser, this,
+            [](const QUrl& url) { QDesktopServices::openUrl(url); });
+        card->hide();
+        cards.previews.append(card);
+    }
+    cards.lastUse = ++useCounter_;
+    return cards.previews.at(index);
+}
+
+std::shared_ptr<const ChatBodyDocument> ChatMessageListView::plainBody(
+    const QString& text, const QFont& font, const QColor& colour, bool italic) const
+{
+    const QString key
+        = font.key() + QLatin1Char('\x1f') + colour.name(QColor::HexArgb) + (italic ? u'i' : u'-') + text;
+    if (auto* found = plainText_.object(key))
+        return *found;
+    auto body = std::make_shared<ChatBodyDocument>();
+    auto document = std::make_unique<QTextDocument>();
+    document->setDocumentMargin(0);
+    QFont shown = font;
+    shown.setItalic(italic);
+    document->setDefaultFont(shown);
+    QTextCursor cursor(document.get());
+    QTextCharFormat format;
+    format.setForeground(colour);
+    cursor.insertText(text, format);
+    body->blocks.push_back({ ChatRichText::Block::Kind::text, std::move(document) });
+    std::shared_ptr<const ChatBodyDocument> shared = std::move(body);
+    plainText_.insert(key, new std::shared_ptr<const ChatBodyDocument>(shared));
+    return shared;
+}
+
+std::optional<ChatRowHits> ChatMessageListView::hitsAt(QPoint position, int* rowOut)
+{
+    ensureLaidOut();
+    if (geometry_.count() == 0)
+        return std::nullopt;
+    const qint64 y = scrollTop() + position.y();
+    const int row = geometry_.rowAt(y);
+    if (row < 0 || y >= geometry_.total())
+        return std::nullopt;
+    ChatRowHits hits;
+    ChatRowPainter(*this).layOut(
+        row, viewport()->width(), nullptr, QPoint(0, int(geometry_.top(row) - scrollTop())), &hits);
+    if (rowOut)
+        *rowOut = row;
+    return hits;
+}
+
+std::optional<std::pair<int, int>> ChatMessageListView::textPosition(
+    const ChatRowHits& hits, QPoint position) const
+{
+    if (hits.texts.isEmpty())
+        return std::nullopt;
+    for (const ChatRowHits::Text& text : hits.texts) {
+        if (position.y() < text.rect.bottom() || &text == &hits.texts.back()) {
+            const QPointF inside = position - text.rect.topLeft();
+            int at = text.document->documentLayout()->hitTest(inside, Qt::FuzzyHit);
+            if (at < 0)
+                at = inside.y() < 0 ? 0 : text.document->characterCount() - 1;
+            return std::pair(text.block, at);
+        }
+    }
+    return std::nullopt;
+}
+
+QString ChatMessageListView::selectedText() const
+{
+    if (!selection_ || !session_)
+        return {};
+    const int row = rowOfMessage(selection_->messageId);
+    if (row < 0)
+        return {};
+    ChatRowHits hits;
+    ChatRowPainter(const_cast<ChatMessageListView&>(*this))
+        .layOut(row, viewport()->width(), nullptr, {}, &hits);
+    const auto [from, to] = selection_->ordered();
+    QStringList parts;
+    for (const ChatRowHits::Text& text : hits.texts) {
+        if (text.block < from.first || text.block > to.first)
+            continue;
+        QTextCursor cursor(text.document);
+        cursor.setPosition(text.block == from.first ? from.second : 0);
+        cursor.setPosition(text.block == to.first ? to.second : text.document->characterCount() - 1,
+            QTextCursor::KeepAnchor);
+        parts.append(cursor.selectedText()
+                         .replace(QChar::ParagraphSeparator, u'\n')
+                         .replace(QChar::LineSeparator, u'\n'));
+    }
+    return parts.join(u'\n');
+}
+
+bool ChatMessageListView::copySelection()
+{
+    const QString text = selectedText();
+    if (text.isEmpty())
+        return false;
+    QGuiApplication::clipboard()->setText(text);
+    return true;
+}
+
+void ChatMessageListView::setHovered(const std::optional<QUuid>& messageId, const QRect& rect)
+{
+    if (messageId == hovered_)
+        return;
+    hovered_ = messageId;
+    emit messageHovered(messageId.value_or(QUuid()), messageId ? rect : QRect());
+    viewport()->update();
+}
+
+// MARK: events
+
+bool ChatMessageListView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        cardsResized();
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void ChatMessageListView::cardsResized()
+{
+    // A card asks for another size when its picture was decoded or its state changed: its line is measured
+    // again, with the reader's place kept.
+    QList<QUuid> grown;
+    for (auto cards = cards_.cbegin(); cards != cards_.cend(); ++cards) {
+        const AttachmentCardView* attachment = cards->attachment;
+        bool resized = attachment && attachment->isVisible()
+            && attachment->sizeHint().boundedTo(QSize(attachment->width(), 100000)).height()
+                != attachment->height();
+        for (const LinkPreviewCardView* card : cards->previews)
+            resized |= card->isVisible() && card->heightForWidth(card->width()) != card->height();
+        if (resized)
+            grown.append(cards.key());
+    }
+    for (const QUuid& id : grown)
+        messageChanged(id);
+}
+
+void ChatMessageListView::paintEvent(QPaintEvent* event)
+{
+    ensureLaidOut();
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    const qint64 top = scrollTop();
+    const int width = viewport()->width();
+    ChatRowPainter rows(*this);
+    for (int row = geometry_.rowAt(top + area.top()); row >= 0 && row < geometry_.count(); ++row) {
+        const int y = int(geometry_.top(row) - top);
+        if (y > area.bottom())
+            break;
+        rows.layOut(row, width, &painter, QPoint(0, y), nullptr);
+    }
+}
+
+void ChatMessageListView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    invalidateLayout();
+    ensureLaidOut();
+}
+
 void ChatMessageListView::showEvent(QShowEvent* event)
 {
-    QListView::showEvent(event);
+    QAbstractScrollArea::showEvent(event);
     shownAt_ = session_ ? session_->scheduler().now() : QDateTime::currentDateTimeUtc();
     if (session_)
         session_->scheduler().schedule(firstScrollDelay, this, [this] { scrollToEnd(); });
 }
 
-void ChatMessageListView::resizeEvent(QResizeEvent* event)
+void ChatMessageListView::scrollContentsBy(int, int)
 {
-    const bool atBottom = isAtBottom();
-    QListView::resizeEvent(event);
-    if (atBottom)
-        scrollToBottom();
+    // The picture is drawn from the anchor; the scroll bar's own moves arrive through `scrolled`.
+}
+
+void ChatMessageListView::mousePressEvent(QMouseEvent* event)
+{
+    pressedAt_ = event->position().toPoint();
+    selecting_ = false;
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(event);
+    const auto hits = hitsAt(*pressedAt_);
+    if (hits && !hits->messageId.isNull()) {
+        if (const auto at = textPosition(*hits, *pressedAt_);
+            at && std::any_of(hits->texts.cbegin(), hits->texts.cend(), [&](const ChatRowHits::Text& text) {
+                return text.rect.adjusted(-4, -2, 4, 2).contains(*pressedAt_);
+            })) {
+            selection_ = ChatTextSelection { hits->messageId, at->first, at->second, at->first, at->second };
+            selecting_ = true;
+            viewport()->update();
+            return;
+        }
+    }
+    if (selection_) {
+        selection_.reset();
+        viewport()->update();
+    }
+}
+
+void ChatMessageListView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    int row = -1;
+    const auto hits = hitsAt(position, &row);
+    if (selecting_ && (event->buttons() & Qt::LeftButton) && selection_) {
+        const int selectedRow = rowOfMessage(selection_->messageId);
+        if (selectedRow >= 0) {
+            ChatRowHits own;
+            const QPoint origin(0, int(geometry_.top(selectedRow) - scrollTop()));
+            ChatRowPainter(*this).layOut(selectedRow, viewport()->width(), nullptr, origin, &own);
+            if (const auto at = textPosition(own, position)) {
+                selection_->block = at->first;
+                selection_->position = at->second;
+                viewport()->update();
+            }
+        }
+        return;
+    }
+    if (hits && !hits->messageId.isNull())
+        setHovered(hits->messageId, hits->row);
+    else
+        setHovered(std::nullopt, {});
+    QAbstractScrollArea::mouseMoveEvent(event);
 }
 
 void ChatMessageListView::mouseReleaseEvent(QMouseEvent* event)
 {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && model_.entry(index.row()).kind == ChatListEntry::Kind::pagingRow && session_
-        && !session_->isLoadingHistory())
-        session_->loadOlderHistory();
-    QListView::mouseReleaseEvent(event);
+    const QPoint position = event->position().toPoint();
+    const bool click = pressedAt_ && (position - *pressedAt_).manhattanLength() < dragDistance;
+    pressedAt_.reset();
+    selecting_ = false;
+    if (selection_ && selection_->anchorBlock == selection_->block
+        && selection_->anchorPosition == selection_->position)
+        selection_.reset();
+    if (!click || event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mouseReleaseEvent(event);
+    const auto hits = hitsAt(position);
+    if (!hits)
+        return;
+    if (hits->pagingRow) {
+        if (session_ && !session_->isLoadingHistory())
+            session_->loadOlderHistory();
+        return;
+    }
+    if (hits->avatar.contains(position)) {
+        if (hits->avatarIsMine)
+            emit ownAvatarClicked();
+        return;
+    }
+    for (const ChatRowHits::Chip& chip : hits->chips) {
+        if (chip.rect.contains(position)) {
+            emit reactionChipClicked(hits->messageId, chip.name);
+            return;
+        }
+    }
+    for (const ChatRowHits::Text& text : hits->texts) {
+        if (!text.rect.contains(position))
+            continue;
+        const QString anchor = text.document->documentLayout()->anchorAt(position - text.rect.topLeft());
+        if (!anchor.isEmpty() && ChatRichTextDocument::route(anchor) == ChatLinkRoute::openInBrowser)
+            QDesktopServices::openUrl(QUrl(anchor));
+    }
 }
+
+void ChatMessageListView::leaveEvent(QEvent* event)
+{
+    QAbstractScrollArea::leaveEvent(event);
+    setHovered(std::nullopt, {});
+}
+
+void ChatMessageListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const auto hits = hitsAt(event->pos()); // the viewport's coordinates, as the scroll area forwards it
+    if (hits && !hits->messageId.isNull())
+        emit messageContextMenuRequested(hits->messageId, event->globalPos());
+}
+
+void ChatMessageListView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy) && copySelection())
+        return;
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+// MARK: scrolling rules
 
 void ChatMessageListView::conversationSwitched()
 {
@@ -401,17 +765,30 @@ void ChatMessageListView::anchorMoved()
 {
     if (!session_ || !session_->historyAnchor())
         return;
-    const ChatMessageList& messages = session_->chatMessages();
-    for (qsizetype i = 0; i < messages.size(); ++i) {
-        if (messages.at(i).id == *session_->historyAnchor()) {
-            scrollTo(model_.index(model_.rowOfMessage(i)), QAbstractItemView::PositionAtTop);
-            return;
-        }
-    }
+    const int row = rowOfMessage(*session_->historyAnchor());
+    if (row < 0)
+        return;
+    anchorRow_ = row;
+    anchorOffset_ = 0;
+    atBottom_ = false;
+    layOutViewport();
 }
 
 void ChatMessageListView::scrolled(int value)
 {
+    if (!adjusting_) {
+        // The reader moved the list.  A step moves the picture by exactly its distance from the line now
+        // carrying the place, whatever the lines coming into view turn out to measure; a long jump goes to
+        // where the scroll bar says.
+        const int step = value - shownTop_;
+        if (std::abs(step) > 3 * std::max(viewport()->height(), 1))
+            anchorAt(value);
+        else
+            anchorOffset_ += step;
+        atBottom_ = value >= verticalScrollBar()->maximum();
+        layOutViewport();
+    }
+    viewport()->update();
     if (value >= verticalScrollBar()->maximum() && session_)
         session_->reachedBottom();
     if (value == verticalScrollBar()->minimum())
@@ -420,7 +797,8 @@ void ChatMessageListView::scrolled(int value)
 
 void ChatMessageListView::scrollToEnd()
 {
-    scrollToBottom();
+    atBottom_ = true;
+    layOutViewport();
     if (session_ && isAtBottom())
         session_->reachedBottom();
 }

@@ -1,24 +1,54 @@
 #pragma once
 
+#include "chat/ChatListGeometry.h"
 #include "chat/ChatListModel.h"
 #include "chat/ui/ChatRichTextDocument.h"
+#include "chat/ui/ChatRowPainter.h"
 
+#include <QAbstractScrollArea>
+#include <QCache>
+#include <QDateTime>
 #include <QHash>
-#include <QListView>
 #include <QPointer>
 #include <QUuid>
 
+#include <functional>
+#include <optional>
+
 namespace tavren {
 
+class AttachmentCardView;
+class AttachmentThumbnails;
 class ChatSession;
-class Scheduler;
+class LinkPreviewCardView;
+class LinkPreviewPictures;
 
-// The conversation as a scrolling list of lines: day separators, the unread divider, the paging row and the
-// messages, drawn by the list's delegate from `ChatListModel`.  It keeps to the bottom when lines are
-// appended, keeps the reader's place when older history comes in front, pages in older history by itself
-// only some time after the conversation was shown, and tells the session when the newest line is reached.
-// Every delay runs on the session's scheduler with the view as context.
-class ChatMessageListView : public QListView {
+// A stretch of selected body text inside one message: block and character position at both ends, in the
+// order the mouse made them.
+struct ChatTextSelection {
+    QUuid messageId;
+    int anchorBlock = 0;
+    int anchorPosition = 0;
+    int block = 0;
+    int position = 0;
+
+    // Both ends as (block, position), the earlier first.
+    std::pair<std::pair<int, int>, std::pair<int, int>> ordered() const
+    {
+        const std::pair<int, int> start(anchorBlock, anchorPosition), end(block, position);
+        return start < end ? std::pair(start, end) : std::pair(end, start);
+    }
+};
+
+// The conversation as a scrolling column of lines: day separators, the unread divider, the paging row and
+// the messages in the bubble or classic layout.  Only the lines on screen are laid out and painted; every
+// other line stands in with an estimated height until it comes into view, and the place the reader looks
+// at is held as a line and an offset into it, so a measurement replacing an estimate, or a line above
+// growing, never moves what is on screen; at the bottom the list stays at the bottom.  It keeps to the
+// bottom when lines are appended, keeps the reader's place when older history comes in front, pages in
+// older history by itself only some time after the conversation was shown, and tells the session when the
+// newest line is reached.  Every delay runs on the session's scheduler with the view as context.
+class ChatMessageListView : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
@@ -26,40 +56,116 @@ public:
     static constexpr std::chrono::milliseconds settleLimit { 300 };
     static constexpr std::chrono::milliseconds appendScrollDelay { 50 };
     static constexpr std::chrono::milliseconds autoPagingAfter { 1500 };
+    static constexpr int horizontalPadding = 12;
 
     explicit ChatMessageListView(ChatSession& session, QWidget* parent = nullptr);
+    ~ChatMessageListView() override;
 
     ChatListModel& entries() { return model_; }
     double fontSize() const { return fontSize_; }
     void setFontSize(double size);
     void setClassicLayout(bool classic);
+    void setMyAvatar(const std::optional<QString>& avatar);
+    // Where an attachment card's preview goes: the window's picture preview.
+    void setPreviewHandler(std::function<void(const QByteArray&, const QString&)> handler);
     bool isSettling() const { return settling_; }
     bool isAtBottom() const;
+    // The widget a hover toolbar is placed on, over a row (the rows' coordinates are its own).
+    QWidget* overlayParent() const;
+
     // The height a line takes at the current width; cached per message, width, size and layout.
     int lineHeight(int row) const;
+    // The line's place in the viewport, laid out first when it is on screen; empty when it is not.
+    QRect lineRect(int row);
+    int rowOfMessage(const QUuid& messageId) const;
+    // Where the parts of a line on screen are (avatar, text blocks, reaction chips, cards), in viewport
+    // coordinates; none when the line is not on screen.
+    std::optional<ChatRowHits> lineParts(int row);
     // How many lines were measured rather than found in the cache, for the tests and benchmarks that show
     // a live line costs one measurement, not a pass over the list.
     quint64 measuredLines() const { return measured_; }
+    // The lines on screen, top to bottom, after laying them out.
+    QList<int> visibleRows();
+    std::optional<QUuid> hoveredMessage() const { return hovered_; }
+
+    const std::optional<ChatTextSelection>& selection() const { return selection_; }
+    QString selectedText() const;
+    // Puts the selected text on the clipboard, as Ctrl+C does; false when nothing is selected.
+    bool copySelection();
+
+signals:
+    void messageContextMenuRequested(const QUuid& messageId, const QPoint& globalPos);
+    // rowRect in the list's viewport coordinates; a null id when the hover ended.
+    void messageHovered(const QUuid& messageId, const QRect& rowRect);
+    // The reaction's name, as the board knows it (the chip shows its emoji).
+    void reactionChipClicked(const QUuid& messageId, const QString& emoji);
+    void attachmentPreviewRequested(const QUuid& messageId); // the card's onPreview
+    // The user clicked their own avatar; the window opens the picker.
+    void ownAvatarClicked();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    friend class ChatLineDelegate;
+    friend class ChatRowPainter;
     struct HeightKey {
         QUuid id;
         int width;
         int size;
         bool classic;
+        int above; // what stands above the message belongs to its neighbours
+        int revision;
         friend bool operator==(const HeightKey&, const HeightKey&) = default;
         friend size_t qHash(const HeightKey& key, size_t seed = 0)
         {
-            return qHashMulti(seed, key.id, key.width, key.size, key.classic);
+            return qHashMulti(seed, key.id, key.width, key.size, key.classic, key.above, key.revision);
         }
     };
+    struct RowCards {
+        AttachmentCardView* attachment = nullptr;
+        QList<LinkPreviewCardView*> previews;
+        quint64 lastUse = 0;
+    };
 
+    // Laying out.
+    void invalidateLayout();
+    void ensureLaidOut();
+    void layOutViewport();
+    bool measure(int row);
+    int estimate(int row) const;
+    void applyScrollBar();
+    void anchorAt(qint64 y);
+    qint64 scrollTop() const;
+    void placeCards(const QList<int>& rows);
+    void changed(int first, int last);
+    void messageChanged(const QUuid& messageId);
+    void cardsResized();
+
+    // The model's rows.
+    void rowsInserted(int first, int last);
+    void rowsRemoved(int first, int last);
+    void modelReset();
+
+    // Rows' pieces.
+    AttachmentCardView* attachmentCard(const ClientChatMessage& message);
+    LinkPreviewCardView* previewCard(const ClientChatMessage& message, int index);
+    std::shared_ptr<const ChatBodyDocument> plainBody(
+        const QString& text, const QFont& font, const QColor& colour, bool italic) const;
+    std::optional<ChatRowHits> hitsAt(QPoint position, int* row = nullptr);
+    std::optional<std::pair<int, int>> textPosition(const ChatRowHits& hits, QPoint position) const;
+    void setHovered(const std::optional<QUuid>& messageId, const QRect& rect);
+
+    // Scrolling rules.
     void conversationSwitched();
     void messagesPlaced();
     void messagesAppended();
@@ -71,13 +177,41 @@ private:
 
     QPointer<ChatSession> session_;
     ChatListModel model_;
+    ChatListGeometry geometry_;
     double fontSize_ = 12;
     bool classic_ = false;
     bool settling_ = false;
+    std::optional<QString> myAvatar_;
     QDateTime shownAt_;
-    mutable ChatRichTextCache richText_;
+    std::function<void(const QByteArray&, const QString&)> previewHandler_;
+
+    // The reader's place: a line and how far into it the viewport's top edge is, or the bottom.
+    int anchorRow_ = 0;
+    int anchorOffset_ = 0; // negative while lines above the anchor are coming into view
+    int shownTop_ = 0; // the scroll bar's value as last set here
+    bool atBottom_ = true;
+    bool dirty_ = true;
+    bool adjusting_ = false;
+    int laidOutWidth_ = -1;
+
+    // Laid-out bodies of a few screens around the reader; heights outlive them in `heights_`.
+    static constexpr int keptBodies = 400;
+    mutable ChatRichTextCache richText_ { keptBodies };
+    mutable QCache<QString, std::shared_ptr<const ChatBodyDocument>> plainText_ { keptBodies };
     mutable QHash<HeightKey, int> heights_;
+    QHash<QUuid, int> revisions_;
+    int revision_ = 0;
     mutable quint64 measured_ = 0;
+
+    AttachmentThumbnails* thumbnails_;
+    LinkPreviewPictures* previewPictures_;
+    QHash<QUuid, RowCards> cards_;
+    quint64 useCounter_ = 0;
+
+    std::optional<QUuid> hovered_;
+    std::optional<ChatTextSelection> selection_;
+    bool selecting_ = false;
+    std::optional<QPoint> pressedAt_;
 };
 
 } // namespace tavren

@@ -3,7 +3,27 @@
 #include <QFontDatabase>
 #include <QTextCursor>
 
+#include <algorithm>
+
 namespace tavren {
+
+namespace {
+
+void appendEditedMark(QTextDocument& document, qreal pointSize, const QColor& colour)
+{
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setFontPointSize(pointSize);
+    format.setForeground(colour);
+    format.setFontItalic(false);
+    format.setFontWeight(QFont::Normal);
+    format.setAnchor(false);
+    format.setAnchorHref({});
+    cursor.insertText(QStringLiteral(" (edited)"), format);
+}
+
+} // namespace
 
 ChatLinkRoute ChatRichTextDocument::route(const QString& url)
 {
@@ -69,18 +89,23 @@ std::shared_ptr<const ChatBodyDocument> ChatRichTextDocument::body(
     return result;
 }
 
-std::shared_ptr<const ChatBodyDocument> ChatRichTextCache::body(
-    const QString& body, bool isEdited, const QFont& font, const ChatTextColours& colours)
+std::shared_ptr<const ChatBodyDocument> ChatRichTextCache::body(const QString& body, bool isEdited,
+    const QFont& font, const ChatTextColours& colours, qreal editedPointSize)
 {
+    if (isEdited && editedPointSize <= 0)
+        editedPointSize = std::max(font.pointSizeF() - 3, 9.0);
     const QString key = font.key() + QLatin1Char('\x1f') + colours.text.name(QColor::HexArgb)
         + colours.secondary.name(QColor::HexArgb) + colours.accent.name(QColor::HexArgb) + QLatin1Char('\x1f')
-        + (isEdited ? QLatin1Char('e') : QLatin1Char('-')) + body;
+        + (isEdited ? QString::number(editedPointSize) : QStringLiteral("-")) + QLatin1Char('\x1f') + body;
     if (auto* found = cache_.object(key))
         return *found;
     ++builds_;
     auto document = ChatRichTextDocument::body(body, font, colours);
-    cache_.insert(key, new std::shared_ptr<const ChatBodyDocument>(document));
-    return document;
+    if (isEdited && !document->blocks.empty())
+        appendEditedMark(*document->blocks.back().document, editedPointSize, colours.secondary);
+    std::shared_ptr<const ChatBodyDocument> shared = std::move(document);
+    cache_.insert(key, new std::shared_ptr<const ChatBodyDocument>(shared));
+    return shared;
 }
 
 } // namespace tavren

@@ -55,8 +55,10 @@ public:
     {
     }
 
-    std::shared_ptr<const ChatBodyDocument> body(
-        const QString& body, bool isEdited, const QFont& font, const ChatTextColours& colours);
+    // An edited body ends with " (edited)" in the secondary colour at `editedPointSize` (three points under
+    // the font's, at least 9, when 0).
+    std::shared_ptr<const ChatBodyDocument> body(const QString& body, bool isEdited, const QFont& font,
+        const ChatTextColours& colours, qreal editedPointSize = 0);
     int builds() const { return builds_; }
 
 private:

@@ -3,6 +3,7 @@
 #include "TavrenANSI/Log.h"
 #include "app/AppState.h"
 #include "chat/ChatSession.h"
+#include "chat/ui/AvatarPickerView.h"
 #include "chat/ui/BlockConfirmation.h"
 #include "chat/ui/BlockedPeopleSheet.h"
 #include "chat/ui/BusyIndicator.h"
@@ -316,6 +317,9 @@ QWidget* ClientChatView::buildConversation()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     list_ = new ChatMessageListView(*session_, content);
+    list_->setPreviewHandler(
+        [this](const QByteArray& data, const QString& filename) { showPreview(data, filename); });
+    connect(list_, &ChatMessageListView::ownAvatarClicked, this, &ClientChatView::openAvatarPicker);
     column->addWidget(list_, 1);
     typing_ = new QLabel(content);
     typing_->setObjectName(u"typingLine"_s);
@@ -482,6 +486,17 @@ void ClientChatView::readSettings()
     myAvatar_ = avatar.isEmpty() ? std::nullopt : std::optional<QString>(avatar);
     list_->setFontSize(chatFontSize_);
     list_->setClassicLayout(classicLayout_);
+    list_->setMyAvatar(myAvatar_);
+}
+
+void ClientChatView::openAvatarPicker()
+{
+    if (!session_ || findChild<AvatarPickerView*>())
+        return;
+    auto* picker = new AvatarPickerView(session_->username(), defaults_, this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->setWindowModality(Qt::WindowModal);
+    picker->open();
 }
 
 void ClientChatView::toggleUserList()

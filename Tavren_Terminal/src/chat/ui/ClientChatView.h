@@ -84,6 +84,8 @@ public:
 
     // The picture preview; shown only while both are present.
     void showPreview(const QByteArray& data, const QString& filename);
+    // The sheet in which the user picks their own picture (a click on their avatar in the list).
+    void openAvatarPicker();
     void clearPreview();
     bool isPreviewShown() const;
 

@@ -1,13 +1,16 @@
 // tavren-chat-window-demo [--classic] [--font N] [--screen connecting|reconnecting|failed|lost]
-//                         [--sheet report|block|blocked|delete] [--preview]
-// The real chat window over a scripted board in this process: a showcase conversation (every kind, a bot,
-// direct messages both ways, an edit, a quote, a link preview, reactions, two days and a backlog with the
-// unread divider), or one of the connection screens, a sheet or the picture preview.  For looking at.
+//                         [--sheet report|block|blocked|delete] [--preview] [--history5000]
+// The real chat window over the scripted board (tests/peers/fakeboard/scripted_board.py) and the board's
+// HTTP end for its picture: the showcase conversation (every kind, a bot, direct messages both ways, an
+// edit, quotes, a link preview, a picture, reactions, two days and a backlog with the unread divider), or
+// its 5,000-line history.  The connection screens run over a transport in this process.  For looking at.
+#include "ScriptedBoardProcess.h"
 #include "ScriptedTransport.h"
 
 #include "app/AppState.h"
 #include "app/SessionFactory.h"
 #include "app/StatusMonitoring.h"
+#include "boardsession/TelnetBoardTransport.h"
 #include "chat/ChatSession.h"
 #include "chat/ui/ClientChatView.h"
 #include "favorites/PushForgetting.h"
@@ -16,9 +19,11 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -44,10 +49,16 @@ struct DemoSessions final : SessionFactory {
     std::unique_ptr<AppChatSession> makeChatSession(
         const Favorite& f, const QString& u, const QString& p) override
     {
-        auto owned = std::make_unique<test::ScriptedTransport>();
-        transport = owned.get();
         ChatSession::Services services;
-        services.transport = std::move(owned);
+        if (overTelnet) {
+            auto owned = std::make_unique<TelnetBoardTransport>();
+            owned->client().setGuidelinesLookup([] { return true; });
+            services.transport = std::move(owned);
+        } else {
+            auto owned = std::make_unique<test::ScriptedTransport>();
+            transport = owned.get();
+            services.transport = std::move(owned);
+        }
         services.defaults = defaults;
         return std::make_unique<ChatSession>(f, u, p, std::move(services));
     }
@@ -61,6 +72,7 @@ struct DemoSessions final : SessionFactory {
         return nullptr;
     }
     Defaults* defaults = nullptr;
+    bool overTelnet = false;
     test::ScriptedTransport* transport = nullptr;
 };
 
@@ -93,49 +105,24 @@ void deliver(test::ScriptedTransport& board, const QJsonObject& event)
     board.deliver(test::ScriptedTransport::jsonFrame(event));
 }
 
-// A conversation of every kind, the day before and today.
-void showcase(test::ScriptedTransport& board, const QDateTime& now)
+// The board's HTTP end serving one picture from `folder`; its port, or 0.
+quint16 startPictureServer(QProcess& server, const QString& folder)
 {
-    const QDateTime yesterday = now.addDays(-1).addSecs(-3 * 3600);
-    auto at = [](const QDateTime& when) { return when.toUTC().toString(Qt::ISODate); };
-    deliver(board,
-        { { "type", "channel" }, { "name", "lobby" }, { "topic", "Anything goes" }, { "lastRead", 1003 } });
-    struct Line {
-        const char* type;
-        const char* user;
-        const char* body;
-        qint64 secondsFromStart;
-        bool today;
-    };
-    const Line lines[] = {
-        { "join", "bob", "bob joined #lobby", 0, false },
-        { "message", "bob", "Morning all! Anyone up for a game of **Trade Wars** tonight?", 10, false },
-        { "message", "bob", "I've got the `tw2002` door set up on node 3.", 40, false },
-        { "message", "carol", "> Anyone up for a game\nAlways. See https://example.invalid/tw for the rules.",
-            90, false },
-        { "emote", "dave", "waves from the back row", 200, false },
-        { "message", "helper-bot", "Reminder: the sysop is away until Friday.", 260, false },
-        { "system", "", "Server restarted", 600, false },
-        { "message", "carol", "Back again. Who broke the message base?", 30, true },
-        { "mention", "bob", "@alice did you see the new ANSI gallery?", 60, true },
-        { "dm", "to bob", "Not yet, will look tonight", 80, true },
-        { "dm", "bob", "It has your old logo in it", 95, true },
-        { "attachment", "carol", "shared a file", 130, true },
-        { "leave", "dave", "dave left #lobby", 400, true },
-        { "message", "bob", "See you all at the meeting.", 420, true },
-    };
-    qint64 number = 1000;
-    for (const Line& line : lines) {
-        const QDateTime when = (line.today ? now.addSecs(-1800) : yesterday).addSecs(line.secondsFromStart);
-        QJsonObject event { { "type", line.type }, { "user", line.user }, { "body", line.body },
-            { "messageId", ++number }, { "timestamp", at(when) } };
-        if (QLatin1StringView(line.type) == "attachment"_L1) {
-            event.insert("url", "http://127.0.0.1:9/files/notes.txt");
-            event.insert("size", 2048);
-            event.insert("filename", "notes.txt");
-        }
-        deliver(board, event);
+    QFile file(folder + u"/sunset.png"_s);
+    if (!file.open(QIODevice::WriteOnly) || file.write(picture()) <= 0)
+        return 0;
+    file.close();
+    server.start(u"/usr/bin/python3"_s,
+        { QStringLiteral(TAVREN_SOURCE_DIR "/Tavren_Terminal/tests/transfers/board_http_server.py"),
+            u"--dir"_s, folder });
+    if (!server.waitForStarted(10000))
+        return 0;
+    while (!server.canReadLine()) {
+        if (!server.waitForReadyRead(10000))
+            return 0;
     }
+    const QByteArray line = server.readLine().trimmed(); // "PORT <n>"
+    return quint16(line.mid(line.indexOf(' ') + 1).toUInt());
 }
 
 } // namespace
@@ -150,9 +137,25 @@ int main(int argc, char** argv)
     defaults.setValue(u"chatClassicLayout"_s, arguments.contains(u"--classic"_s));
     if (const QString size = argumentAfter(arguments, u"--font"_s); !size.isEmpty())
         defaults.setValue(u"chatFontSize"_s, size.toDouble());
+    const QString screen = argumentAfter(arguments, u"--screen"_s);
+    const QString sheet = argumentAfter(arguments, u"--sheet"_s);
     NoPush push;
     DemoSessions sessions;
     sessions.defaults = &defaults;
+    sessions.overTelnet = screen.isEmpty();
+
+    QTemporaryDir pictures;
+    QProcess pictureServer;
+    test::ScriptedBoardProcess scriptedBoard(u"scripted_board.py"_s, QProcess::ForwardedErrorChannel);
+    if (sessions.overTelnet) {
+        const quint16 picturePort = startPictureServer(pictureServer, pictures.path());
+        const QString scenario = arguments.contains(u"--history5000"_s) ? u"history5000"_s : u"showcase"_s;
+        if (!scriptedBoard.start({ u"--scenario"_s, scenario, u"--lifetime"_s, u"3600"_s, u"--picture-url"_s,
+                u"http://127.0.0.1:%1/file/sunset.png"_s.arg(picturePort) })) {
+            qWarning("the scripted board did not start");
+            return 1;
+        }
+    }
     AppState state(AppState::Services { &defaults, { &defaults, &defaults, &push },
         std::make_unique<QuietMonitor>(), &sessions, &Scheduler::system() });
 
@@ -160,22 +163,20 @@ int main(int argc, char** argv)
     board.id = QUuid::createUuid();
     board.name = u"Tavren"_s;
     board.host = u"127.0.0.1"_s;
-    board.port = 2323;
+    board.port = sessions.overTelnet ? scriptedBoard.port() : 2323;
     board.isTavren = true;
     const auto id = state.createChatSession(board, u"alice"_s, u"secret"_s);
     auto* session = qobject_cast<ChatSession*>(state.chatSession(*id));
-    test::ScriptedTransport& transport = *sessions.transport;
 
     ClientChatView view(
         *session, state, [] { QApplication::quit(); }, &defaults);
     view.resize(650, 700);
     view.show();
 
-    const QString screen = argumentAfter(arguments, u"--screen"_s);
-    const QString sheet = argumentAfter(arguments, u"--sheet"_s);
     QTimer::singleShot(0, &view, [&] {
-        if (screen == u"connecting")
+        if (sessions.overTelnet || screen == u"connecting")
             return;
+        test::ScriptedTransport& transport = *sessions.transport;
         transport.comeUp();
         if (screen == u"failed") {
             transport.deliver("Auto-login failed\r\n");
@@ -191,11 +192,17 @@ int main(int argc, char** argv)
                 { "users",
                     QJsonArray {
                         QJsonObject { { "name", "bob" } }, QJsonObject { { "name", "carol" } } } } });
-        showcase(transport, QDateTime::currentDateTime());
+        deliver(transport, { { "type", "channel" }, { "name", "lobby" } });
         if (screen == u"lost")
-            QTimer::singleShot(1500, &view, [&] { transport.lose(); });
+            QTimer::singleShot(1500, &view, [&] { sessions.transport->lose(); });
     });
-    QTimer::singleShot(1600, &view, [&] {
+    // Sheets and the preview once the conversation is there (over Telnet that takes a moment).
+    QTimer ready;
+    ready.setInterval(100);
+    QObject::connect(&ready, &QTimer::timeout, &view, [&] {
+        if (sessions.overTelnet && session->chatMessages().size() < 18)
+            return;
+        ready.stop();
         if (sheet == u"report")
             view.setReportTarget(ReportTarget { u"chat"_s, 1002, u"bob"_s,
                 u"Morning all! Anyone up for a game of **Trade Wars** tonight?"_s, true });
@@ -209,5 +216,6 @@ int main(int argc, char** argv)
         if (arguments.contains(u"--preview"_s))
             view.showPreview(picture(), u"sunset.png"_s);
     });
+    QTimer::singleShot(1600, &ready, qOverload<>(&QTimer::start));
     return app.exec();
 }
