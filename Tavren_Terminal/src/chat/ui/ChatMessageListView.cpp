@@ -320,6 +320,11 @@ void ChatMessageListView::setClassicLayout(bool classic)
     scheduleDelayedItemsLayout();
 }
 
+QWidget* ChatMessageListView::overlayParent()
+{
+    return viewport();
+}
+
 bool ChatMessageListView::isAtBottom() const
 {
     return verticalScrollBar()->value() >= verticalScrollBar()->maximum();

@@ -40,6 +40,14 @@ public:
     // How many lines were measured rather than found in the cache, for the tests and benchmarks that show
     // a live line costs one measurement, not a pass over the list.
     quint64 measuredLines() const { return measured_; }
+    QWidget* overlayParent(); // the viewport
+
+signals:
+    void messageContextMenuRequested(const QUuid& messageId, const QPoint& globalPos);
+    void messageHovered(
+        const QUuid& messageId, const QRect& rowRect); // viewport coords; null id = hover ended
+    void reactionChipClicked(const QUuid& messageId, const QString& emoji);
+    void attachmentPreviewRequested(const QUuid& messageId);
 
 protected:
     void showEvent(QShowEvent* event) override;
