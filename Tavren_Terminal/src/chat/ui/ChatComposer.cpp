@@ -242,7 +242,8 @@ void ChatComposer::applySizes()
 {
     text_->setFixedHeight(ChatComposerRules::editorHeight(wantedHeight_, fontSize_));
     const int symbol = int(ChatComposerRules::symbolSize(fontSize_));
-    attach_->setIcon(symbolIcon(u"plus.circle.fill"_s, namedColor(NamedColor::secondary, palette())));
+    attach_->setIcon(QIcon(symbolPixmap(
+        u"plus.circle.fill"_s, symbol, namedColor(NamedColor::secondary, palette()), devicePixelRatioF())));
     attach_->setIconSize({ symbol, symbol });
     send_->setIconSize({ symbol, symbol });
     QFont bannerFont = font();
@@ -252,7 +253,8 @@ void ChatComposer::applySizes()
     const int bannerSymbol = int(ChatComposerRules::bannerTextSize(fontSize_)) + 2;
     bannerPencil_->setPixmap(symbolPixmap(
         u"pencil"_s, bannerSymbol, namedColor(NamedColor::secondary, palette()), devicePixelRatioF()));
-    bannerClose_->setIcon(symbolIcon(u"xmark.circle.fill"_s, namedColor(NamedColor::secondary, palette())));
+    bannerClose_->setIcon(QIcon(symbolPixmap(u"xmark.circle.fill"_s, bannerSymbol,
+        namedColor(NamedColor::secondary, palette()), devicePixelRatioF())));
     bannerClose_->setIconSize({ bannerSymbol, bannerSymbol });
     updateSendButton();
 }
@@ -266,8 +268,9 @@ void ChatComposer::inputChanged()
 void ChatComposer::updateSendButton()
 {
     const bool hasText = !ChatComposerRules::trimmed(input()).isEmpty();
-    send_->setIcon(symbolIcon(u"arrow.up.circle.fill"_s,
-        namedColor(hasText ? NamedColor::accent : NamedColor::secondary, palette())));
+    send_->setIcon(QIcon(symbolPixmap(u"arrow.up.circle.fill"_s,
+        int(ChatComposerRules::symbolSize(fontSize_)),
+        namedColor(hasText ? NamedColor::accent : NamedColor::secondary, palette()), devicePixelRatioF())));
     send_->setEnabled(session_ && ChatComposerRules::canSend(input(), session_->isChatConnected()));
 }
 

@@ -36,6 +36,7 @@ ChatConversationHeader::ChatConversationHeader(ChatSession& session, QWidget* pa
     bell_->setAutoRaise(true);
     bell_->setToolTip(u"Notifications for this conversation"_s);
     bell_->setPopupMode(QToolButton::InstantPopup);
+    bell_->setIconSize({ 16, 16 });
     bell_->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
     // The menu is built each time it opens, so that its checks and mutes are those of that moment.
     auto* menu = new ChatMenu(QString(), bell_);
@@ -71,7 +72,8 @@ void ChatConversationHeader::refresh()
         ? ChatNotificationModel::bellSymbol(session_->notifyPrefs(), *target, session_->scheduler().now())
         : QString();
     if (target)
-        bell_->setIcon(symbolIcon(bellSymbol_, namedColor(NamedColor::secondary, palette())));
+        bell_->setIcon(QIcon(symbolPixmap(
+            bellSymbol_, 16, namedColor(NamedColor::secondary, palette()), devicePixelRatioF())));
 }
 
 ChatMenu* ChatConversationHeader::bellMenu(QWidget* parent)

@@ -214,7 +214,8 @@ QWidget* ChatMessageActions::buildToolbar(const ClientChatMessage& message, QWid
             auto* button = new QToolButton(frame);
             button->setObjectName(u"addReactionButton"_s);
             button->setAutoRaise(true);
-            button->setIcon(symbolIcon(item.label, namedColor(NamedColor::secondary, frame->palette())));
+            button->setIcon(QIcon(symbolPixmap(item.label, symbolSide,
+                namedColor(NamedColor::primary, frame->palette()), frame->devicePixelRatioF())));
             button->setIconSize({ symbolSide, symbolSide });
             button->setFixedSize(buttonWidth, buttonHeight);
             button->setToolTip(item.tooltip);
