@@ -438,26 +438,39 @@ void ChatSidePanel::rebuildPeople()
                 item->setText(person.name + u" \u2726"_s);
             continue;
         }
-        QImage face = UserAvatar::render(
-            person.name, 24, person.isBot, avatarFor ? avatarFor(person.name) : std::nullopt, ratio);
-        QPixmap pixmap(QSize(24, 24) * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(person.isAway ? 0.6 : 1.0);
-        painter.drawImage(QRectF(0, 0, 24, 24), face);
-        painter.setOpacity(1.0);
-        if (!person.isBot) {
-            const QColor colour
-                = namedColor(person.isAway ? NamedColor::yellow : NamedColor::green, palette());
-            painter.setPen(QPen(namedColor(NamedColor::primary, palette(), 0.25), 1));
-            painter.setBrush(colour);
-            painter.drawEllipse(QRectF(15.5, 15.5, 8, 8));
-        }
-        painter.end();
-        item->setIcon(QIcon(pixmap));
+        item->setIcon(personIcon(person));
     }
+}
+
+QIcon ChatSidePanel::personIcon(const ChatUserPresence& person)
+{
+    const std::optional<QString> avatar = avatarFor ? avatarFor(person.name) : std::nullopt;
+    const QString key = person.name + u'\n' + QString::number(person.isBot) + QString::number(person.isAway)
+        + u'\n' + avatar.value_or(QString());
+    if (const auto found = faces_.constFind(key); found != faces_.constEnd())
+        return *found;
+    if (faces_.size() > 2000)
+        faces_.clear();
+    const qreal ratio = devicePixelRatioF();
+    const QImage face = UserAvatar::render(person.name, 24, person.isBot, avatar, ratio);
+    QPixmap pixmap(QSize(24, 24) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(person.isAway ? 0.6 : 1.0);
+    painter.drawImage(QRectF(0, 0, 24, 24), face);
+    painter.setOpacity(1.0);
+    if (!person.isBot) {
+        const QColor colour = namedColor(person.isAway ? NamedColor::yellow : NamedColor::green, palette());
+        painter.setPen(QPen(namedColor(NamedColor::primary, palette(), 0.25), 1));
+        painter.setBrush(colour);
+        painter.drawEllipse(QRectF(15.5, 15.5, 8, 8));
+    }
+    painter.end();
+    const QIcon icon(pixmap);
+    faces_.insert(key, icon);
+    return icon;
 }
 
 void ChatSidePanel::openChannel(const QString& room)

@@ -3,6 +3,8 @@
 #include "chat/ChatModel.h"
 #include "platform/Scheduler.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
@@ -68,6 +70,7 @@ private:
     QWidget* roomRow(const ChatChannelInfo& room);
     QWidget* conversationRow(const ClientDMConversation& conversation);
     void popup(ChatMenu* menu, const QPoint& globalPos);
+    QIcon personIcon(const ChatUserPresence& person);
 
     QPointer<ChatSession> session_;
     bool classic_ = false;
@@ -79,6 +82,8 @@ private:
     QVBoxLayout* conversationsColumn_;
     QListWidget* people_;
     Scheduler::Task muteEndTask_;
+    // Drawn faces by name, bot, away and picture: a room of hundreds redraws none when one person comes.
+    QHash<QString, QIcon> faces_;
 };
 
 } // namespace tavren
