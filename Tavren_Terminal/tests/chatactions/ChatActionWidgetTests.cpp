@@ -7,7 +7,9 @@
 #include "chat/ui/HoverButton.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -272,6 +274,36 @@ TEST(ChatActionSymbols, TheActionsComposerAndPanelSymbolsHaveDrawingsOfTheirOwn)
         EXPECT_TRUE(hasBundledSymbol(QString::fromLatin1(name))) << name;
         EXPECT_FALSE(symbolPixmap(QString::fromLatin1(name), 16, Qt::black).isNull()) << name;
     }
+}
+
+} // namespace
+} // namespace tavren
+
+namespace tavren {
+namespace {
+
+using namespace tavren::test;
+
+class ChatHoverStayTest : public ChatActionsTest { };
+
+TEST_F(ChatHoverStayTest, TheToolbarStaysWhileThePointerIsOnItAndGoesWhenItLeaves)
+{
+    enterRoom(u"lobby"_s);
+    ChatMessageActions& actions = *view->messageActions();
+    actions.hoverStarted(
+        line(u"message"_s, u"bob"_s, u"x"_s), QRect(0, 80, 400, 30), view->messageList()->overlayParent());
+    QPointer<QWidget> toolbar = actions.hoverToolbar();
+    ASSERT_TRUE(toolbar);
+    // The pointer moves from the row onto the toolbar: the list reports the row's hover as ended.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(toolbar, &enter);
+    actions.hoverEnded();
+    EXPECT_EQ(actions.hoverToolbar(), toolbar.data());
+    EXPECT_FALSE(actions.hoveredMessage().isNull());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(toolbar, &leave);
+    EXPECT_FALSE(actions.hoverToolbar());
+    EXPECT_TRUE(actions.hoveredMessage().isNull());
 }
 
 } // namespace

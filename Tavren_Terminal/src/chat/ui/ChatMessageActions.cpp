@@ -15,6 +15,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -25,11 +26,15 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The toolbar's card: a rounded rectangle of radius 8 in the window colour, outlined and shadowed.
+constexpr const char* pointerInsideProperty = "pointerInside";
+
+// The toolbar's card: a rounded rectangle of radius 8 in the window colour, outlined and shadowed.  The
+// pointer on its way to a button leaves the row for the card; the card stays until the pointer leaves it.
 class HoverToolbarFrame : public QWidget {
 public:
-    explicit HoverToolbarFrame(QWidget* parent)
+    HoverToolbarFrame(QWidget* parent, std::function<void()> onLeave)
         : QWidget(parent)
+        , onLeave_(std::move(onLeave))
     {
         setObjectName(u"hoverToolbar"_s);
         auto* shadow = new QGraphicsDropShadowEffect(this);
@@ -50,6 +55,26 @@ protected:
         painter.setPen(namedColor(NamedColor::secondary, palette(), 0.25));
         painter.drawPath(shape);
     }
+    void enterEvent(QEnterEvent* event) override
+    {
+        setProperty(pointerInsideProperty, true);
+        QWidget::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        setProperty(pointerInsideProperty, false);
+        QWidget::leaveEvent(event);
+        // The reaction menu takes the pointer while it is open; its closing decides then.
+        for (const QMenu* menu : findChildren<QMenu*>()) {
+            if (menu->isVisible())
+                return;
+        }
+        if (onLeave_)
+            onLeave_();
+    }
+
+private:
+    std::function<void()> onLeave_;
 };
 
 // A quick reaction: the emoji on the hover button's highlight.
@@ -163,13 +188,13 @@ void ChatMessageActions::setClassicLayout(bool classic)
 {
     classic_ = classic;
     if (classic)
-        hoverEnded();
+        removeToolbar();
 }
 
 void ChatMessageActions::hoverStarted(
     const ClientChatMessage& message, const QRect& rowRect, QWidget* overlayParent, bool grouped)
 {
-    hoverEnded();
+    removeToolbar();
     if (classic_ || !overlayParent || !message.dbMessageId)
         return;
     hovered_ = message.id;
@@ -186,6 +211,14 @@ void ChatMessageActions::hoverStarted(
 
 void ChatMessageActions::hoverEnded()
 {
+    // The row's hover ends as the pointer moves onto the toolbar: it stays until the pointer leaves it.
+    if (toolbar_ && toolbar_->property(pointerInsideProperty).toBool())
+        return;
+    removeToolbar();
+}
+
+void ChatMessageActions::removeToolbar()
+{
     hovered_ = QUuid();
     if (toolbar_) {
         toolbar_->hide();
@@ -196,7 +229,11 @@ void ChatMessageActions::hoverEnded()
 
 QWidget* ChatMessageActions::buildToolbar(const ClientChatMessage& message, QWidget* parent)
 {
-    auto* frame = new HoverToolbarFrame(parent);
+    QPointer<ChatMessageActions> owner(this);
+    auto* frame = new HoverToolbarFrame(parent, [owner] {
+        if (owner)
+            owner->hoverEnded();
+    });
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(3, 2, 3, 2);
     row->setSpacing(0);
@@ -223,6 +260,7 @@ QWidget* ChatMessageActions::buildToolbar(const ClientChatMessage& message, QWid
             button->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
             auto* menu = new ChatMenu(QString(), button);
             fillMenu(menu, ChatMessageMenu::reactionItems(), run);
+            connect(menu, &QMenu::aboutToHide, this, &ChatMessageActions::hoverEnded);
             button->setMenu(menu);
             row->addWidget(button);
             continue;

@@ -58,6 +58,7 @@ public:
     // the classic layout.
     void hoverStarted(
         const ClientChatMessage& message, const QRect& rowRect, QWidget* overlayParent, bool grouped = false);
+    // The row's hover ended; the toolbar stays while the pointer is on it, and goes when it leaves.
     void hoverEnded();
     QWidget* hoverToolbar() const { return toolbar_; }
     const QUuid& hoveredMessage() const { return hovered_; }
@@ -76,6 +77,7 @@ public:
     static const ClientChatMessage* findMessage(const ChatMessageList& messages, const QUuid& id);
 
 private:
+    void removeToolbar();
     void toggleReaction(const ClientChatMessage& message, const QString& name);
     void copy(const QString& text);
     void download(const ClientChatMessage& message);
