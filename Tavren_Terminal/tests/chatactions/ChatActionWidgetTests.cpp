@@ -12,7 +12,7 @@
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QTest>
 #include <QToolButton>
 
@@ -208,7 +208,8 @@ TEST_F(ChatActionWidgetTest, ThePanelShowsRoomsConversationsAndPeople)
     EXPECT_EQ(menuTitles(dmMenu.get()).mid(8),
         (QStringList { u"--"_s, u"Block carol\u2026"_s, u"Close Conversation"_s }));
 
-    ASSERT_EQ(panel.peopleList()->count(), 2);
+    ASSERT_EQ(panel.peopleList()->model()->rowCount(), 2);
+    EXPECT_EQ(panel.peopleList()->model()->index(1, 0).data(Qt::UserRole).toString(), u"bob"_s);
     std::unique_ptr<QMenu> own(panel.personMenu(u"alice"_s));
     EXPECT_EQ(menuTitles(own.get()), QStringList { u"Direct Message"_s });
     std::unique_ptr<QMenu> other(panel.personMenu(u"bob"_s));

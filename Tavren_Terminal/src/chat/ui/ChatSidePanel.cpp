@@ -10,10 +10,11 @@
 #include "platform/ui/Symbols.h"
 #include "platform/ui/TextStyle.h"
 
+#include <QAbstractListModel>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -146,6 +147,59 @@ void clearColumn(QVBoxLayout* column)
 
 } // namespace
 
+// The people of the room for the list view: rows are read from the session's list when drawn, so that a
+// room of hundreds costs a reset per change and only the rows on screen are drawn.
+class ChatPeopleModel final : public QAbstractListModel {
+public:
+    explicit ChatPeopleModel(ChatSidePanel& panel)
+        : QAbstractListModel(&panel)
+        , panel_(panel)
+    {
+    }
+
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() || !panel_.session_ ? 0 : int(panel_.session_->chatUsers().size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!panel_.session_ || index.row() < 0 || index.row() >= rowCount())
+            return {};
+        const ChatUserPresence& person = panel_.session_->chatUsers().at(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+            return panel_.classic_ && person.isBot ? person.name + u" \u2726"_s : person.name;
+        case Qt::UserRole:
+            return person.name;
+        case Qt::DecorationRole:
+            if (panel_.classic_) {
+                return QIcon(dot(dotSide,
+                    namedColor(person.isAway ? NamedColor::yellow : NamedColor::green, panel_.palette()),
+                    panel_.devicePixelRatioF()));
+            }
+            return panel_.personIcon(person);
+        case Qt::ForegroundRole:
+            if (person.isAway)
+                return namedColor(NamedColor::secondary, panel_.palette());
+            return {};
+        case Qt::FontRole:
+            return monospaced(textStyleFont(TextStyle::callout, panel_.font()), panel_.classic_);
+        default:
+            return {};
+        }
+    }
+
+private:
+    ChatSidePanel& panel_;
+};
+
 ChatSidePanel::ChatSidePanel(ChatSession& session, QWidget* parent)
     : QWidget(parent)
     , session_(&session)
@@ -204,17 +258,20 @@ ChatSidePanel::ChatSidePanel(ChatSession& session, QWidget* parent)
     users->setContentsMargins(8, 6, 8, 6);
     column->addWidget(users);
     column->addWidget(divider(this));
-    people_ = new QListWidget(this);
+    people_ = new QListView(this);
+    peopleModel_ = new ChatPeopleModel(*this);
+    people_->setModel(peopleModel_);
+    people_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     people_->setObjectName(u"peopleList"_s);
     people_->setFrameShape(QFrame::NoFrame);
     people_->setUniformItemSizes(true);
     people_->setSpacing(0);
     people_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(people_, &QListWidget::itemClicked, this,
-        [this](QListWidgetItem* item) { messageUser(item->data(Qt::UserRole).toString()); });
-    connect(people_, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (QListWidgetItem* item = people_->itemAt(at))
-            popup(personMenu(item->data(Qt::UserRole).toString()), people_->viewport()->mapToGlobal(at));
+    connect(people_, &QListView::clicked, this,
+        [this](const QModelIndex& index) { messageUser(index.data(Qt::UserRole).toString()); });
+    connect(people_, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (const QModelIndex index = people_->indexAt(at); index.isValid())
+            popup(personMenu(index.data(Qt::UserRole).toString()), people_->viewport()->mapToGlobal(at));
     });
     column->addWidget(people_, 1);
 
@@ -416,30 +473,9 @@ QWidget* ChatSidePanel::conversationRow(const ClientDMConversation& conversation
 
 void ChatSidePanel::rebuildPeople()
 {
-    if (!session_)
-        return;
-    people_->clear();
-    const qreal ratio = devicePixelRatioF();
     const int side = classic_ ? dotSide : 24;
     people_->setIconSize({ side, side });
-    const QColor secondary = namedColor(NamedColor::secondary, palette());
-    for (const ChatUserPresence& person : session_->chatUsers()) {
-        auto* item = new QListWidgetItem(person.name, people_);
-        item->setData(Qt::UserRole, person.name);
-        item->setData(Qt::UserRole + 1, person.isAway);
-        item->setFont(monospaced(textStyleFont(TextStyle::callout, font()), classic_));
-        if (person.isAway)
-            item->setForeground(secondary);
-        if (classic_) {
-            const QColor colour
-                = namedColor(person.isAway ? NamedColor::yellow : NamedColor::green, palette());
-            item->setIcon(QIcon(dot(dotSide, colour, ratio)));
-            if (person.isBot)
-                item->setText(person.name + u" \u2726"_s);
-            continue;
-        }
-        item->setIcon(personIcon(person));
-    }
+    peopleModel_->reset();
 }
 
 QIcon ChatSidePanel::personIcon(const ChatUserPresence& person)

@@ -12,8 +12,7 @@
 #include <optional>
 
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
+class QListView;
 class QVBoxLayout;
 
 namespace tavren {
@@ -42,7 +41,7 @@ public:
     // The rows, for the window's tests and keyboard users: rooms and conversations in order.
     QList<QWidget*> roomRows() const;
     QList<QWidget*> conversationRows() const;
-    QListWidget* peopleList() const { return people_; }
+    QListView* peopleList() const { return people_; }
     QWidget* channelsHeading() const { return channelsHeading_; }
     QLabel* messagesHeading() const { return messagesHeading_; }
 
@@ -66,6 +65,7 @@ signals:
 private:
     void rebuildRooms();
     void rebuildPeople();
+    friend class ChatPeopleModel;
     void scheduleMuteEnd();
     QWidget* roomRow(const ChatChannelInfo& room);
     QWidget* conversationRow(const ClientDMConversation& conversation);
@@ -80,7 +80,8 @@ private:
     QWidget* messagesSection_;
     QLabel* messagesHeading_;
     QVBoxLayout* conversationsColumn_;
-    QListWidget* people_;
+    QListView* people_;
+    class ChatPeopleModel* peopleModel_;
     Scheduler::Task muteEndTask_;
     // Drawn faces by name, bot, away and picture: a room of hundreds redraws none when one person comes.
     QHash<QString, QIcon> faces_;
