@@ -176,5 +176,28 @@ TEST_F(ChatActionFramesTest, TypingSendsOneNoticeEveryThreeSeconds)
     EXPECT_EQ(sent().size(), 2);
 }
 
+TEST_F(ChatActionFramesTest, ACancelledOrUnreadablePickSharesNothingAndTheNextPickStillGoes)
+{
+    ChatComposer& composer = *view->composer();
+    chooser.answer = std::nullopt;
+    composer.attach();
+    chooser.answer = dir_.filePath(u"missing.txt"_s);
+    composer.attach();
+    QFile real(dir_.filePath(u"real.txt"_s));
+    ASSERT_TRUE(real.open(QIODevice::WriteOnly));
+    real.write("x");
+    real.close();
+    chooser.answer = real.fileName();
+    composer.attach();
+    EXPECT_EQ(chooser.asked, 3);
+    // Picks are copied in turn: when the last one is waiting for the board, the others were dealt with.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->pendingChatFileURL().has_value(); }, 60000));
+    EXPECT_EQ(session->pendingChatFileURL()->fileName(), u"real.txt"_s);
+    // A copy in a private folder of its own, never the user's file.
+    EXPECT_NE(session->pendingChatFileURL()->toLocalFile(), real.fileName());
+    EXPECT_EQ(sent(), QStringList { u"/share"_s });
+    EXPECT_EQ(session->queuedChatFiles().size(), 1);
+}
+
 } // namespace
 } // namespace tavren
