@@ -414,6 +414,8 @@ void ChatSession::setChatConnected(bool connected)
     if (isChatConnected_ == connected)
         return;
     isChatConnected_ = connected;
+    if (!connected)
+        dropUploadQueue();
     emit connectionStateChanged();
 }
 

@@ -57,6 +57,8 @@ public:
     static constexpr std::chrono::milliseconds typingClearDelay { 5000 };
     static constexpr std::chrono::milliseconds typingSendInterval { 3000 };
     static constexpr std::chrono::milliseconds quitCloseDelay { 200 };
+    // How long a "/share" waits for the board's "uploadReady" before its file is given up.
+    static constexpr std::chrono::milliseconds uploadAnswerLimit { 30000 };
     static constexpr int markerTimeoutsBeforeGivingUp = 3;
     static constexpr qsizetype preMarkerTail = 65536;
 
@@ -116,7 +118,11 @@ public:
     void sendSlashCommand(const QString& target);
     bool canLoadOlderHistory() const;
     void loadOlderHistory();
+    // Files wait in order; the board pairs an "uploadReady" with no request, so one "/share" at a time is
+    // outstanding and the next goes out when its answer came (or after uploadAnswerLimit).  The queue
+    // empties when the connection ends.
     void requestChatUpload(const QUrl& fileURL);
+    const QList<QUrl>& queuedChatFiles() const { return queuedChatFiles_; }
     // "/react NAME ID", or "/unreact NAME ID" when the user has already reacted with that name.
     void toggleReaction(const QString& name, qint64 messageId, bool selfReacted);
     // "/edit ID TEXT", only when the text changed.
@@ -157,7 +163,8 @@ public:
     const QStringList& blockedUsers() const { return blockedUsers_; }
     const std::optional<QString>& viewingDMChannel() const { return viewingDMChannel_; }
     const std::optional<QString>& typingUser() const { return typingUser_; }
-    const std::optional<QUrl>& pendingChatFileURL() const { return pendingChatFileURL_; }
+    // The file whose "/share" is outstanding.
+    std::optional<QUrl> pendingChatFileURL() const;
     const std::optional<QUrl>& pendingUploadURL() const { return pendingUploadURL_; }
     bool isOpening() const { return openingBuffer_.has_value(); }
     // The view reached the newest line: after newer lines were cut for older history, the conversation is
@@ -247,6 +254,9 @@ private:
     void openingTail();
     void handleTyping(const QJsonObject& event);
     void handleUploadReady(const QJsonObject& event);
+    void askForNextUpload();
+    void uploadAnswerMissing();
+    void dropUploadQueue();
     void handleHistoryBegin(const QJsonObject& event);
     void handleHistoryEnd();
     void handleLinkPreview(const QJsonObject& event);
@@ -331,7 +341,8 @@ private:
     std::optional<QString> viewingDMChannel_;
     std::optional<QString> typingUser_;
     Scheduler::Task typingClearTask_;
-    std::optional<QUrl> pendingChatFileURL_;
+    QList<QUrl> queuedChatFiles_; // the first one's "/share" is outstanding
+    Scheduler::Task uploadAnswerTask_;
     std::optional<QUrl> pendingUploadURL_;
 };
 

@@ -387,10 +387,10 @@ void ChatSession::handleUploadReady(const QJsonObject& event)
     // The address carries the upload's token: scheme, host, port and path only.
     Log::debug([&] { return "[ChatSession] uploadReady received: " + loggableUrl(*address).toStdString(); });
     pendingUploadURL_ = address;
-    if (pendingChatFileURL_) {
-        const QUrl file = *pendingChatFileURL_;
-        pendingChatFileURL_.reset();
+    if (!queuedChatFiles_.isEmpty()) {
+        const QUrl file = queuedChatFiles_.takeFirst();
         startChatUpload(file, *address);
+        askForNextUpload();
     }
     emit uploadStateChanged();
 }

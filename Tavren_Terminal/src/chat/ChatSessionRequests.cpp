@@ -125,10 +125,58 @@ void ChatSession::loadOlderHistory()
 
 void ChatSession::requestChatUpload(const QUrl& fileURL)
 {
-    pendingChatFileURL_ = fileURL;
-    pendingUploadURL_.reset();
+    if (!isChatConnected_) {
+        Log::debug(
+            [] { return std::string("[ChatSession] Upload asked for without a chat connection — dropped"); });
+        return;
+    }
+    queuedChatFiles_.append(fileURL);
+    if (queuedChatFiles_.size() == 1) {
+        pendingUploadURL_.reset();
+        askForNextUpload();
+    }
     emit uploadStateChanged();
+}
+
+std::optional<QUrl> ChatSession::pendingChatFileURL() const
+{
+    if (queuedChatFiles_.isEmpty())
+        return std::nullopt;
+    return queuedChatFiles_.first();
+}
+
+void ChatSession::askForNextUpload()
+{
+    uploadAnswerTask_.cancel();
+    if (queuedChatFiles_.isEmpty())
+        return;
     sendMessage(u"/share"_s);
+    uploadAnswerTask_ = scheduler_->schedule(uploadAnswerLimit, this, [this] { uploadAnswerMissing(); });
+}
+
+void ChatSession::uploadAnswerMissing()
+{
+    if (queuedChatFiles_.isEmpty())
+        return;
+    const QUrl dropped = queuedChatFiles_.takeFirst();
+    Log::debug([&] {
+        return "[ChatSession] No uploadReady for " + dropped.fileName().toStdString() + " in 30 s — dropped";
+    });
+    askForNextUpload();
+    emit uploadStateChanged();
+}
+
+void ChatSession::dropUploadQueue()
+{
+    uploadAnswerTask_.cancel();
+    if (queuedChatFiles_.isEmpty())
+        return;
+    Log::debug([&] {
+        return "[ChatSession] Connection ended — " + std::to_string(queuedChatFiles_.size())
+            + " waiting upload(s) dropped";
+    });
+    queuedChatFiles_.clear();
+    emit uploadStateChanged();
 }
 
 void ChatSession::toggleReaction(const QString& name, qint64 messageId, bool selfReacted)

@@ -26,6 +26,8 @@ public:
     void stop();
 
     const QString& windowId() const { return windowId_; }
+    // The server's display (":N"), for other X clients a test runs there (xclip).
+    const QString& display() const { return display_; }
     // The probe's next line, or an empty string after `milliseconds` without one.
     QString readLine(int milliseconds);
     bool xdotool(const QStringList& arguments);

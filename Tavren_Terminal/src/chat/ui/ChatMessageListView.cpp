@@ -124,6 +124,17 @@ void ChatMessageListView::setPreviewHandler(std::function<void(const QByteArray&
     previewHandler_ = std::move(handler);
 }
 
+void ChatMessageListView::setCardActions(
+    std::function<AttachmentCardActions(const ClientChatMessage&)> actions)
+{
+    cardActions_ = std::move(actions);
+}
+
+QWidget* ChatMessageListView::overlayParent()
+{
+    return viewport();
+}
+
 bool ChatMessageListView::isAtBottom() const
 {
     const_cast<ChatMessageListView*>(this)->ensureLaidOut();
@@ -428,7 +439,7 @@ AttachmentCardView* ChatMessageListView::attachmentCard(const ClientChatMessage&
 {
     RowCards& cards = cards_[message.id];
     if (!cards.attachment) {
-        AttachmentCardActions actions;
+        AttachmentCardActions actions = cardActions_ ? cardActions_(message) : AttachmentCardActions {};
         const QUuid id = message.id;
         actions.onPreview = [this, id](const QByteArray& bytes, const QString& fileName) {
             if (previewHandler_)

@@ -2,6 +2,7 @@
 
 #include "chat/ChatListGeometry.h"
 #include "chat/ChatListModel.h"
+#include "chat/ui/AttachmentCardView.h"
 #include "chat/ui/ChatRichTextDocument.h"
 #include "chat/ui/ChatRowPainter.h"
 
@@ -68,6 +69,8 @@ public:
     void setMyAvatar(const std::optional<QString>& avatar);
     // Where an attachment card's preview goes: the window's picture preview.
     void setPreviewHandler(std::function<void(const QByteArray&, const QString&)> handler);
+    // The window's delete, report and block for a message's attachment card; asked once per card made.
+    void setCardActions(std::function<AttachmentCardActions(const ClientChatMessage&)> actions);
     bool isSettling() const { return settling_; }
     bool isAtBottom() const;
     // The widget a hover toolbar is placed on, over a row (the rows' coordinates are its own).
@@ -184,6 +187,7 @@ private:
     std::optional<QString> myAvatar_;
     QDateTime shownAt_;
     std::function<void(const QByteArray&, const QString&)> previewHandler_;
+    std::function<AttachmentCardActions(const ClientChatMessage&)> cardActions_;
 
     // The reader's place: a line and how far into it the viewport's top edge is, or the bottom.
     int anchorRow_ = 0;

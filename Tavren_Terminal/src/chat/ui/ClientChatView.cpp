@@ -2,13 +2,19 @@
 
 #include "TavrenANSI/Log.h"
 #include "app/AppState.h"
+#include "chat/ChatListEntries.h"
+#include "chat/ChatMessageMenu.h"
 #include "chat/ChatSession.h"
 #include "chat/ui/AvatarPickerView.h"
 #include "chat/ui/BlockConfirmation.h"
 #include "chat/ui/BlockedPeopleSheet.h"
 #include "chat/ui/BusyIndicator.h"
+#include "chat/ui/ChatComposer.h"
+#include "chat/ui/ChatConversationHeader.h"
+#include "chat/ui/ChatMessageActions.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ChatPreviewPicture.h"
+#include "chat/ui/ChatSidePanel.h"
 #include "chat/ui/DropReceivingView.h"
 #include "chat/ui/NewMessageSheet.h"
 #include "chat/ui/ReportSentAlert.h"
@@ -313,15 +319,22 @@ QWidget* ClientChatView::buildProgressScreen()
 QWidget* ClientChatView::buildConversation()
 {
     auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* conversationColumn = new QWidget(content);
+    auto* column = new QVBoxLayout(conversationColumn);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    list_ = new ChatMessageListView(*session_, content);
+    row->addWidget(conversationColumn, 1);
+    header_ = new ChatConversationHeader(*session_, conversationColumn);
+    column->addWidget(header_);
+    list_ = new ChatMessageListView(*session_, conversationColumn);
     list_->setPreviewHandler(
         [this](const QByteArray& data, const QString& filename) { showPreview(data, filename); });
     connect(list_, &ChatMessageListView::ownAvatarClicked, this, &ClientChatView::openAvatarPicker);
     column->addWidget(list_, 1);
-    typing_ = new QLabel(content);
+    typing_ = new QLabel(conversationColumn);
     typing_->setObjectName(u"typingLine"_s);
     QFont italic = textStyleFont(TextStyle::caption2, font());
     italic.setItalic(true);
@@ -332,6 +345,12 @@ QWidget* ClientChatView::buildConversation()
     secondary.setColor(QPalette::WindowText, namedColor(NamedColor::secondary, secondary));
     typing_->setPalette(secondary);
     column->addWidget(typing_);
+    composer_ = new ChatComposer(*session_, conversationColumn);
+    column->addWidget(composer_);
+    sidePanel_ = new ChatSidePanel(*session_, content);
+    row->addWidget(sidePanel_);
+    sidePanel_->setVisible(showingUserList_);
+    buildActionsAndComposer(content);
 
     drop_ = new DropReceivingView(
         content, [this](const QString& path) { handleDroppedFile(path); }, this);
@@ -384,6 +403,108 @@ QWidget* ClientChatView::buildConversation()
     previewColumn->addWidget(previewPicture_, 1);
     preview_->hide();
     return drop_;
+}
+
+void ClientChatView::buildActionsAndComposer(QWidget*)
+{
+    ChatMessageActions::Hooks hooks;
+    hooks.reply = [this](const QString& author) { composer_->reply(author); };
+    hooks.startEditing = [this](const ClientChatMessage& message) { composer_->startEditing(message); };
+    hooks.confirmDelete = [this](const ClientChatMessage& message) { setConfirmingDelete(message); };
+    hooks.report = [this](const ReportTarget& target) { setReportTarget(target); };
+    hooks.block = [this](const QString& name) { setBlockTarget(name); };
+    hooks.preview = [this](const QByteArray& data, const QString& filename) { showPreview(data, filename); };
+    actions_ = new ChatMessageActions(*session_, std::move(hooks), this);
+    connectMessageActions();
+
+    composer_->avatarFor = [this](const QString& name) { return avatarFor(name); };
+    composer_->onUploadFile = [this](const QString& path) { drop_->receivePicked(path); };
+    composer_->onUploadPhoto = [this](const QString& path) { drop_->receiveWritten(path, true); };
+    sidePanel_->avatarFor = [this](const QString& name) { return avatarFor(name); };
+    sidePanel_->onBlock = [this](const QString& name) { setBlockTarget(name); };
+    header_->onBlock = [this](const QString& name) { setBlockTarget(name); };
+    header_->onShowBlocked = [this] { setShowingBlocked(true); };
+    connect(sidePanel_, &ChatSidePanel::muteEnded, header_, &ChatConversationHeader::refresh);
+}
+
+void ClientChatView::connectMessageActions()
+{
+    const auto message = [this](const QUuid& id) -> std::optional<ClientChatMessage> {
+        if (!session_)
+            return std::nullopt;
+        const ClientChatMessage* found = ChatMessageActions::findMessage(session_->chatMessages(), id);
+        return found ? std::optional(*found) : std::nullopt;
+    };
+    connect(list_, &ChatMessageListView::messageContextMenuRequested, actions_,
+        [this, message](const QUuid& id, const QPoint& at) {
+            if (const auto found = message(id))
+                actions_->showContextMenu(*found, at);
+        });
+    connect(list_, &ChatMessageListView::messageHovered, actions_,
+        [this, message](const QUuid& id, const QRect& rowRect) {
+            const auto found = message(id);
+            if (!found) {
+                actions_->hoverEnded();
+                return;
+            }
+            actions_->hoverStarted(*found, rowRect, list_->overlayParent(), isGroupedRow(id));
+        });
+    connect(list_, &ChatMessageListView::reactionChipClicked, actions_,
+        [this, message](const QUuid& id, const QString& reaction) {
+            if (const auto found = message(id))
+                actions_->chipClicked(*found, reaction);
+        });
+    // The card's preview already goes to the window's preview; its delete, report and block go through the
+    // same actions as the message's menu, each offered only where the menu would offer it.
+    list_->setCardActions([this](const ClientChatMessage& message) {
+        AttachmentCardActions card;
+        if (!session_)
+            return card;
+        const auto withMessage
+            = [this, id = message.id](void (ChatMessageActions::*action)(const ClientChatMessage&)) {
+                  return [this, id, action] {
+                      if (!session_ || !actions_)
+                          return;
+                      if (const ClientChatMessage* found
+                          = ChatMessageActions::findMessage(session_->chatMessages(), id))
+                          (actions_->*action)(*found);
+                  };
+              };
+        if (ChatMessageMenu::isOwn(message, session_->username())) {
+            if (message.dbMessageId)
+                card.onDelete = withMessage(&ChatMessageActions::cardDelete);
+        } else if (ChatMessageMenu::isReportableKind(message.type)) {
+            if (message.dbMessageId)
+                card.onReport = withMessage(&ChatMessageActions::cardReport);
+            if (!message.username.isEmpty())
+                card.onBlock = withMessage(&ChatMessageActions::cardBlock);
+        }
+        return card;
+    });
+}
+
+bool ClientChatView::isGroupedRow(const QUuid& id) const
+{
+    if (!session_)
+        return false;
+    const ChatMessageList& messages = session_->chatMessages();
+    for (qsizetype row = messages.size() - 1; row > 0; --row) {
+        if (messages.at(row).id == id)
+            return ChatListEntries::continuesGroup(messages.at(row), messages.at(row - 1));
+    }
+    return false;
+}
+
+std::optional<QString> ClientChatView::avatarFor(const QString& name) const
+{
+    if (!session_)
+        return std::nullopt;
+    if (myAvatar_ && name.compare(session_->username(), Qt::CaseInsensitive) == 0)
+        return myAvatar_;
+    const auto found = session_->avatars().constFind(name);
+    if (found == session_->avatars().constEnd())
+        return std::nullopt;
+    return *found;
 }
 
 void ClientChatView::update()
@@ -487,6 +608,11 @@ void ClientChatView::readSettings()
     list_->setFontSize(chatFontSize_);
     list_->setClassicLayout(classicLayout_);
     list_->setMyAvatar(myAvatar_);
+    composer_->setFontSize(chatFontSize_);
+    composer_->setClassicLayout(classicLayout_);
+    sidePanel_->setClassicLayout(classicLayout_);
+    if (actions_)
+        actions_->setClassicLayout(classicLayout_);
 }
 
 void ClientChatView::openAvatarPicker()
@@ -502,6 +628,7 @@ void ClientChatView::openAvatarPicker()
 void ClientChatView::toggleUserList()
 {
     showingUserList_ = !showingUserList_;
+    sidePanel_->setVisible(showingUserList_);
     if (showingUserList_ && session_)
         session_->requestWho();
     updateToolBar();
@@ -510,6 +637,7 @@ void ClientChatView::toggleUserList()
 void ClientChatView::openUnreadBadge()
 {
     showingUserList_ = true;
+    sidePanel_->setVisible(true);
     if (session_)
         session_->requestWho();
     updateToolBar();

@@ -25,8 +25,12 @@ namespace tavren {
 class AppState;
 class BlockConfirmation;
 class BlockedPeopleSheet;
+class ChatComposer;
+class ChatConversationHeader;
+class ChatMessageActions;
 class ChatMessageListView;
 class ChatSession;
+class ChatSidePanel;
 class Defaults;
 class DropReceivingView;
 class ReportSheet;
@@ -53,6 +57,12 @@ public:
     QAction* unreadBadgeAction() const { return unreadBadge_; }
     QAction* userListAction() const { return userList_; }
     ChatMessageListView* messageList() const { return list_; }
+    ChatMessageActions* messageActions() const { return actions_; }
+    ChatComposer* composer() const { return composer_; }
+    ChatSidePanel* sidePanel() const { return sidePanel_; }
+    ChatConversationHeader* conversationHeader() const { return header_; }
+    // The avatar shown for a name: the user's own choice for themselves, else the board's.
+    std::optional<QString> avatarFor(const QString& name) const;
     QWidget* currentScreen() const;
 
     bool showingUserList() const { return showingUserList_; }
@@ -115,6 +125,9 @@ private:
     void placeOverlays();
     void reportSheetClosed();
     void fitPreviewPicture();
+    void connectMessageActions();
+    void buildActionsAndComposer(QWidget* content);
+    bool isGroupedRow(const QUuid& id) const;
 
     QPointer<ChatSession> session_;
     AppState& appState_;
@@ -141,6 +154,10 @@ private:
     DropReceivingView* drop_ = nullptr;
     QWidget* dropBorder_ = nullptr;
     ChatMessageListView* list_ = nullptr;
+    ChatMessageActions* actions_ = nullptr;
+    ChatComposer* composer_ = nullptr;
+    ChatSidePanel* sidePanel_ = nullptr;
+    ChatConversationHeader* header_ = nullptr;
     QLabel* typing_ = nullptr;
     QWidget* banner_ = nullptr;
     QLabel* bannerLabel_ = nullptr;

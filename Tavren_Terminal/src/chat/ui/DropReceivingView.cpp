@@ -83,33 +83,49 @@ bool DropReceivingView::receive(const QList<QUrl>& urls)
 {
     if (urls.isEmpty() || !urls.first().isLocalFile())
         return false;
-    const QString source = urls.first().toLocalFile();
+    enqueue(urls.first().toLocalFile(), true, false);
+    return true;
+}
+
+void DropReceivingView::receivePicked(const QString& path)
+{
+    enqueue(path, true, false);
+}
+
+void DropReceivingView::receiveWritten(const QString& path, bool convertJpegAndPng)
+{
+    enqueue(path, false, convertJpegAndPng);
+}
+
+void DropReceivingView::enqueue(const QString& source, bool copyFirst, bool convertJpegAndPng)
+{
     const QString directory = ChatAttachment::temporaryDirectory();
-    const quint64 ticket = nextTicket_++;
     QPointer<DropReceivingView> self(this);
     // The one copier thread takes drops in turn, and its answers come back in that order.
     QMetaObject::invokeMethod(
         worker_,
-        [self, ticket, source, directory] {
-            const std::optional<QString> copy
-                = directory.isEmpty() ? std::nullopt : copyDroppedFile(source, directory);
+        [self, source, directory, copyFirst, convertJpegAndPng] {
+            std::optional<QString> copy;
+            if (!copyFirst)
+                copy = source;
+            else if (!directory.isEmpty())
+                copy = copyDroppedFile(source, directory);
             QMetaObject::invokeMethod(
                 self.data(),
-                [self, ticket, copy] {
+                [self, copy, convertJpegAndPng] {
                     if (self)
-                        self->copied(ticket, copy);
+                        self->copied(copy, convertJpegAndPng);
                 },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
-    return true;
 }
 
-void DropReceivingView::copied(quint64, const std::optional<QString>& copy)
+void DropReceivingView::copied(const std::optional<QString>& copy, bool convertJpegAndPng)
 {
     // The preparer answers in the order it was asked, so drops reach the owner in the order they came.
     if (copy)
-        preparer_->prepare(*copy, false);
+        preparer_->prepare(*copy, convertJpegAndPng);
 }
 
 std::optional<QString> DropReceivingView::copyDroppedFile(const QString& source, const QString& directory)

@@ -36,6 +36,11 @@ public:
     static bool accepts(const QMimeData* data, bool isFromThisProgram);
     // The handling of one drop's URLs, as a drop calls it; false when the drop is refused.
     bool receive(const QList<QUrl>& urls);
+    // A file the composer picked (copied like a drop) or a picture it wrote into the private directory
+    // (prepared where it is); either joins the drops' one line, so that uploads keep the order they were
+    // asked for.  `convertJpegAndPng`: re-encode pictures as a pasted one is.
+    void receivePicked(const QString& path);
+    void receiveWritten(const QString& path, bool convertJpegAndPng);
 
     // Synchronous: a regular file copied into a fresh folder inside `directory` under its own last path
     // component (made safe); the copy's path, or nothing.  Links at the source are followed only to a
@@ -53,14 +58,14 @@ protected:
 
 private:
     void setDropTargeted(bool targeted);
-    void copied(quint64 ticket, const std::optional<QString>& copy);
+    void enqueue(const QString& source, bool copyFirst, bool convertJpegAndPng);
+    void copied(const std::optional<QString>& copy, bool convertJpegAndPng);
 
     std::function<void(const QString&)> onDrop_;
     bool isDropTargeted_ = false;
     QThread copier_;
     QObject* worker_;
     ChatPicturePreparer* preparer_;
-    quint64 nextTicket_ = 1;
 };
 
 } // namespace tavren

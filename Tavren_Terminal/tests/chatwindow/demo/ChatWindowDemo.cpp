@@ -1,9 +1,12 @@
 // tavren-chat-window-demo [--classic] [--font N] [--screen connecting|reconnecting|failed|lost]
 //                         [--sheet report|block|blocked|delete] [--preview] [--history5000]
+//                         [--actions hover|menu|mentions|editing|bell|panel]
 // The real chat window over the scripted board (tests/peers/fakeboard/scripted_board.py) and the board's
 // HTTP end for its picture: the showcase conversation (every kind, a bot, direct messages both ways, an
 // edit, quotes, a link preview, a picture, reactions, two days and a backlog with the unread divider), or
-// its 5,000-line history.  The connection screens run over a transport in this process.  For looking at.
+// its 5,000-line history, with the toolbar, a menu, mentions, an edit or the bell opened for a look.  The
+// connection screens run over a transport in this process, with the side panel's rooms, people and
+// conversations.  For looking at.
 #include "ScriptedBoardProcess.h"
 #include "ScriptedTransport.h"
 
@@ -12,6 +15,10 @@
 #include "app/StatusMonitoring.h"
 #include "boardsession/TelnetBoardTransport.h"
 #include "chat/ChatSession.h"
+#include "chat/ui/ChatComposer.h"
+#include "chat/ui/ChatConversationHeader.h"
+#include "chat/ui/ChatMessageActions.h"
+#include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ClientChatView.h"
 #include "favorites/PushForgetting.h"
 #include "platform/Defaults.h"
@@ -26,6 +33,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace tavren;
 using namespace Qt::Literals::StringLiterals;
@@ -125,6 +133,76 @@ quint16 startPictureServer(QProcess& server, const QString& folder)
     return quint16(line.mid(line.indexOf(' ') + 1).toUInt());
 }
 
+// --- The actions, composer and side panel: the rooms, people and conversations they show, and one of them
+// opened for a look (--actions).
+void deliverPanelLists(test::ScriptedTransport& transport)
+{
+    deliver(transport,
+        { { "type", "channelList" },
+            { "channels",
+                QJsonArray {
+                    QJsonObject { { "name", "lobby" }, { "topic", "Anything goes" }, { "users", 4 } },
+                    QJsonObject { { "name", "games" }, { "topic", "Door games" }, { "unread", 3 } },
+                    QJsonObject { { "name", "sysops" } } } } });
+    deliver(transport,
+        { { "type", "userList" },
+            { "users",
+                QJsonArray { QJsonObject { { "name", "alice" } }, QJsonObject { { "name", "amber" } },
+                    QJsonObject { { "name", "andy" }, { "away", true } },
+                    QJsonObject { { "name", "archie" }, { "bot", true } }, QJsonObject { { "name", "bob" } },
+                    QJsonObject { { "name", "carol" } } } } });
+    deliver(transport,
+        { { "type", "dmList" },
+            { "conversations",
+                QJsonArray { QJsonObject { { "channelName", "dm-alice-dave" }, { "otherUser", "dave" },
+                    { "unreadCount", 3 }, { "lastMessage", "you there?" } } } } });
+    deliver(transport,
+        { { "type", "notifyPrefs" },
+            { "prefs",
+                QJsonArray { QJsonObject { { "target", "#sysops" }, { "muteUntil", "forever" } },
+                    QJsonObject { { "target", "board" }, { "level", "mentions" } } } } });
+}
+
+void openForALook(ClientChatView& view, ChatSession& session, const QString& what)
+{
+    ChatMessageListView* list = view.messageList();
+    const auto lastFrom = [&](bool own) -> std::optional<std::pair<ClientChatMessage, QRect>> {
+        const ChatMessageList& messages = session.chatMessages();
+        for (qsizetype at = messages.size() - 1; at >= 0; --at) {
+            const ClientChatMessage& message = messages.at(at);
+            const bool mine = message.username.compare(session.username(), Qt::CaseInsensitive) == 0;
+            if (message.dbMessageId && message.type == u"message" && mine == own) {
+                const QRect rect
+                    = list->visualRect(list->model()->index(list->entries().rowOfMessage(at), 0));
+                return std::pair { message, rect };
+            }
+        }
+        return std::nullopt;
+    };
+    if (what == u"hover") {
+        if (const auto found = lastFrom(false))
+            view.messageActions()->hoverStarted(found->first, found->second, list->overlayParent());
+    } else if (what == u"menu") {
+        if (const auto found = lastFrom(false))
+            view.messageActions()->showContextMenu(
+                found->first, list->viewport()->mapToGlobal(found->second.center()));
+    } else if (what == u"mentions") {
+        view.composer()->setInput(u"thanks @a"_s);
+    } else if (what == u"editing") {
+        ClientChatMessage own;
+        own.id = QUuid::createUuid();
+        own.type = u"message"_s;
+        own.username = session.username();
+        own.body = u"See you at eight, bring the maps"_s;
+        own.dbMessageId = 1099;
+        own.timestamp = QDateTime::currentDateTime();
+        view.composer()->startEditing(own);
+    } else if (what == u"bell") {
+        view.conversationHeader()->bellButton()->showMenu();
+    }
+}
+// --- end of the actions' part
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -193,6 +271,7 @@ int main(int argc, char** argv)
                     QJsonArray {
                         QJsonObject { { "name", "bob" } }, QJsonObject { { "name", "carol" } } } } });
         deliver(transport, { { "type", "channel" }, { "name", "lobby" } });
+        deliverPanelLists(transport);
         if (screen == u"lost")
             QTimer::singleShot(1500, &view, [&] { sessions.transport->lose(); });
     });
@@ -215,6 +294,8 @@ int main(int argc, char** argv)
                 session->chatMessages().isEmpty() ? ClientChatMessage {} : session->chatMessages().last());
         if (arguments.contains(u"--preview"_s))
             view.showPreview(picture(), u"sunset.png"_s);
+        if (const QString actions = argumentAfter(arguments, u"--actions"_s); !actions.isEmpty())
+            openForALook(view, *session, actions);
     });
     QTimer::singleShot(1600, &ready, qOverload<>(&QTimer::start));
     return app.exec();
