@@ -64,12 +64,14 @@ TEST_F(EmailHTMLViewTest, AScriptInTheMessageDoesNotRun)
     showPage(u"<title>kept</title><script>document.title = 'ran';</script>"
              "<img src=\"data:,\" onerror=\"document.title = 'handler ran'\">"_s);
     EXPECT_EQ(view->webView()->page()->title(), u"kept"_s);
-    EXPECT_EQ(view->webView()->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled), false);
+    EXPECT_EQ(
+        view->webView()->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled), false);
 }
 
 TEST_F(EmailHTMLViewTest, AMetaRefreshDoesNotReplaceTheMessage)
 {
-    showPage(u"<title>message</title><meta http-equiv=\"refresh\" content=\"0; url=https://127.0.0.1:9/away\">"_s);
+    showPage(
+        u"<title>message</title><meta http-equiv=\"refresh\" content=\"0; url=https://127.0.0.1:9/away\">"_s);
     ASSERT_TRUE(waitFor([&] { return !refusals->isEmpty(); }));
     EXPECT_EQ(refusals->first().first().toUrl(), QUrl(u"https://127.0.0.1:9/away"_s));
     EXPECT_EQ(view->webView()->page()->title(), u"message"_s);
@@ -136,7 +138,8 @@ TEST_F(EmailHTMLViewTest, ALocalFileIsNotLoaded)
     const QString path = files.filePath(u"secret.png"_s);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="));
+    file.write(QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="));
     file.close();
     view = std::make_unique<EmailHTMLView>();
     QSignalSpy blocked(view.get(), &EmailHTMLView::requestBlocked);
@@ -192,7 +195,10 @@ protected:
     {
         return u"<img src=\"https://127.0.0.1:"_s + QString::number(server.port()) + u"/picture.png\">"_s;
     }
-    bool judged(QSignalSpy& spy) { return waitFor([&] { return !spy.isEmpty(); }); }
+    bool judged(QSignalSpy& spy)
+    {
+        return waitFor([&] { return !spy.isEmpty(); });
+    }
 
     TestCertificates certificates;
     std::optional<CertificateFiles> leaf;

@@ -75,8 +75,8 @@ void AttachmentChipView::start(const QString& path)
         return;
     path_ = path;
     writeError_.clear();
-    const std::optional<QUrl> url
-        = FileTransferManager::resolveBoardURL(attachment_.url->toString(QUrl::FullyEncoded), services_.boardHost);
+    const std::optional<QUrl> url = FileTransferManager::resolveBoardURL(
+        attachment_.url->toString(QUrl::FullyEncoded), services_.boardHost);
     if (!url) {
         fail(u"the address is not an http or https address of the board"_s);
         return;

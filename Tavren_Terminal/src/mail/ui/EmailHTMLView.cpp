@@ -59,7 +59,8 @@ public:
         Log::debug([&] { return "[EmailHTMLView] Blocked a " + scheme.toStdString() + ": load"; });
         info.block(true);
         // Asked on the main thread in Qt 6; queued all the same, the view may be going.
-        QMetaObject::invokeMethod(parent(), [blocked = blocked_, url = info.requestUrl()] { blocked(url); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            parent(), [blocked = blocked_, url = info.requestUrl()] { blocked(url); }, Qt::QueuedConnection);
     }
 
 private:

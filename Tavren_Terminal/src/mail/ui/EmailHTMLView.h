@@ -19,9 +19,9 @@ class EmailWebPage;
 
 // A board's HTML, read-only, in a web engine sandbox: no script, plugin, full screen or local file runs or
 // loads; the page comes from a scheme of ours (setHtml stops at 2 MB) in an off-the-record profile; our own
-// load is the only navigation, and a clicked link leaves by its route (`linkRoute`).  Pictures from TLS servers
-// load only when `CertificateTrust` accepts them without first use: a pinned board certificate or a chain
-// the system trusts.  The page is zoomed by the mail text size over 14 points.
+// load is the only navigation, and a clicked link leaves by its route (`linkRoute`).  Pictures from TLS
+// servers load only when `CertificateTrust` accepts them without first use: a pinned board certificate or a
+// chain the system trusts.  The page is zoomed by the mail text size over 14 points.
 class EmailHTMLView : public QWidget {
     Q_OBJECT
 

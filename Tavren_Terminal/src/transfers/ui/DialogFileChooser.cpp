@@ -31,7 +31,8 @@ DialogFileChooser::DialogFileChooser(QWidget* window)
 {
 }
 
-void DialogFileChooser::chooseFile(const QString& title, std::function<void(std::optional<QString> path)> done)
+void DialogFileChooser::chooseFile(
+    const QString& title, std::function<void(std::optional<QString> path)> done)
 {
     auto* dialog = new QFileDialog(window_, title);
     dialog->setFileMode(QFileDialog::ExistingFile);
