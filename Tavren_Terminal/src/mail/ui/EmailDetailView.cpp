@@ -237,7 +237,9 @@ void EmailDetailView::toggleRawSource()
     if (!email_)
         return;
     const bool ownBytes = session_.rawSourceData() && session_.rawSourceId() == email_->id;
-    if (!showRawSource_ && email_->hasRawSource && !ownBytes)
+    // The prefetch may still be on its way: one request is enough.
+    const bool onItsWay = session_.isLoadingRawSource() && session_.pendingRawSourceId() == email_->id;
+    if (!showRawSource_ && email_->hasRawSource && !ownBytes && !onItsWay)
         session_.showRawSource(email_->id);
     showRawSource_ = !showRawSource_;
     refreshButtons();
