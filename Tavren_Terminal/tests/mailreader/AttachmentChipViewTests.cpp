@@ -24,8 +24,8 @@ public:
     {
         done(std::nullopt);
     }
-    void chooseSaveFile(
-        const QString&, const QString& suggestedName, std::function<void(std::optional<QString>)> done) override
+    void chooseSaveFile(const QString&, const QString& suggestedName,
+        std::function<void(std::optional<QString>)> done) override
     {
         offered.append(suggestedName);
         done(answer);

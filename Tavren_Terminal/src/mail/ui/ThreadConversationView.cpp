@@ -33,7 +33,7 @@ QToolButton* composeButton(QWidget* parent, const QString& title, const QString&
     QFont caption = button->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     button->setFont(caption);
-    button->setForegroundRole(QPalette::Highlight);
+    button->setStyleSheet(u"QToolButton { color: palette(highlight); }"_s);
     return button;
 }
 
