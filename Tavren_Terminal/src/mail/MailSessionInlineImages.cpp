@@ -45,6 +45,21 @@ QList<MailInlineImage> budgeted(const std::vector<MboxInlineImage>& images, qint
     return out;
 }
 
+// The raw bytes know a file, the board knows where to fetch it: a file the board also listed, under the same
+// name, keeps the board's address and identity, so that its chip still downloads and its picture still shows.
+void keepBoardAddress(ClientEmailAttachment& attachment, QList<ClientEmailAttachment>& boardCopies)
+{
+    for (qsizetype i = 0; i < boardCopies.size(); ++i) {
+        const ClientEmailAttachment& copy = boardCopies[i];
+        if (!copy.url || copy.filename != attachment.filename)
+            continue;
+        attachment.id = copy.id;
+        attachment.url = copy.url;
+        boardCopies.removeAt(i);
+        return;
+    }
+}
+
 ClientEmailDetail enriched(ClientEmailDetail detail, const QByteArray& rawData, qint64 imageBudget)
 {
     const MimeParsedMessage parsed = MimeParser::parse(std::string_view(rawData.constData(), rawData.size()));
@@ -58,12 +73,14 @@ ClientEmailDetail enriched(ClientEmailDetail detail, const QByteArray& rawData, 
     detail.htmlBody = html;
     if (!parsed.attachments.empty()) {
         QList<ClientEmailAttachment> attachments;
+        QList<ClientEmailAttachment> boardCopies = detail.attachments;
         for (const MimeAttachment& part : parsed.attachments) {
             ClientEmailAttachment attachment;
             attachment.filename = utf8(part.filename);
             attachment.mimeType = utf8(part.mimeType);
             if (part.contentId)
                 attachment.contentId = utf8(*part.contentId);
+            keepBoardAddress(attachment, boardCopies);
             attachments.append(std::move(attachment));
         }
         detail.attachments = std::move(attachments);

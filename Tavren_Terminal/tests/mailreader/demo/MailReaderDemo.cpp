@@ -14,12 +14,12 @@
 
 #include <QApplication>
 
-#include <algorithm>
 #include <QFile>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 
 #include <iostream>
 
@@ -149,11 +149,11 @@ int main(int argc, char** argv)
 
     std::unique_ptr<QWidget> window;
     if (thread) {
-        auto conversation = std::make_unique<ThreadConversationView>(
-            session, defaults, [](const ComposeEmailState& state) {
-                std::cout << "compose to " << state.to.toStdString() << ": " << state.subject.toStdString()
-                          << "\n";
-            });
+        auto conversation
+            = std::make_unique<ThreadConversationView>(session, defaults, [](const ComposeEmailState& state) {
+                  std::cout << "compose to " << state.to.toStdString() << ": " << state.subject.toStdString()
+                            << "\n";
+              });
         conversation->showEmails(emails);
         window = std::move(conversation);
     } else {
