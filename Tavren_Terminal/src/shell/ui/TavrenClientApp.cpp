@@ -9,6 +9,7 @@
 #include "forums/ForumsSession.h"
 #include "forums/ui/ClientForumsView.h"
 #include "mail/MailSession.h"
+#include "mail/ui/EmailHTMLView.h"
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
 #include "platform/SecretStore.h"
@@ -213,6 +214,8 @@ void TavrenClientApp::registerWindow(AppWindow* window)
                 windows->open({ Scene::softwareUpdate, std::nullopt });
         });
     services_->incomingLinkHandler = [this](const QUrl& url) { openIncomingURL(url); };
+    // A "tavren:" link clicked in a message goes where the desktop's would.
+    EmailHTMLView::setApplicationLinkHandler([this](const QUrl& url) { openIncomingURL(url); });
     for (const QUrl& url : services_->takePendingLinks())
         openIncomingURL(url);
 }
