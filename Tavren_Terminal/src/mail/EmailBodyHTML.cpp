@@ -1,6 +1,9 @@
 #include "mail/EmailBodyHTML.h"
 
-#include <QRegularExpression>
+#include <QHash>
+#include <QSet>
+
+#include <optional>
 
 namespace tavren {
 
@@ -40,11 +43,30 @@ bool pageShows(const QString& html, const ClientEmailAttachment& attachment)
         || html.contains(u"alt=\""_s + escapeHTMLAttribute(attachment.filename) + u'"');
 }
 
-const QRegularExpression& linkPattern()
+// Whether the character may be part of a link: the pattern https?://[^\\s<>"]+ with \\s as Unicode's white
+// space.
+bool isLinkCharacter(QChar c)
 {
-    static const QRegularExpression pattern(
-        u"https?://[^\\s<>\"]+"_s, QRegularExpression::UseUnicodePropertiesOption);
-    return pattern;
+    return !c.isSpace() && c != u'<' && c != u'>' && c != u'"';
+}
+
+// The next link of `text` at or after `from`, as the pattern's leftmost match: its start and end, or none.
+std::optional<std::pair<qsizetype, qsizetype>> nextLink(QStringView text, qsizetype from)
+{
+    for (qsizetype at = text.indexOf(u"http"_s, from); at >= 0; at = text.indexOf(u"http"_s, at + 1)) {
+        qsizetype end = at + 4;
+        if (end < text.size() && text[end] == u's')
+            ++end;
+        if (!text.sliced(end).startsWith(u"://"_s))
+            continue;
+        end += 3;
+        const qsizetype first = end;
+        while (end < text.size() && isLinkCharacter(text[end]))
+            ++end;
+        if (end > first)
+            return std::pair { at, end };
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -53,21 +75,20 @@ QString escapeHTMLText(const QString& text)
 {
     QString out;
     out.reserve(text.size() + text.size() / 16);
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            out += u"&amp;"_s;
-            break;
-        case u'<':
-            out += u"&lt;"_s;
-            break;
-        case u'>':
-            out += u"&gt;"_s;
-            break;
-        default:
-            out += c;
-        }
+    const QChar* data = text.constData();
+    const qsizetype size = text.size();
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i].unicode();
+        if (c != u'&' && c != u'<' && c != u'>')
+            continue;
+        out.append(data + run, i - run);
+        out += c == u'&' ? u"&amp;"_s : c == u'<' ? u"&lt;"_s : u"&gt;"_s;
+        run = i + 1;
     }
+    if (run == 0)
+        return text;
+    out.append(data + run, size - run);
     return out;
 }
 
@@ -105,22 +126,52 @@ QString attachmentURLText(const QUrl& url)
     return url.toString(QUrl::FullyEncoded);
 }
 
-QString rewriteContentIds(QString html, const QList<ClientEmailAttachment>& attachments)
+namespace {
+
+// One pass over the page for every reference at once; `replaced` learns the ids that were found.
+QString rewriteReferences(
+    const QString& html, const QList<ClientEmailAttachment>& attachments, QSet<QString>* replaced)
 {
-    for (const ClientEmailAttachment& attachment : attachments) {
-        if (!hasContentId(attachment) || !attachment.url)
+    QHash<QString, QString> urls;
+    for (const ClientEmailAttachment& attachment : attachments)
+        if (hasContentId(attachment) && attachment.url && !urls.contains(*attachment.contentId))
+            urls.insert(*attachment.contentId, escapeHTMLAttribute(attachmentURLText(*attachment.url)));
+    if (urls.isEmpty())
+        return html;
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype at = html.indexOf(u"cid:"_s); at >= 0; at = html.indexOf(u"cid:"_s, at + 1)) {
+        qsizetype end = at + 4;
+        while (!endsReference(html, end))
+            ++end;
+        const auto found = urls.constFind(QStringView(html).sliced(at + 4, end - at - 4).toString());
+        if (found == urls.constEnd())
             continue;
-        html = replaceContentIdReferences(
-            html, *attachment.contentId, escapeHTMLAttribute(attachmentURLText(*attachment.url)));
+        if (from == 0)
+            out.reserve(html.size() + html.size() / 8);
+        out.append(QStringView(html).sliced(from, at - from));
+        out.append(*found);
+        if (replaced)
+            replaced->insert(found.key());
+        from = end;
+        at = end - 1;
     }
-    return html;
+    if (from == 0)
+        return html;
+    out.append(QStringView(html).sliced(from));
+    return out;
 }
 
-QString appendImageAttachments(const QString& html, const QList<ClientEmailAttachment>& attachments)
+QString appendPictures(
+    const QString& html, const QList<ClientEmailAttachment>& attachments, const QSet<QString>& shownIds)
 {
     QString block;
     for (const ClientEmailAttachment& attachment : attachments) {
-        if (!isPicture(attachment) || !attachment.url || pageShows(html, attachment))
+        if (!isPicture(attachment) || !attachment.url)
+            continue;
+        // A picture whose reference was just pointed at its address is in the page: no scan needed.
+        if ((hasContentId(attachment) && shownIds.contains(*attachment.contentId))
+            || pageShows(html, attachment))
             continue;
         block += u"\n<div style=\"margin-bottom:12px;\"><img src=\""_s
             + escapeHTMLAttribute(attachmentURLText(*attachment.url)) + u"\" alt=\""_s
@@ -130,6 +181,18 @@ QString appendImageAttachments(const QString& html, const QList<ClientEmailAttac
     if (block.isEmpty())
         return html;
     return html + u"\n<div style=\"margin-top:16px;\">"_s + block + u"\n</div>"_s;
+}
+
+} // namespace
+
+QString rewriteContentIds(QString html, const QList<ClientEmailAttachment>& attachments)
+{
+    return rewriteReferences(html, attachments, nullptr);
+}
+
+QString appendImageAttachments(const QString& html, const QList<ClientEmailAttachment>& attachments)
+{
+    return appendPictures(html, attachments, {});
 }
 
 QString plainTextToHTML(const QString& text)
@@ -143,20 +206,15 @@ QString plainTextToHTML(const QString& text)
     out += open;
     // Built front to back in one pass: the same text as replacing the matches from the last to the first.
     qsizetype from = 0;
-    const QRegularExpression& pattern = linkPattern();
-    if (pattern.isValid()) {
-        QRegularExpressionMatchIterator matches = pattern.globalMatch(escaped);
-        while (matches.hasNext()) {
-            const QRegularExpressionMatch match = matches.next();
-            const QStringView link = match.capturedView();
-            out += QStringView(escaped).sliced(from, match.capturedStart() - from);
-            out += u"<a href=\""_s;
-            out += link;
-            out += u"\">"_s;
-            out += link;
-            out += u"</a>"_s;
-            from = match.capturedEnd();
-        }
+    for (auto link = nextLink(escaped, 0); link; link = nextLink(escaped, link->second)) {
+        const QStringView linkText = QStringView(escaped).sliced(link->first, link->second - link->first);
+        out += QStringView(escaped).sliced(from, link->first - from);
+        out += u"<a href=\""_s;
+        out += linkText;
+        out += u"\">"_s;
+        out += linkText;
+        out += u"</a>"_s;
+        from = link->second;
     }
     out += QStringView(escaped).sliced(from);
     out += u"</pre>"_s;
@@ -170,9 +228,11 @@ bool showsHTMLBody(const ClientEmailDetail& email)
 
 QString formattedEmailHTML(const ClientEmailDetail& email)
 {
-    const QString html = showsHTMLBody(email) ? rewriteContentIds(*email.htmlBody, email.attachments)
-                                              : plainTextToHTML(email.body);
-    return appendImageAttachments(html, email.attachments);
+    if (!showsHTMLBody(email))
+        return appendImageAttachments(plainTextToHTML(email.body), email.attachments);
+    QSet<QString> shown;
+    const QString html = rewriteReferences(*email.htmlBody, email.attachments, &shown);
+    return appendPictures(html, email.attachments, shown);
 }
 
 } // namespace tavren
