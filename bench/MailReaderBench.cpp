@@ -43,7 +43,8 @@ QString pageOfSize(qsizetype bytes, int salt)
     html += u"<p>page "_s + QString::number(salt) + u"</p>"_s;
     qsizetype sincePicture = 0;
     while (html.size() < bytes) {
-        html += u"<p>The board's news of the week, with a link to https://bbs.example/news and more text.</p>\n"_s;
+        html
+            += u"<p>The board's news of the week, with a link to https://bbs.example/news and more text.</p>\n"_s;
         sincePicture += 90;
         if (sincePicture > 256 * 1024) {
             html += picture;
@@ -130,7 +131,8 @@ QString plainBody()
     const qsizetype size = 20 * 1024 * 1024;
     text.reserve(size + 200);
     while (text.size() < size)
-        text += u"Meet at 8 <sharp> & bring https://bbs.example/doors?id=42&x=1 or \"http://b.example/a\".\n"_s;
+        text
+            += u"Meet at 8 <sharp> & bring https://bbs.example/doors?id=42&x=1 or \"http://b.example/a\".\n"_s;
     return text;
 }
 

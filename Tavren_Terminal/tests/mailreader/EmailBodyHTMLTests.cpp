@@ -1,6 +1,11 @@
 // The formatted view's HTML: converted text, "cid:" references and the pictures appended below a message.
 
+#include "DebianPython.h"
 #include "mail/EmailBodyHTML.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -169,4 +174,38 @@ TEST(FormattedEmailHTML, ChoosesTheBodyThenAppendsWhatItDoesNotShow)
     EXPECT_EQ(formattedEmailHTML(email),
         plainTextToHTML(email.body)
             + appendedBlock({ u"https://b.test/p"_s, u"in.png"_s, u"https://b.test/q"_s, u"out.png"_s }));
+}
+
+TEST(PlainTextToHTML, FindsTheLinksPythonsReFindsWithThePattern)
+{
+    // Python's re over str: \s is Unicode's white space, as our scanner's.
+    const QStringList texts = {
+        u"httphttps://a.test/x http://"_s,
+        u"hhttp://b.test/\u2003next\u3000https://c.test/\u00a0d"_s,
+        u"(https://d.test/path), 'https://e.test/'; http:/no https:/no"_s,
+        u"https://f.test/\u00e9\u4e2d<tag> https://g.test/&amp;\"x\""_s,
+        // Python also counts the separators U+001C to U+001F as white space, Unicode does not.
+        u"HTTPS://upper.test https://h.test/\u2028line\u0085next \thttps://i.test\v"_s,
+    };
+    QJsonArray inputs;
+    for (const QString& text : texts)
+        inputs.append(text);
+    QProcess python;
+    python.start(debianPython(), { u"-c"_s, uR"(import json, re, sys
+pattern = re.compile(r'https?://[^\s<>"]+')
+out = []
+for text in json.load(sys.stdin):
+    escaped = text.replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;')
+    out.append(pattern.sub(lambda m: '<a href="' + m.group(0) + '">' + m.group(0) + '</a>', escaped))
+print(json.dumps(out))
+)"_s });
+    ASSERT_TRUE(python.waitForStarted());
+    python.write(QJsonDocument(inputs).toJson());
+    python.closeWriteChannel();
+    ASSERT_TRUE(python.waitForFinished(-1));
+    const QJsonArray expected = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    ASSERT_EQ(expected.size(), texts.size()) << python.readAllStandardError().toStdString();
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(plainTextToHTML(texts[i]), preOpen + expected[i].toString() + u"</pre>"_s)
+            << texts[i].toStdString();
 }
