@@ -235,3 +235,22 @@ TEST_F(EmailHTMLViewTrustTest, APinnedPictureServerIsAccepted)
     EXPECT_TRUE(judgements.first().at(1).toBool());
     EXPECT_EQ(trust.board(u"127.0.0.1"_s), before);
 }
+
+TEST_F(EmailHTMLViewTest, ADarkDesktopReloadsOnlyAPageThatFollowsIt)
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    EXPECT_EQ(EmailHTMLView::lookOf(dark), (EmailPageLook { u"#eeeeee"_s, true }));
+
+    showPage(u"<p>forced</p>"_s, 14, true);
+    view->setPalette(dark);
+    EXPECT_EQ(view->loadCount(), 1);
+
+    view->setContent(u"<p>follows</p>"_s, 14, false);
+    EXPECT_EQ(view->loadCount(), 2);
+    view->setPalette(QPalette(QColor(0xf0, 0xf0, 0xf0)));
+    EXPECT_EQ(view->loadCount(), 3);
+    view->setPalette(QPalette(QColor(0xf0, 0xf0, 0xf0)));
+    EXPECT_EQ(view->loadCount(), 3);
+}
