@@ -3,6 +3,8 @@
 
 #include "mail/MailSession.h"
 
+#include "mail/EmailBodyHTML.h"
+
 #include "TavrenANSI/Log.h"
 
 #include "MimeParsing/MimeParser.h"
@@ -20,36 +22,6 @@ namespace {
 QString utf8(const std::string& text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-// Where a reference "cid:" + id may end: a longer id ("img10" after "img1") is another picture.
-bool endsReference(const QString& html, qsizetype at)
-{
-    if (at >= html.size())
-        return true;
-    const QChar c = html[at];
-    return c == u'"' || c == u'\'' || c == u')' || c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-
-QString replaceReferences(const QString& html, const QString& reference, const QString& dataURL)
-{
-    QString out;
-    qsizetype from = 0;
-    for (qsizetype at = html.indexOf(reference); at >= 0; at = html.indexOf(reference, at + 1)) {
-        const qsizetype end = at + reference.size();
-        if (!endsReference(html, end))
-            continue;
-        if (out.isEmpty())
-            out.reserve(html.size() + dataURL.size());
-        out.append(QStringView(html).sliced(from, at - from));
-        out.append(dataURL);
-        from = end;
-        at = end - 1;
-    }
-    if (from == 0)
-        return html;
-    out.append(QStringView(html).sliced(from));
-    return out;
 }
 
 // The pictures of a parsed message, within the page's budget.
@@ -73,6 +45,21 @@ QList<MailInlineImage> budgeted(const std::vector<MboxInlineImage>& images, qint
     return out;
 }
 
+// The raw bytes know a file, the board knows where to fetch it: a file the board also listed, under the same
+// name, keeps the board's address and identity, so that its chip still downloads and its picture still shows.
+void keepBoardAddress(ClientEmailAttachment& attachment, QList<ClientEmailAttachment>& boardCopies)
+{
+    for (qsizetype i = 0; i < boardCopies.size(); ++i) {
+        const ClientEmailAttachment& copy = boardCopies[i];
+        if (!copy.url || copy.filename != attachment.filename)
+            continue;
+        attachment.id = copy.id;
+        attachment.url = copy.url;
+        boardCopies.removeAt(i);
+        return;
+    }
+}
+
 ClientEmailDetail enriched(ClientEmailDetail detail, const QByteArray& rawData, qint64 imageBudget)
 {
     const MimeParsedMessage parsed = MimeParser::parse(std::string_view(rawData.constData(), rawData.size()));
@@ -86,12 +73,14 @@ ClientEmailDetail enriched(ClientEmailDetail detail, const QByteArray& rawData, 
     detail.htmlBody = html;
     if (!parsed.attachments.empty()) {
         QList<ClientEmailAttachment> attachments;
+        QList<ClientEmailAttachment> boardCopies = detail.attachments;
         for (const MimeAttachment& part : parsed.attachments) {
             ClientEmailAttachment attachment;
             attachment.filename = utf8(part.filename);
             attachment.mimeType = utf8(part.mimeType);
             if (part.contentId)
                 attachment.contentId = utf8(*part.contentId);
+            keepBoardAddress(attachment, boardCopies);
             attachments.append(std::move(attachment));
         }
         detail.attachments = std::move(attachments);
@@ -113,7 +102,7 @@ QString MailSession::inlineImagesIntoHTML(QString html, const QList<MailInlineIm
             : QString::fromLatin1(ClientEmailAttachment::defaultMimeType);
         const QString dataURL
             = u"data:"_s + mimeType + u";base64,"_s + QString::fromLatin1(image.data.toBase64());
-        html = replaceReferences(html, u"cid:"_s + image.cid, dataURL);
+        html = replaceContentIdReferences(html, image.cid, dataURL);
     }
     return html;
 }

@@ -7,7 +7,7 @@
 
 namespace tavren {
 
-// The window's file chooser, for the files a board asks the user to upload.
+// The window's file chooser, for the files a board asks the user to upload and those the user saves.
 class FileChooser {
 public:
     virtual ~FileChooser() = default;
@@ -15,6 +15,17 @@ public:
     // Shows a chooser for one existing file (folders can't be picked), without blocking, and calls `done`
     // once on the main thread with the picked file's path, or with nothing when the user cancelled.
     virtual void chooseFile(const QString& title, std::function<void(std::optional<QString> path)> done) = 0;
+
+    // Shows a save chooser offering `suggestedName` (new folders may be made), without blocking, and calls
+    // `done` once on the main thread with the chosen path, or with nothing when the user cancelled.  A
+    // chooser that cannot save answers nothing.
+    virtual void chooseSaveFile(const QString& title, const QString& suggestedName,
+        std::function<void(std::optional<QString> path)> done)
+    {
+        (void)title;
+        (void)suggestedName;
+        done(std::nullopt);
+    }
 };
 
 } // namespace tavren

@@ -465,6 +465,37 @@ TEST_F(MailSessionTest, EnrichmentTakesTheBodiesPicturesAndAttachmentsOfTheRawMe
     EXPECT_FALSE(open.attachments[0].url);
 }
 
+TEST_F(MailSessionTest, EnrichmentKeepsTheBoardsAddressOfAFileItAlsoListed)
+{
+    connectFully();
+    event(object(R"({"type":"emailDetail","id":5,"fromUsername":"bob","toUsername":"alice","subject":"s",
+        "hasRawSource":true,"body":"short","attachments":[
+            {"filename":"a.pdf","mimeType":"application/pdf","url":"https://bbs.example/f/1"},
+            {"filename":"b.pdf","mimeType":"application/pdf","url":"https://bbs.example/f/2"}]})"));
+    const QUuid boardId = session->selectedEmail()->attachments[0].id;
+    const QByteArray raw = "From: bob@x.org\r\nSubject: s\r\nMIME-Version: 1.0\r\n"
+                           "Content-Type: multipart/mixed; boundary=\"B\"\r\n\r\n"
+                           "--B\r\nContent-Type: text/plain\r\n\r\nthe whole text\r\n"
+                           "--B\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\n"
+                           "Content-Disposition: attachment; filename=\"a.pdf\"\r\n"
+                           "Content-Transfer-Encoding: base64\r\n\r\nJVBERg==\r\n"
+                           "--B\r\nContent-Type: application/zip; name=\"c.zip\"\r\n"
+                           "Content-Disposition: attachment; filename=\"c.zip\"\r\n"
+                           "Content-Transfer-Encoding: base64\r\n\r\nUEs=\r\n--B--\r\n";
+    transport->deliver(
+        ScriptedTransport::jsonFrame(object(R"({"type":"rawSource","id":5})")) + binaryFrame(raw));
+    ASSERT_TRUE(waitFor([&] { return !session->isEnriching(); }));
+    const ClientEmailDetail& open = *session->selectedEmail();
+    EXPECT_EQ(open.body, "the whole text");
+    ASSERT_EQ(open.attachments.size(), 2);
+    EXPECT_EQ(open.attachments[0].filename, "a.pdf");
+    EXPECT_EQ(open.attachments[0].url, QUrl("https://bbs.example/f/1"));
+    EXPECT_EQ(open.attachments[0].id, boardId);
+    // A file only the raw bytes know has nowhere to come from.
+    EXPECT_EQ(open.attachments[1].filename, "c.zip");
+    EXPECT_FALSE(open.attachments[1].url);
+}
+
 TEST_F(MailSessionTest, ARawSourceErrorAnswersEveryWaiterOfThatIdOnce)
 {
     connectFully();

@@ -6,7 +6,7 @@ printed as one line "REQUEST " + JSON: the method, the path, every header (names
 raw bytes read as Latin-1) and the body in Base64.  It answers with --status and the bytes of --reply
 (a Python bytes literal, so that a test can send a body that is not UTF-8); "{n}" in it becomes the number of
 the request, from 1, so that every file gets an id of its own.  It ends when its standard
-input closes.
+input closes.  A GET is answered the same way (the attachment downloads); the path /stall never ends its body.
 """
 
 import argparse
@@ -44,6 +44,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     do_PUT = do_POST
 
+    def do_GET(self):
+        """A download: --status and the --reply bytes; the path /stall sends the headers and the first bytes of
+        a longer body, then nothing more until the sink ends."""
+        print("REQUEST " + json.dumps({"method": "GET", "path": self.path, "headers": {}, "body": ""}), flush=True)
+        reply = self.server.reply
+        if self.path == "/stall":
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(reply) + 1000000))
+            self.end_headers()
+            self.wfile.write(reply)
+            self.wfile.flush()
+            self.server.ending.wait()
+            return
+        self.send_response(self.server.status)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(reply)))
+        self.end_headers()
+        self.wfile.write(reply)
+
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
@@ -69,11 +88,13 @@ def main():
     server.reply = ast.literal_eval(args.reply)
     server.count = 0
     server.lock = threading.Lock()
+    server.ending = threading.Event()
     server.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     server.context.load_cert_chain(args.cert, args.key)
     print("PORT %d" % server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     sys.stdin.read()
+    server.ending.set()
     server.shutdown()
 
 

@@ -9,23 +9,63 @@
 #include <functional>
 
 class QLabel;
+class QToolButton;
 
 namespace tavren {
 
 class Defaults;
+class EmailHTMLView;
 class MailSession;
 
-// Every message of the open conversation.
+// A whole conversation on one page: the first message's subject, the count, Reply, Reply All and Forward for
+// the last message, and every message under its own header bar.  Follows "mailFontSize" and
+// "mailForceLightBg" as they change.
 class ThreadConversationView : public QWidget {
     Q_OBJECT
 
 public:
     ThreadConversationView(MailSession& session, Defaults& defaults,
         std::function<void(const ComposeEmailState&)> onCompose, QWidget* parent = nullptr);
+    ~ThreadConversationView() override;
+
     void showEmails(const QList<ClientEmailDetail>& emails);
 
+    const QList<ClientEmailDetail>& emails() const { return emails_; }
+    // The page shown: the style, then the envelopes.
+    QString pageHTML() const;
+
+    void reply();
+    void replyAll();
+    void forward();
+
+    // The parts, for a person checking the view and for tests.
+    EmailHTMLView* htmlView() const { return html_; }
+    QWidget* header() const { return header_; }
+    QLabel* subjectLabel() const { return subject_; }
+    QLabel* countLabel() const { return count_; }
+    QToolButton* replyButton() const { return replyButton_; }
+    QToolButton* replyAllButton() const { return replyAllButton_; }
+    QToolButton* forwardButton() const { return forwardButton_; }
+
 private:
+    void refresh();
+    double fontSize() const;
+    bool forceLightBackground() const;
+
+    MailSession& session_;
+    Defaults& defaults_;
+    std::function<void(const ComposeEmailState&)> onCompose_;
+    QList<ClientEmailDetail> emails_;
+    QString pageKey_;
+
+    QWidget* header_;
+    QWidget* divider_;
     QLabel* subject_;
+    QLabel* count_;
+    QToolButton* replyButton_;
+    QToolButton* replyAllButton_;
+    QToolButton* forwardButton_;
+    EmailHTMLView* html_;
 };
 
 } // namespace tavren

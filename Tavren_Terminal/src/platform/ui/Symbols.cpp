@@ -24,6 +24,13 @@ const QHash<QString, QStringList>& themeNames()
         { u"bold.italic.underline"_s, { u"format-text-bold"_s } },
         { u"xmark.circle.fill"_s, { u"edit-clear"_s, u"window-close"_s } },
         { u"person"_s, { u"avatar-default"_s, u"user-identity"_s } },
+        // The mail reader.
+        { u"arrow.right"_s, { u"go-next"_s } },
+        { u"sun.max"_s, { u"weather-clear"_s } },
+        { u"moon"_s, { u"weather-clear-night"_s } },
+        { u"waveform"_s, { u"audio-x-generic"_s } },
+        { u"arrowshape.turn.up.left.2"_s, { u"mail-reply-all"_s } },
+        { u"arrowshape.turn.up.right"_s, { u"mail-forward"_s } },
         // The favourites window and its sheets.
         { u"person.badge.key"_s, { u"dialog-password"_s } },
         { u"person.badge.plus"_s, { u"contact-new"_s, u"list-add"_s } },

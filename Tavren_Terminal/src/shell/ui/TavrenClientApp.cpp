@@ -10,6 +10,7 @@
 #include "forums/ui/ClientForumsView.h"
 #include "mail/MailSession.h"
 #include "mail/ui/ClientEmailView.h"
+#include "mail/ui/EmailHTMLView.h"
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
 #include "platform/SecretStore.h"
@@ -227,6 +228,8 @@ void TavrenClientApp::registerWindow(AppWindow* window)
                 windows->open({ Scene::softwareUpdate, std::nullopt });
         });
     services_->incomingLinkHandler = [this](const QUrl& url) { openIncomingURL(url); };
+    // A "tavren:" link clicked in a message goes where the desktop's would.
+    EmailHTMLView::setApplicationLinkHandler([this](const QUrl& url) { openIncomingURL(url); });
     for (const QUrl& url : services_->takePendingLinks())
         openIncomingURL(url);
 }

@@ -1,4 +1,4 @@
-#include "shell/ui/AppEvents.h"
+#include "platform/ui/AppEvents.h"
 
 namespace tavren {
 

@@ -1,0 +1,318 @@
+#include "mail/ui/EmailHTMLView.h"
+
+#include "TavrenANSI/Log.h"
+#include "connections/CertificateTrust.h"
+#include "mail/ui/RichTextEditor.h"
+#include "platform/ui/UrlOpener.h"
+
+#include <QBuffer>
+#include <QEvent>
+#include <QHash>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWebEngineCertificateError>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+namespace tavren {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A scheme has to be known before the application object exists; static initialisation runs before main().
+[[maybe_unused]] const bool schemeRegistered = [] {
+    QWebEngineUrlScheme pageScheme(EmailHTMLView::scheme);
+    pageScheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    QWebEngineUrlScheme::registerScheme(pageScheme);
+    return true;
+}();
+
+std::function<void(const QUrl&)>& applicationLinkHandler()
+{
+    static std::function<void(const QUrl&)> handler;
+    return handler;
+}
+
+// Only what a message may show is fetched: pictures and styles from the web, inline data and our page.  A
+// file: picture would read the user's disk.
+class SubresourceFilter final : public QWebEngineUrlRequestInterceptor {
+public:
+    SubresourceFilter(std::function<void(const QUrl&)> blocked, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent)
+        , blocked_(std::move(blocked))
+    {
+    }
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QString scheme = info.requestUrl().scheme();
+        if (scheme == u"http"_s || scheme == u"https"_s || scheme == u"data"_s
+            || scheme == QLatin1String(EmailHTMLView::scheme))
+            return;
+        Log::debug([&] { return "[EmailHTMLView] Blocked a " + scheme.toStdString() + ": load"; });
+        info.block(true);
+        // Asked on the main thread in Qt 6; queued all the same, the view may be going.
+        QMetaObject::invokeMethod(
+            parent(), [blocked = blocked_, url = info.requestUrl()] { blocked(url); }, Qt::QueuedConnection);
+    }
+
+private:
+    std::function<void(const QUrl&)> blocked_;
+};
+
+// A window the page asks for (a link with a target) only catches the address and goes.
+class LinkCatcherPage final : public QWebEnginePage {
+public:
+    LinkCatcherPage(QWebEngineProfile* profile, std::function<void(const QUrl&)> open, QObject* parent)
+        : QWebEnginePage(profile, parent)
+        , open_(std::move(open))
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
+    {
+        if (open_)
+            std::exchange(open_, nullptr)(url);
+        deleteLater();
+        return false;
+    }
+
+private:
+    std::function<void(const QUrl&)> open_;
+};
+
+} // namespace
+
+// Serves the current page bytes under our scheme.
+class EmailPageServer final : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void setPage(const QUrl& url, QByteArray bytes)
+    {
+        url_ = url;
+        bytes_ = std::move(bytes);
+    }
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        if (job->requestUrl() != url_) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* buffer = new QBuffer(job);
+        buffer->setData(bytes_);
+        buffer->open(QIODevice::ReadOnly);
+        job->reply("text/html"_ba, buffer);
+    }
+
+private:
+    QUrl url_;
+    QByteArray bytes_;
+};
+
+// The one navigation it allows is the load of the page it was told to expect.
+class EmailWebPage final : public QWebEnginePage {
+public:
+    EmailWebPage(QWebEngineProfile* profile, std::function<void(const QUrl&)> openLink,
+        std::function<void(const QUrl&)> refused, QObject* parent)
+        : QWebEnginePage(profile, parent)
+        , openLink_(std::move(openLink))
+        , refused_(std::move(refused))
+    {
+    }
+    void expect(const QUrl& url) { expected_ = url; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        if (isMainFrame && expected_ && url == *expected_) {
+            expected_.reset();
+            return true;
+        }
+        if (type == NavigationTypeLinkClicked && isMainFrame) {
+            openLink_(url);
+            return false;
+        }
+        Log::debug(
+            [&] { return "[EmailHTMLView] Refused a navigation to " + url.toDisplayString().toStdString(); });
+        refused_(url);
+        return false;
+    }
+    QWebEnginePage* createWindow(WebWindowType) override
+    {
+        return new LinkCatcherPage(profile(), openLink_, this);
+    }
+
+private:
+    std::function<void(const QUrl&)> openLink_;
+    std::function<void(const QUrl&)> refused_;
+    std::optional<QUrl> expected_;
+};
+
+EmailHTMLView::LinkRoute EmailHTMLView::linkRoute(const QUrl& url)
+{
+    if (UrlOpener::isOpenable(url))
+        return LinkRoute::desktop;
+    if (url.scheme().compare(u"tavren"_s, Qt::CaseInsensitive) == 0)
+        return LinkRoute::application;
+    return LinkRoute::dropped;
+}
+
+void EmailHTMLView::setApplicationLinkHandler(std::function<void(const QUrl&)> handler)
+{
+    applicationLinkHandler() = std::move(handler);
+}
+
+EmailPageLook EmailHTMLView::lookOf(const QPalette& palette)
+{
+    return { palette.color(QPalette::WindowText).name(QColor::HexRgb),
+        palette.color(QPalette::Window).lightness() < 128 };
+}
+
+EmailHTMLView::EmailHTMLView(QWidget* parent)
+    : QWidget(parent)
+{
+    RichTextEditor::prepareEngine();
+    // No storage name: off the record, nothing of a message is kept on disk.
+    profile_ = new QWebEngineProfile(this);
+    profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    QPointer<EmailHTMLView> self(this);
+    profile_->setUrlRequestInterceptor(new SubresourceFilter(
+        [self](const QUrl& url) {
+            if (self)
+                emit self->requestBlocked(url);
+        },
+        profile_));
+    server_ = new EmailPageServer(profile_);
+    profile_->installUrlSchemeHandler(scheme, server_);
+
+    page_ = new EmailWebPage(
+        profile_, [this](const QUrl& url) { openLink(url); },
+        [this](const QUrl& url) { emit navigationRefused(url); }, this);
+    QWebEngineSettings* settings = page_->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    settings->setAttribute(QWebEngineSettings::WebGLEnabled, false);
+    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    connect(page_, &QWebEnginePage::certificateError, this, [this](QWebEngineCertificateError error) {
+        const QUrl url = error.url();
+        const std::optional<QString> refusal
+            = trust().evaluate(url.host(), url.port(443), error.certificateChain(), false);
+        if (refusal) {
+            Log::debug([&] { return "[EmailHTMLView] Certificate refused: " + refusal->toStdString(); });
+            error.rejectCertificate();
+        } else {
+            error.acceptCertificate();
+        }
+        emit certificateJudged(url, !refusal);
+    });
+    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        // A new document starts at the engine's zoom again.
+        view_->setZoomFactor(mailZoomFactor(fontSize_));
+        finishedUrl_ = page_->url();
+        if (!isLoaded())
+            return; // an older load, replaced by the latest
+        emit loadFinished(ok);
+    });
+
+    view_ = new QWebEngineView(this);
+    view_->setPage(page_);
+    view_->setContextMenuPolicy(Qt::NoContextMenu);
+    view_->setAcceptDrops(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+}
+
+EmailHTMLView::~EmailHTMLView()
+{
+    // The page goes before its profile.
+    delete view_;
+    delete page_;
+}
+
+void EmailHTMLView::setContent(const QString& html, double fontSize, bool forceLightBackground)
+{
+    const bool zoomChanged = fontSize != fontSize_;
+    fontSize_ = fontSize;
+    if (zoomChanged)
+        view_->setZoomFactor(mailZoomFactor(fontSize_));
+    const EmailPageLook look = lookOf(palette());
+    if (hasContent_ && html == html_ && forceLightBackground == forceLight_ && (forceLight_ || look == look_))
+        return;
+    html_ = html;
+    forceLight_ = forceLightBackground;
+    look_ = look;
+    hasContent_ = true;
+    load();
+}
+
+void EmailHTMLView::reload()
+{
+    if (hasContent_)
+        load();
+}
+
+void EmailHTMLView::load()
+{
+    ++loadCount_;
+    const QUrl url(QLatin1String(scheme) + u":page/"_s + QString::number(loadCount_));
+    pageUrl_ = url;
+    server_->setPage(url, wrapHTML(html_, forceLight_, look_).toUtf8());
+    page_->setBackgroundColor(forceLight_ ? QColor(Qt::white) : QColor(Qt::transparent));
+    page_->expect(url);
+    view_->setZoomFactor(mailZoomFactor(fontSize_));
+    page_->load(url);
+}
+
+void EmailHTMLView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && hasContent_ && !forceLight_ && lookOf(palette()) != look_) {
+        look_ = lookOf(palette());
+        load();
+    }
+}
+
+void EmailHTMLView::openLink(const QUrl& url)
+{
+    switch (linkRoute(url)) {
+    case LinkRoute::desktop:
+        if (desktopOpener_)
+            desktopOpener_(url);
+        else
+            UrlOpener::open(url);
+        return;
+    case LinkRoute::application:
+        if (applicationLinkHandler()) {
+            applicationLinkHandler()(url);
+            return;
+        }
+        break;
+    case LinkRoute::dropped:
+        break;
+    }
+    Log::debug([&] { return "[EmailHTMLView] Dropped a link to " + url.toDisplayString().toStdString(); });
+    emit navigationRefused(url);
+}
+
+CertificateTrust& EmailHTMLView::trust() const
+{
+    return trust_ ? *trust_ : CertificateTrust::shared();
+}
+
+} // namespace tavren

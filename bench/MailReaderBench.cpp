@@ -1,0 +1,213 @@
+// The message reader's page: how long a shown message takes to reach loadFinished through our scheme
+// handler, against the same engine reading the same bytes from a file, and how fast its HTML is built.
+
+#include "DebianPython.h"
+#include "mail/EmailBodyHTML.h"
+#include "mail/EmailPageTemplate.h"
+#include "mail/ui/EmailHTMLView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+using namespace tavren;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void spin(const std::function<bool()>& done)
+{
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::yieldCurrentThread();
+    }
+}
+
+// About `bytes` of HTML: paragraphs of text and a picture as a data URL every 256 KiB.
+QString pageOfSize(qsizetype bytes, int salt)
+{
+    static const QString picture = u"<img src=\"data:image/png;base64,"_s
+        + QString::fromLatin1(QByteArray(48 * 1024, '\x5a').toBase64()) + u"\">"_s;
+    QString html;
+    html.reserve(bytes + 1024);
+    html += u"<p>page "_s + QString::number(salt) + u"</p>"_s;
+    qsizetype sincePicture = 0;
+    while (html.size() < bytes) {
+        html
+            += u"<p>The board's news of the week, with a link to https://bbs.example/news and more text.</p>\n"_s;
+        sincePicture += 90;
+        if (sincePicture > 256 * 1024) {
+            html += picture;
+            sincePicture = 0;
+        }
+    }
+    return html;
+}
+
+void BM_ReaderLoad(benchmark::State& state)
+{
+    const qsizetype bytes = state.range(0) * 1024 * 1024;
+    EmailHTMLView view;
+    view.resize(800, 600);
+    view.show();
+    int salt = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString html = pageOfSize(bytes, ++salt);
+        state.ResumeTiming();
+        view.setContent(html, 14, true);
+        spin([&] { return view.isLoaded(); });
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_ReaderLoad)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: the same wrapped page written to a file and loaded from there by the same engine.
+void BM_FileLoad(benchmark::State& state)
+{
+    const qsizetype bytes = state.range(0) * 1024 * 1024;
+    QTemporaryDir dir;
+    QWebEngineProfile profile;
+    QWebEnginePage page(&profile);
+    QWebEngineView view;
+    view.setPage(&page);
+    view.resize(800, 600);
+    view.show();
+    bool finished = false;
+    QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { finished = true; });
+    int salt = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = dir.filePath(u"page"_s + QString::number(++salt) + u".html"_s);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(wrapHTML(pageOfSize(bytes, salt), true).toUtf8());
+        file.close();
+        finished = false;
+        state.ResumeTiming();
+        page.load(QUrl::fromLocalFile(path));
+        spin([&] { return finished; });
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_FileLoad)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Loads per message while the selection moves over 20 messages and the text size changes once.
+void BM_ReaderLoadsPerMessage(benchmark::State& state)
+{
+    EmailHTMLView view;
+    view.resize(800, 600);
+    view.show();
+    int shown = 0;
+    for (auto _ : state) {
+        const int before = view.loadCount();
+        for (int i = 0; i < 20; ++i) {
+            const QString html = u"<p>message "_s + QString::number(++shown) + u"</p>"_s;
+            view.setContent(html, 14, true);
+            // The window shows the same message again as its state moves.
+            view.setContent(html, 14, true);
+            if (i == 10)
+                view.setContent(html, 17, true);
+            spin([&] { return view.isLoaded(); });
+        }
+        state.counters["loads_per_message"] = double(view.loadCount() - before) / 20.0;
+    }
+}
+BENCHMARK(BM_ReaderLoadsPerMessage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+QString plainBody()
+{
+    QString text;
+    const qsizetype size = 20 * 1024 * 1024;
+    text.reserve(size + 200);
+    while (text.size() < size)
+        text
+            += u"Meet at 8 <sharp> & bring https://bbs.example/doors?id=42&x=1 or \"http://b.example/a\".\n"_s;
+    return text;
+}
+
+void BM_PlainTextToHTML20MiB(benchmark::State& state)
+{
+    const QString text = plainBody();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plainTextToHTML(text));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_PlainTextToHTML20MiB)->Unit(benchmark::kMillisecond);
+
+// Python's re.sub with the same pattern over the same text after the same escaping, timed inside Python.
+void BM_PythonReSub20MiB(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"body.txt"_s);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(plainBody().toUtf8());
+    file.close();
+    const QString script = uR"(
+import re, sys, time
+text = open(sys.argv[1], encoding='utf-8').read()
+pattern = re.compile(r'https?://[^\s<>"]+')
+start = time.perf_counter()
+escaped = text.replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;')
+out = pattern.sub(lambda m: '<a href="' + m.group(0) + '">' + m.group(0) + '</a>', escaped)
+print(time.perf_counter() - start)
+)"_s;
+    for (auto _ : state) {
+        QProcess python;
+        python.start(debianPython(), { u"-c"_s, script, path });
+        python.waitForFinished(-1);
+        state.SetIterationTime(python.readAllStandardOutput().trimmed().toDouble());
+    }
+}
+BENCHMARK(BM_PythonReSub20MiB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_FormattedHTML50Pictures20MiB(benchmark::State& state)
+{
+    ClientEmailDetail email;
+    QString html;
+    html.reserve(20 * 1024 * 1024 + 4096);
+    for (int i = 0; i < 50; ++i) {
+        ClientEmailAttachment attachment;
+        attachment.filename = u"picture"_s + QString::number(i) + u".png"_s;
+        attachment.mimeType = u"image/png"_s;
+        attachment.contentId = u"img"_s + QString::number(i);
+        attachment.url = QUrl(u"https://bbs.example/files/"_s + QString::number(i) + u"?token=a&b=c"_s);
+        email.attachments.append(attachment);
+    }
+    int picture = 0;
+    while (html.size() < 20 * 1024 * 1024) {
+        html += u"<p>Text of the message, long enough to be a real one, around the pictures.</p>\n"_s;
+        if (html.size() > (picture + 1) * (20 * 1024 * 1024 / 51) && picture < 50)
+            html += u"<img src=\"cid:img"_s + QString::number(picture++) + u"\">"_s;
+    }
+    email.htmlBody = html;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(formattedEmailHTML(email));
+    state.SetBytesProcessed(state.iterations() * html.size());
+}
+BENCHMARK(BM_FormattedHTML50Pictures20MiB)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
