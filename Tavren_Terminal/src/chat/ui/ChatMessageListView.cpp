@@ -130,11 +130,6 @@ void ChatMessageListView::setCardActions(
     cardActions_ = std::move(actions);
 }
 
-QWidget* ChatMessageListView::overlayParent()
-{
-    return viewport();
-}
-
 bool ChatMessageListView::isAtBottom() const
 {
     const_cast<ChatMessageListView*>(this)->ensureLaidOut();

@@ -456,12 +456,12 @@ void ClientChatView::connectMessageActions()
         });
     // The card's preview already goes to the window's preview; its delete, report and block go through the
     // same actions as the message's menu, each offered only where the menu would offer it.
-    list_->setCardActions([this](const ClientChatMessage& message) {
+    list_->setCardActions([this](const ClientChatMessage& shown) {
         AttachmentCardActions card;
         if (!session_)
             return card;
         const auto withMessage
-            = [this, id = message.id](void (ChatMessageActions::*action)(const ClientChatMessage&)) {
+            = [this, id = shown.id](void (ChatMessageActions::*action)(const ClientChatMessage&)) {
                   return [this, id, action] {
                       if (!session_ || !actions_)
                           return;
@@ -470,13 +470,13 @@ void ClientChatView::connectMessageActions()
                           (actions_->*action)(*found);
                   };
               };
-        if (ChatMessageMenu::isOwn(message, session_->username())) {
-            if (message.dbMessageId)
+        if (ChatMessageMenu::isOwn(shown, session_->username())) {
+            if (shown.dbMessageId)
                 card.onDelete = withMessage(&ChatMessageActions::cardDelete);
-        } else if (ChatMessageMenu::isReportableKind(message.type)) {
-            if (message.dbMessageId)
+        } else if (ChatMessageMenu::isReportableKind(shown.type)) {
+            if (shown.dbMessageId)
                 card.onReport = withMessage(&ChatMessageActions::cardReport);
-            if (!message.username.isEmpty())
+            if (!shown.username.isEmpty())
                 card.onBlock = withMessage(&ChatMessageActions::cardBlock);
         }
         return card;

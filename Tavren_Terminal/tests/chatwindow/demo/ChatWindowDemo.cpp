@@ -172,8 +172,7 @@ void openForALook(ClientChatView& view, ChatSession& session, const QString& wha
             const ClientChatMessage& message = messages.at(at);
             const bool mine = message.username.compare(session.username(), Qt::CaseInsensitive) == 0;
             if (message.dbMessageId && message.type == u"message" && mine == own) {
-                const QRect rect
-                    = list->visualRect(list->model()->index(list->entries().rowOfMessage(at), 0));
+                const QRect rect = list->lineRect(list->entries().rowOfMessage(at));
                 return std::pair { message, rect };
             }
         }
