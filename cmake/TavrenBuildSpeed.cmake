@@ -14,6 +14,18 @@ if(CMAKE_BUILD_TYPE MATCHES "Deb")
     add_compile_options(-gsplit-dwarf)
 endif()
 
+# How much debug information a build type with any carries: FULL (-g: what a debugger needs to show
+# variables) or LINES (-g1: the function, file and line of each frame, which is what a backtrace needs, for
+# about seven tenths of the compile time of a library's unit).  scripts/run and the CI build with LINES: a user's first start
+# and a failing test need the backtrace, not the variables.
+set(TAVREN_DEBUG_INFO FULL CACHE STRING "Debug information with -g: FULL or LINES")
+set_property(CACHE TAVREN_DEBUG_INFO PROPERTY STRINGS FULL LINES)
+if(TAVREN_DEBUG_INFO STREQUAL "LINES")
+    add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+elseif(NOT TAVREN_DEBUG_INFO STREQUAL "FULL")
+    message(FATAL_ERROR "TAVREN_DEBUG_INFO is FULL or LINES, not ${TAVREN_DEBUG_INFO}")
+endif()
+
 # tavren_speed_up_test(TARGET): a test program's own files carry line tables only, which is what the
 # backtrace of a failing test needs; full debug information costs a quarter more compile time per file.
 # They are optimised only as far as debugging allows (-Og): a test's own code is assertions and setup,

@@ -41,10 +41,13 @@ install_missing_packages() {
 }
 
 # configure_build_dir [CMAKE_OPTION...]: configures the build directory when it has not been; the options
-# apply only then.
+# apply only then.  TAVREN_DEBUG_INFO in the environment (FULL or LINES, see cmake/TavrenBuildSpeed.cmake)
+# comes after them.
 configure_build_dir() {
     [ -f "$build_dir/build.ninja" ] && return 0
-    cmake -S "$repo_root" -B "$build_dir" -G Ninja --log-level=WARNING "$@" >/dev/null
+    local debug_info=()
+    [ -n "${TAVREN_DEBUG_INFO:-}" ] && debug_info=(-DTAVREN_DEBUG_INFO="$TAVREN_DEBUG_INFO")
+    cmake -S "$repo_root" -B "$build_dir" -G Ninja --log-level=WARNING "$@" "${debug_info[@]}" >/dev/null
 }
 
 # The value of a cache variable of the build directory, empty when it is not set.
