@@ -63,11 +63,12 @@ build_targets() {
     cmake --build "$build_dir" "${targets[@]}" -- --quiet 2>&1 | sed '/^ninja: no work to do\.$/d'
 }
 
-# Configures the build directory with the tests and benchmarks (turning them on in one that scripts/run
-# made for the application alone).
+# Configures the build directory with the tests (turning them on in one that scripts/run made for the
+# application alone).  The benchmarks are left out: nothing here runs them, and they are measured in a
+# Release build of their own (CONTRIBUTING.md); a build directory that has them keeps them.
 configure_with_tests() {
-    configure_build_dir
+    configure_build_dir -DTAVREN_BUILD_BENCHMARKS=OFF
     if [ "$(build_dir_setting TAVREN_BUILD_TESTS)" = OFF ]; then
-        cmake "$build_dir" --log-level=WARNING -DTAVREN_BUILD_TESTS=ON -DTAVREN_BUILD_BENCHMARKS=ON >/dev/null
+        cmake "$build_dir" --log-level=WARNING -DTAVREN_BUILD_TESTS=ON >/dev/null
     fi
 }
