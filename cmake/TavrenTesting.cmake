@@ -13,6 +13,37 @@ set(TAVREN_TEST_RUN_DIR "${_tavren_temp}/tavren-run-${_tavren_build_hash}"
     CACHE INTERNAL "The folder under which the test launchers make their private folders")
 file(WRITE "${CMAKE_BINARY_DIR}/tavren-test-run-dir" "${TAVREN_TEST_RUN_DIR}\n")
 
+# Programs with a test that takes many seconds (real peers, a desktop on Xvfb, large inputs), with about how
+# many its longest takes on a busy machine.  ctest starts the costliest tests first; after a run it knows
+# their times from the run folder's record, but a fresh build folder has none, and without these the
+# longest can start last (the push service's come last of all) and the whole run waits on it.  A name that
+# is no longer a program does nothing.
+set(TAVREN_TEST_PROGRAM_COSTS
+    tavren_push_service_desktop_tests 22
+    tavren_mail_tests 15
+    tavren_mbox_tests 14
+    tavren_syncterm_tests 11
+    credentials_certificate_test 11
+    tavren_share_front_tests 9
+    tavren_chattext_tests 8
+    tavren_ssh_client_tests 8
+    tavren_push_service_keyring_tests 8
+    appshell_frame_x11_test 8
+    tavren_parser_tests 7
+    tavren_self_installer_tests 7
+    tavren_share_program_tests 7
+    tavren_updates_tests 7)
+function(tavren_test_program_cost name out)
+    list(FIND TAVREN_TEST_PROGRAM_COSTS ${name} index)
+    if(index EQUAL -1)
+        set(${out} "" PARENT_SCOPE)
+    else()
+        math(EXPR index "${index} + 1")
+        list(GET TAVREN_TEST_PROGRAM_COSTS ${index} cost)
+        set(${out} COST ${cost} PARENT_SCOPE)
+    endif()
+endfunction()
+
 # tavren_add_gtest(NAME SOURCES ... [LIBS ...] [QT | CORE] [NO_UNITY] [LABELS ...] [ENVIRONMENT ...])
 #   One GoogleTest executable registered with ctest.  QT links the test main that creates a headless
 #   QApplication (widgets and views); CORE links the one that creates a QCoreApplication, so that a core
@@ -44,12 +75,14 @@ function(tavren_add_gtest name)
     if(NOT ARG_NO_UNITY)
         tavren_unity_test(${name})
     endif()
+    tavren_test_program_cost(${name} cost)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         # The discovered tests get the properties as one flat list of names and values, so a value that is
         # a list shifts every pair after it: the run folder comes first, where nothing can shift it.
         PROPERTIES ENVIRONMENT_MODIFICATION "TAVREN_TEST_RUN_DIR=set:${TAVREN_TEST_RUN_DIR}"
+                   ${cost}
                    LABELS "${ARG_LABELS}"
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
 endfunction()

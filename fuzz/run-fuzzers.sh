@@ -39,7 +39,7 @@ seeds_of() {
 
 if [ ! -f "$build_dir/build.ninja" ]; then
     CC=clang CXX=clang++ cmake -S "$repo_root" -B "$build_dir" -G Ninja --log-level=WARNING \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREN_DEBUG_INFO=LINES \
         -DTAVREN_BUILD_FUZZERS=ON -DTAVREN_BUILD_TESTS=OFF -DTAVREN_BUILD_BENCHMARKS=OFF >/dev/null
 fi
 cmake --build "$build_dir" --target "${targets[@]}" -- --quiet

@@ -41,10 +41,13 @@ install_missing_packages() {
 }
 
 # configure_build_dir [CMAKE_OPTION...]: configures the build directory when it has not been; the options
-# apply only then.
+# apply only then.  TAVREN_DEBUG_INFO in the environment (FULL or LINES, see cmake/TavrenBuildSpeed.cmake)
+# comes after them.
 configure_build_dir() {
     [ -f "$build_dir/build.ninja" ] && return 0
-    cmake -S "$repo_root" -B "$build_dir" -G Ninja --log-level=WARNING "$@" >/dev/null
+    local debug_info=()
+    [ -n "${TAVREN_DEBUG_INFO:-}" ] && debug_info=(-DTAVREN_DEBUG_INFO="$TAVREN_DEBUG_INFO")
+    cmake -S "$repo_root" -B "$build_dir" -G Ninja --log-level=WARNING "$@" "${debug_info[@]}" >/dev/null
 }
 
 # The value of a cache variable of the build directory, empty when it is not set.
@@ -60,11 +63,12 @@ build_targets() {
     cmake --build "$build_dir" "${targets[@]}" -- --quiet 2>&1 | sed '/^ninja: no work to do\.$/d'
 }
 
-# Configures the build directory with the tests and benchmarks (turning them on in one that scripts/run
-# made for the application alone).
+# Configures the build directory with the tests (turning them on in one that scripts/run made for the
+# application alone).  The benchmarks are left out: nothing here runs them, and they are measured in a
+# Release build of their own (CONTRIBUTING.md); a build directory that has them keeps them.
 configure_with_tests() {
-    configure_build_dir
+    configure_build_dir -DTAVREN_BUILD_BENCHMARKS=OFF
     if [ "$(build_dir_setting TAVREN_BUILD_TESTS)" = OFF ]; then
-        cmake "$build_dir" --log-level=WARNING -DTAVREN_BUILD_TESTS=ON -DTAVREN_BUILD_BENCHMARKS=ON >/dev/null
+        cmake "$build_dir" --log-level=WARNING -DTAVREN_BUILD_TESTS=ON >/dev/null
     fi
 }
