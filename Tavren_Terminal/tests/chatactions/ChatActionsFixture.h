@@ -5,6 +5,7 @@
 
 #include "AppStateFakes.h"
 #include "ChatSessionFixture.h"
+#include "ChatSessionMaker.h"
 
 #include "chat/ui/ChatComposer.h"
 #include "chat/ui/ChatConversationHeader.h"
@@ -22,43 +23,6 @@
 namespace tavren::test {
 
 using namespace Qt::Literals::StringLiterals;
-
-struct ActionsSessionMaker final : SessionFactory {
-    std::unique_ptr<AppTerminalSession> makeTerminalSession(const Favorite& f) override
-    {
-        return fakes.makeTerminalSession(f);
-    }
-    std::unique_ptr<AppTerminalSession> makeLocalTerminalSession() override
-    {
-        return fakes.makeLocalTerminalSession();
-    }
-    std::unique_ptr<AppChatSession> makeChatSession(
-        const Favorite& f, const QString& u, const QString& p) override
-    {
-        auto owned = std::make_unique<ScriptedTransport>();
-        transport = owned.get();
-        ChatSession::Services services;
-        services.transport = std::move(owned);
-        services.scheduler = clock;
-        services.defaults = defaults;
-        return std::make_unique<ChatSession>(f, u, p, std::move(services));
-    }
-    std::unique_ptr<AppMailSession> makeMailSession(
-        const Favorite& f, const QString& u, const QString& p) override
-    {
-        return fakes.makeMailSession(f, u, p);
-    }
-    std::unique_ptr<AppForumsSession> makeForumsSession(
-        const Favorite& f, const QString& u, const QString& p) override
-    {
-        return fakes.makeForumsSession(f, u, p);
-    }
-
-    FakeSessionFactory fakes;
-    ManualScheduler* clock = nullptr;
-    Defaults* defaults = nullptr;
-    ScriptedTransport* transport = nullptr;
-};
 
 // A chooser that answers at once with the path it holds (none: cancelled).
 class ScriptedFileChooser final : public FileChooser {
@@ -129,7 +93,7 @@ protected:
     QStringList sent() const { return transport->sentRequests(); }
 
     ManualScheduler clock;
-    ActionsSessionMaker maker_;
+    ChatSessionMaker maker_;
     ScriptedFileChooser chooser;
     ChatSession* session = nullptr;
     ScriptedTransport* transport = nullptr;

@@ -3,6 +3,7 @@
 // at the address the board gives for each "/share".
 #include "AppStateFakes.h"
 #include "ChatSessionFixture.h"
+#include "ChatSessionMaker.h"
 #include "ScriptedBoardProcess.h"
 #include "TransferTestSupport.h"
 
@@ -29,44 +30,6 @@ namespace {
 using namespace tavren::test;
 using namespace Qt::Literals::StringLiterals;
 
-struct BoardSessionMaker final : SessionFactory {
-    std::unique_ptr<AppTerminalSession> makeTerminalSession(const Favorite& f) override
-    {
-        return fakes.makeTerminalSession(f);
-    }
-    std::unique_ptr<AppTerminalSession> makeLocalTerminalSession() override
-    {
-        return fakes.makeLocalTerminalSession();
-    }
-    std::unique_ptr<AppChatSession> makeChatSession(
-        const Favorite& f, const QString& u, const QString& p) override
-    {
-        auto owned = std::make_unique<TelnetBoardTransport>();
-        owned->client().setCertificateTrust(trust);
-        owned->client().setGuidelinesLookup([] { return true; });
-        ChatSession::Services services;
-        services.transport = std::move(owned);
-        services.scheduler = clock;
-        services.defaults = defaults;
-        return std::make_unique<ChatSession>(f, u, p, std::move(services));
-    }
-    std::unique_ptr<AppMailSession> makeMailSession(
-        const Favorite& f, const QString& u, const QString& p) override
-    {
-        return fakes.makeMailSession(f, u, p);
-    }
-    std::unique_ptr<AppForumsSession> makeForumsSession(
-        const Favorite& f, const QString& u, const QString& p) override
-    {
-        return fakes.makeForumsSession(f, u, p);
-    }
-
-    FakeSessionFactory fakes;
-    ManualScheduler* clock = nullptr;
-    Defaults* defaults = nullptr;
-    CertificateTrust* trust = nullptr;
-};
-
 QByteArray boardPeerPng(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -89,7 +52,12 @@ protected:
         trust_ = std::make_unique<CertificateTrust>(*user_);
         maker_.clock = &clock;
         maker_.defaults = user_.get();
-        maker_.trust = trust_.get();
+        maker_.makeTransport = [trust = trust_.get()] {
+            auto telnet = std::make_unique<TelnetBoardTransport>();
+            telnet->client().setCertificateTrust(trust);
+            telnet->client().setGuidelinesLookup([] { return true; });
+            return std::unique_ptr<BoardTransport>(std::move(telnet));
+        };
         state_ = std::make_unique<AppState>(AppState::Services { user_.get(),
             { user_.get(), &suite_, &push_ }, std::make_unique<FakeStatusMonitor>(), &maker_, &clock });
         const auto id
@@ -128,7 +96,7 @@ protected:
 
     ScriptedBoardProcess board;
     ManualScheduler clock;
-    BoardSessionMaker maker_;
+    ChatSessionMaker maker_;
     std::unique_ptr<CertificateTrust> trust_;
     ChatSession* session = nullptr;
     std::unique_ptr<ClientChatView> view;

@@ -2,6 +2,7 @@
 // offscreen: its screens, toolbar, sheets, drops and the picture preview.
 #include "AppStateFakes.h"
 #include "ChatSessionFixture.h"
+#include "ChatSessionMaker.h"
 
 #include "chat/ui/BlockConfirmation.h"
 #include "chat/ui/BlockedPeopleSheet.h"
@@ -26,44 +27,6 @@ namespace {
 
 using namespace tavren::test;
 using namespace Qt::Literals::StringLiterals;
-
-// Real chat sessions on scripted transports; the other kinds are the application-state fakes.
-struct ChatSessionMaker final : SessionFactory {
-    std::unique_ptr<AppTerminalSession> makeTerminalSession(const Favorite& f) override
-    {
-        return fakes.makeTerminalSession(f);
-    }
-    std::unique_ptr<AppTerminalSession> makeLocalTerminalSession() override
-    {
-        return fakes.makeLocalTerminalSession();
-    }
-    std::unique_ptr<AppChatSession> makeChatSession(
-        const Favorite& f, const QString& u, const QString& p) override
-    {
-        auto owned = std::make_unique<ScriptedTransport>();
-        transport = owned.get();
-        ChatSession::Services services;
-        services.transport = std::move(owned);
-        services.scheduler = clock;
-        services.defaults = defaults;
-        return std::make_unique<ChatSession>(f, u, p, std::move(services));
-    }
-    std::unique_ptr<AppMailSession> makeMailSession(
-        const Favorite& f, const QString& u, const QString& p) override
-    {
-        return fakes.makeMailSession(f, u, p);
-    }
-    std::unique_ptr<AppForumsSession> makeForumsSession(
-        const Favorite& f, const QString& u, const QString& p) override
-    {
-        return fakes.makeForumsSession(f, u, p);
-    }
-
-    FakeSessionFactory fakes;
-    ManualScheduler* clock = nullptr;
-    Defaults* defaults = nullptr;
-    ScriptedTransport* transport = nullptr;
-};
 
 QPushButton* buttonIn(QWidget* parent, const QString& text)
 {
