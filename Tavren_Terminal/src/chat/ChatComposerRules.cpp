@@ -1,5 +1,7 @@
 #include "chat/ChatComposerRules.h"
 
+#include "platform/BlankTrim.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,24 +9,9 @@ namespace tavren {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-} // namespace
-
 QString ChatComposerRules::trimmed(const QString& text)
 {
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && isBlank(text[from]))
-        ++from;
-    while (to > from && isBlank(text[to - 1]))
-        --to;
-    return text.sliced(from, to - from);
+    return trimSpacesAndTabs(text);
 }
 
 bool ChatComposerRules::canSend(const QString& input, bool isChatConnected)

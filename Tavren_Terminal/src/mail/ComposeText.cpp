@@ -1,29 +1,15 @@
 #include "mail/ComposeText.h"
 
 #include "mail/HtmlToQuotedPlainText.h"
+#include "platform/BlankTrim.h"
 
 namespace tavren {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-bool isBlankChar(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-} // namespace
-
 QString ComposeText::trimBlanks(const QString& text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlankChar(text[begin]))
-        ++begin;
-    while (end > begin && isBlankChar(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
+    return trimSpacesAndTabs(text);
 }
 
 QStringList ComposeText::addressEntries(const QString& field)

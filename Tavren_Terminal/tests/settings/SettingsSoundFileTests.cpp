@@ -54,10 +54,11 @@ TEST(SettingsSoundFiles, BothSoundsAreShortUnclippedAndLoudEnough)
         ASSERT_FALSE(info.isEmpty()) << "soxi could not read " << path.toStdString();
         EXPECT_TRUE(info.contains(QRegularExpression("Sample Rate\\s+: 44100"))) << info.toStdString();
         EXPECT_TRUE(info.contains(QRegularExpression("Precision\\s+: 16-bit"))) << info.toStdString();
-        // The sound's own length as soxi reads it from the file, not a time taken by the test.
-        const double duration = soundToolOutput("soxi", { "-D", path }).trimmed().toDouble();
-        EXPECT_GT(duration, 0.2) << name.toStdString();
-        EXPECT_LT(duration, 1.0) << name.toStdString();
+        // The sound's own length, in samples at 44.1 kHz as soxi reads it from the file: between a fifth of a
+        // second and a second.
+        const qint64 samples = soundToolOutput("soxi", { "-s", path }).trimmed().toLongLong();
+        EXPECT_GT(samples, 44100 / 5) << name.toStdString();
+        EXPECT_LT(samples, 44100) << name.toStdString();
 
         const QString stat = soundToolOutput("sox", { path, "-n", "stat" });
         const double peak = std::max(soxStat(stat, "Maximum amplitude"), -soxStat(stat, "Minimum amplitude"));
