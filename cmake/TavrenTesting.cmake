@@ -49,7 +49,9 @@ endfunction()
 #   QApplication (widgets and views); CORE links the one that creates a QCoreApplication, so that a core
 #   class that needs a GUI fails its tests; without either the plain gtest_main is used (pure engines need
 #   no application object).  The test's files are compiled a few at a time as one unit
-#   (tavren_unity_test, TavrenBuildSpeed.cmake); NO_UNITY compiles each on its own.
+#   (tavren_unity_test, TavrenBuildSpeed.cmake); NO_UNITY compiles each on its own.  Every test found in
+#   the program gets all of LABELS (`ctest -L`) and every VAR=value of ENVIRONMENT, beside
+#   QT_QPA_PLATFORM=offscreen and TAVREN_TEST_RUN_DIR.
 function(tavren_add_gtest name)
     cmake_parse_arguments(ARG "QT;CORE;NO_UNITY" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     if(ARG_QT AND ARG_CORE)
@@ -76,15 +78,30 @@ function(tavren_add_gtest name)
         tavren_unity_test(${name})
     endif()
     tavren_test_program_cost(${name} cost)
+    tavren_repeated_test_property(LABELS "${ARG_LABELS}" labels)
+    tavren_repeated_test_property(ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}" environment)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        # The discovered tests get the properties as one flat list of names and values, so a value that is
-        # a list shifts every pair after it: the run folder comes first, where nothing can shift it.
         PROPERTIES ENVIRONMENT_MODIFICATION "TAVREN_TEST_RUN_DIR=set:${TAVREN_TEST_RUN_DIR}"
                    ${cost}
-                   LABELS "${ARG_LABELS}"
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+                   ${labels}
+                   ${environment})
+endfunction()
+
+# The discovered tests get gtest_discover_tests' PROPERTIES as one flat list of names and values, so a value
+# with several items would shift every pair after it (a second label read as a property's name, a second
+# variable dropped).  ctest adds each repeated LABELS or ENVIRONMENT to the test's list instead of
+# replacing it, so every item travels as a pair of its own: LABELS a LABELS b.  (An escaped semicolon
+# would have to survive every expansion in GoogleTest's scripts: seven backslashes on CMake 3.25.)
+function(tavren_repeated_test_property property values out)
+    set(pairs "")
+    foreach(value IN LISTS values)
+        if(NOT value STREQUAL "")
+            list(APPEND pairs ${property} "${value}")
+        endif()
+    endforeach()
+    set(${out} ${pairs} PARENT_SCOPE)
 endfunction()
 
 # tavren_add_x11_probe_test(NAME PROBE_SOURCE probe.cpp DEFINE MACRO SOURCES ... LIBS ... LABELS ...)

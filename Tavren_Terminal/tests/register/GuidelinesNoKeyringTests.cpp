@@ -14,6 +14,13 @@ namespace {
 
 const PrivateConfigHome configHome;
 
+// Where a desktop's session bus has an unlocked keyring, the agreement would land there and the test below
+// would fail for a reason of the machine's: the bus given by the test's environment must have arrived.
+TEST(GuidelinesWithoutKeyring, TheSessionBusIsOneThatIsNotThere)
+{
+    EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), "unix:path=/nonexistent/tavren-test-bus");
+}
+
 TEST(GuidelinesWithoutKeyring, AgreeHoldsOnThisDeviceAndTheStatusIsLogged)
 {
     const QString logPath = configHome.dir.filePath(QStringLiteral("client.log"));

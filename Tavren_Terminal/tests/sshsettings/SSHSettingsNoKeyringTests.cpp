@@ -17,6 +17,13 @@
 using namespace tavren;
 using namespace Qt::StringLiterals;
 
+// Where a desktop's session bus has an unlocked keyring, the tests below would pass for the wrong reason or
+// store a key in it: the bus given by the test's environment must have arrived.
+TEST(SSHSettingsWithoutKeyring, TheSessionBusIsOneThatIsNotThere)
+{
+    EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), "unix:path=/nonexistent/tavren-test-bus");
+}
+
 TEST(SSHSettingsWithoutKeyring, AGenerationThatIsNotStoredSaysSo)
 {
     SSHSettingsSection section;
