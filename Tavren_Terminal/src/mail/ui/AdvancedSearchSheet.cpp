@@ -157,9 +157,10 @@ QWidget* AdvancedSearchSheet::buildFooter()
     mono.setPointSize(11);
     example_->setFont(mono);
     example_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The line is wider than the sheet at its ideal width: it wraps between its items rather than be cut.
+    example_->setWordWrap(true);
     lines->addWidget(example_);
-    row->addLayout(lines);
-    row->addStretch(1);
+    row->addLayout(lines, 1);
     search_ = new QPushButton(u"Search"_s, footer);
     search_->setDefault(true);
     connect(search_, &QPushButton::clicked, this, &AdvancedSearchSheet::search);

@@ -71,14 +71,14 @@ void fillBoard(test::ScriptedTransport& transport)
         { { "type", "emailList" }, { "folder", "inbox" }, { "emails", emails }, { "totalCount", 6 } });
 }
 
-// A pipe the pre-scan reads 2500 messages from and then waits on for ever.
+// A pipe the pre-scan reads 30000 messages from and then waits on for ever.
 QString endlessArchive(const QTemporaryDir& dir)
 {
     const QString path = dir.filePath("endless.mbox");
     mkfifo(path.toLocal8Bit().constData(), 0600);
     std::thread([path] {
         const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY);
-        for (int n = 0; n < 2500; ++n) {
+        for (int n = 0; n < 30000; ++n) {
             const std::string message = "From a@b Mon Jan  1 00:00:00 2024\nFrom: a@b\nSubject: "
                 + std::to_string(n) + "\nX-Gmail-Labels: Inbox\n\nBody\n\n";
             if (::write(fd, message.data(), message.size()) < 0)
