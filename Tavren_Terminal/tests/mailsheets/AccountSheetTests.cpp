@@ -159,8 +159,8 @@ TEST_F(AccountSheetTest, ReturnSavesTheAddressAsTypedAndTheHiddenToggle)
     EXPECT_EQ(saved[0].value("forwardTo"), "");
     EXPECT_EQ(saved[0].value("forwardOnly"), true);
     EXPECT_FALSE(sheet->isVisible());
-    settle();
     EXPECT_EQ(sheets().emailSettingsSheet(), nullptr);
+    settle();
 
     // Typed blanks go out untrimmed.
     sheet = openAccount();
@@ -180,6 +180,6 @@ TEST_F(AccountSheetTest, EscapeClosesWithoutSaving)
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_TRUE(sentOf("setEmailSettings").isEmpty());
-    settle();
     EXPECT_EQ(sheets().emailSettingsSheet(), nullptr);
+    settle();
 }

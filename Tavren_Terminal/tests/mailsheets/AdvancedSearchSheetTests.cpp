@@ -90,8 +90,8 @@ TEST_F(AdvancedSearchSheetTest, CtrlAltFOpensItAndSearchRunsTheQueryInTheWindow)
     ASSERT_EQ(searches.size(), 1);
     EXPECT_EQ(searches[0].value("query"), query); // as built, not trimmed again
     EXPECT_EQ(session->emailFolder(), "search");
-    settle();
     EXPECT_EQ(sheets().advancedSearchSheet(), nullptr);
+    settle();
 }
 
 TEST_F(AdvancedSearchSheetTest, CancelAndEscapeSearchNothing)
@@ -102,8 +102,8 @@ TEST_F(AdvancedSearchSheetTest, CancelAndEscapeSearchNothing)
     QTest::keyClicks(sheet->subjectField(), "budget");
     sheet->cancelButton()->click();
     EXPECT_FALSE(sheet->isVisible());
-    settle();
     EXPECT_EQ(sheets().advancedSearchSheet(), nullptr);
+    settle();
 
     // A new sheet starts empty.
     sheets().advancedSearchAction()->trigger();

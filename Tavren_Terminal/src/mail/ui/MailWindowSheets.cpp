@@ -126,6 +126,7 @@ void MailWindowSheets::showAccount()
     session_->loadEmailSettings();
     auto* sheet = new EmailSettingsSheet(*session_, &view_);
     emailSettings_ = sheet;
+    connect(sheet, &QDialog::finished, this, [this] { emailSettings_ = nullptr; });
     presentMailSheet(sheet);
 }
 
@@ -142,6 +143,7 @@ void MailWindowSheets::showAdvancedSearch()
         },
         &view_);
     advancedSearch_ = sheet;
+    connect(sheet, &QDialog::finished, this, [this] { advancedSearch_ = nullptr; });
     presentMailSheet(sheet);
 }
 
@@ -186,6 +188,7 @@ void MailWindowSheets::importChosen(const std::optional<QString>& path)
     auto* sheet = new ImportFolderPickerSheet(
         *session_, importSelectedFolders_, [this] { startImport(); }, [this] { cancelPicker(); }, &view_);
     importPicker_ = sheet;
+    connect(sheet, &QDialog::finished, this, [this] { importPicker_ = nullptr; });
     presentMailSheet(sheet);
 }
 
