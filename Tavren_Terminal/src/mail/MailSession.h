@@ -239,6 +239,13 @@ public:
     bool isImporting() const { return isImporting_; }
     const QString& importProgress() const { return importProgress_; }
     const std::optional<QString>& importStoppedMessage() const { return importStoppedMessage_; }
+    // The archive last given to the pre-scan; empty before the first.
+    const QString& scanPath() const { return scanPath_; }
+    // The user's stop of a pre-scan or an import; the mail window clears it before each new pre-scan.
+    bool importCancelled() const { return importCancelled_; }
+    void clearImportCancelled() { importCancelled_ = false; }
+    // Whether the parser of the latest pre-scan or import has been told to stop.
+    bool isCancelledFlagSet() const { return cancelledFlag_->load(); }
     void clearImportStoppedMessage();
     bool isWaitingForImportResult() const { return importWaiting_; }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace tavren {
 
@@ -15,6 +16,15 @@ public:
     // Shows a chooser for one existing file (folders can't be picked), without blocking, and calls `done`
     // once on the main thread with the picked file's path, or with nothing when the user cancelled.
     virtual void chooseFile(const QString& title, std::function<void(std::optional<QString> path)> done) = 0;
+
+    // Shows a chooser for one existing file or folder, whichever the user picks, with `message` saying
+    // what to pick, and calls `done` once as above.  A chooser that cannot pick folders picks a file.
+    virtual void chooseFileOrFolder(
+        const QString& title, const QString& message, std::function<void(std::optional<QString> path)> done)
+    {
+        (void)message;
+        chooseFile(title, std::move(done));
+    }
 
     // Shows a save chooser offering `suggestedName` (new folders may be made), without blocking, and calls
     // `done` once on the main thread with the chosen path, or with nothing when the user cancelled.  A

@@ -101,21 +101,24 @@ TEST_F(MailSidebarTest, RowsBadgesAndTheAccessRow)
 {
     EXPECT_EQ(sidebarRows(sidebar()),
         QStringList({ "Mailbox", "Inbox [2]", "Sent", "Trash", "Junk", "Folders", "Play", "Trip [1]",
-            "Work [3]", "New Folder" }));
+            "Work [3]", "New Folder", "Account" }));
+    // The row above Account, where the access row goes.
+    const auto accessRow
+        = [this] { return sidebarRows(sidebar()).sliced(sidebarRows(sidebar()).size() - 2, 1); };
     event({ { "type", "unreadCount" }, { "count", 0 } });
     event({ { "type", "accountStatus" }, { "hasInternetEmail", false }, { "canRequestAccess", true } });
     EXPECT_EQ(sidebarRows(sidebar()).mid(1, 1), QStringList({ "Inbox" }));
-    EXPECT_EQ(sidebarRows(sidebar()).last(), "Get Verified");
+    EXPECT_EQ(accessRow(), QStringList({ "Get Verified" }));
     transport->forgetSent();
     QListWidgetItem* verify = sidebar().itemForAction("getVerified");
     QTest::mouseClick(sidebar().viewport(), Qt::LeftButton, {}, sidebar().visualItemRect(verify).center());
     EXPECT_EQ(sentTypes(), QStringList({ "requestEmailAccess" }));
     event({ { "type", "emailAccessRequestResult" }, { "success", true } });
-    EXPECT_EQ(sidebarRows(sidebar()).last(), "Pending (off)");
+    EXPECT_EQ(accessRow(), QStringList({ "Pending (off)" }));
     // Neither able to ask nor waiting: the access section is empty.
     event({ { "type", "accountStatus" }, { "hasInternetEmail", false }, { "canRequestAccess", false },
         { "emailAccessRequested", false } });
-    EXPECT_EQ(sidebarRows(sidebar()).last(), "New Folder");
+    EXPECT_EQ(accessRow(), QStringList({ "New Folder" }));
 }
 
 TEST_F(MailSidebarTest, OneSelectedFolderLoadsItSeveralLoadNothing)

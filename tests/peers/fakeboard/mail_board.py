@@ -13,7 +13,9 @@ is TAVREN-MAIL and the board answers the mail requests:
   * "read" -> "emailDetail" whose page shows two inline pictures, then one binary packet per picture;
   * "readRaw" for id 999 -> the raw source of message 998 instead (a board that answers for another one);
   * "folders", "thread", "deleteFolder", "getAccountStatus", "send", "requestEmailAccess",
-    "getEmailSettings", "setEmailSettings", "mailUsage" -> their events (every event the client knows);
+    "getEmailSettings", "setEmailSettings", "mailUsage" -> their events (every event the client knows); the
+    account's answers follow --email-address, --forward-to, --forward-only, --usage-messages,
+    --usage-bytes and --usage-limit (-1: no limit);
   * "importBegin" -> "importReady"; "importRaw" and its binary packets -> "importResult" as --import-result
     says ("at-once", "late" after 0.3 s, "error" on the second batch, "never"); "importFinalize" ->
     "importFinalized".  Each binary packet is recorded as {"binary": length};
@@ -119,12 +121,19 @@ class MailScenario:
         elif kind == "requestEmailAccess":
             await c.send_event({"type": "emailAccessRequestResult", "success": True})
         elif kind == "getEmailSettings":
-            await c.send_event({"type": "emailSettings", "emailAddress": self.args.user + "@board.example",
-                                "forwardTo": "", "forwardOnly": False, "mailDomain": "board.example"})
+            address = self.args.email_address
+            if address is None:
+                address = self.args.user + "@board.example"
+            await c.send_event({"type": "emailSettings", "emailAddress": address,
+                                "forwardTo": self.args.forward_to, "forwardOnly": self.args.forward_only,
+                                "mailDomain": "board.example"})
         elif kind == "setEmailSettings":
             await c.send_event({"type": "emailSettingsSaved"})
         elif kind == "mailUsage":
-            await c.send_event({"type": "mailUsage", "messages": 12, "bytes": 34567, "limit": 1048576})
+            usage = {"type": "mailUsage", "messages": self.args.usage_messages, "bytes": self.args.usage_bytes}
+            if self.args.usage_limit >= 0:
+                usage["limit"] = self.args.usage_limit
+            await c.send_event(usage)
         elif kind == "importBegin":
             await c.send_event({"type": "importReady"})
         elif kind == "importRaw":
@@ -180,6 +189,12 @@ def main():
                         help="pair the entries into conversations, with sizes and attachment marks")
     parser.add_argument("--upload-token", default="TOKEN-1")
     parser.add_argument("--upload-port", type=int, default=0)
+    parser.add_argument("--email-address", help="the account's internet address (default: USER@board.example)")
+    parser.add_argument("--forward-to", default="")
+    parser.add_argument("--forward-only", action="store_true")
+    parser.add_argument("--usage-messages", type=int, default=12)
+    parser.add_argument("--usage-bytes", type=int, default=34567)
+    parser.add_argument("--usage-limit", type=int, default=1048576, help="-1: no limit")
     parser.add_argument("--import-result", default="at-once", choices=["at-once", "late", "error", "never"])
     parser.add_argument("--record")
     parser.add_argument("--cert")

@@ -13,6 +13,7 @@
 #include "mail/ui/MailDragData.h"
 #include "mail/ui/MailListView.h"
 #include "mail/ui/MailSidebarView.h"
+#include "mail/ui/MailWindowSheets.h"
 #include "mail/ui/ThreadConversationView.h"
 #include "platform/Defaults.h"
 #include "platform/ui/NamedColor.h"
@@ -91,6 +92,7 @@ ClientEmailView::ClientEmailView(MailSession& session, Pane pane, Services servi
     , embeddedClose_(std::move(embeddedClose))
     , actions_(new MailActions(this))
     , host_(new MailActionsHost(*actions_, std::move(services.openCompose), this))
+    , sheets_(new MailWindowSheets(*this, session, services.chooseArchive))
 {
     actions_->onRemoved = [this](const MailTarget& target) {
         if (selectedIds_.contains(target.email.id)) {
@@ -103,13 +105,21 @@ ClientEmailView::ClientEmailView(MailSession& session, Pane pane, Services servi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     buildToolBar();
+    sheets_->addToolBarActions(toolBar_);
     layout->addWidget(toolBar_);
 
     splitter_ = new QSplitter(Qt::Horizontal, this);
     splitter_->setChildrenCollapsible(false);
-    sidebar_ = new MailSidebarView(splitter_);
-    sidebar_->setMinimumWidth(sidebarMinimumWidth);
-    splitter_->addWidget(sidebar_);
+    // The sidebar with a running import's progress below it.
+    auto* sidebarColumn = new QWidget(splitter_);
+    auto* sidebarLayout = new QVBoxLayout(sidebarColumn);
+    sidebarLayout->setContentsMargins(0, 0, 0, 0);
+    sidebarLayout->setSpacing(0);
+    sidebar_ = new MailSidebarView(sidebarColumn);
+    sidebarLayout->addWidget(sidebar_, 1);
+    sidebarLayout->addWidget(sheets_->importProgress());
+    sidebarColumn->setMinimumWidth(sidebarMinimumWidth);
+    splitter_->addWidget(sidebarColumn);
     QWidget* listColumn = buildListColumn();
     listColumn->setMinimumWidth(listMinimumWidth);
     splitter_->addWidget(listColumn);
@@ -125,6 +135,8 @@ ClientEmailView::ClientEmailView(MailSession& session, Pane pane, Services servi
             promptNewFolder();
         else if (action == u"getVerified")
             sendWhenConnected([](MailSession& s) { s.requestEmailAccess(); });
+        else if (action == u"account")
+            sheets_->showAccount();
     };
     sidebar_->onDrop = [this](const QString& folder, const QList<qint64>& ids) {
         for (qint64 id : ids)

@@ -35,12 +35,14 @@ namespace tavren {
 
 class Defaults;
 class EmailDetailView;
+class FileChooser;
 class EmailRowView;
 class MailActions;
 class MailListModel;
 class MailListView;
 class MailSession;
 class MailSidebarView;
+class MailWindowSheets;
 class ThreadConversationView;
 
 // What a mail view stands on; empty members take the application's own.
@@ -50,6 +52,7 @@ struct ClientEmailViewServices {
     MailActionsHost::Opener openCompose; // a ComposeWindow
     // The file a message is saved to, from the suggested name; empty when the user cancels.
     std::function<QString(QWidget* parent, const QString& suggestedName)> chooseSaveFile;
+    FileChooser* chooseArchive = nullptr; // the mbox to import: a desktop chooser over the window when empty
 };
 
 // The mail of one board: the sidebar, the message list and the open message side by side under a toolbar
@@ -117,6 +120,12 @@ public:
     void setSearchText(const QString& text);
     void submitSearch();
     bool isSearching() const { return isSearching_; }
+    // The advanced search's query, shown in the field and searched as built.
+    void searchFor(const QString& query);
+
+    // MARK: account, advanced search and import (MailWindowSheets)
+    MailWindowSheets& sheets() const { return *sheets_; }
+    void importMbox();
 
     // MARK: folders
     void selectFolder(const QString& folder);
@@ -193,6 +202,7 @@ private:
 
     MailActions* actions_;
     MailActionsHost* host_;
+    MailWindowSheets* sheets_;
     QSet<qint64> selectedIds_;
     Scheduler::Task readDebounceTask_;
     QString searchText_;

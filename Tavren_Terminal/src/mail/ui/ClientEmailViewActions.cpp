@@ -10,6 +10,7 @@
 #include "mail/MailSession.h"
 #include "mail/ui/MailListView.h"
 #include "mail/ui/MailSidebarView.h"
+#include "mail/ui/MailWindowSheets.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -237,6 +238,22 @@ void ClientEmailView::submitSearch()
     setSelectedIds({});
     session_->search(*query);
     updateList();
+}
+
+void ClientEmailView::searchFor(const QString& query)
+{
+    setSearchText(query);
+    if (!session_)
+        return;
+    isSearching_ = true;
+    setSelectedIds({});
+    session_->search(query);
+    updateList();
+}
+
+void ClientEmailView::importMbox()
+{
+    sheets_->importMbox();
 }
 
 // MARK: folders

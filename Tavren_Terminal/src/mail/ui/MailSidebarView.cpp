@@ -121,6 +121,7 @@ void MailSidebarView::rebuild()
         else if (state_.accessRequestPending)
             addAction(u"Pending"_s, u"clock.badge.checkmark"_s, u"pending"_s, false);
     }
+    addAction(u"Account"_s, u"person.crop.circle"_s, u"account"_s, true);
     built_ = true;
     setSelectedFolders(selected);
     restoring_ = false;
@@ -159,9 +160,9 @@ void MailSidebarView::addAction(const QString& name, const QString& icon, const 
     auto* item = new QListWidgetItem(name, this);
     item->setData(actionRole, action);
     item->setFlags(enabled ? Qt::ItemIsEnabled : Qt::NoItemFlags);
-    const bool access = action != u"newFolder";
+    const bool access = action == u"getVerified" || action == u"pending";
     item->setIcon(symbolIcon(icon, namedColor(access ? NamedColor::orange : NamedColor::accent, palette())));
-    if (!access)
+    if (action == u"newFolder")
         item->setForeground(namedColor(NamedColor::accent, palette()));
 }
 

@@ -22,7 +22,8 @@ struct MailSidebarState {
 };
 
 // The mailbox column of the mail window: "Mailbox" (Inbox with its unread badge, Sent, Trash, Junk),
-// "Folders" (the custom folders with their counts, then New Folder) and the internet-mail access row.
+// "Folders" (the custom folders with their counts, then New Folder), the internet-mail access row and
+// Account.
 // Rows take messages dropped from this process's list; a folder being deleted is greyed and takes none.
 // The window decides what each click, drop and menu does.
 class MailSidebarView final : public QListWidget {
@@ -46,7 +47,7 @@ public:
     std::optional<QString> dropFolderAt(const QPoint& pos) const;
     const std::optional<QString>& dropTargeted() const { return dropTargeted_; }
 
-    // "newFolder" or "getVerified".
+    // "newFolder", "getVerified" or "account".
     std::function<void(const QString& action)> onAction;
     std::function<void(const QString& folder, const QList<qint64>& ids)> onDrop;
     std::function<void(const QString& folder, const QPoint& globalPos)> onContextMenu;

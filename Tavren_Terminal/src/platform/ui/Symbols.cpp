@@ -131,6 +131,9 @@ const QHash<QString, QStringList>& themeNames()
         { u"square.and.arrow.down"_s, { u"document-import"_s, u"document-open"_s } },
         { u"square.and.arrow.up"_s, { u"document-save-as"_s, u"document-save"_s } },
         { u"folder"_s, { u"folder"_s } },
+        // The mail window's advanced search and import.
+        { u"line.3.horizontal.decrease.circle"_s, { u"view-filter"_s } },
+        { u"xmark.circle"_s, { u"process-stop"_s, u"dialog-cancel"_s } },
         // The software update window and the symbols release notes name most.
         { u"checkmark.circle"_s, { u"emblem-ok"_s, u"object-select"_s } },
         { u"star"_s, { u"starred"_s } },
