@@ -3,6 +3,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <numeric>
 
 namespace tavren {
@@ -16,6 +18,93 @@ qsizetype rootPosition(const QList<ForumMessage>& messages)
     return root == messages.end() ? 0 : qsizetype(root - messages.begin());
 }
 
+// The value of an id written exactly as its number is ("12", "-3", "0"; not "012", "+1" or "-0").  Two
+// such ids are the same text exactly when their numbers are the same, so they can be matched as numbers
+// without reading their text again.
+std::optional<qint64> canonicalNumber(QStringView id)
+{
+    const bool negative = !id.isEmpty() && id.front() == u'-';
+    const QStringView digits = negative ? id.sliced(1) : id;
+    if (digits.isEmpty() || digits.size() > 19 || (digits.front() == u'0' && (digits.size() > 1 || negative)))
+        return std::nullopt;
+    quint64 value = 0;
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + quint64(c.unicode() - u'0');
+    }
+    const quint64 largest = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+    if (value > largest)
+        return std::nullopt;
+    return negative ? qint64(0 - value) : qint64(value);
+}
+
+// The first position of each id: numeric ids in an open-addressed table of numbers, the others by text.
+// Threads of tens of thousands of messages hold their texts all over the heap; reading each id once and
+// matching numbers keeps the walk from waiting on memory.
+class IdIndex {
+public:
+    explicit IdIndex(qsizetype count)
+        : mask_(std::bit_ceil(std::size_t(count) * 2 + 2) - 1)
+        , slots_(mask_ + 1, Slot { 0, -1 })
+    {
+    }
+
+    void insert(const std::optional<qint64>& number, const QString& id, qsizetype position)
+    {
+        if (!number) {
+            texts_.insert(id, position); // backwards insertion leaves the first position
+            return;
+        }
+        Slot& slot = slots_[find(*number)];
+        if (slot.position < 0 || position < slot.position)
+            slot = { *number, position };
+    }
+
+    qsizetype position(const std::optional<qint64>& number, const QString& id) const
+    {
+        if (!number)
+            return texts_.value(id, -1);
+        return slots_[find(*number)].position;
+    }
+
+private:
+    struct Slot {
+        qint64 number;
+        qsizetype position; // -1: empty
+    };
+
+    std::size_t find(qint64 number) const
+    {
+        std::size_t at = std::size_t((quint64(number) * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
+        while (slots_[at].position >= 0 && slots_[at].number != number)
+            at = (at + 1) & mask_;
+        return at;
+    }
+
+    std::size_t mask_;
+    std::vector<Slot> slots_;
+    QHash<QString, qsizetype> texts_;
+};
+
+struct IdFacts {
+    std::vector<std::optional<qint64>> numbers; // canonical numbers, none for other ids
+    std::vector<qint64> sortKeys; // the id read as a number, 0 when it does not read as one
+};
+
+IdFacts idFacts(const QList<ForumMessage>& messages)
+{
+    IdFacts facts;
+    facts.numbers.reserve(std::size_t(messages.size()));
+    facts.sortKeys.reserve(std::size_t(messages.size()));
+    for (const ForumMessage& message : messages) {
+        const std::optional<qint64> number = canonicalNumber(message.id);
+        facts.numbers.push_back(number);
+        facts.sortKeys.push_back(number ? *number : forumIdNumber(message.id));
+    }
+    return facts;
+}
+
 // Children of every position, each list in list order, stored one after another (`begin[p]` to
 // `begin[p + 1]` in `children`).
 struct ChildLists {
@@ -23,23 +112,30 @@ struct ChildLists {
     std::vector<qsizetype> children;
 };
 
-ChildLists childLists(const QList<ForumMessage>& messages, qsizetype root)
+ChildLists childLists(const QList<ForumMessage>& messages, const IdFacts& facts, qsizetype root)
 {
     const qsizetype count = messages.size();
-    QHash<QString, qsizetype> firstWithId;
-    firstWithId.reserve(count);
+    IdIndex index(count);
     // Backwards, so that the first message of an id is the one kept.
     for (qsizetype p = count - 1; p >= 0; --p)
-        firstWithId.insert(messages[p].id, p);
+        index.insert(facts.numbers[std::size_t(p)], messages[p].id, p);
 
+    const std::optional<qint64>& rootNumber = facts.numbers[std::size_t(root)];
     const QString& rootId = messages[root].id;
+    const auto hasRootId = [&](qsizetype p) {
+        const std::optional<qint64>& number = facts.numbers[std::size_t(p)];
+        if (number.has_value() != rootNumber.has_value())
+            return false;
+        return number ? *number == *rootNumber : messages[p].id == rootId;
+    };
     std::vector<qsizetype> parentOf(std::size_t(count), -1);
     for (qsizetype p = 0; p < count; ++p) {
-        if (p == root || messages[p].id == rootId)
+        if (p == root || hasRootId(p))
             continue;
-        const std::optional<QString>& parent = messages[p].parentId;
-        const auto found = parent ? firstWithId.constFind(*parent) : firstWithId.constEnd();
-        parentOf[std::size_t(p)] = found == firstWithId.constEnd() ? root : found.value();
+        qsizetype parent = -1;
+        if (const std::optional<QString>& parentId = messages[p].parentId)
+            parent = index.position(canonicalNumber(*parentId), *parentId);
+        parentOf[std::size_t(p)] = parent < 0 ? root : parent;
     }
 
     ChildLists lists;
@@ -76,12 +172,9 @@ std::vector<ThreadItem> threadItems(const QList<ForumMessage>& messages)
     if (messages.isEmpty())
         return items;
     const qsizetype root = rootPosition(messages);
-    ChildLists lists = childLists(messages, root);
-    std::vector<qint64> keys;
-    keys.reserve(std::size_t(messages.size()));
-    for (const ForumMessage& message : messages)
-        keys.push_back(forumIdNumber(message.id));
-    sortSiblings(lists, keys);
+    const IdFacts facts = idFacts(messages);
+    ChildLists lists = childLists(messages, facts, root);
+    sortSiblings(lists, facts.sortKeys);
 
     items.reserve(std::size_t(messages.size()));
     std::vector<bool> visited(std::size_t(messages.size()), false);
