@@ -130,7 +130,10 @@ ForumMessageCardDelegate::Height& ForumMessageCardDelegate::heightOf(
     const ThreadItemModel::Row& row = rows_.row(index.row());
     Height& height = heights_[HeightKey { row.message.id, width, row.depth, row.message.isBlocked }];
     const QString body = bodyTextOf(row.message);
-    if (height.body != body)
+    // The list asks for every row on each layout: the text measured is nearly always the very same string.
+    const bool same = height.body.size() == body.size()
+        && (height.body.constData() == body.constData() || height.body == body);
+    if (!same)
         height = Height { body, -1, -1 };
     return height;
 }

@@ -148,9 +148,12 @@ QStringList ForumThreadPane::visibleMessageIds() const
 {
     QStringList ids;
     const QRect viewport = list_->viewport()->rect();
-    for (int row = 0; row < rows_->rowCount(); ++row) {
+    const QModelIndex first = list_->indexAt(QPoint(viewport.width() / 2, viewport.top()));
+    for (int row = first.isValid() ? first.row() : 0; row < rows_->rowCount(); ++row) {
         const QRect rect = list_->visualRect(rows_->index(row));
-        if (rect.top() >= viewport.top() && rect.top() < viewport.bottom())
+        if (rect.top() > viewport.bottom())
+            break;
+        if (rect.top() >= viewport.top())
             ids.append(rows_->row(row).message.id);
     }
     return ids;
