@@ -2,8 +2,8 @@
 //
 //   BM_ThreadItems/0..2   the reading order of a bushy tree (depth up to 40), a 5,000-deep chain, and
 //                         duplicate ids with a cycle
-//   BM_IdIndexFloor       building the id -> position index of the same messages, the floor of the above
-//   BM_ThreadItems50k     a bushy tree of 50,000 posts
+//   BM_IdIndexFloor/5000  building the id -> position index of the same messages, the floor of the above
+//   BM_ThreadItems50k     a bushy tree of 50,000 posts (BM_IdIndexFloor/50000 its floor)
 //   BM_RenderBodies       ANSIBodyRenderer::render of every body (about 10 MB: 2 KB 16-colour art, 1 KB
 //                         prose with links, plain art); bytes/s
 //   BM_ParserFloor        ANSIParser::feed of the same bytes, the floor of the above
@@ -73,7 +73,7 @@ void BM_ThreadItems(benchmark::State& state)
 
 void BM_IdIndexFloor(benchmark::State& state)
 {
-    const QList<ForumMessage> messages = benchThread(0, 5000);
+    const QList<ForumMessage> messages = benchThread(0, int(state.range(0)));
     for (auto _ : state) {
         QHash<QString, qsizetype> index;
         index.reserve(messages.size());
@@ -208,7 +208,7 @@ void BM_AhaReference(benchmark::State& state)
 }
 
 BENCHMARK(BM_ThreadItems)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_IdIndexFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdIndexFloor)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ThreadItems50k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderBodies)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParserFloor)->Unit(benchmark::kMillisecond);

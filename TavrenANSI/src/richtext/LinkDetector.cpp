@@ -11,7 +11,9 @@ namespace {
 bool isSeparator(std::string_view text, std::size_t at)
 {
     const unsigned char c = static_cast<unsigned char>(text[at]);
-    if (c <= ' ' || c == '<' || c == '>' || c == '"' || c == '`' || c == 0x7F)
+    if (c > ' ' && c < 0x7F && c != '<' && c != '>' && c != '"' && c != '`')
+        return false; // the common case first: a printable character of a word
+    if (c < 0x80)
         return true;
     // U+202F (the code chips' narrow no-break space) and U+00A0
     if (c == 0xE2 && at + 2 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0x80
@@ -29,23 +31,62 @@ bool isHostChar(char c)
     return isAlpha(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-std::string lower(std::string_view text)
+char lowerAscii(char c)
 {
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return result;
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool isKnownTopLevelDomain(std::string_view label)
 {
-    static constexpr std::array<const char*, 40> domains
+    static constexpr std::array<std::string_view, 40> domains
         = { "com", "net", "org", "edu", "gov", "mil", "int", "info", "biz", "io", "dev", "app", "co", "me",
               "tv", "us", "uk", "ca", "au", "de", "fr", "nl", "se", "no", "fi", "dk", "es", "it", "pl", "ch",
               "at", "be", "jp", "nz", "ie", "eu", "xyz", "online", "site", "club" };
-    const std::string l = lower(label);
-    return std::any_of(domains.begin(), domains.end(), [&](const char* d) { return l == d; });
+    return std::any_of(domains.begin(), domains.end(), [&](std::string_view domain) {
+        return domain.size() == label.size()
+            && std::equal(domain.begin(), domain.end(), label.begin(),
+                [](char d, char l) { return d == lowerAscii(l); });
+    });
+}
+
+// Which of "()[]{}" a character is, -1 for any other.
+int bracketKind(char c)
+{
+    switch (c) {
+    case '(':
+        return 0;
+    case ')':
+        return 1;
+    case '[':
+        return 2;
+    case ']':
+        return 3;
+    case '{':
+        return 4;
+    case '}':
+        return 5;
+    default:
+        return -1;
+    }
+}
+
+bool isTrailingPunctuation(char c)
+{
+    switch (c) {
+    case '.':
+    case ',':
+    case ';':
+    case ':':
+    case '!':
+    case '?':
+    case '\'':
+    case '*':
+    case '_':
+    case '~':
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Leaves out what a sentence puts after an address; a closing bracket stays when the address opened one.
@@ -53,23 +94,23 @@ bool isKnownTopLevelDomain(std::string_view label)
 // closing brackets is not recounted for each of them.
 std::size_t trimTrailing(std::string_view token, std::size_t& work)
 {
-    constexpr std::string_view brackets = "()[]{}";
-    std::array<std::size_t, brackets.size()> counts {};
+    std::array<std::size_t, 6> counts {};
     for (const char c : token)
-        if (const std::size_t kind = brackets.find(c); kind != std::string_view::npos)
-            ++counts[kind];
+        if (const int kind = bracketKind(c); kind >= 0)
+            ++counts[std::size_t(kind)];
     work += token.size();
     std::size_t end = token.size();
     while (end > 0) {
         ++work;
         const char c = token[end - 1];
-        if (std::strchr(".,;:!?'*_~", c) != nullptr) {
+        if (isTrailingPunctuation(c)) {
             --end;
             continue;
         }
-        const std::size_t kind = brackets.find(c);
-        if (kind == std::string_view::npos || kind % 2 == 0)
+        const int signedKind = bracketKind(c);
+        if (signedKind < 0 || signedKind % 2 == 0)
             break;
+        const std::size_t kind = std::size_t(signedKind);
         // Counts of the token without this closing bracket.
         const std::size_t opens = counts[kind - 1];
         const std::size_t closes = counts[kind] - 1;
@@ -129,15 +170,25 @@ std::vector<DetectedLink> LinkDetector::detect(std::string_view text, std::size_
         while (at < text.size() && isSeparator(text, at))
             ++at;
         std::size_t end = at;
-        while (end < text.size() && !isSeparator(text, end))
+        // Every address has a "." (a host) or a ":" (a scheme, "mailto:"); a word without either is
+        // passed over at once.
+        bool mayBeAddress = false;
+        while (end < text.size() && !isSeparator(text, end)) {
+            mayBeAddress = mayBeAddress || text[end] == '.' || text[end] == ':';
             ++end;
+        }
+        work += end - at;
+        if (!mayBeAddress) {
+            at = end;
+            continue;
+        }
         std::size_t begin = at;
         while (begin < end && std::strchr("([{'*_~", text[begin]) != nullptr)
             ++begin;
         const std::string_view token = text.substr(begin, end - begin);
         const std::size_t kept = trimTrailing(token, work);
         // Telling an address from a word takes a few passes over it.
-        work += end - at + 4 * kept;
+        work += 4 * kept;
         if (kept > 0)
             if (std::optional<std::string> url = urlOf(token.substr(0, kept)))
                 links.push_back({ begin, begin + kept, std::move(*url) });

@@ -101,23 +101,58 @@ ANSIBodyRenderer::Run styledRun(QString text, const SgrState& state)
     return run;
 }
 
-std::vector<ANSIBodyRenderer::Run> colouredRuns(const ForumBody& body)
+// The read text as UTF-16 in one pass, with the place in it of every colour change.  (QString::fromUcs4
+// takes a slow path per character; the reader's text holds only Unicode scalar values.)
+QString utf16Text(const ForumBody& body, std::vector<qsizetype>& changeUnits)
 {
+    const std::u32string& text = body.text;
+    QString all(qsizetype(text.size()) * 2, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(all.data());
+    char16_t* const start = out;
+    changeUnits.clear();
+    changeUnits.reserve(body.colours.size());
+    std::size_t nextChange = 0;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        while (nextChange < body.colours.size() && body.colours[nextChange].at == at) {
+            changeUnits.push_back(out - start);
+            ++nextChange;
+        }
+        if (at == text.size())
+            break;
+        const char32_t c = text[at];
+        if (c < 0x10000) {
+            *out++ = c >= 0xD800 && c <= 0xDFFF ? char16_t(0xFFFD) : char16_t(c);
+        } else if (c <= 0x10FFFF) {
+            *out++ = QChar::highSurrogate(c);
+            *out++ = QChar::lowSurrogate(c);
+        } else {
+            *out++ = char16_t(0xFFFD);
+        }
+    }
+    all.truncate(out - start);
+    return all;
+}
+
+// The runs of a read body, sliced from its whole text (kept in `all` for the link search).
+std::vector<ANSIBodyRenderer::Run> colouredRuns(const ForumBody& body, QString& all)
+{
+    std::vector<qsizetype> changeUnits;
+    all = utf16Text(body, changeUnits);
     std::vector<ANSIBodyRenderer::Run> runs;
+    runs.reserve(body.colours.size() + 1);
     SgrState state;
-    std::size_t from = 0;
-    const auto flush = [&](std::size_t to) {
+    qsizetype from = 0;
+    const auto flush = [&](qsizetype to) {
         if (to > from)
-            appendRun(
-                runs, styledRun(QString::fromUcs4(body.text.data() + from, qsizetype(to - from)), state));
+            appendRun(runs, styledRun(all.sliced(from, to - from), state));
         from = to;
     };
-    for (const ForumBody::ColourChange& change : body.colours) {
-        flush(change.at);
-        for (std::int64_t code : change.parameters)
+    for (std::size_t i = 0; i < body.colours.size(); ++i) {
+        flush(changeUnits[i]);
+        for (std::int64_t code : body.colours[i].parameters)
             state.apply(code);
     }
-    flush(body.text.size());
+    flush(all.size());
     return runs;
 }
 
@@ -153,6 +188,9 @@ struct LinkSpan {
 
 std::vector<LinkSpan> allowedLinks(const QString& text)
 {
+    // Every address holds a "." or a ":"; most art and many short posts hold neither.
+    if (!text.contains(u'.') && !text.contains(u':'))
+        return {};
     const QByteArray utf8 = text.toUtf8();
     std::size_t work = 0;
     const std::vector<DetectedLink> found
@@ -202,11 +240,6 @@ void splitAtLinks(std::vector<ANSIBodyRenderer::Run>& runs, const std::vector<Li
     runs = std::move(split);
 }
 
-void addLinks(ANSIBodyRenderer::Rendered& rendered)
-{
-    splitAtLinks(rendered.runs, allowedLinks(rendered.text()));
-}
-
 } // namespace
 
 QString ANSIBodyRenderer::Rendered::text() const
@@ -231,17 +264,21 @@ ANSIBodyRenderer::Rendered ANSIBodyRenderer::render(const QString& body)
         const QByteArray utf8 = body.toUtf8();
         const ForumBody read
             = ForumBodyReader::read(std::string_view(utf8.constData(), std::size_t(utf8.size())));
-        rendered.runs = colouredRuns(read);
+        QString all;
+        rendered.runs = colouredRuns(read, all);
         rendered.hadANSI = !read.colours.empty();
+        splitAtLinks(rendered.runs, allowedLinks(all));
     } else {
         QString text = body;
-        text.replace(u"\r\n"_s, u"\n"_s);
+        if (text.contains(u'\r'))
+            text.replace(u"\r\n"_s, u"\n"_s);
         rendered.isArt = ForumTextHelpers::looksLikeArt(text);
         if (!rendered.isArt)
             text = ForumTextHelpers::unwrapHardWrappedLines(text);
-        rendered.runs.push_back(Run { text, std::nullopt, std::nullopt, false, {} });
+        const std::vector<LinkSpan> links = allowedLinks(text);
+        rendered.runs.push_back(Run { std::move(text), std::nullopt, std::nullopt, false, {} });
+        splitAtLinks(rendered.runs, links);
     }
-    addLinks(rendered);
     return rendered;
 }
 

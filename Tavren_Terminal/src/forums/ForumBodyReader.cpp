@@ -144,7 +144,7 @@ private:
         return end - at_;
     }
 
-    static std::vector<std::int64_t> sgrCodesOf(std::string_view sequence, bool& dropped)
+    static ForumBody::Codes sgrCodesOf(std::string_view sequence, bool& dropped)
     {
         // ESC [ parameters m
         if (sequence.size() < 3)
@@ -166,17 +166,43 @@ private:
     ForumBody body_;
 };
 
-// The arguments an extended colour takes after 38 or 48: 5;n or 2;r;g;b.
-std::size_t extendedColourArguments(const std::vector<std::string_view>& pieces, std::size_t selector)
+// The pieces of an SGR parameter text between its ";", one at a time, without a list of them.
+class SgrPieces {
+public:
+    explicit SgrPieces(std::string_view parameters)
+        : parameters_(parameters)
+    {
+    }
+    bool atEnd() const { return done_; }
+    std::string_view peek() const
+    {
+        const std::size_t semicolon = parameters_.find(';', from_);
+        return parameters_.substr(from_, semicolon == std::string_view::npos ? semicolon : semicolon - from_);
+    }
+    std::string_view next()
+    {
+        const std::string_view piece = peek();
+        from_ += piece.size() + 1;
+        done_ = from_ > parameters_.size();
+        return piece;
+    }
+
+private:
+    std::string_view parameters_;
+    std::size_t from_ = 0;
+    bool done_ = false;
+};
+
+// Passes over the arguments an extended colour takes after 38 or 48: 5;n or 2;r;g;b.  Any other selector
+// is read as a code of its own.
+void skipExtendedColourArguments(SgrPieces& pieces)
 {
-    if (selector >= pieces.size())
-        return 0;
-    const std::optional<std::int64_t> kind = decimal(pieces[selector]);
-    if (kind == 5)
-        return 2;
-    if (kind == 2)
-        return 4;
-    return 0;
+    if (pieces.atEnd())
+        return;
+    const std::optional<std::int64_t> kind = decimal(pieces.peek());
+    const int arguments = kind == 5 ? 2 : kind == 2 ? 4 : 0;
+    for (int i = 0; i < arguments && !pieces.atEnd(); ++i)
+        pieces.next();
 }
 
 } // namespace
@@ -186,28 +212,21 @@ ForumBody ForumBodyReader::read(std::string_view utf8)
     return BodyReading(utf8).run();
 }
 
-std::vector<std::int64_t> ForumBodyReader::sgrCodes(std::string_view parameters, bool* dropped)
+ForumBody::Codes ForumBodyReader::sgrCodes(std::string_view parameters, bool* dropped)
 {
     if (parameters.empty())
         return { 0 };
-    std::vector<std::string_view> pieces;
-    for (std::size_t from = 0;;) {
-        const std::size_t semicolon = parameters.find(';', from);
-        pieces.push_back(parameters.substr(from, semicolon - from));
-        if (semicolon == std::string_view::npos)
-            break;
-        from = semicolon + 1;
-    }
-    std::vector<std::int64_t> codes;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
+    ForumBody::Codes codes;
+    for (SgrPieces pieces(parameters); !pieces.atEnd();) {
+        const std::string_view piece = pieces.next();
         // A colon form (38:5:1, 4:3) is one code of its own, and none of those has an effect here.
-        const std::optional<std::int64_t> code = decimal(pieces[i]);
+        const std::optional<std::int64_t> code = decimal(piece);
         const bool extended = code == 38 || code == 48;
         if (!code || extended) {
-            if (dropped && !pieces[i].empty())
+            if (dropped && !piece.empty())
                 *dropped = true;
             if (extended)
-                i += extendedColourArguments(pieces, i + 1);
+                skipExtendedColourArguments(pieces);
             continue;
         }
         codes.push_back(*code);

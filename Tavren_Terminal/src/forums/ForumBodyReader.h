@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVarLengthArray>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,11 +17,13 @@ namespace tavren {
 // the end is dropped too.  An ESC before a character that starts no sequence the terminal knows is dropped
 // alone, so "a ESC x b" reads "axb".
 struct ForumBody {
+    // The codes of one sequence: a handful, kept inline (a body of art holds thousands of sequences).
+    using Codes = QVarLengthArray<std::int64_t, 6>;
     struct ColourChange {
         std::size_t at = 0; // offset into `text`
         // The codes in order: a bare ESC [ m is { 0 }; empty pieces (ESC [ ; m), pieces that are no decimal
         // number and the extended colours (38 and 48 with their arguments, colon forms too) give none.
-        std::vector<std::int64_t> parameters;
+        Codes parameters;
         bool droppedCodes = false; // a piece other than an empty one gave no code
         bool operator==(const ColourChange&) const = default;
     };
@@ -33,7 +37,7 @@ public:
     // The body's UTF-8 bytes.
     static ForumBody read(std::string_view utf8);
     // The codes of one SGR parameter text (the bytes between "[" and "m").
-    static std::vector<std::int64_t> sgrCodes(std::string_view parameters, bool* dropped = nullptr);
+    static ForumBody::Codes sgrCodes(std::string_view parameters, bool* dropped = nullptr);
 };
 
 } // namespace tavren

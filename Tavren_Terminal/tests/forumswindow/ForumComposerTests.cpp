@@ -4,6 +4,7 @@
 #include "forums/ui/ANSIComposerController.h"
 #include "forums/ui/ANSIComposerToolbar.h"
 #include "forums/ui/ComposerTextView.h"
+#include "platform/ui/Symbols.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -151,6 +152,14 @@ TEST_F(ForumComposerTest, TheToolbarOffersTheDefaultAndFifteenColoursByName)
     }
     EXPECT_EQ(controller.textView(), nullptr);
     toolbar.colourMenu()->actions()[2]->trigger(); // nothing to act on
+}
+
+TEST(ForumComposerSymbols, TheToolbarAndCardSymbolsHaveDrawingsOfTheirOwn)
+{
+    for (const char* name : { "paintpalette", "face.smiling", "arrowshape.turn.up.left", "ellipsis" }) {
+        EXPECT_TRUE(hasBundledSymbol(QString::fromLatin1(name))) << name;
+        EXPECT_FALSE(symbolPixmap(QString::fromLatin1(name), 16, Qt::black).isNull()) << name;
+    }
 }
 
 } // namespace

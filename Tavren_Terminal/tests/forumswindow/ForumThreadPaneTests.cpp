@@ -6,18 +6,24 @@
 #include "forums/ThreadItemModel.h"
 #include "forums/ui/ClientForumsView.h"
 #include "forums/ui/ComposerTextView.h"
+#include "forums/ui/ForumBodyView.h"
 #include "forums/ui/ForumEditSheet.h"
 #include "forums/ui/ForumMessageCardDelegate.h"
 #include "forums/ui/ForumNewThreadComposer.h"
 #include "forums/ui/ForumReplyBar.h"
+#include "forums/ui/ForumThreadListView.h"
 #include "forums/ui/ForumThreadPane.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
+#include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 
 namespace tavren::test {
@@ -136,6 +142,8 @@ TEST_F(ForumThreadPaneTest, AReadOnlyForumShowsTheNoticeInsteadOfTheReplyBar)
     EXPECT_TRUE(pane()->readOnly()->isVisible());
     EXPECT_TRUE(pane()->readOnly()->text().endsWith("Read only"));
     EXPECT_FALSE(pane()->replyBar()->isVisible());
+    ASSERT_NE(pane()->list()->replyButton(0), nullptr);
+    EXPECT_FALSE(pane()->list()->replyButton(0)->isEnabled());
 }
 
 TEST_F(ForumThreadPaneTest, TheEditSheetSaysWhenSavingWouldDropCodes)
@@ -211,6 +219,192 @@ TEST_F(ForumThreadPaneTest, WithoutAThreadPaneTheNewThreadComposerIsASheet)
     settlePane();
     EXPECT_FALSE(window->model().isComposingNewThread());
     EXPECT_EQ(window->openDialog(), nullptr);
+}
+
+} // namespace
+} // namespace tavren::test
+
+namespace tavren::test {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+void sendBodyMouse(
+    QWidget* target, QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+// Where the text position `at` of a shown body is, in its viewport.
+QPoint bodyPoint(ForumBodyView* body, int at, int dx = 0)
+{
+    QTextCursor cursor(body->document());
+    cursor.setPosition(at);
+    const QRect rect = body->cursorRect(cursor);
+    return QPoint(rect.left() + dx, rect.center().y());
+}
+
+void dragAcross(ForumBodyView* body, const QPoint& from, const QPoint& to)
+{
+    QWidget* area = body->viewport();
+    sendBodyMouse(area, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    sendBodyMouse(area, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    sendBodyMouse(area, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    sendBodyMouse(area, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+// The popup menu now open, closed on the way out; its item titles.
+QStringList takeOpenMenu()
+{
+    QStringList titles;
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                titles.append(action->text());
+        menu->close();
+        QCoreApplication::processEvents();
+    }
+    return titles;
+}
+
+TEST_F(ForumThreadPaneTest, DraggingOverABodySelectsItsTextAndCopyTakesIt)
+{
+    openThreadWindow({ messageJson("1", "f1", std::nullopt, { { "body", "alpha beta gamma" } }),
+        messageJson("2", "f1", "1", { { "body", "\x1b[1;31mred\x1b[0m and \x1b[44mblue\x1b[0m" } }) });
+    struct Case {
+        int row;
+        QString text;
+    };
+    for (const Case& c : { Case { 0, u"alpha beta gamma"_s }, Case { 1, u"red and blue"_s } }) {
+        ForumBodyView* body = pane()->list()->bodyView(c.row);
+        ASSERT_NE(body, nullptr) << c.row;
+        ASSERT_TRUE(body->isVisible());
+        EXPECT_EQ(body->shownText(), c.text);
+        const int end = int(c.text.size());
+        dragAcross(body, bodyPoint(body, 0, 1), bodyPoint(body, end, 20));
+        EXPECT_EQ(body->textCursor().selectedText(), c.text) << c.row;
+        QApplication::clipboard()->clear();
+        QTest::keyClick(body, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), c.text) << c.row;
+    }
+
+    // A part of a word to a part of another, once a click has ended the selection.
+    ForumBodyView* body = pane()->list()->bodyView(0);
+    QTest::mouseClick(body->viewport(), Qt::LeftButton, {}, bodyPoint(body, 0, 1));
+    EXPECT_FALSE(body->textCursor().hasSelection());
+    dragAcross(body, bodyPoint(body, 2, 1), bodyPoint(body, 8, 1));
+    EXPECT_EQ(body->textCursor().selectedText(), u"pha be"_s);
+}
+
+TEST_F(ForumThreadPaneTest, OnlyRowsOnScreenCarryLiveWidgetsWhileAThreadScrolls)
+{
+    openThreadWindow(longThread(300, 1));
+    clock.advance(std::chrono::milliseconds(600));
+    settlePane();
+    ForumThreadListView* list = pane()->list();
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const QRect screen = list->viewport()->rect();
+    int mostOnScreen = 0;
+    for (int step = 0; bar->value() < bar->maximum() && step < 400; ++step) {
+        bar->setValue(bar->value() + bar->pageStep());
+        settlePane();
+        int onScreen = 0;
+        for (int row = 0; row < pane()->rows().rowCount(); ++row) {
+            const bool shown = list->visualRect(pane()->rows().index(row)).intersects(screen);
+            onScreen += shown ? 1 : 0;
+            ForumBodyView* body = list->bodyView(row);
+            ASSERT_EQ(body != nullptr, shown) << "row " << row << " at step " << step;
+            if (shown && row > 0) {
+                const QString id = pane()->rows().row(row).message.id;
+                ASSERT_TRUE(body->shownText().startsWith(u"reply "_s + id + u"\n"_s))
+                    << body->shownText().toStdString();
+            }
+        }
+        mostOnScreen = std::max(mostOnScreen, onScreen);
+        const QList<ForumBodyView*> shownBodies = list->viewport()->findChildren<ForumBodyView*>();
+        const auto visible = std::count_if(
+            shownBodies.begin(), shownBodies.end(), [](ForumBodyView* view) { return view->isVisible(); });
+        EXPECT_EQ(visible, onScreen) << "step " << step;
+        EXPECT_EQ(list->liveRows(), onScreen) << "step " << step;
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(mostOnScreen, 0);
+    EXPECT_LE(list->widgetSets(), mostOnScreen + 1) << "widgets are reused, not made per row";
+    EXPECT_LE(int(list->viewport()->findChildren<ForumBodyView*>().size()), mostOnScreen + 1);
+}
+
+TEST_F(ForumThreadPaneTest, ABodysLinksOpenOnlyWhenAllowedAndNotAtTheEndOfADrag)
+{
+    const QString text = u"see https://example.org/a and file:///etc/passwd here"_s;
+    openThreadWindow({ messageJson("1", "f1", std::nullopt, { { "body", text } }) });
+    QList<QUrl> opened;
+    pane()->setLinkOpener([&](const QUrl& url) { opened.append(url); });
+    ForumBodyView* body = pane()->list()->bodyView(0);
+    ASSERT_NE(body, nullptr);
+    QWidget* area = body->viewport();
+    const int web = int(text.indexOf(u"example"_s));
+    const int file = int(text.indexOf(u"etc"_s));
+
+    QTest::mouseClick(area, Qt::LeftButton, {}, bodyPoint(body, file, 2));
+    EXPECT_TRUE(opened.isEmpty()) << "a file: address is no link";
+
+    dragAcross(body, bodyPoint(body, 0, 1), bodyPoint(body, web, 2));
+    EXPECT_FALSE(body->textCursor().selectedText().isEmpty());
+    EXPECT_TRUE(opened.isEmpty()) << "a drag ending on a link selects, it opens nothing";
+
+    QTest::mouseClick(area, Qt::LeftButton, {}, bodyPoint(body, web, 2));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front(), QUrl(u"https://example.org/a"_s));
+
+    // A link the renderer would never make is refused at the click all the same.
+    QTextDocument planted;
+    QTextCursor cursor(&planted);
+    QTextCharFormat anchor;
+    anchor.setAnchor(true);
+    anchor.setAnchorHref(u"file:///bin/sh"_s);
+    cursor.insertText(u"run me"_s, anchor);
+    body->showBody(planted, false);
+    opened.clear();
+    QTest::mouseClick(area, Qt::LeftButton, {}, bodyPoint(body, 2));
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ForumThreadPaneTest, TheMessageMenuComesFromTheHeaderAndTheMenuButtonOnly)
+{
+    openThreadWindow({ messageJson("1", "f1", std::nullopt, { { "body", "a body of a few words" } }) });
+    ForumThreadListView* list = pane()->list();
+    const QRect row = list->visualRect(pane()->rows().index(0));
+    ForumBodyView* body = list->bodyView(0);
+    ASSERT_NE(body, nullptr);
+    const auto rightClick = [&](QWidget* target, const QPoint& at) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QCoreApplication::sendEvent(target, &event);
+        QCoreApplication::processEvents();
+    };
+
+    const int headerY = row.top() + 5 + 10;
+    ASSERT_EQ(list->headerRowAt(QPoint(row.left() + 40, headerY)), 0);
+    rightClick(list->viewport(), QPoint(row.left() + 40, headerY));
+    EXPECT_TRUE(takeOpenMenu().contains(u"Reply to This Message"_s));
+
+    // Below the header: the body's own text menu, or nothing on the card's edge and the padding.
+    rightClick(body->viewport(), QPoint(5, 5));
+    EXPECT_FALSE(takeOpenMenu().contains(u"Reply to This Message"_s));
+    for (const QPoint& at : { QPoint(row.left() + 40, body->geometry().bottom() + 6),
+             QPoint(row.left() + 4, headerY), QPoint(row.left() + 40, row.bottom() - 1) }) {
+        EXPECT_EQ(list->headerRowAt(at), -1) << at.x() << "," << at.y();
+        rightClick(list->viewport(), at);
+        EXPECT_TRUE(takeOpenMenu().isEmpty()) << at.x() << "," << at.y();
+    }
+
+    QToolButton* menuButton = list->menuButton(0);
+    ASSERT_NE(menuButton, nullptr);
+    EXPECT_TRUE(menuButton->isVisible());
+    menuButton->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(takeOpenMenu().contains(u"Reply to This Message"_s));
 }
 
 } // namespace

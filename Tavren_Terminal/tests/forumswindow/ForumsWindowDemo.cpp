@@ -1,15 +1,24 @@
-// tavren-forums-window-demo HOST PORT USER PASSWORD [FORUM THREAD [compose|edit]]: the forums window logged
-// into a board (the scripted forums board of the tests), with settings in a private folder, for looking at
-// it; optionally with a thread open, and the new-thread composer or the edit sheet of its first own post.
+// tavren-forums-window-demo HOST PORT USER PASSWORD [FORUM THREAD [compose|edit|select]]: the forums window
+// logged into a board (the scripted forums board of the tests), with settings in a private folder, for
+// looking at it; optionally with a thread open, and the new-thread composer (its subject and a coloured
+// body filled in), the edit sheet of its first coloured post, or a stretch of the first coloured body
+// selected as a drag would.
 
 #include "boardsession/TelnetBoardTransport.h"
 #include "connections/CertificateTrust.h"
 #include "forums/ForumsSession.h"
 #include "forums/ui/ClientForumsView.h"
+#include "forums/ui/ComposerTextView.h"
+#include "forums/ui/ForumBodyView.h"
+#include "forums/ui/ForumNewThreadComposer.h"
+#include "forums/ui/ForumThreadListView.h"
+#include "forums/ui/ForumThreadPane.h"
 #include "platform/Defaults.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <iostream>
 
@@ -20,8 +29,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
     if (arguments.size() != 4 && arguments.size() != 6 && arguments.size() != 7) {
-        std::cerr
-            << "usage: tavren-forums-window-demo HOST PORT USER PASSWORD [FORUM THREAD [compose|edit]]\n";
+        std::cerr << "usage: tavren-forums-window-demo HOST PORT USER PASSWORD [FORUM THREAD "
+                     "[compose|edit|select]]\n";
         return 2;
     }
     QTemporaryDir dir;
@@ -52,6 +61,8 @@ int main(int argc, char** argv)
             [&view] {
                 view.model().startNewThread();
                 view.model().newSubject = "Colours";
+                view.model().newBody = "\x1b[0;1;33mYellow\x1b[0m, \x1b[0;36mcyan\x1b[0m and plain";
+                view.newThreadComposer()->begin();
             },
             Qt::SingleShotConnection);
     } else if (extra == "edit") {
@@ -63,6 +74,27 @@ int main(int argc, char** argv)
                         view.model().startEdit(message);
                         break;
                     }
+            },
+            Qt::SingleShotConnection);
+    } else if (extra == "select") {
+        QObject::connect(
+            &session, &ForumsSession::threadMessagesChanged, &view,
+            [&view] {
+                // Once the list has placed its widgets: the second row's body from its second character.
+                QTimer::singleShot(300, &view, [&view] {
+                    ForumThreadListView* list = view.threadPane()->list();
+                    for (int row = 0; row < list->model()->rowCount(); ++row) {
+                        ForumBodyView* body = list->bodyView(row);
+                        if (!body || row == 0)
+                            continue;
+                        QTextCursor cursor(body->document());
+                        cursor.setPosition(1);
+                        cursor.setPosition(int(body->shownText().size()), QTextCursor::KeepAnchor);
+                        body->setTextCursor(cursor);
+                        body->setFocus(Qt::MouseFocusReason);
+                        break;
+                    }
+                });
             },
             Qt::SingleShotConnection);
     }

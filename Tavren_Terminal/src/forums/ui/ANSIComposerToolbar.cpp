@@ -44,7 +44,7 @@ ANSIComposerToolbar::ANSIComposerToolbar(
     colourButton_ = new QToolButton;
     colourButton_->setObjectName(u"colourMenuButton"_s);
     colourButton_->setText(u"Color"_s);
-    colourButton_->setIcon(symbolIcon(u"paintpalette"_s));
+    colourButton_->setIcon(symbolIcon(u"paintpalette"_s, palette().color(QPalette::ButtonText)));
     colourButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     colourButton_->setAutoRaise(true);
     colourButton_->setFont(caption);

@@ -43,6 +43,19 @@ QFont captionFont(const QFont& base)
     return font;
 }
 
+void drawCardBodyText(QPainter& painter, const ForumBodyLayout& body, const QRect& area, const QColor& text)
+{
+    QTextDocument* document = body.document.get();
+    document->setTextWidth(body.isArt ? -1 : area.width());
+    painter.save();
+    painter.translate(area.topLeft());
+    painter.setClipRect(QRect(QPoint(0, 0), area.size()));
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, text);
+    document->documentLayout()->draw(&painter, context);
+    painter.restore();
+}
+
 QString bodyTextOf(const ForumMessage& message)
 {
     return message.isBlocked ? QString() : message.body.value_or(QString());
@@ -74,7 +87,7 @@ int ForumMessageCardDelegate::headerHeight(const QStyleOptionViewItem& option) c
     return std::max(buttonHeight, QFontMetrics(option.font).height()) + 4;
 }
 
-const ForumBodyLayout* ForumMessageCardDelegate::bodyOf(
+const ForumBodyLayout* ForumMessageCardDelegate::bodyLayout(
     const QModelIndex& index, const QStyleOptionViewItem& option) const
 {
     const ForumMessage& message = rows_.row(index.row()).message;
@@ -111,11 +124,18 @@ int ForumMessageCardDelegate::rowWidth(const QStyleOptionViewItem& option)
     return option.rect.width() > 0 ? option.rect.width() : 600;
 }
 
-QString ForumMessageCardDelegate::heightKey(const QModelIndex& index, int width) const
+ForumMessageCardDelegate::Height& ForumMessageCardDelegate::heightOf(
+    const QModelIndex& index, int width) const
 {
-    const ForumMessage& message = rows_.row(index.row()).message;
-    return message.id + u'\x1f' + bodyTextOf(message) + u'\x1f' + QString::number(width)
-        + QString::number(rows_.row(index.row()).depth) + (message.isBlocked ? u"b"_s : QString());
+    const ThreadItemModel::Row& row = rows_.row(index.row());
+    Height& height = heights_[HeightKey { row.message.id, width, row.depth, row.message.isBlocked }];
+    const QString body = bodyTextOf(row.message);
+    // The list asks for every row on each layout: the text measured is nearly always the very same string.
+    const bool same = height.body.size() == body.size()
+        && (height.body.constData() == body.constData() || height.body == body);
+    if (!same)
+        height = Height { body, -1, -1 };
+    return height;
 }
 
 int ForumMessageCardDelegate::textWidth(const QModelIndex& index, int width) const
@@ -128,7 +148,7 @@ int ForumMessageCardDelegate::exactHeight(
     const QModelIndex& index, const QStyleOptionViewItem& option, int width) const
 {
     int bodyHeight = QFontMetrics(option.font).height();
-    if (const ForumBodyLayout* body = bodyOf(index, option)) {
+    if (const ForumBodyLayout* body = bodyLayout(index, option)) {
         const int text = textWidth(index, width) - (body->hadANSI ? 2 * panelPadding : 0);
         QTextDocument* document = body->document.get();
         document->setTextWidth(body->isArt ? -1 : text);
@@ -166,38 +186,37 @@ int ForumMessageCardDelegate::estimatedHeight(
 QSize ForumMessageCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const int width = rowWidth(option);
-    const QString key = heightKey(index, width);
-    if (const auto found = heights_.constFind(key); found != heights_.constEnd())
-        return { width, found.value() };
-    return { width, estimatedHeight(index, option, width) };
+    Height& height = heightOf(index, width);
+    if (height.exact >= 0)
+        return { width, height.exact };
+    if (height.estimate < 0)
+        height.estimate = estimatedHeight(index, option, width);
+    return { width, height.estimate };
 }
 
-void ForumMessageCardDelegate::settleHeight(
-    const QModelIndex& index, const QStyleOptionViewItem& option) const
+int ForumMessageCardDelegate::measure(
+    const QModelIndex& index, const QStyleOptionViewItem& option, bool* measuredNow) const
 {
     const int width = rowWidth(option);
-    const QString key = heightKey(index, width);
-    if (heights_.contains(key))
-        return;
-    const int exact = exactHeight(index, option, width);
-    heights_.insert(key, exact);
-    if (exact == estimatedHeight(index, option, width))
-        return;
-    // Not while the view paints: the list lays the row out again afterwards.
-    auto* self = const_cast<ForumMessageCardDelegate*>(this);
-    QMetaObject::invokeMethod(
-        self,
-        [self, row = QPersistentModelIndex(index)] {
-            if (row.isValid())
-                emit self->sizeHintChanged(row);
-        },
-        Qt::QueuedConnection);
+    Height& height = heightOf(index, width);
+    const bool measuring = height.exact < 0;
+    if (measuring)
+        height.exact = exactHeight(index, option, width);
+    if (measuredNow)
+        *measuredNow = measuring;
+    return height.exact;
+}
+
+QRect ForumMessageCardDelegate::textRect(const Geometry& parts, bool hadANSI)
+{
+    return hadANSI ? parts.body.adjusted(panelPadding, panelPadding, -panelPadding, -panelPadding)
+                   : parts.body;
 }
 
 void ForumMessageCardDelegate::paint(
     QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    settleHeight(index, option);
+    const bool live = liveWidgets && liveWidgets(index);
     const ThreadItemModel::Row& row = rows_.row(index.row());
     const ForumMessage& message = row.message;
     const Geometry parts = geometry(index, option);
@@ -256,10 +275,12 @@ void ForumMessageCardDelegate::paint(
     if (row.depth > 0)
         if (const std::optional<QString> parent = model_.parentAuthor(message))
             drawText(u"\u21A9 "_s + *parent, caption, secondary);
-    const QIcon replyIcon = symbolIcon(u"arrowshape.turn.up.left"_s, secondary);
-    replyIcon.paint(painter, parts.reply.adjusted(9, 6, -9, -6), Qt::AlignCenter,
-        model_.postingAllowed() ? QIcon::Normal : QIcon::Disabled);
-    symbolIcon(u"ellipsis"_s, secondary).paint(painter, parts.menu.adjusted(9, 6, -9, -6));
+    if (!live) {
+        const QIcon replyIcon = symbolIcon(u"arrowshape.turn.up.left"_s, secondary);
+        replyIcon.paint(painter, parts.reply.adjusted(9, 6, -9, -6), Qt::AlignCenter,
+            model_.postingAllowed() ? QIcon::Normal : QIcon::Disabled);
+        symbolIcon(u"ellipsis"_s, secondary).paint(painter, parts.menu.adjusted(9, 6, -9, -6));
+    }
 
     // Body.
     if (message.isBlocked) {
@@ -268,23 +289,14 @@ void ForumMessageCardDelegate::paint(
         painter->setFont(italic);
         painter->setPen(secondary);
         painter->drawText(parts.body, Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8(blockedText));
-    } else if (const ForumBodyLayout* body = bodyOf(index, option)) {
-        QRect textRect = parts.body;
+    } else if (const ForumBodyLayout* body = bodyLayout(index, option)) {
         if (body->hadANSI) {
             QPainterPath panel;
             panel.addRoundedRect(QRectF(parts.body), 6, 6);
             painter->fillPath(panel, panelColour);
-            textRect = parts.body.adjusted(panelPadding, panelPadding, -panelPadding, -panelPadding);
         }
-        QTextDocument* document = body->document.get();
-        document->setTextWidth(body->isArt ? -1 : textRect.width());
-        painter->save();
-        painter->translate(textRect.topLeft());
-        painter->setClipRect(QRect(QPoint(0, 0), textRect.size()));
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.palette.setColor(QPalette::Text, primary);
-        document->documentLayout()->draw(painter, context);
-        painter->restore();
+        if (!live)
+            drawCardBodyText(*painter, *body, textRect(parts, body->hadANSI), primary);
     }
     painter->restore();
 }
@@ -292,14 +304,14 @@ void ForumMessageCardDelegate::paint(
 bool ForumMessageCardDelegate::editorEvent(
     QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index)
 {
-    if (event->type() != QEvent::MouseButtonRelease)
+    // A row with live widgets answers through them.
+    if (event->type() != QEvent::MouseButtonRelease || (liveWidgets && liveWidgets(index)))
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton)
         return false;
     const Geometry parts = geometry(index, option);
     const QPoint at = mouse->position().toPoint();
-    const ForumMessage message = rows_.row(index.row()).message;
     if (parts.reply.contains(at)) {
         emit replyRequested(index);
         return true;
@@ -308,18 +320,7 @@ bool ForumMessageCardDelegate::editorEvent(
         emit menuRequested(index, mouse->globalPosition().toPoint());
         return true;
     }
-    const ForumBodyLayout* body = bodyOf(index, option);
-    if (!body || !parts.body.contains(at))
-        return false;
-    QRect textRect = parts.body;
-    if (body->hadANSI)
-        textRect = parts.body.adjusted(panelPadding, panelPadding, -panelPadding, -panelPadding);
-    body->document->setTextWidth(body->isArt ? -1 : textRect.width());
-    const QString href = body->document->documentLayout()->anchorAt(QPointF(at - textRect.topLeft()));
-    if (href.isEmpty())
-        return false;
-    emit linkActivated(href);
-    return true;
+    return false;
 }
 
 bool ForumMessageCardDelegate::helpEvent(

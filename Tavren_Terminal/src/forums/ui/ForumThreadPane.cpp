@@ -1,6 +1,5 @@
 #include "forums/ui/ForumThreadPane.h"
 
-#include "chat/ui/ChatRichTextDocument.h"
 #include "forums/ForumsSession.h"
 #include "forums/ForumsViewModel.h"
 #include "forums/ThreadItemModel.h"
@@ -8,11 +7,11 @@
 #include "forums/ui/ANSIComposerController.h"
 #include "forums/ui/ForumMessageCardDelegate.h"
 #include "forums/ui/ForumReplyBar.h"
+#include "forums/ui/ForumThreadListView.h"
+#include "platform/ui/UrlOpener.h"
 
-#include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
-#include <QListView>
 #include <QMenu>
 #include <QScrollBar>
 #include <QUrl>
@@ -26,6 +25,7 @@ using namespace Qt::Literals::StringLiterals;
 ForumThreadPane::ForumThreadPane(ForumsViewModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
+    , openLink_([](const QUrl& url) { UrlOpener::open(url); })
 {
     setObjectName(u"forumThreadPane"_s);
     ForumsSession& session = model_.session();
@@ -37,10 +37,8 @@ ForumThreadPane::ForumThreadPane(ForumsViewModel& model, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    list_ = new QListView;
+    list_ = new ForumThreadListView(*rows_, *cards_);
     list_->setObjectName(u"threadMessages"_s);
-    list_->setModel(rows_);
-    list_->setItemDelegate(cards_);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFrameShape(QFrame::NoFrame);
@@ -48,19 +46,16 @@ ForumThreadPane::ForumThreadPane(ForumsViewModel& model, QWidget* parent)
     list_->setMouseTracking(true);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->viewport()->setAutoFillBackground(false);
-    connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QModelIndex index = list_->indexAt(at);
-        if (index.isValid())
-            showMenu(index.row(), list_->viewport()->mapToGlobal(at));
-    });
+    connect(list_, &QWidget::customContextMenuRequested, this, &ForumThreadPane::headerMenu);
+    connect(list_, &ForumThreadListView::replyRequested, this, &ForumThreadPane::reply);
+    connect(list_, &ForumThreadListView::menuRequested, this, &ForumThreadPane::showMenu);
     connect(cards_, &ForumMessageCardDelegate::replyRequested, this,
         [this](const QModelIndex& index) { reply(index.row()); });
     connect(cards_, &ForumMessageCardDelegate::menuRequested, this,
         [this](const QModelIndex& index, const QPoint& at) { showMenu(index.row(), at); });
-    connect(cards_, &ForumMessageCardDelegate::linkActivated, this, [](const QString& url) {
-        // Checked again at the click: only web links leave for the browser.
-        if (ChatRichTextDocument::route(url) == ChatLinkRoute::openInBrowser)
-            QDesktopServices::openUrl(QUrl(url));
+    connect(list_, &ForumThreadListView::webLinkClicked, this, [this](const QUrl& url) {
+        if (openLink_)
+            openLink_(url);
     });
     layout->addWidget(list_, 1);
 
@@ -105,6 +100,13 @@ void ForumThreadPane::updateFooter()
     const bool readOnly = forum && !forum->canPost;
     readOnly_->setVisible(readOnly);
     replyBar_->setVisible(!readOnly);
+    list_->setPostingAllowed(model_.postingAllowed());
+}
+
+void ForumThreadPane::headerMenu(const QPoint& at)
+{
+    if (const int row = list_->headerRowAt(at); row >= 0)
+        showMenu(row, list_->viewport()->mapToGlobal(at));
 }
 
 void ForumThreadPane::scrollToTop(const QString& id)
@@ -146,9 +148,12 @@ QStringList ForumThreadPane::visibleMessageIds() const
 {
     QStringList ids;
     const QRect viewport = list_->viewport()->rect();
-    for (int row = 0; row < rows_->rowCount(); ++row) {
+    const QModelIndex first = list_->indexAt(QPoint(viewport.width() / 2, viewport.top()));
+    for (int row = first.isValid() ? first.row() : 0; row < rows_->rowCount(); ++row) {
         const QRect rect = list_->visualRect(rows_->index(row));
-        if (rect.top() >= viewport.top() && rect.top() < viewport.bottom())
+        if (rect.top() > viewport.bottom())
+            break;
+        if (rect.top() >= viewport.top())
             ids.append(rows_->row(row).message.id);
     }
     return ids;

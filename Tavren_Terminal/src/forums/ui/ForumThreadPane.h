@@ -2,14 +2,16 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
-class QListView;
 class QVariantAnimation;
 
 namespace tavren {
 
 class ForumMessageCardDelegate;
 class ForumReplyBar;
+class ForumThreadListView;
 class ForumsViewModel;
 class ThreadItemModel;
 class ThreadPositioner;
@@ -24,7 +26,7 @@ public:
 
     explicit ForumThreadPane(ForumsViewModel& model, QWidget* parent = nullptr);
 
-    QListView* list() const { return list_; }
+    ForumThreadListView* list() const { return list_; }
     ThreadItemModel& rows() const { return *rows_; }
     ForumMessageCardDelegate& cards() const { return *cards_; }
     ThreadPositioner& positioner() const { return *positioner_; }
@@ -36,12 +38,16 @@ public:
     void showMenu(int row, const QPoint& globalPosition);
     // Reply to This Message: the reply composer answers the row's message and takes the focus.
     void reply(int row);
+    // Where a web link a body lets out goes: the desktop's browser unless a test says otherwise.
+    void setLinkOpener(std::function<void(const QUrl&)> opener) { openLink_ = std::move(opener); }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void updateFooter();
+    // The message menu for a right click, which only a card's header offers.
+    void headerMenu(const QPoint& at);
     void scrollToTop(const QString& id);
     void scrollToCentre(const QString& id);
 
@@ -49,10 +55,11 @@ private:
     ThreadItemModel* rows_ = nullptr;
     ForumMessageCardDelegate* cards_ = nullptr;
     ThreadPositioner* positioner_ = nullptr;
-    QListView* list_ = nullptr;
+    ForumThreadListView* list_ = nullptr;
     ForumReplyBar* replyBar_ = nullptr;
     QLabel* readOnly_ = nullptr;
     QVariantAnimation* scrollAnimation_ = nullptr;
+    std::function<void(const QUrl&)> openLink_;
 };
 
 } // namespace tavren

@@ -1,0 +1,63 @@
+#include "forums/ui/ForumBodyView.h"
+
+#include "chat/ui/ChatRichTextDocument.h"
+
+#include <QTextDocument>
+#include <QWheelEvent>
+
+#include <memory>
+
+namespace tavren {
+
+ForumBodyView::ForumBodyView(QWidget* parent)
+    : QTextBrowser(parent)
+{
+    setObjectName(QStringLiteral("messageBody"));
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::ClickFocus);
+    setUndoRedoEnabled(false);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, Qt::transparent);
+    setPalette(colours);
+    connect(this, &QTextBrowser::anchorClicked, this, &ForumBodyView::activate);
+}
+
+void ForumBodyView::showBody(const QTextDocument& body, bool isArt)
+{
+    QTextDocument* copy = body.clone(this);
+    copy->setDocumentMargin(body.documentMargin());
+    copy->setDefaultFont(body.defaultFont());
+    copy->setDefaultTextOption(body.defaultTextOption());
+    // The editor deletes the document it made itself; the copies are ours.
+    std::unique_ptr<QTextDocument> previous(shown_);
+    setDocument(copy);
+    shown_ = copy;
+    setFont(body.defaultFont());
+    setLineWrapMode(isArt ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
+    setWordWrapMode(body.defaultTextOption().wrapMode());
+}
+
+QString ForumBodyView::shownText() const
+{
+    return document()->toPlainText();
+}
+
+void ForumBodyView::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
+}
+
+void ForumBodyView::activate(const QUrl& url)
+{
+    // Checked again at the click, whatever made the text.
+    if (ChatRichTextDocument::route(url.toString()) == ChatLinkRoute::openInBrowser)
+        emit webLinkClicked(url);
+}
+
+} // namespace tavren

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QTextBrowser>
+
+class QTextDocument;
+
+namespace tavren {
+
+// The body of a card on screen: its rendered text, selectable with the mouse (and copied with Ctrl+C or
+// its context menu), links clickable.  Read-only and see-through, so that the card's panel shows under it;
+// the wheel scrolls the thread, not the body.
+class ForumBodyView : public QTextBrowser {
+    Q_OBJECT
+
+public:
+    explicit ForumBodyView(QWidget* parent = nullptr);
+
+    // Shows a copy of the laid-out body: the shared one goes on measuring rows of other widths.
+    void showBody(const QTextDocument& body, bool isArt);
+    // The text shown, line breaks as line feeds.
+    QString shownText() const;
+
+signals:
+    // A clicked link the link rules let out to the browser; every other link does nothing.
+    void webLinkClicked(const QUrl& url);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void activate(const QUrl& url);
+
+    QTextDocument* shown_ = nullptr; // a child, so it also goes with the view
+};
+
+} // namespace tavren
