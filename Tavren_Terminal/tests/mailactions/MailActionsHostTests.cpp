@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
 
@@ -101,7 +102,7 @@ TEST_F(MailActionsHostTest, BlockFromMoreClosesTheDialogThenConfirmsOnce)
     EXPECT_EQ(confirmation->text(), "Block bob?");
     EXPECT_EQ(confirmation->informativeText(), BlockConfirmation::message());
     confirmation->blockButton()->click();
-    EXPECT_EQ(sentRequests(), QStringList({ "block" }));
+    EXPECT_EQ(sentRequests(), QStringList({ "block" })); // no "id": a user
     EXPECT_EQ(transport->sentFrames()[0].value("user"), "bob");
     EXPECT_FALSE(actions.block());
 
@@ -252,5 +253,5 @@ TEST_F(MailActionsHostTest, AReportOfAnOutsideSenderOffersNoBlockAndSendsNone)
     ASSERT_TRUE(host.reportSheet());
     EXPECT_FALSE(host.reportSheet()->alsoBlockToggle());
     host.reportSheet()->send();
-    EXPECT_EQ(sentRequests(), QStringList({ "report" }));
+    EXPECT_EQ(sentRequests(), QStringList({ "report 9" }));
 }

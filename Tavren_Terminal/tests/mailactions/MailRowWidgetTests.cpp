@@ -3,6 +3,7 @@
 
 #include "MailWindowFixture.h"
 
+#include "chat/ui/BlockConfirmation.h"
 #include "chat/ui/ChatMenu.h"
 #include "mail/MailActions.h"
 #include "mail/ui/MailActionsHost.h"
@@ -44,6 +45,15 @@ QAction* menuAction(const QMenu* menu, const QString& text)
     return nullptr;
 }
 
+// Chooses the item of that text; false when the menu has none.
+bool chooseMenuItem(const QMenu* menu, const QString& text)
+{
+    QAction* action = menu ? menuAction(menu, text) : nullptr;
+    if (action)
+        action->trigger();
+    return action != nullptr;
+}
+
 QStringList buttonTextsOf(const QList<MailRowButton*>& buttons)
 {
     QStringList out;
@@ -62,6 +72,10 @@ protected:
             { "folders",
                 QJsonArray { QJsonObject { { "name", "Work" } }, QJsonObject { { "name", "Archive" } } } } });
         showInbox(3); // 101 (unread), 102, 103 from bob
+        QList<ClientEmail> list = session->emailList();
+        for (ClientEmail& email : list)
+            email.fromUserId = 4; // a board user
+        session->setEmailList(list);
     }
 
     QModelIndex indexOf(qint64 id) const { return view->model()->index(view->model()->rowOf(id)); }
@@ -92,15 +106,15 @@ TEST_F(MailRowWidgetTest, TheFullMenuOfARowAndWhatItsItemsDo)
             "Report…", "Block bob…!", "--", "Trash!" }));
     EXPECT_FALSE(menuAction(menu.get(), "Reply")->icon().isNull());
 
-    menuAction(menu.get(), "Mark as Read")->trigger();
+    EXPECT_TRUE(chooseMenuItem(menu.get(), "Mark as Read"));
     EXPECT_FALSE(session->emailList()[0].isUnread);
     EXPECT_EQ(sentOf("markUnread").size(), 1);
 
-    menuAction(menu.get(), "Block bob…")->trigger();
+    EXPECT_TRUE(chooseMenuItem(menu.get(), "Block bob…"));
     ASSERT_TRUE(view->actionsHost()->blockConfirmation());
     view->actionsHost()->blockConfirmation()->reject();
 
-    menuAction(menu.get(), "Trash")->trigger();
+    EXPECT_TRUE(chooseMenuItem(menu.get(), "Trash"));
     EXPECT_EQ(listedIds(), QList<qint64>({ 102, 103 }));
     EXPECT_EQ(idsOf(sentOf("delete")), QList<qint64>({ 101 }));
 }
@@ -110,8 +124,9 @@ TEST_F(MailRowWidgetTest, TheMoveSubmenuListsTheBoardsFoldersAndMoves)
     const std::unique_ptr<QMenu> menu = menuOf(102);
     const auto* move = qobject_cast<MailMoveMenu*>(menuAction(menu.get(), "Move to")->menu());
     ASSERT_TRUE(move);
-    EXPECT_EQ(menuTexts(move), QStringList({ "Junk", "Trash", "Work", "Archive" }));
-    menuAction(move, "Work")->trigger();
+    // The session keeps its custom folders sorted by name.
+    EXPECT_EQ(menuTexts(move), QStringList({ "Junk", "Trash", "Archive", "Work" }));
+    EXPECT_TRUE(chooseMenuItem(move, "Work"));
     EXPECT_EQ(listedIds(), QList<qint64>({ 101, 103 }));
     ASSERT_EQ(sentOf("move").size(), 1);
     EXPECT_EQ(sentOf("move")[0], (QJsonObject { { "type", "move" }, { "id", 102 }, { "folder", "Work" } }));
@@ -135,7 +150,7 @@ TEST_F(MailRowWidgetTest, ASelectionOfTwoOffersOneDeleteForBoth)
     EXPECT_GT(menuTexts(menuOf(101).get()).size(), 1);
 
     view->setSelectedIds({ 101, 103 });
-    menuAction(selected.get(), "Delete 2 Messages")->trigger();
+    EXPECT_TRUE(chooseMenuItem(selected.get(), "Delete 2 Messages"));
     EXPECT_EQ(listedIds(), QList<qint64>({ 102 }));
     EXPECT_TRUE(view->selectedIds().isEmpty());
     EXPECT_EQ(idsOf(sentOf("delete")), QList<qint64>({ 101, 103 }));
@@ -151,7 +166,7 @@ TEST_F(MailRowWidgetTest, TheSelectionsDeleteUsesTheLiveSessionOnlyAndAlwaysEmpt
     row.selection = MailMessageRow::Selection { [&] { return selected; },
         [&](const QSet<qint64>& ids) { selected = ids; } };
     const std::unique_ptr<QMenu> menu(row.contextMenu());
-    menuAction(menu.get(), "Delete 2 Messages")->trigger();
+    EXPECT_TRUE(chooseMenuItem(menu.get(), "Delete 2 Messages"));
     EXPECT_TRUE(selected.isEmpty());
     EXPECT_EQ(listedIds(), QList<qint64>({ 101, 102, 103 }));
     EXPECT_TRUE(sentOf("delete").isEmpty());

@@ -44,9 +44,10 @@ MailRowControls::MailRowControls(QAbstractItemView& view, RowAt rowAt, QObject* 
     });
     if (QAbstractItemModel* model = view_.model()) {
         // The row under the pointer may have gone or changed its read state.
-        for (auto signal : { &QAbstractItemModel::modelReset, &QAbstractItemModel::layoutChanged,
-                 &QAbstractItemModel::rowsRemoved, &QAbstractItemModel::rowsInserted })
-            connect(model, signal, this, &MailRowControls::refresh);
+        connect(model, &QAbstractItemModel::modelReset, this, &MailRowControls::refresh);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &MailRowControls::refresh);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &MailRowControls::refresh);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &MailRowControls::refresh);
         connect(model, &QAbstractItemModel::dataChanged, this, &MailRowControls::refresh);
     }
 }
