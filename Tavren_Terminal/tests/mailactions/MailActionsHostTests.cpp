@@ -255,3 +255,16 @@ TEST_F(MailActionsHostTest, AReportOfAnOutsideSenderOffersNoBlockAndSendsNone)
     host.reportSheet()->send();
     EXPECT_EQ(sentRequests(), QStringList({ "report 9" }));
 }
+
+TEST_F(MailActionsHostTest, ASheetReplacedAfterItsReportWasSentStillSaysSo)
+{
+    connectFully();
+    listInbox({ 7, 8 });
+    actions.requestReport(target(7));
+    actions.fileReport(*actions.report(), "spam", "", false); // as Send does, before the sheet closes
+    actions.requestReport(target(8));
+    ASSERT_TRUE(host.reportSheet());
+    EXPECT_EQ(host.reportSheet()->target().contentId, 8);
+    EXPECT_TRUE(actions.reportSent());
+    EXPECT_TRUE(host.reportSentAlert());
+}

@@ -130,7 +130,11 @@ void MailActionsHost::moveChanged()
 void MailActionsHost::reportChanged()
 {
     const std::optional<MailActions::Report>& report = actions_.report();
-    dropDialog(report_);
+    if (report_) {
+        // A sheet closed by a new value closes all the same: a report sent from it still says so.
+        dropDialog(report_);
+        actions_.reportSheetClosed();
+    }
     if (!report)
         return;
     auto* sheet = new ReportSheet(

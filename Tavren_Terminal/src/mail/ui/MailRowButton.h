@@ -12,9 +12,9 @@ class MailRowButton final : public QAbstractButton {
     Q_OBJECT
 
 public:
-    static constexpr int side = 24;
-    static constexpr int symbolSide = 14;
-    static constexpr qreal cornerRadius = 6;
+    static constexpr int side = 20;
+    static constexpr int symbolSide = 12;
+    static constexpr qreal cornerRadius = 5;
 
     MailRowButton(MailRowItem item, QWidget* parent = nullptr);
 

@@ -1,6 +1,7 @@
 #include "mail/ui/MailRowControls.h"
 
 #include "mail/ui/MailRowButton.h"
+#include "platform/ui/NamedColor.h"
 
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
@@ -19,8 +20,21 @@ QWidget* rowEdge(QWidget* viewport)
     auto* layout = new QHBoxLayout(edge);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(MailRowControls::buttonSpacing);
+    edge->setAutoFillBackground(true);
     edge->hide();
     return edge;
+}
+
+// What the row view draws behind a row, so that the buttons cover what lies under them cleanly.
+QColor rowBackground(const QPalette& palette, bool selected)
+{
+    const QColor base = palette.color(QPalette::Base);
+    if (!selected)
+        return base;
+    const QColor accent = namedColor(NamedColor::accent, palette);
+    const auto mix = [](int under, int over) { return int(under * 0.85 + over * 0.15); };
+    return QColor(
+        mix(base.red(), accent.red()), mix(base.green(), accent.green()), mix(base.blue(), accent.blue()));
 }
 
 } // namespace
@@ -34,6 +48,8 @@ MailRowControls::MailRowControls(QAbstractItemView& view, RowAt rowAt, QObject* 
 {
     leading_->setObjectName(QStringLiteral("mailRowLeadingButtons"));
     trailing_->setObjectName(QStringLiteral("mailRowTrailingButtons"));
+    // A little of the row's colour before the buttons, so that the date under them ends cleanly.
+    trailing_->layout()->setContentsMargins(trailingMargin, 0, 0, 0);
     view_.setMouseTracking(true);
     view_.viewport()->setMouseTracking(true);
     view_.viewport()->installEventFilter(this);
@@ -84,11 +100,19 @@ void MailRowControls::refresh()
         trailing_->hide();
         return;
     }
+    const bool selected = view_.selectionModel() && view_.selectionModel()->isSelected(hovered_);
+    for (QWidget* edge : { leading_, trailing_ }) {
+        QPalette palette = edge->palette();
+        palette.setColor(QPalette::Window, rowBackground(view_.palette(), selected));
+        edge->setPalette(palette);
+    }
     fill(leading_, MailRowItems::leadingButtons(row->target), *row);
     fill(trailing_, MailRowItems::trailingButtons(row->target), *row);
-    const int y = rect.center().y() - MailRowButton::side / 2;
-    leading_->move(rect.left() + edgeMargin, y);
-    trailing_->move(rect.right() - edgeMargin - trailing_->width() + 1, y);
+    // As tall as the row, so that what the buttons cover is covered whole.
+    for (QWidget* edge : { leading_, trailing_ })
+        edge->setFixedHeight(rect.height() - 2);
+    leading_->move(rect.left() + leadingMargin, rect.top() + 1);
+    trailing_->move(rect.right() - trailingMargin - trailing_->width() + 1, rect.top() + 1);
 }
 
 void MailRowControls::fill(QWidget* edge, const QList<MailRowItem>& items, const MailMessageRow& row)
@@ -101,7 +125,7 @@ void MailRowControls::fill(QWidget* edge, const QList<MailRowItem>& items, const
         buttons_.append(button);
     }
     edge->setVisible(!items.isEmpty());
-    edge->adjustSize();
+    edge->setFixedWidth(edge->layout()->sizeHint().width());
     edge->raise();
 }
 

@@ -27,7 +27,9 @@ class MailRowControls final : public QObject {
 public:
     using RowAt = std::function<std::optional<MailMessageRow>(const QModelIndex&)>;
 
-    static constexpr int edgeMargin = 6;
+    // The leading button sits over the unread dot, clear of the sender's name.
+    static constexpr int leadingMargin = 2;
+    static constexpr int trailingMargin = 6;
     static constexpr int buttonSpacing = 4;
 
     MailRowControls(QAbstractItemView& view, RowAt rowAt, QObject* parent = nullptr);

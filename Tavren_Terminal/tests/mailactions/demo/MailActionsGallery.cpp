@@ -9,6 +9,7 @@
 
 #include "ScriptedTransport.h"
 
+#include "chat/ui/ReportSheet.h"
 #include "mail/MailActions.h"
 #include "mail/MailListModel.h"
 #include "mail/MailSession.h"
@@ -133,9 +134,7 @@ int main(int argc, char** argv)
         } else if (scene == "queued") {
             transport->lose();
             view.actions().requestReport(targetOf(104));
-            view.actionsHost()->reportSheet();
-            view.actions().fileReport(*view.actions().report(), "spam", {}, true);
-            view.actions().setReport(std::nullopt);
+            view.actionsHost()->reportSheet()->send();
         } else if (scene == "block") {
             view.actions().requestBlock(targetOf(104));
         }
