@@ -135,6 +135,10 @@ const QHash<QString, QStringList>& themeNames()
         { u"checkmark.circle"_s, { u"emblem-ok"_s, u"object-select"_s } },
         { u"star"_s, { u"starred"_s } },
         { u"star.fill"_s, { u"starred"_s } },
+        // The mail rows' menus, hover buttons and move destinations.
+        { u"envelope.badge"_s, { u"mail-unread-symbolic"_s, u"mail-unread"_s } },
+        { u"xmark.bin"_s, { u"mail-mark-junk-symbolic"_s, u"mail-mark-junk"_s } },
+        { u"ellipsis.circle"_s, { u"view-more-symbolic"_s } },
     };
     return names;
 }
