@@ -12,7 +12,8 @@ class ClosedDMStatusChat final : public StatusChat {
 public:
     explicit ClosedDMStatusChat(Defaults& defaults);
 
-    void markDMClosed(const QString& user, const std::optional<QDateTime>& at, const QString& boardKey) override;
+    void markDMClosed(
+        const QString& user, const std::optional<QDateTime>& at, const QString& boardKey) override;
 
 private:
     Defaults& defaults_;

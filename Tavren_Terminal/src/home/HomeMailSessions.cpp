@@ -52,7 +52,8 @@ MailSession* HomeMailSessions::backgroundSession(const Favorite& favorite)
 void HomeMailSessions::scheduleIdleClose(const QUuid& favoriteID, const QUuid& sessionID)
 {
     started_.insert(favoriteID, sessionID);
-    scheduler_.schedule(idleClose, this, [this, favoriteID, sessionID] { closeIfIdle(favoriteID, sessionID); });
+    scheduler_.schedule(
+        idleClose, this, [this, favoriteID, sessionID] { closeIfIdle(favoriteID, sessionID); });
 }
 
 void HomeMailSessions::closeIfIdle(const QUuid& favoriteID, const QUuid& sessionID)
@@ -77,6 +78,14 @@ MailTarget HomeMailSessions::mailTarget(const home::RecentMail& entry)
     target.folder = home::inboxFolder;
     target.board = entry.favorite.id;
     target.me = open ? open->username() : QString();
+    // Both are asked at the time of the action, not now: the board's session may come or go meanwhile.
+    QPointer<HomeMailSessions> self(this);
+    const QUuid boardID = entry.favorite.id;
+    target.existing
+        = [self, boardID]() -> MailSession* { return self ? self->existingSession(boardID) : nullptr; };
+    const Favorite favorite = entry.favorite;
+    target.open
+        = [self, favorite]() -> MailSession* { return self ? self->backgroundSession(favorite) : nullptr; };
     return target;
 }
 

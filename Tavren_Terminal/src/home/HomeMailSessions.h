@@ -32,8 +32,8 @@ public:
     static constexpr std::chrono::seconds idleClose { 60 };
 
     // `endMail` ends a session the way the home window's actions do.
-    HomeMailSessions(AppState& state, std::function<void(const QUuid&)> endMail, Scheduler* scheduler = nullptr,
-        QObject* parent = nullptr);
+    HomeMailSessions(AppState& state, std::function<void(const QUuid&)> endMail,
+        Scheduler* scheduler = nullptr, QObject* parent = nullptr);
     // Background sessions still waiting for their close end with the window, unless the application is
     // terminating (then the process ends them).
     ~HomeMailSessions() override;

@@ -28,8 +28,11 @@ using boardstatus::Status;
 
 Favorite homeBoard(const QString& name, bool tavren = true)
 {
-    return Favorite { .id = QUuid::createUuid(), .name = name, .host = name.toLower() + u".example"_s,
-        .port = 2301, .isTavren = tavren };
+    return Favorite { .id = QUuid::createUuid(),
+        .name = name,
+        .host = name.toLower() + u".example"_s,
+        .port = 2301,
+        .isTavren = tavren };
 }
 
 // A date `seconds` after a fixed moment, in the records' own numbers.
@@ -170,11 +173,12 @@ TEST(InboxLists, AnEntryTakesTheSessionsMessageWithItsOwnUnreadFlagElseOneMadeFr
         QDateTime date;
     };
     const Case cases[] = {
-        { "no session", MailItem { .id = 7, .from = u"bob"_s, .subject = u"Hi"_s, .at = at(0), .unread = true },
-            nullptr, u"Hi"_s, boardstatus::toDateTime(at(0)) },
+        { "no session",
+            MailItem { .id = 7, .from = u"bob"_s, .subject = u"Hi"_s, .at = at(0), .unread = true }, nullptr,
+            u"Hi"_s, boardstatus::toDateTime(at(0)) },
         { "not in the list, empty subject, no date",
-            MailItem { .id = 8, .thread = 80, .from = u"bob"_s, .unread = false }, &session, u"(no subject)"_s,
-            now },
+            MailItem { .id = 8, .thread = 80, .from = u"bob"_s, .unread = false }, &session,
+            u"(no subject)"_s, now },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,8 +229,8 @@ TEST(ChatLists, RoomsWithPeopleComeFirstThenNewest)
                          Room { .room = u"empty-new"_s, .at = at(90) } } } },
     });
     EXPECT_EQ(roomRows(rooms({ owl, pellary }, records.lookup())),
-        (QStringList { u"Pellary:busy-new"_s, u"Owl:busy-old"_s, u"Pellary:busy-undated"_s, u"Owl:empty-new"_s,
-            u"Pellary:empty-new"_s, u"Pellary:lobby"_s, u"Owl:quiet-undated"_s }));
+        (QStringList { u"Pellary:busy-new"_s, u"Owl:busy-old"_s, u"Pellary:busy-undated"_s,
+            u"Owl:empty-new"_s, u"Pellary:empty-new"_s, u"Pellary:lobby"_s, u"Owl:quiet-undated"_s }));
 
     // When the last person leaves, the room drops below the rooms with people.
     Status owlNow = *records.monitor.status(owl);
@@ -295,7 +299,8 @@ TEST(ChatLists, RowsSayWhatTheRecordsSay)
     const Favorite owl = homeBoard(u"Owl"_s);
     const QDateTime when = boardstatus::toDateTime(at(5));
     const RoomEntry live { owl,
-        Room { .room = u"lobby"_s, .topic = u"Welcome"_s, .people = { u"ann"_s }, .at = at(5), .unread = 3 } };
+        Room {
+            .room = u"lobby"_s, .topic = u"Welcome"_s, .people = { u"ann"_s }, .at = at(5), .unread = 3 } };
     const RoomEntry spoken { owl,
         Room { .room = u"games"_s, .topic = u"Play"_s, .lastFrom = u"bo"_s, .lastText = u"gg"_s } };
     EXPECT_EQ(roomRow(live, false),

@@ -84,8 +84,8 @@ TEST_F(HomeMailSessionsTest, ASessionTheUserOpenedInTheMailWindowIsSpared)
 
 TEST_F(HomeMailSessionsTest, ABoardWithoutALoginGetsNoSessionAndNothingIsRecorded)
 {
-    Favorite stranger = test::tavrenBoard(QStringLiteral("Stranger"), QStringLiteral("stranger.example"),
-        QStringLiteral("nobody"));
+    Favorite stranger = test::tavrenBoard(
+        QStringLiteral("Stranger"), QStringLiteral("stranger.example"), QStringLiteral("nobody"));
     const std::size_t waiting = scheduler_->pendingCount();
     EXPECT_EQ(sessions->backgroundSession(stranger), nullptr);
     EXPECT_TRUE(factory_.mails.empty());
@@ -101,7 +101,8 @@ TEST_F(HomeMailSessionsTest, SessionsStillWaitingEndWithTheWindowButNotAtQuit)
     EXPECT_EQ(factory_.mails.size(), 1u);
 
     // At quit the process ends the sessions; the window leaves them alone.
-    sessions = std::make_unique<HomeMailSessions>(*state_, [](const QUuid&) {}, scheduler_.get());
+    sessions = std::make_unique<HomeMailSessions>(
+        *state_, [](const QUuid&) {}, scheduler_.get());
     const QUuid second = act();
     state_->handleTermination();
     sessions.reset();
@@ -111,7 +112,8 @@ TEST_F(HomeMailSessionsTest, SessionsStillWaitingEndWithTheWindowButNotAtQuit)
 TEST_F(HomeMailSessionsTest, TheTargetOfAnEntryWithoutAnOpenSessionIsMadeFromTheEntry)
 {
     const home::RecentMail entry { owl,
-        boardstatus::MailItem { .id = 4, .from = QStringLiteral("bob"), .subject = QString(), .unread = true } };
+        boardstatus::MailItem {
+            .id = 4, .from = QStringLiteral("bob"), .subject = QString(), .unread = true } };
     const MailTarget target = sessions->mailTarget(entry);
     EXPECT_EQ(target.email.id, 4);
     EXPECT_EQ(target.email.subject, QStringLiteral("(no subject)"));
@@ -119,6 +121,16 @@ TEST_F(HomeMailSessionsTest, TheTargetOfAnEntryWithoutAnOpenSessionIsMadeFromThe
     EXPECT_EQ(target.folder, QStringLiteral("inbox"));
     EXPECT_EQ(target.board, owl.id);
     EXPECT_TRUE(target.me.isEmpty());
+    EXPECT_EQ(target.id(), Favorite::idText(owl.id) + QStringLiteral("-4"));
+
+    // `existing` never starts a session; `open` does, and moves the idle close.
+    EXPECT_EQ(target.existingSession(), nullptr);
+    EXPECT_TRUE(factory_.mails.empty());
+    target.openSession();
+    ASSERT_EQ(factory_.mails.size(), 1u);
+    EXPECT_TRUE(sessions->lastAction().contains(owl.id));
+    sessions.reset();
+    EXPECT_EQ(target.openSession(), nullptr);
 }
 
 } // namespace
