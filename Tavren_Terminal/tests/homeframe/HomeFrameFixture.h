@@ -33,12 +33,10 @@ struct HomeRecorder {
     };
 
     AppState* state = nullptr;
-    std::function<std::optional<QUuid>(const Favorite&)> chatAnswer = [](const Favorite&) {
-        return std::nullopt;
-    };
-    std::function<std::optional<QUuid>(const Favorite&)> mailAnswer = [](const Favorite&) {
-        return std::nullopt;
-    };
+    std::function<std::optional<QUuid>(const Favorite&)> chatAnswer
+        = [](const Favorite&) { return std::nullopt; };
+    std::function<std::optional<QUuid>(const Favorite&)> mailAnswer
+        = [](const Favorite&) { return std::nullopt; };
     QList<ChatRequest> chats;
     QList<MailRequest> mails;
     QList<QUuid> endedChats;
@@ -107,8 +105,9 @@ protected:
         monitor = made.get();
         factory_ = FakeSessionFactory();
         scheduler_ = std::make_unique<ManualScheduler>();
-        state_ = std::make_unique<AppState>(AppState::Services { user_.get(), { user_.get(), &suite_, &push_ },
-            std::move(made), factory ? factory : &factory_, scheduler_.get() });
+        state_
+            = std::make_unique<AppState>(AppState::Services { user_.get(), { user_.get(), &suite_, &push_ },
+                std::move(made), factory ? factory : &factory_, scheduler_.get() });
         recorder.state = state_.get();
         return *state_;
     }

@@ -2,6 +2,7 @@
 // `setStatuses`, fake sessions and actions that record what they are asked.
 #include "HomeFrameFixture.h"
 
+#include "chat/ClosedDMStore.h"
 #include "home/HomeMailSessions.h"
 #include "home/ui/BoardListRow.h"
 #include "home/ui/BoardsTab.h"
@@ -14,7 +15,6 @@
 #include "home/ui/InboxMailRow.h"
 #include "home/ui/InboxTab.h"
 #include "home/ui/SidebarBadgeDelegate.h"
-#include "chat/ClosedDMStore.h"
 #include "mail/MailActions.h"
 #include "platform/ui/AppEvents.h"
 
@@ -63,7 +63,8 @@ protected:
     {
         QListWidget* sidebar = frame_->sidebar();
         const int row = int(std::find(allHomeTabs.begin(), allHomeTabs.end(), tab) - allHomeTabs.begin());
-        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(sidebar->item(row)).center());
+        QTest::mouseClick(
+            sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(sidebar->item(row)).center());
     }
 
     QList<qint64> badges() const
@@ -84,7 +85,8 @@ TEST_F(HomeFrameTest, TheSidebarListsTheTabsWithCountsOfTavrenBoardsOnly)
     const Game two { .id = u"a"_s, .yourMove = { Move { .game = 1 }, Move { .game = 2 } } };
     const Game one { .id = u"b"_s, .yourMove = { Move { .game = 3 } } };
     setStatuses({ { owl.id, Status { .mail = 3, .chat = 5, .games = { two, one } } },
-        { pellary.id, Status { .mail = 4 } }, { plain.id, Status { .mail = 9, .chat = 9, .games = { two } } } });
+        { pellary.id, Status { .mail = 4 } },
+        { plain.id, Status { .mail = 9, .chat = 9, .games = { two } } } });
     HomeFrame& frame = makeFrame();
     frame.show();
 
@@ -148,7 +150,8 @@ TEST_F(HomeFrameTest, ATapBeforeTheWindowIsHandledWhenItAppearsAndOnlyOnce)
     HomeFrame& frame = makeFrame();
     EXPECT_TRUE(recorder.chats.isEmpty());
     frame.show();
-    EXPECT_EQ(recorder.chats, (QList<HomeRecorder::ChatRequest> { { u"Pellary"_s, u"lobby"_s, std::nullopt } }));
+    EXPECT_EQ(
+        recorder.chats, (QList<HomeRecorder::ChatRequest> { { u"Pellary"_s, u"lobby"_s, std::nullopt } }));
     EXPECT_EQ(frame.router().chat(), session);
     EXPECT_EQ(frame.selection(), HomeTab::chat);
 
@@ -167,7 +170,8 @@ TEST_F(HomeFrameTest, TheChatTabListsRoomsMessagesAndBoardsAndOpensEach)
     setStatuses({
         { owl.id,
             Status { .chat = 2,
-                .chatRooms = { Room { .room = u"lobby"_s, .people = { u"ann"_s }, .at = homeAt(1), .unread = 120 } },
+                .chatRooms
+                = { Room { .room = u"lobby"_s, .people = { u"ann"_s }, .at = homeAt(1), .unread = 120 } },
                 .dms = { DM { .with = u"bo"_s, .last = u"hi\nthere"_s, .at = homeAt(5), .unread = 1 } } } },
         { pellary.id, Status { .chatRooms = { Room { .room = u"games"_s, .topic = u"Play"_s } } } },
     });
@@ -182,8 +186,8 @@ TEST_F(HomeFrameTest, TheChatTabListsRoomsMessagesAndBoardsAndOpensEach)
     auto* lobby = qobject_cast<ChatRow*>(tab->list()->rowsOf(0)[0]);
     ASSERT_TRUE(lobby);
     EXPECT_EQ(lobby->face(),
-        (home::ChatRowFace { u"#"_s, u"lobby"_s, u"ann here"_s, boardstatus::toDateTime(homeAt(1)), 120, u"Owl"_s,
-            true }));
+        (home::ChatRowFace {
+            u"#"_s, u"lobby"_s, u"ann here"_s, boardstatus::toDateTime(homeAt(1)), 120, u"Owl"_s, true }));
     EXPECT_EQ(ChatRow::badge(120), u"99+"_s);
     EXPECT_EQ(ChatRow::badge(0), std::nullopt);
     EXPECT_EQ(ChatRow::titleWeight(0), QFont::DemiBold);
@@ -231,7 +235,8 @@ TEST_F(HomeFrameTest, OnlyConversationRowsCloseAndAClosedOneGoesAtOnce)
     setStatuses({ { owl.id,
         Status { .chat = 1,
             .chatRooms = { Room { .room = u"lobby"_s } },
-            .dms = { DM { .with = u"bo"_s, .at = homeAt(5) }, DM { .with = u"cy"_s, .at = homeAt(4) } } } } });
+            .dms
+            = { DM { .with = u"bo"_s, .at = homeAt(5) }, DM { .with = u"cy"_s, .at = homeAt(4) } } } } });
     EXPECT_EQ(tab->list()->headers(), (QStringList { u"Rooms"_s, u"Messages"_s, u"Board"_s }));
     // One board: no board names on the rows.
     EXPECT_FALSE(qobject_cast<ChatRow*>(tab->list()->rowsOf(0)[0])->face().board);
@@ -309,8 +314,12 @@ TEST_F(HomeFrameTest, TheInboxListsRecentMailAndMailboxesAndOpensThem)
     setStatuses({
         { owl.id,
             Status { .mail = 3,
-                .recentMail = { MailItem { .id = 7, .thread = 70, .from = u"bob"_s, .subject = u"Hello"_s,
-                                    .at = homeAt(10), .unread = true },
+                .recentMail = { MailItem { .id = 7,
+                                    .thread = 70,
+                                    .from = u"bob"_s,
+                                    .subject = u"Hello"_s,
+                                    .at = homeAt(10),
+                                    .unread = true },
                     MailItem { .id = 8, .from = u"cy"_s, .subject = QString(), .at = homeAt(30) } } } },
     });
     HomeFrame& frame = makeFrame();

@@ -21,8 +21,8 @@ public:
     static constexpr int dotSide = 10;
     static constexpr int spacing = 12;
 
-    BoardListRow(Favorite favorite, std::optional<boardstatus::Status> status, QString subtitle, qint64 unread,
-        QWidget* parent = nullptr);
+    BoardListRow(Favorite favorite, std::optional<boardstatus::Status> status, QString subtitle,
+        qint64 unread, QWidget* parent = nullptr);
 
     const Favorite& favorite() const { return favorite_; }
     const QString& subtitle() const { return subtitle_; }

@@ -100,8 +100,8 @@ void ChatRow::paintEvent(QPaintEvent*)
     painter.setPen(symbolColor(face_.symbol, colours));
     painter.drawText(circle, Qt::AlignCenter, face_.symbol);
     if (face_.live) {
-        const QRectF dot(circle.right() + 1 - liveDotSide, circle.bottom() + 1 - liveDotSide, liveDotSide,
-            liveDotSide);
+        const QRectF dot(
+            circle.right() + 1 - liveDotSide, circle.bottom() + 1 - liveDotSide, liveDotSide, liveDotSide);
         painter.setPen(QPen(HomePalette::window(colours), liveRing));
         painter.setBrush(namedColor(NamedColor::green, colours));
         painter.drawEllipse(dot);
@@ -130,10 +130,10 @@ void ChatRow::paintEvent(QPaintEvent*)
         painter.drawText(QPoint(right - timeWidth, titleBaseline), *time);
         titleRight = right - timeWidth - 8;
     }
-    const int boardWidth = face_.board ? qMin(captionMetrics.horizontalAdvance(*face_.board), 160) : 0;
+    const int boardWidth = face_.board ? qMin(captionMetrics.horizontalAdvance(*face_.board) + 2, 160) : 0;
     const int titleRoom = titleRight - textLeft - (face_.board ? boardWidth + 6 : 0);
-    const int used = drawOneLine(painter, titleFont, HomePalette::primary(colours), { textLeft, titleBaseline },
-        qMax(titleRoom, 40), face_.title);
+    const int used = drawOneLine(painter, titleFont, HomePalette::primary(colours),
+        { textLeft, titleBaseline }, qMax(titleRoom, 40), face_.title);
     if (face_.board) {
         const int boardLeft = textLeft + used + 6;
         drawOneLine(painter, captionFont, secondary, { boardLeft, titleBaseline }, titleRight - boardLeft,
@@ -148,9 +148,9 @@ void ChatRow::paintEvent(QPaintEvent*)
         const QFontMetrics badgeMetrics(badgeFont);
         const int badgeWidth = badgeMetrics.horizontalAdvance(*count) + 12;
         const int badgeHeight = badgeMetrics.height() + 2;
-        const QRectF capsule(right - badgeWidth, lineBaseline - lineMetrics.ascent()
-                + (lineMetrics.height() - badgeHeight) / 2.0,
-            badgeWidth, badgeHeight);
+        const QRectF capsule(right - badgeWidth,
+            lineBaseline - lineMetrics.ascent() + (lineMetrics.height() - badgeHeight) / 2.0, badgeWidth,
+            badgeHeight);
         painter.setPen(Qt::NoPen);
         painter.setBrush(HomePalette::accent(colours));
         painter.drawRoundedRect(capsule, badgeHeight / 2.0, badgeHeight / 2.0);

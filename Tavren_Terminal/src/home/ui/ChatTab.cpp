@@ -49,8 +49,8 @@ ChatTab::ChatTab(AppState* state, FavoriteStatusMonitor* monitor, QList<Favorite
     });
     listColumn->addWidget(header_);
     listPages_ = new QStackedWidget(listFace_);
-    empty_ = new EmptyNote(
-        u"No Tavren Boards"_s, u"bubble.left.and.bubble.right"_s, u"Chat on your Tavren boards starts here."_s);
+    empty_ = new EmptyNote(u"No Tavren Boards"_s, u"bubble.left.and.bubble.right"_s,
+        u"Chat on your Tavren boards starts here."_s);
     listPages_->addWidget(empty_);
     list_ = new HomeInsetList(listPages_);
     listPages_->addWidget(list_);
@@ -133,11 +133,12 @@ void ChatTab::rebuild()
                     showChat(entry.favorite, request.room, request.dm);
                 });
                 row->setContextMenuPolicy(Qt::CustomContextMenu);
-                connect(row, &ChatRow::customContextMenuRequested, this, [this, row, entry](const QPoint& at) {
-                    QMenu* menu = makeConversationMenu(entry, row);
-                    menu->setAttribute(Qt::WA_DeleteOnClose);
-                    menu->popup(row->mapToGlobal(at));
-                });
+                connect(
+                    row, &ChatRow::customContextMenuRequested, this, [this, row, entry](const QPoint& at) {
+                        QMenu* menu = makeConversationMenu(entry, row);
+                        menu->setAttribute(Qt::WA_DeleteOnClose);
+                        menu->popup(row->mapToGlobal(at));
+                    });
                 rows.append(row);
             }
             break;

@@ -57,7 +57,8 @@ public:
     const QList<home::HomeSection>& sections() const { return sections_; }
 
     // Asks for the board's chat and shows it in the tab when the action answers with a session.
-    void showChat(const Favorite& favorite, const std::optional<QString>& room, const std::optional<QString>& dm);
+    void showChat(
+        const Favorite& favorite, const std::optional<QString>& room, const std::optional<QString>& dm);
     // The menu of a conversation row: "Close Conversation" alone.
     QMenu* makeConversationMenu(const home::DMEntry& entry, QWidget* parent);
 

@@ -7,6 +7,7 @@
 #include "home/ui/SidebarBadgeDelegate.h"
 #include "notifications/ChatNotifier.h"
 #include "platform/ui/AppEvents.h"
+#include "platform/ui/NamedColor.h"
 #include "platform/ui/Symbols.h"
 #include "status/FavoriteStatusMonitor.h"
 
@@ -44,9 +45,16 @@ HomeFrame::HomeFrame(
     sidebar_->setFrameShape(QFrame::NoFrame);
     sidebar_->setIconSize({ 18, 18 });
     sidebar_->setSelectionMode(QAbstractItemView::SingleSelection);
-    const QColor symbolColour = palette().color(QPalette::WindowText);
+    // One-colour symbols in the accent, as a desktop sidebar draws them, on light and dark windows alike.
+    const QColor symbolColour = namedColor(NamedColor::accent, palette());
     for (const home::SidebarRow& row : home::sidebarRows({})) {
-        auto* item = new QListWidgetItem(symbolIcon(row.symbol, symbolColour), row.title, sidebar_);
+        QIcon icon;
+        for (const qreal ratio : { 1.0, 2.0 }) {
+            icon.addPixmap(symbolPixmap(row.symbol, 18, symbolColour, ratio));
+            icon.addPixmap(symbolPixmap(row.symbol, 18, palette().color(QPalette::HighlightedText), ratio),
+                QIcon::Selected);
+        }
+        auto* item = new QListWidgetItem(icon, row.title, sidebar_);
         item->setData(Qt::UserRole, int(row.tab));
         item->setData(Qt::AccessibleTextRole, row.title);
     }
@@ -145,7 +153,8 @@ QWidget* HomeFrame::makeTab(HomeTab tab)
     const QList<Favorite> boards = home::tavrenBoards(favorites());
     switch (tab) {
     case HomeTab::boards: {
-        auto* view = new BoardsTab(state_.favoritesStore(), monitor_, actions_, *router_, services_.boards, detail_);
+        auto* view
+            = new BoardsTab(state_.favoritesStore(), monitor_, actions_, *router_, services_.boards, detail_);
         connect(&state_, &AppState::forumsSessionsChanged, view, &BoardsTab::updateEmbeddedForums);
         return view;
     }

@@ -53,7 +53,8 @@ public:
 
     HomeFrame(AppState& state, FavoriteStatusMonitor* monitor, BoardActions actions, Services services,
         QWidget* parent = nullptr);
-    HomeFrame(AppState& state, FavoriteStatusMonitor* monitor, BoardActions actions, QWidget* parent = nullptr);
+    HomeFrame(
+        AppState& state, FavoriteStatusMonitor* monitor, BoardActions actions, QWidget* parent = nullptr);
     ~HomeFrame() override;
 
     HomeRouter& router() { return *router_; }

@@ -30,8 +30,8 @@ HomeTabHeader::HomeTabHeader(const QString& title, QWidget* tab, std::function<v
     refresh_->setObjectName(QStringLiteral("refresh"));
     QIcon icon;
     for (const qreal ratio : { 1.0, 2.0 })
-        icon.addPixmap(symbolPixmap(QStringLiteral("arrow.clockwise"), 18,
-            palette().color(QPalette::WindowText), ratio));
+        icon.addPixmap(symbolPixmap(
+            QStringLiteral("arrow.clockwise"), 18, palette().color(QPalette::WindowText), ratio));
     refresh_->setIcon(icon);
     refresh_->setIconSize({ 18, 18 });
     refresh_->setAutoRaise(true);

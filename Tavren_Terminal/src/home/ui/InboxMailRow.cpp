@@ -85,12 +85,13 @@ void InboxMailRow::paintEvent(QPaintEvent*)
     painter.drawText(QPoint(right - dateWidth, nameBaseline), date);
     int nameRight = right - dateWidth - 8;
     if (board_) {
-        const int boardWidth = qMin(captionMetrics.horizontalAdvance(*board_), 160);
-        drawOneLine(painter, captionFont, secondary, { nameRight - boardWidth, nameBaseline }, boardWidth, *board_);
+        const int boardWidth = qMin(captionMetrics.horizontalAdvance(*board_) + 2, 160);
+        drawOneLine(
+            painter, captionFont, secondary, { nameRight - boardWidth, nameBaseline }, boardWidth, *board_);
         nameRight -= boardWidth + 8;
     }
-    drawOneLine(painter, nameFont, HomePalette::primary(colours), { textLeft, nameBaseline }, nameRight - textLeft,
-        email_.fromUsername);
+    drawOneLine(painter, nameFont, HomePalette::primary(colours), { textLeft, nameBaseline },
+        nameRight - textLeft, email_.fromUsername);
     drawOneLine(painter, lineFont, secondary, { textLeft, lineBaseline }, right - textLeft, email_.subject);
 }
 

@@ -162,7 +162,8 @@ void InboxTab::installMailCallbacks()
     QPointer<InboxTab> self(this);
     mailActions_->onRemoved = [self](const MailTarget& target) {
         if (self && self->monitor_ && self->listedBoard(target.board))
-            self->monitor_->setMailState(target.email.id, target.board, FavoriteStatusMonitor::MailState::deleted);
+            self->monitor_->setMailState(
+                target.email.id, target.board, FavoriteStatusMonitor::MailState::deleted);
     };
     mailActions_->onUnreadChanged = [self](const MailTarget& target, bool unread) {
         if (self && self->monitor_ && self->listedBoard(target.board))
@@ -186,18 +187,19 @@ void InboxTab::rebuild()
         QList<QWidget*> rows;
         if (section.kind == home::HomeSection::Kind::recent) {
             for (const home::RecentMail& entry : std::as_const(recent_)) {
-                auto* row = new InboxMailRow(mailTarget(entry).email,
-                    showBoard ? std::optional(entry.favorite.name) : std::nullopt);
+                auto* row = new InboxMailRow(
+                    mailTarget(entry).email, showBoard ? std::optional(entry.favorite.name) : std::nullopt);
                 connect(row, &InboxMailRow::clicked, this, [this, entry] {
-                    router_.showMail(
-                        entry.favorite, actions_, BoardActions::MailReference { entry.mail.id, entry.mail.thread });
+                    router_.showMail(entry.favorite, actions_,
+                        BoardActions::MailReference { entry.mail.id, entry.mail.thread });
                 });
                 row->setContextMenuPolicy(Qt::CustomContextMenu);
-                connect(row, &InboxMailRow::customContextMenuRequested, this, [this, row, entry](const QPoint& at) {
-                    QMenu* menu = makeMessageMenu(entry, row);
-                    menu->setAttribute(Qt::WA_DeleteOnClose);
-                    menu->popup(row->mapToGlobal(at));
-                });
+                connect(row, &InboxMailRow::customContextMenuRequested, this,
+                    [this, row, entry](const QPoint& at) {
+                        QMenu* menu = makeMessageMenu(entry, row);
+                        menu->setAttribute(Qt::WA_DeleteOnClose);
+                        menu->popup(row->mapToGlobal(at));
+                    });
                 rows.append(row);
             }
         } else if (section.kind == home::HomeSection::Kind::mailboxes) {

@@ -20,11 +20,14 @@ void SidebarBadgeDelegate::paint(
     const QFontMetrics metrics(font);
     const int height = metrics.height() + 2;
     const int width = qMax(height, metrics.horizontalAdvance(*badge) + 12);
-    const QRect capsule(option.rect.right() - 8 - width, option.rect.center().y() - height / 2 + 1, width, height);
+    const QRect capsule(
+        option.rect.right() - 8 - width, option.rect.center().y() - height / 2 + 1, width, height);
     const bool selected = option.state & QStyle::State_Selected;
     const QPalette& colours = option.palette;
-    const QColor text = selected ? colours.color(QPalette::HighlightedText) : namedColor(NamedColor::secondary, colours);
-    QColor fill = selected ? colours.color(QPalette::HighlightedText) : namedColor(NamedColor::primary, colours);
+    const QColor text
+        = selected ? colours.color(QPalette::HighlightedText) : namedColor(NamedColor::secondary, colours);
+    QColor fill
+        = selected ? colours.color(QPalette::HighlightedText) : namedColor(NamedColor::primary, colours);
     fill.setAlphaF(selected ? 0.25f : 0.1f);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
