@@ -35,7 +35,8 @@ struct NoSessions final : SessionFactory {
     {
         return nullptr;
     }
-    std::unique_ptr<AppForumsSession> makeForumsSession(const Favorite&, const QString&, const QString&) override
+    std::unique_ptr<AppForumsSession> makeForumsSession(
+        const Favorite&, const QString&, const QString&) override
     {
         return nullptr;
     }
@@ -78,22 +79,31 @@ void addConversation(boardstatus::Status& status, int board)
         status.recentMail.append(MailItem { .id = 100 + m,
             .thread = m == 1 ? std::optional<qint64>(40) : std::nullopt,
             .from = senders[(m + board) % senders.size()],
-            .subject = m == 2 ? QString()
-                              : (m == 0 ? u"Tournament brackets for Saturday night — please read before joining"_s
-                                        : u"Re: the door game high scores"_s),
-            .at = m == 2 && board == 1 ? std::nullopt : std::optional(ago(600.0 * (m + 1) + 3600.0 * board * 7)),
+            .subject = m == 2
+                ? QString()
+                : (m == 0 ? u"Tournament brackets for Saturday night — please read before joining"_s
+                          : u"Re: the door game high scores"_s),
+            .at
+            = m == 2 && board == 1 ? std::nullopt : std::optional(ago(600.0 * (m + 1) + 3600.0 * board * 7)),
             .unread = m == 0 });
     }
     status.chatRooms = {
-        Room { .room = u"lobby"_s, .topic = u"Welcome"_s,
+        Room { .room = u"lobby"_s,
+            .topic = u"Welcome"_s,
             .people = board == 0 ? QList<QString> { u"marisol"_s, u"bo"_s, u"cy"_s } : QList<QString> {},
-            .lastFrom = u"bo"_s, .lastText = u"anyone up for a round?\nline two"_s, .at = ago(120.0 + board * 90000),
+            .lastFrom = u"bo"_s,
+            .lastText = u"anyone up for a round?\nline two"_s,
+            .at = ago(120.0 + board * 90000),
             .unread = board == 0 ? 3 : 0 },
-        Room { .room = u"games"_s, .topic = u"Door games and scores"_s, .at = ago(86400.0 * (board + 2)),
+        Room { .room = u"games"_s,
+            .topic = u"Door games and scores"_s,
+            .at = ago(86400.0 * (board + 2)),
             .unread = board == 1 ? 120 : 0 },
     };
     status.dms = { DM { .with = board == 0 ? u"kestrel_9"_s : u"marisol"_s,
-        .last = u"See you on the board tonight"_s, .at = ago(300.0 + board * 4000), .unread = board } };
+        .last = u"See you on the board tonight"_s,
+        .at = ago(300.0 + board * 4000),
+        .unread = board } };
 }
 
 } // namespace
@@ -125,7 +135,8 @@ int main(int argc, char** argv)
         favorite.createdAt = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc());
         stored.append(favorite.toJson());
     }
-    defaults.setValue(FavoritesStore::standardStorageKey, QJsonDocument(stored).toJson(QJsonDocument::Compact));
+    defaults.setValue(
+        FavoritesStore::standardStorageKey, QJsonDocument(stored).toJson(QJsonDocument::Compact));
     defaults.setValue(AppState::favoritesSeededKey, true);
 
     FavoriteStatusMonitor::Setup setup;
@@ -135,8 +146,8 @@ int main(int argc, char** argv)
     FavoriteStatusMonitor* records = monitor.get();
     NoSessions sessions;
     ManualScheduler clock;
-    AppState state(AppState::Services { &defaults, { &defaults, &suite, nullptr }, std::move(monitor), &sessions,
-        &clock });
+    AppState state(AppState::Services {
+        &defaults, { &defaults, &suite, nullptr }, std::move(monitor), &sessions, &clock });
     records->setStatuses(boards.statuses);
 
     BoardActions actions;
