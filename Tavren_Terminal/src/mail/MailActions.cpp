@@ -134,6 +134,43 @@ void MailActions::makeCompose(const ClientEmailDetail& detail, PendingCompose ki
     }
 }
 
+void MailActions::perform(MailRowAction action, const MailTarget& target)
+{
+    switch (action) {
+    case MailRowAction::reply:
+        compose(target, PendingCompose::reply);
+        break;
+    case MailRowAction::replyAll:
+        compose(target, PendingCompose::replyAll);
+        break;
+    case MailRowAction::forward:
+        compose(target, PendingCompose::forward);
+        break;
+    case MailRowAction::toggleRead:
+        setUnread(target, !target.email.isUnread);
+        break;
+    case MailRowAction::requestMove:
+        requestMove(target);
+        break;
+    case MailRowAction::report:
+        requestReport(target);
+        break;
+    case MailRowAction::block:
+        requestBlock(target);
+        break;
+    case MailRowAction::remove:
+        deleteMessage(target);
+        break;
+    case MailRowAction::more:
+        requestMore(target);
+        break;
+    case MailRowAction::moveMenu:
+    case MailRowAction::removeSelection:
+    case MailRowAction::divider:
+        break;
+    }
+}
+
 // MARK: requests
 
 void MailActions::requestMore(const MailTarget& target)
@@ -218,9 +255,10 @@ void MailActions::fileReport(const Report& report, const QString& reason, const 
     // One action, so that the block never goes out without the report before it.
     whenConnected(session,
         mailRequest(session,
-            [target = report.target, sender = report.sender, reason, note, alsoBlock](MailSession& s) {
+            [target = report.target, sender = report.sender, reason, note,
+                block = alsoBlock && report.target.canBlock](MailSession& s) {
                 s.report(target, reason, note);
-                if (alsoBlock && !sender.isEmpty())
+                if (block && !sender.isEmpty())
                     s.setBlocked(sender, true);
             }));
 }

@@ -4,6 +4,7 @@
 #include "mail/ClientEmailDetail.h"
 #include "mail/ComposeEmailState.h"
 #include "mail/MailFolder.h"
+#include "mail/MailRowItems.h"
 #include "mail/MailTarget.h"
 #include "mail/PendingCompose.h"
 
@@ -72,6 +73,10 @@ public:
     // Opens the answer at once when the message is the one on show; otherwise asks the board for it and
     // opens the answer when it arrives, unless a later compose request came first.  No time limit.
     void compose(const MailTarget& target, PendingCompose kind);
+
+    // What a row item, hover button or "More" button does for `target`.  The selection's delete and the
+    // submenu belong to the row, which has the selection and the menu; they do nothing here.
+    void perform(MailRowAction action, const MailTarget& target);
 
     // MARK: requests (each sets one of the fields below)
     void requestMore(const MailTarget& target);

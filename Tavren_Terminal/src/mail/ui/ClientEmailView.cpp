@@ -12,6 +12,7 @@
 #include "mail/ui/EmailRowView.h"
 #include "mail/ui/MailDragData.h"
 #include "mail/ui/MailListView.h"
+#include "mail/ui/MailRowControls.h"
 #include "mail/ui/MailSidebarView.h"
 #include "mail/ui/ThreadConversationView.h"
 #include "platform/Defaults.h"
@@ -288,6 +289,8 @@ QWidget* ClientEmailView::buildListColumn()
         if (pane_ != Pane::split && index.isValid())
             selectInEmbeddedList({ model_->email(index.row()).id });
     });
+    rowControls_ = new MailRowControls(
+        *list_, [this](const QModelIndex& index) { return messageRow(index); }, this);
     listLayout->addWidget(list_, 1);
     loadMore_ = new QPushButton(listPage_);
     loadMore_->setFlat(true);

@@ -6,6 +6,7 @@
 #include "mail/EmailSort.h"
 #include "mail/MailWindowText.h"
 #include "mail/ui/MailActionsHost.h"
+#include "mail/ui/MailMessageRow.h"
 #include "platform/Scheduler.h"
 
 #include <QInputDialog>
@@ -39,6 +40,7 @@ class EmailRowView;
 class MailActions;
 class MailListModel;
 class MailListView;
+class MailRowControls;
 class MailSession;
 class MailSidebarView;
 class ThreadConversationView;
@@ -142,6 +144,10 @@ public:
     MailSidebarView* sidebar() const { return sidebar_; }
     MailListView* list() const { return list_; }
     MailListModel* model() const { return model_; }
+    MailRowControls* rowControls() const { return rowControls_; }
+    MailActionsHost* actionsHost() const { return host_; }
+    // The list row at `index` with its target in this window's session and the window's selection.
+    std::optional<MailMessageRow> messageRow(const QModelIndex& index) const;
     QLabel* folderTitleLabel() const { return folderTitle_; }
     QLabel* countLabel() const { return count_; }
     QToolButton* sortButton() const { return sortButton_; }
@@ -223,6 +229,7 @@ private:
     MailListModel* model_ = nullptr;
     EmailRowView* rows_ = nullptr;
     MailListView* list_ = nullptr;
+    MailRowControls* rowControls_ = nullptr;
     QPushButton* loadMore_ = nullptr;
     QWidget* listPage_ = nullptr;
     QWidget* emptyPage_ = nullptr;
