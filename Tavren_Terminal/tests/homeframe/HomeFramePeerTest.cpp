@@ -13,9 +13,9 @@
 #include "home/ui/BoardListRow.h"
 #include "home/ui/ChatRow.h"
 #include "home/ui/HomeInsetList.h"
+#include "home/ui/SidebarBadgeDelegate.h"
 #include "mail/MailActions.h"
 #include "mail/MailSession.h"
-#include "home/ui/SidebarBadgeDelegate.h"
 
 #include <QListWidget>
 
@@ -56,7 +56,8 @@ struct PeerSessions final : SessionFactory {
     {
         return fakes.makeLocalTerminalSession();
     }
-    std::unique_ptr<AppChatSession> makeChatSession(const Favorite& f, const QString& u, const QString& p) override
+    std::unique_ptr<AppChatSession> makeChatSession(
+        const Favorite& f, const QString& u, const QString& p) override
     {
         ChatSession::Services services;
         services.transport = transport();
@@ -64,7 +65,8 @@ struct PeerSessions final : SessionFactory {
         services.defaults = &defaults;
         return std::make_unique<ChatSession>(f, u, p, std::move(services));
     }
-    std::unique_ptr<AppMailSession> makeMailSession(const Favorite& f, const QString& u, const QString& p) override
+    std::unique_ptr<AppMailSession> makeMailSession(
+        const Favorite& f, const QString& u, const QString& p) override
     {
         MailSession::Services services;
         services.transport = transport();
@@ -94,7 +96,8 @@ protected:
         board.port = port;
         board.usesTLS = false;
         board.connectionProtocol = ConnectionProtocol::telnet;
-        EXPECT_TRUE(KeychainHelper::saveCredential(board.host, int(board.port), false, u"alice"_s, u"secret"_s));
+        EXPECT_TRUE(
+            KeychainHelper::saveCredential(board.host, int(board.port), false, u"alice"_s, u"secret"_s));
         return board;
     }
 
@@ -156,13 +159,16 @@ TEST_F(HomeFramePeerTest, ARowsMarkReadGoesThroughABackgroundSessionThatEndsAMin
     launchOn({ owl });
     monitor->setStatuses({ { owl.id,
         Status { .mail = 1,
-            .recentMail = { MailItem { .id = 101, .from = u"bob"_s, .subject = u"Hello"_s, .unread = true } } } } });
+            .recentMail
+            = { MailItem { .id = 101, .from = u"bob"_s, .subject = u"Hello"_s, .unread = true } } } } });
     HomeFrame& frame = makeFrame();
     frame.show();
     frame.router().setTab(HomeTab::inbox);
     InboxTab* tab = frame.inboxTab();
     ASSERT_EQ(tab->recentMail().size(), 1);
-    const QList<qint64> before { frame.sidebar()->item(1)->data(SidebarBadgeDelegate::countRole).toLongLong() };
+    const QList<qint64> before {
+        frame.sidebar()->item(1)->data(SidebarBadgeDelegate::countRole).toLongLong()
+    };
     EXPECT_EQ(before, QList<qint64> { 1 });
 
     // The row's Mark as Read.
@@ -175,7 +181,8 @@ TEST_F(HomeFramePeerTest, ARowsMarkReadGoesThroughABackgroundSessionThatEndsAMin
     // The count drops at once, before the board has heard anything.
     EXPECT_EQ(monitor->status(owl)->mail, 0);
     EXPECT_EQ(frame.sidebar()->item(1)->data(SidebarBadgeDelegate::countRole).toLongLong(), 0);
-    EXPECT_EQ(qobject_cast<BoardListRow*>(frame.inboxTab()->list()->rowsOf(1)[0])->subtitle(), u"No new mail"_s);
+    EXPECT_EQ(
+        qobject_cast<BoardListRow*>(frame.inboxTab()->list()->rowsOf(1)[0])->subtitle(), u"No new mail"_s);
 
     ASSERT_TRUE(waitUntil([&] {
         for (const QJsonObject& sent : board.frames()) {

@@ -340,6 +340,18 @@ TEST_F(HomeFrameTest, TheInboxListsRecentMailAndMailboxesAndOpensThem)
     EXPECT_EQ(pellaryBox->subtitle(), u"No new mail"_s);
     EXPECT_FALSE(pellaryBox->showsDot());
 
+    // The row's menu is the mail window's, for the entry's message.
+    std::unique_ptr<QMenu> menu(tab->makeMessageMenu(tab->recentMail()[1], nullptr));
+    QStringList items;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            items.append(action->text());
+    }
+    EXPECT_TRUE(items.contains(u"Reply"_s)) << items.join(u", "_s).toStdString();
+    EXPECT_TRUE(items.contains(u"Mark as Read"_s)) << items.join(u", "_s).toStdString();
+    EXPECT_TRUE(items.contains(u"Trash"_s)) << items.join(u", "_s).toStdString();
+    EXPECT_EQ(tab->messageRow(tab->recentMail()[1]).board, u"Owl"_s);
+
     rows[1]->click();
     owlBox->click();
     EXPECT_EQ(recorder.mails,

@@ -9,7 +9,6 @@
 #include "home/ui/HomeTabHeader.h"
 #include "home/ui/InboxMailRow.h"
 #include "mail/MailActions.h"
-#include "mail/MailRowItems.h"
 #include "mail/MailSession.h"
 #include "mail/ui/ClientEmailView.h"
 #include "platform/ui/Symbols.h"
@@ -24,47 +23,6 @@
 namespace tavren {
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-void performRowAction(MailActions& actions, MailRowAction action, const MailTarget& target)
-{
-    switch (action) {
-    case MailRowAction::reply:
-        actions.compose(target, PendingCompose::reply);
-        break;
-    case MailRowAction::replyAll:
-        actions.compose(target, PendingCompose::replyAll);
-        break;
-    case MailRowAction::forward:
-        actions.compose(target, PendingCompose::forward);
-        break;
-    case MailRowAction::toggleRead:
-        actions.setUnread(target, !target.email.isUnread);
-        break;
-    case MailRowAction::moveMenu:
-    case MailRowAction::requestMove:
-        actions.requestMove(target);
-        break;
-    case MailRowAction::report:
-        actions.requestReport(target);
-        break;
-    case MailRowAction::block:
-        actions.requestBlock(target);
-        break;
-    case MailRowAction::remove:
-        actions.deleteMessage(target);
-        break;
-    case MailRowAction::more:
-        actions.requestMore(target);
-        break;
-    case MailRowAction::removeSelection:
-    case MailRowAction::divider:
-        break;
-    }
-}
-
-} // namespace
 
 InboxTab::InboxTab(AppState* state, FavoriteStatusMonitor* monitor, QList<Favorite> favorites,
     BoardActions actions, HomeRouter& router, HomeMailSessions& sessions, Services services, QWidget* parent)
@@ -182,17 +140,13 @@ void InboxTab::rebuild()
         listPages_->setCurrentWidget(favorites_.isEmpty() ? static_cast<QWidget*>(empty_) : list_);
     if (favorites_.isEmpty())
         return;
-    const bool showBoard = favorites_.size() >= 2;
     for (const home::HomeSection& section : std::as_const(sections_)) {
         QList<QWidget*> rows;
         if (section.kind == home::HomeSection::Kind::recent) {
             for (const home::RecentMail& entry : std::as_const(recent_)) {
-                auto* row = new InboxMailRow(
-                    mailTarget(entry).email, showBoard ? std::optional(entry.favorite.name) : std::nullopt);
-                connect(row, &InboxMailRow::clicked, this, [this, entry] {
-                    router_.showMail(entry.favorite, actions_,
-                        BoardActions::MailReference { entry.mail.id, entry.mail.thread });
-                });
+                const MailMessageRow face = messageRow(entry);
+                auto* row = new InboxMailRow(face.target.email, face.board);
+                connect(row, &InboxMailRow::clicked, this, [onTap = face.onTap] { onTap(); });
                 row->setContextMenuPolicy(Qt::CustomContextMenu);
                 connect(row, &InboxMailRow::customContextMenuRequested, this,
                     [this, row, entry](const QPoint& at) {
@@ -218,27 +172,24 @@ void InboxTab::rebuild()
 
 QMenu* InboxTab::makeMessageMenu(const home::RecentMail& entry, QWidget* parent)
 {
-    auto* menu = new QMenu(parent);
-    const MailTarget target = mailTarget(entry);
-    QPointer<MailActions> actions = mailActions_;
-    for (const MailRowItem& item : MailRowItems::contextMenu(target, std::nullopt)) {
-        if (item.action == MailRowAction::divider) {
-            menu->addSeparator();
-            continue;
-        }
-        // The board's folders are known only to a session; the move sheet asks for them.
-        const MailRowAction action
-            = item.action == MailRowAction::moveMenu ? MailRowAction::requestMove : item.action;
-        QAction* chosen = item.symbol.isEmpty()
-            ? menu->addAction(item.text)
-            : menu->addAction(symbolIcon(item.symbol, palette().color(QPalette::WindowText)), item.text);
-        chosen->setProperty("destructive", item.destructive);
-        connect(chosen, &QAction::triggered, this, [actions, action, target] {
-            if (actions)
-                performRowAction(*actions, action, target);
-        });
-    }
-    return menu;
+    return messageRow(entry).contextMenu(parent);
+}
+
+MailMessageRow InboxTab::messageRow(const home::RecentMail& entry)
+{
+    MailMessageRow row;
+    row.target = mailTarget(entry);
+    row.actions = mailActions_;
+    row.isSelected = false;
+    if (favorites_.size() >= 2)
+        row.board = entry.favorite.name;
+    QPointer<InboxTab> self(this);
+    row.onTap = [self, entry] {
+        if (self)
+            self->router_.showMail(entry.favorite, self->actions_,
+                BoardActions::MailReference { entry.mail.id, entry.mail.thread });
+    };
+    return row;
 }
 
 QList<InboxMailRow*> InboxTab::messageRows() const

@@ -7,6 +7,7 @@
 #include "home/InboxLists.h"
 #include "mail/MailTarget.h"
 #include "mail/ui/MailActionsHost.h"
+#include "mail/ui/MailMessageRow.h"
 
 #include <QList>
 #include <QPointer>
@@ -66,6 +67,9 @@ public:
     MailTarget mailTarget(const home::RecentMail& entry) const;
     MailActions& mailActions() const { return *mailActions_; }
 
+    // The mail window's row of an entry: its target, the tab's actions, the board's name with two or more
+    // boards, and a tap that asks for the board's mail with the message.
+    MailMessageRow messageRow(const home::RecentMail& entry);
     // The row's menu: the mail window's menu for the entry's message.
     QMenu* makeMessageMenu(const home::RecentMail& entry, QWidget* parent);
 
