@@ -22,7 +22,7 @@ std::optional<QDateTime> chatDate(const std::optional<boardstatus::Date>& at)
     return boardstatus::toDateTime(*at);
 }
 
-std::optional<QString> boardName(const Favorite& favorite, bool showBoard)
+std::optional<QString> chatBoardName(const Favorite& favorite, bool showBoard)
 {
     if (!showBoard)
         return std::nullopt;
@@ -73,13 +73,13 @@ QList<DMEntry> visibleDMs(const QList<Favorite>& boards, const StatusLookup& sta
 ChatRowFace roomRow(const RoomEntry& entry, bool showBoard)
 {
     return { u"#"_s, entry.room.room, roomLine(entry.room), chatDate(entry.room.at), entry.room.unread,
-        boardName(entry.favorite, showBoard), !entry.room.people.isEmpty() };
+        chatBoardName(entry.favorite, showBoard), !entry.room.people.isEmpty() };
 }
 
 ChatRowFace dmRow(const DMEntry& entry, bool showBoard)
 {
     return { u"@"_s, entry.dm.with, entry.dm.last.value_or(QString()), chatDate(entry.dm.at), entry.dm.unread,
-        boardName(entry.favorite, showBoard), false };
+        chatBoardName(entry.favorite, showBoard), false };
 }
 
 ChatRequest roomRequest(const RoomEntry& entry)

@@ -4,7 +4,7 @@ namespace tavren::home {
 
 namespace {
 
-QStringList boardRowIDs(const QList<Favorite>& boards)
+QStringList sectionBoardRowIDs(const QList<Favorite>& boards)
 {
     QStringList ids;
     for (const Favorite& favorite : boards)
@@ -12,7 +12,7 @@ QStringList boardRowIDs(const QList<Favorite>& boards)
     return ids;
 }
 
-QStringList positionIDs(qsizetype count)
+QStringList sectionPositionIDs(qsizetype count)
 {
     QStringList ids;
     for (qsizetype position = 0; position < count; ++position)
@@ -31,7 +31,8 @@ QList<HomeSection> inboxSections(const QList<RecentMail>& recent, const QList<Fa
             ids.append(entry.id());
         sections.append({ HomeSection::Kind::recent, recentHeader(), ids });
     }
-    sections.append({ HomeSection::Kind::mailboxes, mailboxesHeader(boards.size()), boardRowIDs(boards) });
+    sections.append(
+        { HomeSection::Kind::mailboxes, mailboxesHeader(boards.size()), sectionBoardRowIDs(boards) });
     return sections;
 }
 
@@ -40,10 +41,11 @@ QList<HomeSection> chatSections(
 {
     QList<HomeSection> sections;
     if (!rooms.isEmpty())
-        sections.append({ HomeSection::Kind::rooms, roomsHeader(), positionIDs(rooms.size()) });
+        sections.append({ HomeSection::Kind::rooms, roomsHeader(), sectionPositionIDs(rooms.size()) });
     if (!dms.isEmpty())
-        sections.append({ HomeSection::Kind::messages, messagesHeader(), positionIDs(dms.size()) });
-    sections.append({ HomeSection::Kind::boards, chatBoardsHeader(boards.size()), boardRowIDs(boards) });
+        sections.append({ HomeSection::Kind::messages, messagesHeader(), sectionPositionIDs(dms.size()) });
+    sections.append(
+        { HomeSection::Kind::boards, chatBoardsHeader(boards.size()), sectionBoardRowIDs(boards) });
     return sections;
 }
 

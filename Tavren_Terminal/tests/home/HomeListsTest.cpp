@@ -36,7 +36,7 @@ Favorite homeBoard(const QString& name, bool tavren = true)
 }
 
 // A date `seconds` after a fixed moment, in the records' own numbers.
-boardstatus::Date at(double seconds)
+boardstatus::Date listsAt(double seconds)
 {
     return 800'000'000.0 + seconds;
 }
@@ -127,13 +127,13 @@ TEST(InboxLists, RecentMailInterleavesBoardsNewestFirstWithUndatedLast)
     records.monitor.setStatuses({
         { owl.id,
             Status { .recentMail = { MailItem { .id = 1, .subject = u"o-undated"_s },
-                         MailItem { .id = 2, .subject = u"o-30"_s, .at = at(30) },
-                         MailItem { .id = 3, .subject = u"o-10"_s, .at = at(10) },
-                         MailItem { .id = 4, .subject = u"o-20"_s, .at = at(20) } } } },
+                         MailItem { .id = 2, .subject = u"o-30"_s, .at = listsAt(30) },
+                         MailItem { .id = 3, .subject = u"o-10"_s, .at = listsAt(10) },
+                         MailItem { .id = 4, .subject = u"o-20"_s, .at = listsAt(20) } } } },
         { pellary.id,
-            Status { .recentMail = { MailItem { .id = 1, .subject = u"p-20"_s, .at = at(20) },
+            Status { .recentMail = { MailItem { .id = 1, .subject = u"p-20"_s, .at = listsAt(20) },
                          MailItem { .id = 5, .subject = u"p-undated"_s },
-                         MailItem { .id = 6, .subject = u"p-40"_s, .at = at(40) } } } },
+                         MailItem { .id = 6, .subject = u"p-40"_s, .at = listsAt(40) } } } },
     });
     const QList<RecentMail> entries = recentMail({ owl, pellary, silent }, records.lookup());
     // Equal dates keep the gathering order: boards in list order, then the record's.
@@ -174,8 +174,8 @@ TEST(InboxLists, AnEntryTakesTheSessionsMessageWithItsOwnUnreadFlagElseOneMadeFr
     };
     const Case cases[] = {
         { "no session",
-            MailItem { .id = 7, .from = u"bob"_s, .subject = u"Hi"_s, .at = at(0), .unread = true }, nullptr,
-            u"Hi"_s, boardstatus::toDateTime(at(0)) },
+            MailItem { .id = 7, .from = u"bob"_s, .subject = u"Hi"_s, .at = listsAt(0), .unread = true },
+            nullptr, u"Hi"_s, boardstatus::toDateTime(listsAt(0)) },
         { "not in the list, empty subject, no date",
             MailItem { .id = 8, .thread = 80, .from = u"bob"_s, .unread = false }, &session,
             u"(no subject)"_s, now },
@@ -219,14 +219,14 @@ TEST(ChatLists, RoomsWithPeopleComeFirstThenNewest)
     records.monitor.setStatuses({
         { owl.id,
             Status { .chatRooms = { Room { .room = u"quiet-undated"_s },
-                         Room { .room = u"busy-old"_s, .people = { u"ann"_s }, .at = at(1) },
-                         Room { .room = u"empty-new"_s, .at = at(90) } } } },
+                         Room { .room = u"busy-old"_s, .people = { u"ann"_s }, .at = listsAt(1) },
+                         Room { .room = u"empty-new"_s, .at = listsAt(90) } } } },
         { pellary.id,
-            Status { .chatRooms = { Room { .room = u"lobby"_s, .at = at(50) },
-                         Room { .room = u"busy-new"_s, .people = { u"bo"_s }, .at = at(60) },
+            Status { .chatRooms = { Room { .room = u"lobby"_s, .at = listsAt(50) },
+                         Room { .room = u"busy-new"_s, .people = { u"bo"_s }, .at = listsAt(60) },
                          Room { .room = u"busy-undated"_s, .people = { u"cy"_s } },
                          // The same name as the other board's room: two rows.
-                         Room { .room = u"empty-new"_s, .at = at(90) } } } },
+                         Room { .room = u"empty-new"_s, .at = listsAt(90) } } } },
     });
     EXPECT_EQ(roomRows(rooms({ owl, pellary }, records.lookup())),
         (QStringList { u"Pellary:busy-new"_s, u"Owl:busy-old"_s, u"Pellary:busy-undated"_s,
@@ -244,17 +244,17 @@ TEST(ChatLists, ClosedConversationsStayHiddenUntilNewerActivity)
     Records records;
     const Favorite owl = homeBoard(u"Owl"_s);
     const QString key = FavoriteStatusMonitor::boardKey(owl);
-    ClosedDMStore::markDMClosed(records.defaults, u"Ann"_s, boardstatus::toDateTime(at(100)), key);
+    ClosedDMStore::markDMClosed(records.defaults, u"Ann"_s, boardstatus::toDateTime(listsAt(100)), key);
     struct Case {
         const char* name;
         DM dm;
         bool listed;
     };
     const Case cases[] = {
-        { "activity 1 s after the close", DM { .with = u"ann"_s, .at = at(101) }, false },
-        { "activity 2 s after the close", DM { .with = u"ann"_s, .at = at(102) }, true },
+        { "activity 1 s after the close", DM { .with = u"ann"_s, .at = listsAt(101) }, false },
+        { "activity 2 s after the close", DM { .with = u"ann"_s, .at = listsAt(102) }, true },
         { "no activity date", DM { .with = u"ann"_s }, false },
-        { "another letter case", DM { .with = u"ANN"_s, .at = at(50) }, false },
+        { "another letter case", DM { .with = u"ANN"_s, .at = listsAt(50) }, false },
         { "never closed", DM { .with = u"bo"_s }, true },
     };
     for (const Case& c : cases) {
@@ -277,9 +277,9 @@ TEST(ChatLists, ClosingFromTheTabHidesTheConversationAndSortsTheRestNewestFirst)
     records.monitor.setStatuses({
         { owl.id,
             Status { .chat = 2,
-                .dms = { DM { .with = u"ann"_s, .at = at(10) }, DM { .with = u"Bo"_s, .at = at(30) },
-                    DM { .with = u"cy"_s } } } },
-        { pellary.id, Status { .dms = { DM { .with = u"di"_s, .at = at(20) } } } },
+                .dms = { DM { .with = u"ann"_s, .at = listsAt(10) },
+                    DM { .with = u"Bo"_s, .at = listsAt(30) }, DM { .with = u"cy"_s } } } },
+        { pellary.id, Status { .dms = { DM { .with = u"di"_s, .at = listsAt(20) } } } },
     });
     EXPECT_EQ(dmRows(visibleDMs({ owl, pellary }, records.lookup(), records.defaults)),
         (QStringList { u"Owl:Bo"_s, u"Pellary:di"_s, u"Owl:ann"_s, u"Owl:cy"_s }));
@@ -288,7 +288,7 @@ TEST(ChatLists, ClosingFromTheTabHidesTheConversationAndSortsTheRestNewestFirst)
     EXPECT_EQ(records.monitor.status(owl)->chat, 2);
     // Reported again later under another case, with no newer activity: still closed.
     Status again = *records.monitor.status(owl);
-    again.dms.append(DM { .with = u"bo"_s, .at = at(30) });
+    again.dms.append(DM { .with = u"bo"_s, .at = listsAt(30) });
     records.monitor.setStatuses({ { owl.id, again }, { pellary.id, *records.monitor.status(pellary) } });
     EXPECT_EQ(dmRows(visibleDMs({ owl, pellary }, records.lookup(), records.defaults)),
         (QStringList { u"Pellary:di"_s, u"Owl:ann"_s, u"Owl:cy"_s }));
@@ -297,17 +297,20 @@ TEST(ChatLists, ClosingFromTheTabHidesTheConversationAndSortsTheRestNewestFirst)
 TEST(ChatLists, RowsSayWhatTheRecordsSay)
 {
     const Favorite owl = homeBoard(u"Owl"_s);
-    const QDateTime when = boardstatus::toDateTime(at(5));
-    const RoomEntry live { owl,
+    const QDateTime when = boardstatus::toDateTime(listsAt(5));
+    const RoomEntry live {
+        owl,
         Room {
-            .room = u"lobby"_s, .topic = u"Welcome"_s, .people = { u"ann"_s }, .at = at(5), .unread = 3 } };
+            .room = u"lobby"_s, .topic = u"Welcome"_s, .people = { u"ann"_s }, .at = listsAt(5), .unread = 3 }
+    };
     const RoomEntry spoken { owl,
         Room { .room = u"games"_s, .topic = u"Play"_s, .lastFrom = u"bo"_s, .lastText = u"gg"_s } };
     EXPECT_EQ(roomRow(live, false),
         (ChatRowFace { u"#"_s, u"lobby"_s, u"ann here"_s, when, 3, std::nullopt, true }));
     EXPECT_EQ(roomRow(spoken, true),
         (ChatRowFace { u"#"_s, u"games"_s, u"bo: gg"_s, std::nullopt, 0, u"Owl"_s, false }));
-    EXPECT_EQ(dmRow({ owl, DM { .with = u"cy"_s, .last = u"see you"_s, .at = at(5), .unread = 100 } }, true),
+    EXPECT_EQ(
+        dmRow({ owl, DM { .with = u"cy"_s, .last = u"see you"_s, .at = listsAt(5), .unread = 100 } }, true),
         (ChatRowFace { u"@"_s, u"cy"_s, u"see you"_s, when, 100, u"Owl"_s, false }));
     EXPECT_EQ(dmRow({ owl, DM { .with = u"cy"_s } }, false).line, QString());
 

@@ -66,7 +66,8 @@ protected:
         // As the application does: the click is announced to every window.
         QObject::connect(notifier_.get(), &ChatNotifier::openChatFromNotification, notifier_.get(),
             [] { AppEvents::shared().post(QLatin1String(AppEvents::openChatFromNotification)); });
-        QObject::connect(&center_, &FreedesktopNotifications::posted, [this](const QString&, uint) { ++posted_; });
+        QObject::connect(
+            &center_, &FreedesktopNotifications::posted, [this](const QString&, uint) { ++posted_; });
     }
     void TearDown() override
     {
@@ -96,14 +97,16 @@ TEST_F(HomeFrameNotificationTest, AClickedChatNotificationOpensItsConversation)
     EXPECT_TRUE(recorder.chats.isEmpty());
 
     notifier_->notifyChatMessage(
-        { { "id", 8 }, { "from", "ann" }, { "room", "lobby" }, { "body", "anyone around?" } }, ChatBoard::of(owl));
+        { { "id", 8 }, { "from", "ann" }, { "room", "lobby" }, { "body", "anyone around?" } },
+        ChatBoard::of(owl));
     ASSERT_TRUE(waitForCondition([&] {
         return posted_ == 1 && runDunstctl({ u"count"_s, u"displayed"_s }).trimmed().toInt() == 1;
     }));
     runDunstctl({ u"action"_s, u"0"_s });
     ASSERT_TRUE(waitForCondition([&] { return !recorder.chats.isEmpty(); }));
 
-    EXPECT_EQ(recorder.chats, (QList<test::HomeRecorder::ChatRequest> { { u"Owl"_s, u"lobby"_s, std::nullopt } }));
+    EXPECT_EQ(
+        recorder.chats, (QList<test::HomeRecorder::ChatRequest> { { u"Owl"_s, u"lobby"_s, std::nullopt } }));
     EXPECT_EQ(activations_, 1);
     EXPECT_FALSE(notifier_->pendingTap());
     EXPECT_EQ(frame.router().chat(), session);

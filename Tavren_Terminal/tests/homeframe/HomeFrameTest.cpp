@@ -288,6 +288,16 @@ TEST_F(HomeFrameTest, TheEmbeddedChatLeavesThroughItsCloseAndAnUnknownIdShowsThe
     EXPECT_EQ(state_->chatSession(first), nullptr);
     EXPECT_FALSE(tab->showsEmbedded());
 
+    // The bar over the view leaves the same way.
+    const QUuid second = *state_->createChatSession(owl);
+    recorder.chatAnswer = [&](const Favorite&) { return std::optional(second); };
+    qobject_cast<ChatRow*>(tab->list()->rowsOf(0)[0])->click();
+    ASSERT_TRUE(tab->leaveButton());
+    tab->leaveButton()->click();
+    EXPECT_FALSE(frame.router().chat());
+    EXPECT_EQ(recorder.endedChats, (QList<QUuid> { first, second }));
+    EXPECT_FALSE(tab->showsEmbedded());
+
     // An id the state does not hold: the list, and the selection stays.
     const QUuid unknown = QUuid::createUuid();
     recorder.chatAnswer = [&](const Favorite&) { return std::optional(unknown); };

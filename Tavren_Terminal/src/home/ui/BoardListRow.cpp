@@ -69,7 +69,7 @@ void BoardListRow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& colours = palette();
-    if (hovered_ || isDown())
+    if (hovered_ || isDown() || hasFocus())
         painter.fillRect(rect(), HomePalette::tile(colours));
 
     // The chevron at the trailing end, the dot before it.

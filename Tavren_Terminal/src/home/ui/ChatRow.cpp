@@ -86,7 +86,7 @@ void ChatRow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& colours = palette();
-    if (hovered_ || isDown())
+    if (hovered_ || isDown() || hasFocus())
         painter.fillRect(rect(), HomePalette::tile(colours));
 
     const int left = chatRowPadding + 4;

@@ -15,8 +15,10 @@
 #include "platform/ui/Symbols.h"
 #include "status/FavoriteStatusMonitor.h"
 
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tavren {
@@ -184,6 +186,11 @@ void ChatTab::showChat(
     router_.showChat(favorite, actions_, room, dm);
 }
 
+QToolButton* ChatTab::leaveButton() const
+{
+    return embedded_ ? embedded_->findChild<QToolButton*>(u"leaveChat"_s) : nullptr;
+}
+
 bool ChatTab::showsEmbedded() const
 {
     return faces_->currentWidget() != listFace_;
@@ -215,11 +222,13 @@ void ChatTab::updateEmbedded()
         embedded_->hide();
         embedded_->deleteLater();
         embedded_ = nullptr;
+        embeddedView_ = nullptr;
         embeddedID_.reset();
     }
-    if (held)
-        embedded_ = makeChatView(*wanted);
-    if (embedded_) {
+    QWidget* view = held ? makeChatView(*wanted) : nullptr;
+    if (view) {
+        embedded_ = makeEmbeddedFace(*wanted, view);
+        embeddedView_ = view;
         embeddedID_ = wanted;
         faces_->addWidget(embedded_);
         faces_->setCurrentWidget(embedded_);
@@ -227,6 +236,37 @@ void ChatTab::updateEmbedded()
         // An id the state does not hold shows the list and leaves the selection as it is.
         faces_->setCurrentWidget(listFace_);
     }
+}
+
+QWidget* ChatTab::makeEmbeddedFace(const QUuid& sessionID, QWidget* view)
+{
+    // The chat view offers its own way out only while it connects; the bar over it always does.
+    auto* face = new QWidget(faces_);
+    auto* column = new QVBoxLayout(face);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QWidget(face);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 4, 8, 4);
+    auto* leave = new QToolButton(bar);
+    leave->setObjectName(u"leaveChat"_s);
+    leave->setIcon(symbolIcon(u"chevron.left"_s, palette().color(QPalette::WindowText)));
+    leave->setText(u"Chat"_s);
+    leave->setToolTip(u"Close the conversation and go back to the list"_s);
+    leave->setAccessibleName(u"Close Chat"_s);
+    leave->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    leave->setAutoRaise(true);
+    QPointer<ChatTab> self(this);
+    connect(leave, &QToolButton::clicked, this, [self, sessionID] {
+        if (self)
+            self->leaveEmbedded(sessionID);
+    });
+    row->addWidget(leave);
+    row->addStretch(1);
+    column->addWidget(bar);
+    view->setParent(face);
+    column->addWidget(view, 1);
+    return face;
 }
 
 void ChatTab::leaveEmbedded(const QUuid& sessionID)

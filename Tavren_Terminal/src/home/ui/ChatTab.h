@@ -15,6 +15,7 @@
 
 class QMenu;
 class QStackedWidget;
+class QToolButton;
 
 namespace tavren {
 
@@ -65,7 +66,10 @@ public:
     HomeTabHeader* header() const { return header_; }
     HomeInsetList* list() const { return list_; }
     EmptyNote* emptyNote() const { return empty_; }
-    QWidget* embeddedView() const { return embedded_; }
+    // The session's chat view while it fills the tab, else null.
+    QWidget* embeddedView() const { return embeddedView_; }
+    // The bar's way back to the list, while the chat view is shown.
+    QToolButton* leaveButton() const;
     bool showsEmbedded() const;
 
     // Reads the records again and refills the list.
@@ -73,6 +77,7 @@ public:
 
 private:
     void updateEmbedded();
+    QWidget* makeEmbeddedFace(const QUuid& sessionID, QWidget* view);
     void leaveEmbedded(const QUuid& sessionID);
     QWidget* makeChatView(const QUuid& sessionID);
     std::optional<boardstatus::Status> statusOf(const Favorite& favorite) const;
@@ -95,7 +100,8 @@ private:
     HomeTabHeader* header_ = nullptr;
     HomeInsetList* list_ = nullptr;
     EmptyNote* empty_ = nullptr;
-    QWidget* embedded_ = nullptr;
+    QWidget* embedded_ = nullptr; // the bar and the view
+    QWidget* embeddedView_ = nullptr;
     std::optional<QUuid> embeddedID_;
 };
 

@@ -53,7 +53,7 @@ void InboxMailRow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& colours = palette();
-    if (hovered_ || isDown())
+    if (hovered_ || isDown() || hasFocus())
         painter.fillRect(rect(), HomePalette::tile(colours));
 
     QFont nameFont = homeFont(HomeTextStyle::headline, font());
