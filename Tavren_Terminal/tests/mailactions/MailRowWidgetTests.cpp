@@ -6,6 +6,7 @@
 #include "chat/ui/BlockConfirmation.h"
 #include "chat/ui/ChatMenu.h"
 #include "mail/MailActions.h"
+#include "mail/ui/EmailRowView.h"
 #include "mail/ui/MailActionsHost.h"
 #include "mail/ui/MailMessageRow.h"
 #include "mail/ui/MailMoreDialog.h"
@@ -15,6 +16,7 @@
 #include "mail/ui/MoveMessageSheet.h"
 
 #include <QAction>
+#include <QListView>
 #include <QMenu>
 
 using namespace tavren;
@@ -254,4 +256,52 @@ TEST_F(MailRowWidgetTest, ARightClickOpensTheRowsMenu)
     EXPECT_TRUE(menu->isVisible());
     EXPECT_EQ(menuTexts(menu).first(), "Reply");
     menu->close();
+}
+
+// As the home window's inbox uses the rows: a list of its own without a multiple selection, targets whose
+// session is started on demand, and a tap.
+TEST_F(MailRowWidgetTest, ARowOfAListWithoutSelectionTapsAndStartsItsSessionOnDemand)
+{
+    MailListModel model;
+    model.setEmails(session->emailList());
+    QListView list;
+    list.setModel(&model);
+    EmailRowView rowView;
+    list.setItemDelegate(&rowView);
+    list.resize(360, 300);
+    list.show();
+    int opens = 0;
+    QList<qint64> tapped;
+    MailSession* live = nullptr; // no session until a row action asks for one
+    MailRowControls controls(list, [&](const QModelIndex& index) -> std::optional<MailMessageRow> {
+        MailMessageRow row;
+        row.target = MailTarget { model.email(index.row()), "inbox", session->favorite().id, "alice",
+            [&] { return live; },
+            [&] {
+                ++opens;
+                live = session.get();
+                return live;
+            } };
+        row.actions = &view->actions();
+        row.board = "Tavren";
+        row.onTap = [&tapped, id = row.target.email.id] { tapped.append(id); };
+        return row;
+    });
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(model.index(1, 0)).center());
+    EXPECT_EQ(tapped, QList<qint64>({ 102 }));
+
+    controls.hover(model.index(1, 0));
+    std::unique_ptr<QMenu> menu(controls.showContextMenu(model.index(1, 0), QPoint(10, 10)));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menuTexts(menu.get()).size(), 11); // the full form: no selection to delete
+    const auto* move = qobject_cast<MailMoveMenu*>(menuAction(menu.get(), "Move to")->menu());
+    ASSERT_TRUE(move);
+    EXPECT_EQ(menuTexts(move), QStringList({ "Junk", "Trash" })); // the submenu never starts the session
+    EXPECT_EQ(opens, 0);
+
+    EXPECT_TRUE(chooseMenuItem(menu.get(), "Trash"));
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(listedIds(), QList<qint64>({ 101, 103 }));
+    EXPECT_EQ(idsOf(sentOf("delete")), QList<qint64>({ 102 }));
 }

@@ -289,8 +289,8 @@ QWidget* ClientEmailView::buildListColumn()
         if (pane_ != Pane::split && index.isValid())
             selectInEmbeddedList({ model_->email(index.row()).id });
     });
-    rowControls_ = new MailRowControls(
-        *list_, [this](const QModelIndex& index) { return messageRow(index); }, this);
+    rowControls_
+        = new MailRowControls(*list_, [this](const QModelIndex& index) { return messageRow(index); });
     listLayout->addWidget(list_, 1);
     loadMore_ = new QPushButton(listPage_);
     loadMore_->setFlat(true);

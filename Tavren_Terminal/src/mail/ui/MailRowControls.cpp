@@ -39,8 +39,8 @@ QColor rowBackground(const QPalette& palette, bool selected)
 
 } // namespace
 
-MailRowControls::MailRowControls(QAbstractItemView& view, RowAt rowAt, QObject* parent)
-    : QObject(parent)
+MailRowControls::MailRowControls(QAbstractItemView& view, RowAt rowAt)
+    : QObject(&view)
     , view_(view)
     , rowAt_(std::move(rowAt))
     , leading_(rowEdge(view.viewport()))

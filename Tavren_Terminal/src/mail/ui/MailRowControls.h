@@ -20,7 +20,8 @@ class MailRowButton;
 // Gives the rows of a message list view what a pointer offers on them: the row's context menu on a right
 // click, and while the pointer is over a row its hover buttons at the row's edges (Read or Unread at the
 // leading edge, Trash, Move and More at the trailing one), and a click's `onTap` where the row has one.
-// The list says which row an index is through `rowAt`; an index without a row offers nothing.
+// The list says which row an index is through `rowAt`; an index without a row offers nothing.  A child of
+// the view, so that it never outlives it.
 class MailRowControls final : public QObject {
     Q_OBJECT
 
@@ -32,7 +33,7 @@ public:
     static constexpr int trailingMargin = 6;
     static constexpr int buttonSpacing = 4;
 
-    MailRowControls(QAbstractItemView& view, RowAt rowAt, QObject* parent = nullptr);
+    MailRowControls(QAbstractItemView& view, RowAt rowAt);
 
     // Shows the buttons of the row at `index` (or hides them for an invalid one), as hovering does.
     void hover(const QModelIndex& index);
