@@ -1,6 +1,7 @@
 #pragma once
 
 #include "favorites/Favorite.h"
+#include "home/StatusLookup.h"
 #include "status/BoardStatus.h"
 
 #include <QList>
@@ -14,8 +15,6 @@
 // the ones the filter lets through, the moves waiting for the user and the games waiting on others, and the
 // texts of the segment picker and the board filter.
 namespace tavren::home {
-
-using StatusLookup = std::function<std::optional<boardstatus::Status>(const Favorite&)>;
 
 enum class GamesShow { play, yours };
 

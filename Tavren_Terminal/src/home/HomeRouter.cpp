@@ -29,6 +29,22 @@ void HomeRouter::setTab(HomeTab tab)
     emit tabChanged(tab_);
 }
 
+void HomeRouter::clearMail()
+{
+    if (!mail_)
+        return;
+    mail_.reset();
+    emit mailChanged();
+}
+
+void HomeRouter::clearChat()
+{
+    if (!chat_)
+        return;
+    chat_.reset();
+    emit chatChanged();
+}
+
 void HomeRouter::clearForums()
 {
     if (!forums_)

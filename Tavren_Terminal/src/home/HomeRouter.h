@@ -34,7 +34,9 @@ public:
     const std::optional<QUuid>& forums() const { return forums_; }
 
     void setTab(HomeTab tab);
-    // The embedded forums view was closed: the caller ends the session afterwards.
+    // An embedded view was closed: the caller ends the session afterwards.
+    void clearMail();
+    void clearChat();
     void clearForums();
 
     void showMail(const Favorite& favorite, const BoardActions& actions,

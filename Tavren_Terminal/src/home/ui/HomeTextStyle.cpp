@@ -1,5 +1,6 @@
 #include "home/ui/HomeTextStyle.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -44,6 +45,31 @@ Lines wrap(const QFont& font, qreal width, const QString& text, int maxLines)
 QFont homeFont(HomeTextStyle style, const QFont& base)
 {
     return textStyleFont(style, base);
+}
+
+QString plainOneLine(const QString& text)
+{
+    QString line = text;
+    for (QChar& each : line) {
+        if (each.category() == QChar::Other_Control || each == QChar::LineSeparator
+            || each == QChar::ParagraphSeparator)
+            each = QLatin1Char(' ');
+    }
+    return line;
+}
+
+int drawOneLine(QPainter& painter, const QFont& font, const QColor& color, QPoint baseline, int width,
+    const QString& text)
+{
+    if (width <= 0 || text.isEmpty())
+        return 0;
+    const QFontMetrics metrics(font);
+    const QString shown = metrics.elidedText(plainOneLine(text), Qt::ElideRight, width);
+    painter.setFont(font);
+    painter.setPen(color);
+    // drawText of a QString never reads markup.
+    painter.drawText(baseline, shown);
+    return metrics.horizontalAdvance(shown);
 }
 
 qreal plainLinesHeight(const QFont& font, qreal width, const QString& text, int maxLines)

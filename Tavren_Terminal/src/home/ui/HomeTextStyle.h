@@ -2,7 +2,9 @@
 
 #include "platform/ui/TextStyle.h"
 
+#include <QColor>
 #include <QFont>
+#include <QPoint>
 #include <QRectF>
 #include <QString>
 
@@ -19,6 +21,12 @@ QFont homeFont(HomeTextStyle style, const QFont& base);
 // last one elided.  Returns the height used.
 qreal drawPlainLines(
     QPainter& painter, const QRectF& rect, const QString& text, int maxLines, Qt::Alignment align);
+// Board-supplied text for one line: line breaks, tabs and other control characters become spaces.
+QString plainOneLine(const QString& text);
+// Draws such text on one line at `baseline`, elided to `width`; returns the width used.
+int drawOneLine(QPainter& painter, const QFont& font, const QColor& color, QPoint baseline, int width,
+    const QString& text);
+
 // The height such text takes in `width`.
 qreal plainLinesHeight(const QFont& font, qreal width, const QString& text, int maxLines);
 

@@ -4,6 +4,7 @@
 #include "app/ForumsThreadOpener.h"
 #include "app/SessionRestore.h"
 #include "connections/TelnetClient.h"
+#include "home/ClosedDMStatusChat.h"
 #include "notifications/ChatNotifier.h"
 #include "notifications/ChatNotifierLinkAdapter.h"
 #include "notifications/NotifierStatusNotifications.h"
@@ -32,6 +33,8 @@ FavoriteStatusMonitor::Setup statusSetup(Defaults& defaults, bool usesProcessNot
     setup.defaults = &defaults;
     setup.services
         = usesProcessNotifier ? NotifierStatusNotifications::statusServices() : StatusServices::standard();
+    // A conversation closed in the home window's chat tab stays closed for the chat window and the tab.
+    setup.services.chat = std::make_shared<ClosedDMStatusChat>(defaults);
     return setup;
 }
 

@@ -7,6 +7,7 @@
 #include "home/HomeRouter.h"
 #include "home/HomeStatusMonitor.h"
 #include "home/ui/BoardsTab.h"
+#include "home/ui/HomeFrame.h"
 #include "register/ui/RegisterSheet.h"
 #include "shell/ui/AppEvents.h"
 
@@ -30,14 +31,13 @@ FavoritesView::FavoritesView(
     setMinimumSize(minimumContentWidth, minimumContentHeight);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    router_ = new HomeRouter(this);
-    BoardsTab::Services tabServices;
-    tabServices.forumsSessionExists
+    HomeFrame::Services homeServices;
+    homeServices.scheduler = scheduler;
+    homeServices.boards.forumsSessionExists
         = [&state](const QUuid& id) { return state.forumsSession(id) != nullptr; };
-    boardsTab_ = new BoardsTab(state.favoritesStore(), homeStatusMonitor(state), model_->boardActions(),
-        *router_, std::move(tabServices), this);
-    column->addWidget(boardsTab_);
-    connect(&state, &AppState::forumsSessionsChanged, boardsTab_, &BoardsTab::updateEmbeddedForums);
+    home_ = new HomeFrame(
+        state, homeStatusMonitor(state), model_->boardActions(), std::move(homeServices), this);
+    column->addWidget(home_);
 
     connect(model_, &FavoritesWindowModel::sheetRequested, this, &FavoritesView::showSheet);
     connect(model_, &FavoritesWindowModel::loginNotSaved, this, [this](const QString& message) {
@@ -54,8 +54,6 @@ FavoritesView::FavoritesView(
     connect(&AppEvents::shared(), &AppEvents::posted, this, [this](const QString& name) {
         if (name == QLatin1String(myAvatarChanged))
             model_->refreshStatuses();
-        else if (name == QLatin1String(AppEvents::openChatFromNotification))
-            consumePendingTap();
     });
 }
 
@@ -72,17 +70,18 @@ void FavoritesView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     model_->refreshStatuses();
-    consumePendingTap();
 }
 
-void FavoritesView::consumePendingTap()
+BoardsTab& FavoritesView::boardsTab()
 {
-    QList<Favorite> boards;
-    for (const Favorite& favorite : model_->appState().favoritesStore().favorites()) {
-        if (favorite.isTavren)
-            boards.append(favorite);
-    }
-    router_->consumePendingTap(boards, model_->boardActions());
+    BoardsTab* tab = home_->boardsTab();
+    Q_ASSERT(tab);
+    return *tab;
+}
+
+HomeRouter& FavoritesView::router()
+{
+    return home_->router();
 }
 
 bool FavoritesView::event(QEvent* event)

@@ -9,14 +9,15 @@
 namespace tavren {
 
 class BoardsTab;
+class HomeFrame;
 class HomeRouter;
 class Scheduler;
 
-// The content of the main window: the boards tab, driven by the board actions, and every sheet those actions
-// raise (quick connect, the terminal and front-end login sheets, registration).  It keeps the board statuses
-// fresh: when it is shown, when its window or the application becomes active, and when the user's avatar
-// changes.  It owns the home router, and hands it a clicked chat notification when it is shown and when the
-// click is announced.  It cannot be made smaller than 760 × 480.
+// The content of the main window: the home window's frame, driven by the board actions, and every sheet
+// those actions raise (quick connect, the terminal and front-end login sheets, registration).  It keeps the
+// board statuses fresh: when it is shown, when its window or the application becomes active, and when the
+// user's avatar changes.  The frame owns the home router and hands it a clicked chat notification.  It
+// cannot be made smaller than 760 × 480.
 class FavoritesView : public QWidget {
     Q_OBJECT
 
@@ -31,8 +32,10 @@ public:
     ~FavoritesView() override;
 
     FavoritesWindowModel& model() { return *model_; }
-    BoardsTab& boardsTab() { return *boardsTab_; }
-    HomeRouter& router() { return *router_; }
+    HomeFrame& home() { return *home_; }
+    // The boards tab while it is the tab on show (it is at first).
+    BoardsTab& boardsTab();
+    HomeRouter& router();
     // The sheet on screen, if any.
     QDialog* currentSheet() const { return sheet_; }
 
@@ -44,11 +47,9 @@ private:
     void showSheet(FavoritesWindowModel::Sheet sheet);
     QDialog* makeSheet(FavoritesWindowModel::Sheet sheet, const Favorite& favorite);
     QDialog* makeRegistrationSheet(const Favorite& favorite);
-    void consumePendingTap();
 
     FavoritesWindowModel* model_ = nullptr;
-    HomeRouter* router_ = nullptr;
-    BoardsTab* boardsTab_ = nullptr;
+    HomeFrame* home_ = nullptr;
     Scheduler* scheduler_ = nullptr;
     QPointer<QDialog> sheet_;
 };

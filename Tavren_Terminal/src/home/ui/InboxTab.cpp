@@ -1,0 +1,306 @@
+#include "home/ui/InboxTab.h"
+
+#include "app/AppState.h"
+#include "home/HomeMailSessions.h"
+#include "home/HomeRouter.h"
+#include "home/ui/BoardListRow.h"
+#include "home/ui/EmptyNote.h"
+#include "home/ui/HomeInsetList.h"
+#include "home/ui/HomeTabHeader.h"
+#include "home/ui/InboxMailRow.h"
+#include "mail/MailActions.h"
+#include "mail/MailSession.h"
+#include "mail/ui/ClientEmailView.h"
+#include "platform/ui/Symbols.h"
+#include "status/FavoriteStatusMonitor.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tavren {
+
+using namespace Qt::Literals::StringLiterals;
+
+InboxTab::InboxTab(AppState* state, FavoriteStatusMonitor* monitor, QList<Favorite> favorites,
+    BoardActions actions, HomeRouter& router, HomeMailSessions& sessions, Services services, QWidget* parent)
+    : QWidget(parent)
+    , state_(state)
+    , monitor_(monitor)
+    , favorites_(std::move(favorites))
+    , actions_(std::move(actions))
+    , router_(router)
+    , sessions_(sessions)
+    , services_(std::move(services))
+    , mailActions_(new MailActions(this))
+{
+    setObjectName(u"inboxTab"_s);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    faces_ = new QStackedWidget(this);
+    column->addWidget(faces_);
+
+    listFace_ = new QWidget(faces_);
+    auto* listColumn = new QVBoxLayout(listFace_);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    header_ = new HomeTabHeader(u"Inbox"_s, this, [this] {
+        if (actions_.refresh)
+            actions_.refresh();
+    });
+    back_ = new QToolButton(header_);
+    back_->setObjectName(u"back"_s);
+    back_->setIcon(symbolIcon(u"chevron.left"_s, palette().color(QPalette::WindowText)));
+    back_->setAutoRaise(true);
+    back_->setToolTip(u"Back"_s);
+    back_->setAccessibleName(u"Back"_s);
+    qobject_cast<QHBoxLayout*>(header_->layout())->insertWidget(0, back_);
+    connect(back_, &QToolButton::clicked, this, &InboxTab::back);
+    listColumn->addWidget(header_);
+    listPages_ = new QStackedWidget(listFace_);
+    empty_ = new EmptyNote(u"No Tavren Boards"_s, u"tray"_s, u"Mail from your Tavren boards shows here."_s);
+    listPages_->addWidget(empty_);
+    list_ = new HomeInsetList(listPages_);
+    listPages_->addWidget(list_);
+    listColumn->addWidget(listPages_, 1);
+    faces_->addWidget(listFace_);
+
+    // The sheets and confirmations the rows ask for, over this tab.
+    new MailActionsHost(*mailActions_, services_.openCompose, this);
+    installMailCallbacks();
+
+    if (monitor_) {
+        connect(monitor_, &FavoriteStatusMonitor::statusesChanged, this, &InboxTab::rebuild);
+        connect(monitor_, &FavoriteStatusMonitor::openViewsChanged, this, &InboxTab::rebuild);
+    }
+    connect(&router_, &HomeRouter::mailChanged, this, &InboxTab::updateEmbedded);
+    if (state_)
+        connect(state_, &AppState::mailSessionsChanged, this, &InboxTab::updateEmbedded);
+    rebuild();
+    showTop();
+    updateEmbedded();
+}
+
+InboxTab::~InboxTab() = default;
+
+void InboxTab::setFavorites(const QList<Favorite>& favorites)
+{
+    if (favorites == favorites_)
+        return;
+    favorites_ = favorites;
+    rebuild();
+}
+
+std::optional<boardstatus::Status> InboxTab::statusOf(const Favorite& favorite) const
+{
+    if (!monitor_)
+        return std::nullopt;
+    return monitor_->status(favorite);
+}
+
+std::optional<Favorite> InboxTab::listedBoard(const QUuid& favoriteID) const
+{
+    for (const Favorite& favorite : favorites_) {
+        if (favorite.id == favoriteID)
+            return favorite;
+    }
+    return std::nullopt;
+}
+
+MailTarget InboxTab::mailTarget(const home::RecentMail& entry) const
+{
+    return sessions_.mailTarget(entry);
+}
+
+void InboxTab::installMailCallbacks()
+{
+    // A row action's change reaches the record at once; a board no longer listed is left alone.
+    QPointer<InboxTab> self(this);
+    mailActions_->onRemoved = [self](const MailTarget& target) {
+        if (self && self->monitor_ && self->listedBoard(target.board))
+            self->monitor_->setMailState(
+                target.email.id, target.board, FavoriteStatusMonitor::MailState::deleted);
+    };
+    mailActions_->onUnreadChanged = [self](const MailTarget& target, bool unread) {
+        if (self && self->monitor_ && self->listedBoard(target.board))
+            self->monitor_->setMailState(target.email.id, target.board,
+                unread ? FavoriteStatusMonitor::MailState::unread : FavoriteStatusMonitor::MailState::read);
+    };
+}
+
+void InboxTab::rebuild()
+{
+    const home::StatusLookup lookup = home::monitorLookup(monitor_);
+    recent_ = home::recentMail(favorites_, lookup);
+    sections_ = home::inboxSections(recent_, favorites_);
+    list_->clear();
+    if (path_.isEmpty())
+        listPages_->setCurrentWidget(favorites_.isEmpty() ? static_cast<QWidget*>(empty_) : list_);
+    if (favorites_.isEmpty())
+        return;
+    for (const home::HomeSection& section : std::as_const(sections_)) {
+        QList<QWidget*> rows;
+        if (section.kind == home::HomeSection::Kind::recent) {
+            for (const home::RecentMail& entry : std::as_const(recent_)) {
+                const MailMessageRow face = messageRow(entry);
+                auto* row = new InboxMailRow(face.target.email, face.board);
+                connect(row, &InboxMailRow::clicked, this, [onTap = face.onTap] { onTap(); });
+                row->setContextMenuPolicy(Qt::CustomContextMenu);
+                connect(row, &InboxMailRow::customContextMenuRequested, this,
+                    [this, row, entry](const QPoint& at) {
+                        QMenu* menu = makeMessageMenu(entry, row);
+                        menu->setAttribute(Qt::WA_DeleteOnClose);
+                        menu->popup(row->mapToGlobal(at));
+                    });
+                rows.append(row);
+            }
+        } else if (section.kind == home::HomeSection::Kind::mailboxes) {
+            for (const Favorite& favorite : std::as_const(favorites_)) {
+                const std::optional<boardstatus::Status> status = statusOf(favorite);
+                auto* row = new BoardListRow(
+                    favorite, status, home::mailboxSubtitle(status), home::mailboxUnread(status));
+                connect(row, &BoardListRow::clicked, this,
+                    [this, favorite] { router_.showMail(favorite, actions_, std::nullopt); });
+                rows.append(row);
+            }
+        }
+        list_->addSection(section.header, rows);
+    }
+}
+
+QMenu* InboxTab::makeMessageMenu(const home::RecentMail& entry, QWidget* parent)
+{
+    return messageRow(entry).contextMenu(parent);
+}
+
+MailMessageRow InboxTab::messageRow(const home::RecentMail& entry)
+{
+    MailMessageRow row;
+    row.target = mailTarget(entry);
+    row.actions = mailActions_;
+    row.isSelected = false;
+    if (favorites_.size() >= 2)
+        row.board = entry.favorite.name;
+    QPointer<InboxTab> self(this);
+    row.onTap = [self, entry] {
+        if (self)
+            self->router_.showMail(entry.favorite, self->actions_,
+                BoardActions::MailReference { entry.mail.id, entry.mail.thread });
+    };
+    return row;
+}
+
+QList<InboxMailRow*> InboxTab::messageRows() const
+{
+    QList<InboxMailRow*> rows;
+    for (qsizetype index = 0; index < sections_.size(); ++index) {
+        if (sections_[index].kind != home::HomeSection::Kind::recent)
+            continue;
+        for (QWidget* row : list_->rowsOf(index))
+            rows.append(qobject_cast<InboxMailRow*>(row));
+    }
+    return rows;
+}
+
+void InboxTab::push(const HomeRoute& route)
+{
+    path_.append(route);
+    showTop();
+}
+
+void InboxTab::back()
+{
+    if (path_.isEmpty())
+        return;
+    path_.removeLast();
+    showTop();
+}
+
+void InboxTab::showTop()
+{
+    if (routePage_) {
+        routePage_->hide();
+        routePage_->deleteLater();
+        routePage_ = nullptr;
+    }
+    back_->setVisible(!path_.isEmpty());
+    header_->refreshButton()->setVisible(path_.isEmpty());
+    if (path_.isEmpty()) {
+        listPages_->setCurrentWidget(favorites_.isEmpty() ? static_cast<QWidget*>(empty_) : list_);
+        return;
+    }
+    const HomeRoute& top = path_.last();
+    if (const auto* mail = top.as<HomeRoute::Mail>())
+        routePage_ = makeMailView(mail->sessionID, MailPane::list);
+    else if (const auto* message = top.as<HomeRoute::Message>())
+        routePage_ = makeMailView(message->sessionID, MailPane::message);
+    // Any other route, or a session that is gone, shows nothing.
+    if (!routePage_)
+        routePage_ = new QWidget;
+    listPages_->addWidget(routePage_);
+    listPages_->setCurrentWidget(routePage_);
+}
+
+QWidget* InboxTab::makeMailView(const QUuid& sessionID, MailPane pane)
+{
+    QPointer<InboxTab> self(this);
+    std::function<void(const QUuid&)> push = [self](const QUuid& id) {
+        if (self)
+            self->push(HomeRoute::message(id));
+    };
+    std::function<void()> close;
+    if (pane == MailPane::split) {
+        close = [self, sessionID] {
+            if (self)
+                self->leaveEmbedded(sessionID);
+        };
+    }
+    if (services_.mailView)
+        return services_.mailView(sessionID, pane, std::move(push), std::move(close), nullptr);
+    auto* session = state_ ? qobject_cast<MailSession*>(state_->mailSession(sessionID)) : nullptr;
+    if (!session)
+        return nullptr;
+    const ClientEmailView::Pane shown = pane == MailPane::split ? ClientEmailView::Pane::split
+        : pane == MailPane::list                                ? ClientEmailView::Pane::list
+                                                                : ClientEmailView::Pane::message;
+    return new ClientEmailView(*session, shown, {}, std::move(push), std::move(close));
+}
+
+bool InboxTab::showsEmbedded() const
+{
+    return faces_->currentWidget() != listFace_;
+}
+
+void InboxTab::updateEmbedded()
+{
+    const std::optional<QUuid> wanted = router_.mail();
+    const bool held = wanted && state_ && state_->mailSession(*wanted);
+    if (held && embedded_ && embeddedID_ == wanted)
+        return;
+    if (embedded_) {
+        embedded_->hide();
+        embedded_->deleteLater();
+        embedded_ = nullptr;
+        embeddedID_.reset();
+    }
+    if (held)
+        embedded_ = makeMailView(*wanted, MailPane::split);
+    if (embedded_) {
+        embeddedID_ = wanted;
+        faces_->addWidget(embedded_);
+        faces_->setCurrentWidget(embedded_);
+    } else {
+        faces_->setCurrentWidget(listFace_);
+    }
+}
+
+void InboxTab::leaveEmbedded(const QUuid& sessionID)
+{
+    router_.clearMail();
+    if (actions_.endMail)
+        actions_.endMail(sessionID);
+}
+
+} // namespace tavren
