@@ -46,10 +46,11 @@ public:
         arguments << "--record" << recordPath();
         tavren::endsWithTest(*process_);
         process_->start(tavren::debianPython(), arguments);
-        if (!process_->waitForStarted(10000))
+        // Generous bounds: Python starts slowly on a starved machine; a board that dies fails at once.
+        if (!process_->waitForStarted(startBound))
             return false;
         while (!process_->canReadLine()) {
-            if (!process_->waitForReadyRead(10000))
+            if (!process_->waitForReadyRead(startBound))
                 return false;
         }
         port_ = quint16(process_->readLine().trimmed().toUInt());
@@ -107,6 +108,8 @@ public:
     qsizetype connections() const { return records().count(QJsonObject { { "connected", true } }); }
 
 private:
+    static constexpr int startBound = 120000; // ms
+
     QString script_;
     QProcess::ProcessChannelMode channels_;
     QTemporaryDir dir_;

@@ -26,8 +26,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Runs the event loop until `condition` holds; the bound is only there so that a dead peer fails the test.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 20s)
+// Runs the event loop until `condition` holds; the bound is only there so that a dead peer fails the test,
+// and is far beyond what a starved machine needs (the login relayed one byte at a time takes seconds then).
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 180s)
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -272,15 +273,18 @@ TEST_F(ForumsBoardPeerTest, PhrasesMarkerAndFramesSplitIntoSingleBytesStillWork)
         const quint16 port = unusedPort();
         QProcess socat;
         tavren::endsWithTest(socat);
+        // Its notices on standard error say when it listens; without `fork` it takes one connection only,
+        // so it cannot be probed with a connection of the test's own.
         socat.start("socat",
-            { "-b", "1", "TCP-LISTEN:" + QString::number(port) + ",bind=127.0.0.1,reuseaddr",
+            { "-d", "-d", "-b", "1", "TCP-LISTEN:" + QString::number(port) + ",bind=127.0.0.1,reuseaddr",
                 "TCP:127.0.0.1:" + QString::number(board.port()) });
         ASSERT_TRUE(socat.waitForStarted());
-        ASSERT_TRUE(
-            waitUntil([&] { return board.connections() == 0 && socat.state() == QProcess::Running; }));
-        QEventLoop listening;
-        QTimer::singleShot(300, &listening, &QEventLoop::quit);
-        listening.exec();
+        QByteArray notices;
+        ASSERT_TRUE(waitUntil([&] {
+            notices += socat.readAllStandardError();
+            return notices.contains(" listening on ") || socat.state() != QProcess::Running;
+        }));
+        ASSERT_EQ(socat.state(), QProcess::Running) << notices.toStdString();
         makeSession(port, false, password);
         session->connect();
         if (QString(password) == "secret") {
@@ -337,7 +341,7 @@ TEST(ForumsProbe, LogsIntoTheScriptedBoardPrintsWhatArrivesAndQuitsPolitely)
         return output.contains("threads 2 of 2");
     }));
     probe.closeWriteChannel(); // end of input quits politely
-    ASSERT_TRUE(probe.waitForFinished(10000));
+    ASSERT_TRUE(waitUntil([&] { return probe.state() == QProcess::NotRunning; }));
     EXPECT_EQ(probe.exitCode(), 0);
     EXPECT_FALSE(board.requests("logoff").isEmpty());
 }

@@ -13,11 +13,11 @@ namespace {
 class BoardDrag : public testing::Test {
 protected:
     // Reads lines until `wanted` comes, noting the slots' rectangles on the way; false when the probe falls
-    // silent first.
+    // silent first.  Silence is a minute: a starved machine may take seconds between two lines.
     bool waitFor(const QString& wanted)
     {
         for (int lines = 0; lines < 400; ++lines) {
-            const QString line = probe.readLine(10000);
+            const QString line = probe.readLine(60000);
             if (line.isEmpty())
                 return false;
             const QStringList parts = line.split(' ');

@@ -1,6 +1,6 @@
 // The boards tab on a real X server for the drag test: three boards A, B and C.  Prints "ready <window id>",
-// "focused", then the slots' screen rectangles ("slot <name> <x> <y> <width> <height>") whenever the order
-// changes, and one line per change of what the drag leaves: "order ABC", "dimmed B" or "dimmed none",
+// "focused", then the slots' screen rectangles ("slot <name> <x> <y> <width> <height>") whenever one
+// moves, and one line per change of what the drag leaves: "order ABC", "dimmed B" or "dimmed none",
 // "dragging B" or "dragging none".
 #include "favorites/FavoritesStore.h"
 #include "favorites/PushForgetting.h"
@@ -85,6 +85,7 @@ int main(int argc, char** argv)
     tab.resize(900, 600);
     tab.move(0, 0);
     QString order;
+    QStringList places;
     QString dimmed = u"none"_s;
     QString dragging = u"none"_s;
     QTimer watch;
@@ -103,18 +104,24 @@ int main(int argc, char** argv)
                     nowDragging = slot->favorite().name;
             }
         }
-        if (nowOrder != order) {
-            order = nowOrder;
-            for (BoardSlot* slot : tab.slotsInOrder()) {
-                const QRect rect(slot->mapToGlobal(QPoint(0, 0)), slot->size());
-                say(u"slot %1 %2 %3 %4 %5"_s.arg(slot->favorite().name)
-                        .arg(rect.x())
-                        .arg(rect.y())
-                        .arg(rect.width())
-                        .arg(rect.height()));
-            }
-            say(u"order "_s + order);
+        // The layout follows a new order one event later, so a tick may see the new order with the old
+        // places: every change of place is printed, ahead of the order line of the same tick.
+        QStringList nowPlaces;
+        for (BoardSlot* slot : tab.slotsInOrder()) {
+            const QRect rect(slot->mapToGlobal(QPoint(0, 0)), slot->size());
+            nowPlaces.append(u"slot %1 %2 %3 %4 %5"_s.arg(slot->favorite().name)
+                                 .arg(rect.x())
+                                 .arg(rect.y())
+                                 .arg(rect.width())
+                                 .arg(rect.height()));
         }
+        if (nowPlaces != places) {
+            places = nowPlaces;
+            for (const QString& place : std::as_const(places))
+                say(place);
+        }
+        if (nowOrder != order)
+            say(u"order "_s + (order = nowOrder));
         if (nowDimmed != dimmed)
             say(u"dimmed "_s + (dimmed = nowDimmed));
         if (nowDragging != dragging)

@@ -7,6 +7,13 @@
 
 namespace tavren {
 
+namespace {
+
+// Only there so that a dead server or probe fails the test; far beyond what a starved machine needs.
+constexpr int xvfbProbeBound = 60000; // ms
+
+} // namespace
+
 XvfbProbe::~XvfbProbe()
 {
     stop();
@@ -29,7 +36,7 @@ bool XvfbProbe::start(const QString& probeProgram, const QString& screenSize)
     tavren::endsWithTest(*server_);
     server_->start(QStandardPaths::findExecutable("Xvfb"),
         { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screenSize + "x24" });
-    const QString number = readLine(*server_, 10000);
+    const QString number = readLine(*server_, xvfbProbeBound);
     if (number.isEmpty())
         return false;
     display_ = ":" + number.trimmed();
@@ -41,12 +48,14 @@ bool XvfbProbe::start(const QString& probeProgram, const QString& screenSize)
     probe_->setProcessEnvironment(environment);
     tavren::endsWithTest(*probe_);
     probe_->start(probeProgram);
-    const QString ready = readLine(*probe_, 10000);
+    const QString ready = readLine(*probe_, xvfbProbeBound);
     if (!ready.startsWith("ready "))
         return false;
-    // The window may not be mapped yet when the probe starts; focusing it fails until it is.
+    // The window may not be mapped yet when the probe starts; focusing it fails until it is, which takes
+    // seconds on a starved machine: tried again until the bound, not a number of times.
     const QString id = ready.mid(6).trimmed();
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    const QDeadlineTimer deadline(xvfbProbeBound);
+    while (!deadline.hasExpired() && probe_->state() == QProcess::Running) {
         xdotool({ "windowfocus", "--sync", id });
         if (readLine(*probe_, 250) == "focused") {
             windowId_ = id;
@@ -92,7 +101,7 @@ bool XvfbProbe::xdotool(const QStringList& arguments)
     run.setProcessEnvironment(environment);
     tavren::endsWithTest(run);
     run.start(xdotool_, arguments);
-    return run.waitForFinished(5000) && run.exitCode() == 0;
+    return run.waitForFinished(xvfbProbeBound) && run.exitCode() == 0;
 }
 
 } // namespace tavren
