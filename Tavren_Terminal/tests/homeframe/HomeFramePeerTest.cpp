@@ -2,6 +2,7 @@
 // chat view on a live chat session (tests/peers/fakeboard/scripted_board.py), and a row's mark-read on a
 // background mail session (mail_board.py) whose idle close runs on the manual scheduler.  The bounds of
 // the waits are only there so that a dead peer fails the test.
+#include "BoardMailSession.h"
 #include "HomeFrameFixture.h"
 #include "MailBoardProcess.h"
 
@@ -29,6 +30,7 @@ using namespace Qt::Literals::StringLiterals;
 using boardstatus::MailItem;
 using boardstatus::Room;
 using boardstatus::Status;
+using test::loopbackBoardTransport;
 using test::MailBoardProcess;
 using test::ScriptedBoardProcess;
 using test::waitUntil;
@@ -40,14 +42,7 @@ struct PeerSessions final : SessionFactory {
     {
     }
 
-    std::unique_ptr<TelnetBoardTransport> transport()
-    {
-        auto made = std::make_unique<TelnetBoardTransport>();
-        made->client().setCertificateTrust(&trust);
-        made->client().setGuidelinesLookup([] { return true; });
-        made->client().setScheduler(clientClock);
-        return made;
-    }
+    std::unique_ptr<TelnetBoardTransport> transport() { return loopbackBoardTransport(trust, clientClock); }
     std::unique_ptr<AppTerminalSession> makeTerminalSession(const Favorite& f) override
     {
         return fakes.makeTerminalSession(f);

@@ -1,5 +1,6 @@
 // The mail session over the real Telnet client against the scripted mail board, and the developer probe.
 
+#include "BoardMailSession.h"
 #include "MailBoardProcess.h"
 
 #include "EndsWithTest.h"
@@ -37,22 +38,7 @@ class MailBoardPeerTest : public testing::Test {
 protected:
     void makeSession(quint16 port, const QString& password = "secret")
     {
-        auto owned = std::make_unique<TelnetBoardTransport>();
-        transport = owned.get();
-        transport->client().setCertificateTrust(&trust);
-        transport->client().setGuidelinesLookup([] { return true; });
-        transport->client().setScheduler(clientClock);
-        MailSession::Services services;
-        services.transport = std::move(owned);
-        services.scheduler = &clock;
-        services.defaults = &defaults;
-        Favorite board;
-        board.id = QUuid::createUuid();
-        board.name = "Board";
-        board.host = "127.0.0.1";
-        board.port = port;
-        board.isTavren = true;
-        session = std::make_unique<MailSession>(board, "alice", password, std::move(services));
+        session = boardMailSession(port, { trust, defaults, clientClock, clock }, password, &transport);
         QObject::connect(session.get(), &MailSession::eventReceived,
             [this](const QJsonObject& event) { events.append(event.value("type").toString()); });
     }

@@ -1,6 +1,7 @@
 // MailActions against the scripted mail board (tests/peers/fakeboard/mail_board.py) over the real Telnet
 // client: what the board records shows the order of the requests and that queued ones wait for it.
 
+#include "BoardMailSession.h"
 #include "MailBoardProcess.h"
 
 #include "boardsession/TelnetBoardTransport.h"
@@ -24,21 +25,7 @@ class MailActionsBoardTest : public testing::Test {
 protected:
     void makeSession(quint16 port)
     {
-        auto owned = std::make_unique<TelnetBoardTransport>();
-        owned->client().setCertificateTrust(&trust);
-        owned->client().setGuidelinesLookup([] { return true; });
-        owned->client().setScheduler(clientClock);
-        MailSession::Services services;
-        services.transport = std::move(owned);
-        services.scheduler = &clock;
-        services.defaults = &defaults;
-        Favorite board;
-        board.id = QUuid::createUuid();
-        board.name = "Board";
-        board.host = "127.0.0.1";
-        board.port = port;
-        board.isTavren = true;
-        session = std::make_unique<MailSession>(board, "alice", "secret", std::move(services));
+        session = boardMailSession(port, { trust, defaults, clientClock, clock });
     }
 
     MailTarget boardTarget(qint64 id, const QString& from = "bob")

@@ -2,6 +2,7 @@
 // client: an account at its quota and what saving tells the board, and an archive that Python's mailbox
 // module wrote imported through the board's exchange, to the end and to the board's stop.
 
+#include "BoardMailSession.h"
 #include "MailBoardProcess.h"
 #include "MailSheetsFixture.h"
 
@@ -35,21 +36,7 @@ public:
         started = board.start(boardArguments);
         if (!started)
             return;
-        auto transport = std::make_unique<TelnetBoardTransport>();
-        transport->client().setCertificateTrust(&trust);
-        transport->client().setGuidelinesLookup([] { return true; });
-        transport->client().setScheduler(clientClock);
-        MailSession::Services services;
-        services.transport = std::move(transport);
-        services.scheduler = &sessionClock;
-        services.defaults = &defaults;
-        Favorite favorite;
-        favorite.id = QUuid::createUuid();
-        favorite.name = "Board";
-        favorite.host = "127.0.0.1";
-        favorite.port = board.port();
-        favorite.isTavren = true;
-        session = std::make_unique<MailSession>(favorite, "alice", "secret", std::move(services));
+        session = boardMailSession(board.port(), { trust, defaults, clientClock, sessionClock });
         ClientEmailViewServices viewServices;
         viewServices.scheduler = &viewClock;
         viewServices.defaults = &defaults;

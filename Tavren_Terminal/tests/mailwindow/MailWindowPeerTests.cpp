@@ -1,6 +1,7 @@
 // The mail window against the scripted mail board (tests/peers/fakeboard/mail_board.py) over the real
 // Telnet client: the counts, the debounced open, Save Message and a delete, as the board sees them.
 
+#include "BoardMailSession.h"
 #include "MailBoardProcess.h"
 
 #include "TavrenANSI/Log.h"
@@ -50,21 +51,9 @@ TEST(MailWindowPeer, ListsOpensSavesAndDeletesOnTheScriptedBoard)
     MailBoardProcess board;
     ASSERT_TRUE(board.start({ "--emails", "50", "--total", "120" }));
 
-    auto transport = std::make_unique<TelnetBoardTransport>();
-    transport->client().setCertificateTrust(&trust);
-    transport->client().setGuidelinesLookup([] { return true; });
-    transport->client().setScheduler(clientClock);
-    MailSession::Services services;
-    services.transport = std::move(transport);
-    services.scheduler = &sessionClock;
-    services.defaults = &defaults;
-    Favorite favorite;
-    favorite.id = QUuid::createUuid();
-    favorite.name = "Board";
-    favorite.host = "127.0.0.1";
-    favorite.port = board.port();
-    favorite.isTavren = true;
-    MailSession session(favorite, "alice", "secret", std::move(services));
+    const std::unique_ptr<MailSession> owned
+        = boardMailSession(board.port(), { trust, defaults, clientClock, sessionClock });
+    MailSession& session = *owned;
 
     const QString savePath = dir.filePath("message.eml");
     ClientEmailViewServices viewServices;
