@@ -29,7 +29,7 @@ bool XvfbProbe::start(const QString& probeProgram, const QString& screenSize)
     tavren::endsWithTest(*server_);
     server_->start(QStandardPaths::findExecutable("Xvfb"),
         { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screenSize + "x24" });
-    const QString number = readLine(*server_, 10000);
+    const QString number = readLine(*server_, -1);
     if (number.isEmpty())
         return false;
     display_ = ":" + number.trimmed();
@@ -41,12 +41,14 @@ bool XvfbProbe::start(const QString& probeProgram, const QString& screenSize)
     probe_->setProcessEnvironment(environment);
     tavren::endsWithTest(*probe_);
     probe_->start(probeProgram);
-    const QString ready = readLine(*probe_, 10000);
+    const QString ready = readLine(*probe_, -1);
     if (!ready.startsWith("ready "))
         return false;
-    // The window may not be mapped yet when the probe starts; focusing it fails until it is.
+    // The window may not be mapped yet when the probe starts; focusing it fails until it is, so the request
+    // is made again until the probe reports the focus (or ends).  However starved the machine, only the
+    // probe's own word counts, never a count of tries.
     const QString id = ready.mid(6).trimmed();
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    while (probe_->state() == QProcess::Running || probe_->canReadLine()) {
         xdotool({ "windowfocus", "--sync", id });
         if (readLine(*probe_, 250) == "focused") {
             windowId_ = id;
@@ -67,6 +69,11 @@ void XvfbProbe::stop()
     probe_.reset();
     server_.reset();
     windowId_.clear();
+}
+
+QString XvfbProbe::nextLine()
+{
+    return readLine(-1);
 }
 
 QString XvfbProbe::readLine(int milliseconds)
@@ -92,7 +99,7 @@ bool XvfbProbe::xdotool(const QStringList& arguments)
     run.setProcessEnvironment(environment);
     tavren::endsWithTest(run);
     run.start(xdotool_, arguments);
-    return run.waitForFinished(5000) && run.exitCode() == 0;
+    return run.waitForFinished(-1) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
 }
 
 } // namespace tavren
