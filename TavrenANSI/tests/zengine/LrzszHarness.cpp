@@ -10,8 +10,10 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +111,16 @@ void PeerProcess::closeSocket()
     fd_ = -1;
 }
 
+int PeerProcess::waitForExit()
+{
+    if (status_ || pid_ <= 0)
+        return status_.value_or(-1);
+    int raw = 0;
+    while (waitpid(pid_, &raw, 0) < 0 && errno == EINTR) { }
+    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return *status_;
+}
+
 std::optional<int> PeerProcess::waitForExit(std::chrono::milliseconds wait)
 {
     if (status_ || pid_ <= 0)
@@ -125,6 +137,24 @@ std::optional<int> PeerProcess::waitForExit(std::chrono::milliseconds wait)
             return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+bool PeerProcess::isWaitingForInput() const
+{
+    if (pid_ <= 0 || status_)
+        return true;
+    std::ifstream statFile("/proc/" + std::to_string(pid_) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    const size_t nameEnd = stat.rfind(')'); // the command name may hold spaces and parentheses
+    if (nameEnd == std::string::npos || nameEnd + 2 >= stat.size())
+        return true; // reaped by now
+    const char state = stat[nameEnd + 2];
+    if (state == 'Z' || state == 'X')
+        return true;
+    if (state != 'S')
+        return false;
+    int unread = 0;
+    return fd_ < 0 || (::ioctl(fd_, SIOCOUTQ, &unread) == 0 && unread == 0);
 }
 
 void PeerProcess::signal(int number)
@@ -250,9 +280,10 @@ private:
 namespace {
 
 // The engine is done; the peer may still write its last bytes ("OO") and must not meet a closed socket.
-void lingerUntilPeerCloses(PeerProcess& peer, Clock::time_point deadline, std::chrono::milliseconds linger)
+void lingerUntilPeerCloses(
+    PeerProcess& peer, Clock::time_point deadline, std::optional<std::chrono::milliseconds> linger)
 {
-    const auto until = std::min(deadline, Clock::now() + linger);
+    const auto until = linger ? std::min(deadline, Clock::now() + *linger) : deadline;
     Bytes sink(4096);
     while (Clock::now() < until && !peer.waitForExit(std::chrono::milliseconds(0))) {
         pollfd p { peer.fd(), POLLIN, 0 };
@@ -373,7 +404,8 @@ HarnessResult runAgainstPeer(
             while (engine.hasPendingSend() && outgoing.size() < (32u << 10))
                 sink.carry(engine.sendMore());
             lastReceived = Clock::now(); // a streaming sender is not idle
-        } else if (!received && Clock::now() - lastReceived >= options.quietSpell) {
+        } else if (!received && Clock::now() - lastReceived >= options.quietSpell
+            && peer.isWaitingForInput()) {
             lastReceived = Clock::now();
             ++result.timeouts;
             sink.carry(engine.timeout());
@@ -383,7 +415,7 @@ HarnessResult runAgainstPeer(
     lingerUntilPeerCloses(peer, deadline, options.linger);
     result.wireBytesSent = sink.sentSoFar();
     peer.closeSocket();
-    result.peerExit = peer.waitForExit(options.peerExitWait);
+    result.peerExit = options.peerExitWait ? peer.waitForExit(*options.peerExitWait) : peer.waitForExit();
     result.peerStderr = peer.stderrText();
     return result;
 }

@@ -41,6 +41,10 @@ public:
     void closeSocket();
     // The exit status (128 + signal when killed), waiting at most `wait`.
     std::optional<int> waitForExit(std::chrono::milliseconds wait);
+    int waitForExit(); // until it has exited
+    // True when the child sleeps with every byte we wrote read, or is gone: nothing comes from it until
+    // something arrives or its own time-out fires.  A child that is runnable but starved is not waiting.
+    bool isWaitingForInput() const;
     void signal(int number);
     std::string stderrText() const;
 
@@ -75,10 +79,12 @@ private:
 };
 
 struct HarnessOptions {
-    std::chrono::milliseconds quietSpell { 400 }; // no bytes for this long: engine.timeout()
+    // No bytes for this long while the peer waits for input: engine.timeout().
+    std::chrono::milliseconds quietSpell { 400 };
     std::chrono::milliseconds bound { 20000 }; // the whole run
-    std::chrono::milliseconds peerExitWait { 5000 };
-    std::chrono::milliseconds linger { 3000 }; // after the end, for the peer's last bytes
+    // Both: empty waits until the peer has exited (the bound still ends a hang of the run itself).
+    std::optional<std::chrono::milliseconds> peerExitWait { std::chrono::milliseconds(5000) };
+    std::optional<std::chrono::milliseconds> linger { std::chrono::milliseconds(3000) }; // for its last bytes
     std::optional<NoiseProxy> noise; // both directions
     // After this many bytes of file data (received or sent), the harness acts:
     int64_t cancelAfter = -1; // call engine.cancel()

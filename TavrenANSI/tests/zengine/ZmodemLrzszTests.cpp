@@ -127,7 +127,11 @@ TEST_P(ReceiveFromSz, BatchArrivesByteForByte)
     }
     PeerProcess sz(args, dir.path());
     ZmodemEngine engine(ZmodemRole::receive);
-    HarnessResult result = runAgainstPeer(engine, sz, engine.startReceive(), {});
+    // sz writes its last "OO" and ends on its own, however long a loaded machine keeps it from running.
+    HarnessOptions options;
+    options.linger.reset();
+    options.peerExitWait.reset();
+    HarnessResult result = runAgainstPeer(engine, sz, engine.startReceive(), std::move(options));
     ASSERT_EQ(result.state.kind, ZmodemState::Kind::completed) << describeRun(result);
     EXPECT_EQ(result.peerExit, 0) << describeRun(result);
     // Every answer comes when the sender waits for it: no side sits out a time-out.

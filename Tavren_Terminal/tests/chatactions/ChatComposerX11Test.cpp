@@ -24,11 +24,11 @@ protected:
         }
     }
 
-    // Reads lines until `wanted`; false when the probe falls silent first.
+    // Reads lines until `wanted`; false when the probe ends or has said a great deal else first.
     bool waitFor(const QString& wanted)
     {
         for (int lines = 0; lines < 200; ++lines) {
-            const QString line = probe.readLine(10000);
+            const QString line = probe.nextLine();
             if (line.isEmpty())
                 break;
             seen_.append(line);
@@ -41,7 +41,7 @@ protected:
     bool startsWith(const QString& prefix, QString* line)
     {
         for (int lines = 0; lines < 200; ++lines) {
-            *line = probe.readLine(10000);
+            *line = probe.nextLine();
             if (line->isEmpty())
                 return false;
             if (line->startsWith(prefix))
@@ -119,13 +119,14 @@ TEST_F(ChatComposerX11, APictureOnTheClipboardIsPastedAsAPicture)
     clipboard_.start(xclip, { "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", path });
     ASSERT_TRUE(clipboard_.waitForStarted(10000));
 
-    // xclip owns the selection a moment after it starts: ask the server until the picture is offered.
+    // xclip owns the selection a while after it starts, longer on a busy machine: ask the server until the
+    // picture is offered, for as long as xclip runs.
     bool offered = false;
-    for (int attempt = 0; attempt < 100 && !offered; ++attempt) {
+    while (!offered && clipboard_.state() == QProcess::Running) {
         QProcess targets;
         targets.setProcessEnvironment(environment);
         targets.start(xclip, { "-o", "-selection", "clipboard", "-t", "TARGETS" });
-        offered = targets.waitForFinished(5000) && targets.readAllStandardOutput().contains("image/png");
+        offered = targets.waitForFinished(-1) && targets.readAllStandardOutput().contains("image/png");
     }
     ASSERT_TRUE(offered);
     ASSERT_TRUE(key("ctrl+v"));

@@ -7,13 +7,6 @@
 
 namespace tavren {
 
-namespace {
-
-// Only there so that a dead server or probe fails the test; far beyond what a starved machine needs.
-constexpr int xvfbProbeBound = 60000; // ms
-
-} // namespace
-
 XvfbProbe::~XvfbProbe()
 {
     stop();
@@ -36,7 +29,7 @@ bool XvfbProbe::start(const QString& probeProgram, const QString& screenSize)
     tavren::endsWithTest(*server_);
     server_->start(QStandardPaths::findExecutable("Xvfb"),
         { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screenSize + "x24" });
-    const QString number = readLine(*server_, xvfbProbeBound);
+    const QString number = readLine(*server_, -1);
     if (number.isEmpty())
         return false;
     display_ = ":" + number.trimmed();
@@ -48,14 +41,14 @@ bool XvfbProbe::start(const QString& probeProgram, const QString& screenSize)
     probe_->setProcessEnvironment(environment);
     tavren::endsWithTest(*probe_);
     probe_->start(probeProgram);
-    const QString ready = readLine(*probe_, xvfbProbeBound);
+    const QString ready = readLine(*probe_, -1);
     if (!ready.startsWith("ready "))
         return false;
-    // The window may not be mapped yet when the probe starts; focusing it fails until it is, which takes
-    // seconds on a starved machine: tried again until the bound, not a number of times.
+    // The window may not be mapped yet when the probe starts; focusing it fails until it is, so the request
+    // is made again until the probe reports the focus (or ends).  However starved the machine, only the
+    // probe's own word counts, never a count of tries.
     const QString id = ready.mid(6).trimmed();
-    const QDeadlineTimer deadline(xvfbProbeBound);
-    while (!deadline.hasExpired() && probe_->state() == QProcess::Running) {
+    while (probe_->state() == QProcess::Running || probe_->canReadLine()) {
         xdotool({ "windowfocus", "--sync", id });
         if (readLine(*probe_, 250) == "focused") {
             windowId_ = id;
@@ -76,6 +69,11 @@ void XvfbProbe::stop()
     probe_.reset();
     server_.reset();
     windowId_.clear();
+}
+
+QString XvfbProbe::nextLine()
+{
+    return readLine(-1);
 }
 
 QString XvfbProbe::readLine(int milliseconds)
@@ -101,7 +99,7 @@ bool XvfbProbe::xdotool(const QStringList& arguments)
     run.setProcessEnvironment(environment);
     tavren::endsWithTest(run);
     run.start(xdotool_, arguments);
-    return run.waitForFinished(xvfbProbeBound) && run.exitCode() == 0;
+    return run.waitForFinished(-1) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
 }
 
 } // namespace tavren

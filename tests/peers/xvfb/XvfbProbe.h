@@ -21,7 +21,8 @@ public:
     // Empty when everything is installed; otherwise why the test is to be skipped.
     static QString missingTools();
 
-    // Starts the server and the probe and focuses the probe's window.  False when any step failed.
+    // Starts the server and the probe and focuses the probe's window, waiting as long as each step takes.
+    // False when any step failed.
     bool start(const QString& probeProgram, const QString& screenSize);
     void stop();
 
@@ -30,6 +31,8 @@ public:
     const QString& display() const { return display_; }
     // The probe's next line, or an empty string after `milliseconds` without one.
     QString readLine(int milliseconds);
+    // The probe's next line, however long it takes; an empty string once the probe has ended.
+    QString nextLine();
     bool xdotool(const QStringList& arguments);
 
 private:
