@@ -10,7 +10,7 @@
 #include "home/ui/ChatRow.h"
 #include "home/ui/EmptyNote.h"
 #include "home/ui/HomeInsetList.h"
-#include "home/ui/HomeTabHeader.h"
+#include "home/ui/HomeListFace.h"
 #include "platform/Defaults.h"
 #include "platform/ui/Symbols.h"
 #include "status/FavoriteStatusMonitor.h"
@@ -41,22 +41,16 @@ ChatTab::ChatTab(AppState* state, FavoriteStatusMonitor* monitor, QList<Favorite
     faces_ = new QStackedWidget(this);
     column->addWidget(faces_);
 
-    listFace_ = new QWidget(faces_);
-    auto* listColumn = new QVBoxLayout(listFace_);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(0);
-    header_ = new HomeTabHeader(u"Chat"_s, this, [this] {
-        if (actions_.refresh)
-            actions_.refresh();
-    });
-    listColumn->addWidget(header_);
-    listPages_ = new QStackedWidget(listFace_);
-    empty_ = new EmptyNote(u"No Tavren Boards"_s, u"bubble.left.and.bubble.right"_s,
-        u"Chat on your Tavren boards starts here."_s);
-    listPages_->addWidget(empty_);
-    list_ = new HomeInsetList(listPages_);
-    listPages_->addWidget(list_);
-    listColumn->addWidget(listPages_, 1);
+    listFace_ = new HomeListFace(
+        u"Chat"_s,
+        { u"No Tavren Boards"_s, u"bubble.left.and.bubble.right"_s,
+            u"Chat on your Tavren boards starts here."_s },
+        this,
+        [this] {
+            if (actions_.refresh)
+                actions_.refresh();
+        },
+        faces_);
     faces_->addWidget(listFace_);
 
     if (monitor_) {
@@ -94,25 +88,17 @@ void ChatTab::setFavorites(const QList<Favorite>& favorites)
     rebuild();
 }
 
-std::optional<boardstatus::Status> ChatTab::statusOf(const Favorite& favorite) const
-{
-    if (!monitor_)
-        return std::nullopt;
-    return monitor_->status(favorite);
-}
-
 void ChatTab::rebuild()
 {
     const home::StatusLookup lookup = home::monitorLookup(monitor_);
     rooms_ = home::rooms(favorites_, lookup);
     dms_ = home::visibleDMs(favorites_, lookup, defaults());
     sections_ = home::chatSections(rooms_, dms_, favorites_);
-    list_->clear();
-    if (favorites_.isEmpty()) {
-        listPages_->setCurrentWidget(empty_);
+    HomeInsetList* list = listFace_->list();
+    list->clear();
+    listFace_->showList(!favorites_.isEmpty());
+    if (favorites_.isEmpty())
         return;
-    }
-    listPages_->setCurrentWidget(list_);
     const bool showBoard = favorites_.size() >= 2;
     for (const home::HomeSection& section : std::as_const(sections_)) {
         QList<QWidget*> rows;
@@ -146,7 +132,7 @@ void ChatTab::rebuild()
             break;
         case home::HomeSection::Kind::boards:
             for (const Favorite& favorite : std::as_const(favorites_)) {
-                const std::optional<boardstatus::Status> status = statusOf(favorite);
+                const std::optional<boardstatus::Status> status = lookup(favorite);
                 auto* row = new BoardListRow(
                     favorite, status, home::chatLine(status), home::chatBoardUnread(status));
                 connect(row, &BoardListRow::clicked, this,
@@ -158,7 +144,7 @@ void ChatTab::rebuild()
         case home::HomeSection::Kind::mailboxes:
             break;
         }
-        list_->addSection(section.header, rows);
+        list->addSection(section.header, rows);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "favorites/Favorite.h"
 #include "home/ChatLists.h"
 #include "home/HomeSections.h"
+#include "home/ui/HomeListFace.h"
 
 #include <QList>
 #include <QPointer>
@@ -63,9 +64,9 @@ public:
     // The menu of a conversation row: "Close Conversation" alone.
     QMenu* makeConversationMenu(const home::DMEntry& entry, QWidget* parent);
 
-    HomeTabHeader* header() const { return header_; }
-    HomeInsetList* list() const { return list_; }
-    EmptyNote* emptyNote() const { return empty_; }
+    HomeTabHeader* header() const { return listFace_->header(); }
+    HomeInsetList* list() const { return listFace_->list(); }
+    EmptyNote* emptyNote() const { return listFace_->emptyNote(); }
     // The session's chat view while it fills the tab, else null.
     QWidget* embeddedView() const { return embeddedView_; }
     // The bar's way back to the list, while the chat view is shown.
@@ -80,7 +81,6 @@ private:
     QWidget* makeEmbeddedFace(const QUuid& sessionID, QWidget* view);
     void leaveEmbedded(const QUuid& sessionID);
     QWidget* makeChatView(const QUuid& sessionID);
-    std::optional<boardstatus::Status> statusOf(const Favorite& favorite) const;
     Defaults& defaults() const;
 
     QPointer<AppState> state_;
@@ -95,11 +95,7 @@ private:
     QList<home::HomeSection> sections_;
 
     QStackedWidget* faces_ = nullptr;
-    QWidget* listFace_ = nullptr;
-    QStackedWidget* listPages_ = nullptr;
-    HomeTabHeader* header_ = nullptr;
-    HomeInsetList* list_ = nullptr;
-    EmptyNote* empty_ = nullptr;
+    HomeListFace* listFace_ = nullptr;
     QWidget* embedded_ = nullptr; // the bar and the view
     QWidget* embeddedView_ = nullptr;
     std::optional<QUuid> embeddedID_;

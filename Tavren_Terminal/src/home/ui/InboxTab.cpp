@@ -6,6 +6,7 @@
 #include "home/ui/BoardListRow.h"
 #include "home/ui/EmptyNote.h"
 #include "home/ui/HomeInsetList.h"
+#include "home/ui/HomeListFace.h"
 #include "home/ui/HomeTabHeader.h"
 #include "home/ui/InboxMailRow.h"
 #include "mail/MailActions.h"
@@ -42,29 +43,22 @@ InboxTab::InboxTab(AppState* state, FavoriteStatusMonitor* monitor, QList<Favori
     faces_ = new QStackedWidget(this);
     column->addWidget(faces_);
 
-    listFace_ = new QWidget(faces_);
-    auto* listColumn = new QVBoxLayout(listFace_);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(0);
-    header_ = new HomeTabHeader(u"Inbox"_s, this, [this] {
-        if (actions_.refresh)
-            actions_.refresh();
-    });
-    back_ = new QToolButton(header_);
+    listFace_ = new HomeListFace(
+        u"Inbox"_s, { u"No Tavren Boards"_s, u"tray"_s, u"Mail from your Tavren boards shows here."_s }, this,
+        [this] {
+            if (actions_.refresh)
+                actions_.refresh();
+        },
+        faces_);
+    HomeTabHeader* header = listFace_->header();
+    back_ = new QToolButton(header);
     back_->setObjectName(u"back"_s);
     back_->setIcon(symbolIcon(u"chevron.left"_s, palette().color(QPalette::WindowText)));
     back_->setAutoRaise(true);
     back_->setToolTip(u"Back"_s);
     back_->setAccessibleName(u"Back"_s);
-    qobject_cast<QHBoxLayout*>(header_->layout())->insertWidget(0, back_);
+    qobject_cast<QHBoxLayout*>(header->layout())->insertWidget(0, back_);
     connect(back_, &QToolButton::clicked, this, &InboxTab::back);
-    listColumn->addWidget(header_);
-    listPages_ = new QStackedWidget(listFace_);
-    empty_ = new EmptyNote(u"No Tavren Boards"_s, u"tray"_s, u"Mail from your Tavren boards shows here."_s);
-    listPages_->addWidget(empty_);
-    list_ = new HomeInsetList(listPages_);
-    listPages_->addWidget(list_);
-    listColumn->addWidget(listPages_, 1);
     faces_->addWidget(listFace_);
 
     // The sheets and confirmations the rows ask for, over this tab.
@@ -91,13 +85,6 @@ void InboxTab::setFavorites(const QList<Favorite>& favorites)
         return;
     favorites_ = favorites;
     rebuild();
-}
-
-std::optional<boardstatus::Status> InboxTab::statusOf(const Favorite& favorite) const
-{
-    if (!monitor_)
-        return std::nullopt;
-    return monitor_->status(favorite);
 }
 
 std::optional<Favorite> InboxTab::listedBoard(const QUuid& favoriteID) const
@@ -135,9 +122,10 @@ void InboxTab::rebuild()
     const home::StatusLookup lookup = home::monitorLookup(monitor_);
     recent_ = home::recentMail(favorites_, lookup);
     sections_ = home::inboxSections(recent_, favorites_);
-    list_->clear();
+    HomeInsetList* list = listFace_->list();
+    list->clear();
     if (path_.isEmpty())
-        listPages_->setCurrentWidget(favorites_.isEmpty() ? static_cast<QWidget*>(empty_) : list_);
+        listFace_->showList(!favorites_.isEmpty());
     if (favorites_.isEmpty())
         return;
     for (const home::HomeSection& section : std::as_const(sections_)) {
@@ -158,7 +146,7 @@ void InboxTab::rebuild()
             }
         } else if (section.kind == home::HomeSection::Kind::mailboxes) {
             for (const Favorite& favorite : std::as_const(favorites_)) {
-                const std::optional<boardstatus::Status> status = statusOf(favorite);
+                const std::optional<boardstatus::Status> status = lookup(favorite);
                 auto* row = new BoardListRow(
                     favorite, status, home::mailboxSubtitle(status), home::mailboxUnread(status));
                 connect(row, &BoardListRow::clicked, this,
@@ -166,7 +154,7 @@ void InboxTab::rebuild()
                 rows.append(row);
             }
         }
-        list_->addSection(section.header, rows);
+        list->addSection(section.header, rows);
     }
 }
 
@@ -198,7 +186,7 @@ QList<InboxMailRow*> InboxTab::messageRows() const
     for (qsizetype index = 0; index < sections_.size(); ++index) {
         if (sections_[index].kind != home::HomeSection::Kind::recent)
             continue;
-        for (QWidget* row : list_->rowsOf(index))
+        for (QWidget* row : listFace_->list()->rowsOf(index))
             rows.append(qobject_cast<InboxMailRow*>(row));
     }
     return rows;
@@ -226,9 +214,9 @@ void InboxTab::showTop()
         routePage_ = nullptr;
     }
     back_->setVisible(!path_.isEmpty());
-    header_->refreshButton()->setVisible(path_.isEmpty());
+    listFace_->header()->refreshButton()->setVisible(path_.isEmpty());
     if (path_.isEmpty()) {
-        listPages_->setCurrentWidget(favorites_.isEmpty() ? static_cast<QWidget*>(empty_) : list_);
+        listFace_->showList(!favorites_.isEmpty());
         return;
     }
     const HomeRoute& top = path_.last();
@@ -239,8 +227,8 @@ void InboxTab::showTop()
     // Any other route, or a session that is gone, shows nothing.
     if (!routePage_)
         routePage_ = new QWidget;
-    listPages_->addWidget(routePage_);
-    listPages_->setCurrentWidget(routePage_);
+    listFace_->pages()->addWidget(routePage_);
+    listFace_->pages()->setCurrentWidget(routePage_);
 }
 
 QWidget* InboxTab::makeMailView(const QUuid& sessionID, MailPane pane)

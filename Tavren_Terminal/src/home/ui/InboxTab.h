@@ -5,6 +5,7 @@
 #include "home/HomeRoute.h"
 #include "home/HomeSections.h"
 #include "home/InboxLists.h"
+#include "home/ui/HomeListFace.h"
 #include "mail/MailTarget.h"
 #include "mail/ui/MailActionsHost.h"
 #include "mail/ui/MailMessageRow.h"
@@ -78,9 +79,9 @@ public:
     void push(const HomeRoute& route);
     void back();
 
-    HomeTabHeader* header() const { return header_; }
-    HomeInsetList* list() const { return list_; }
-    EmptyNote* emptyNote() const { return empty_; }
+    HomeTabHeader* header() const { return listFace_->header(); }
+    HomeInsetList* list() const { return listFace_->list(); }
+    EmptyNote* emptyNote() const { return listFace_->emptyNote(); }
     QList<InboxMailRow*> messageRows() const;
     QWidget* embeddedView() const { return embedded_; }
     QWidget* routePage() const { return routePage_; }
@@ -96,7 +97,6 @@ private:
     void showTop();
     QWidget* makeMailView(const QUuid& sessionID, MailPane pane);
     std::optional<Favorite> listedBoard(const QUuid& favoriteID) const;
-    std::optional<boardstatus::Status> statusOf(const Favorite& favorite) const;
 
     QPointer<AppState> state_;
     QPointer<FavoriteStatusMonitor> monitor_;
@@ -112,12 +112,8 @@ private:
     QList<home::HomeSection> sections_;
 
     QStackedWidget* faces_ = nullptr;
-    QWidget* listFace_ = nullptr;
-    QStackedWidget* listPages_ = nullptr;
-    HomeTabHeader* header_ = nullptr;
+    HomeListFace* listFace_ = nullptr;
     QToolButton* back_ = nullptr;
-    HomeInsetList* list_ = nullptr;
-    EmptyNote* empty_ = nullptr;
     QWidget* routePage_ = nullptr;
     QWidget* embedded_ = nullptr;
     std::optional<QUuid> embeddedID_;

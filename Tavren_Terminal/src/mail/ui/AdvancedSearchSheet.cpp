@@ -44,19 +44,10 @@ AdvancedSearchSheet::AdvancedSearchSheet(MailSession& session, std::function<voi
 
 QWidget* AdvancedSearchSheet::buildHeader()
 {
-    auto* header = new QWidget(this);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(16, 12, 16, 12);
-    QLabel* title = MailSheetParts::styledLabel(u"Advanced Search"_s, TextStyle::title2, header);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    row->addWidget(title);
-    row->addStretch(1);
-    cancel_ = MailSheetParts::sheetButton(u"Cancel"_s, header);
+    const MailSheetParts::SheetHeader header = MailSheetParts::sheetHeader(u"Advanced Search"_s, this);
+    cancel_ = header.cancel;
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    row->addWidget(cancel_);
-    return header;
+    return header.widget;
 }
 
 QWidget* AdvancedSearchSheet::buildForm()

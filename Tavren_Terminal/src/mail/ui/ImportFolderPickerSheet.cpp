@@ -96,19 +96,11 @@ ImportFolderPickerSheet::ImportFolderPickerSheet(MailSession& session, QSet<QStr
 
 QWidget* ImportFolderPickerSheet::buildHeader()
 {
-    auto* header = new QWidget(this);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(16, 12, 16, 12);
-    title_ = MailSheetParts::styledLabel(u"Import Mbox"_s, TextStyle::title2, header);
-    QFont bold = title_->font();
-    bold.setBold(true);
-    title_->setFont(bold);
-    row->addWidget(title_);
-    row->addStretch(1);
-    cancel_ = MailSheetParts::sheetButton(u"Cancel"_s, header);
+    const MailSheetParts::SheetHeader header = MailSheetParts::sheetHeader(u"Import Mbox"_s, this);
+    title_ = header.title;
+    cancel_ = header.cancel;
     connect(cancel_, &QPushButton::clicked, this, &ImportFolderPickerSheet::reject);
-    row->addWidget(cancel_);
-    return header;
+    return header.widget;
 }
 
 QWidget* ImportFolderPickerSheet::buildScanningPage()

@@ -2,6 +2,7 @@
 
 #include <QFormLayout>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -66,6 +67,23 @@ FormSection formSection(const QString& title, QWidget* parent)
     section.footer->hide();
     column->addWidget(section.footer);
     return section;
+}
+
+SheetHeader sheetHeader(const QString& title, QWidget* parent)
+{
+    SheetHeader header;
+    header.widget = new QWidget(parent);
+    auto* row = new QHBoxLayout(header.widget);
+    row->setContentsMargins(16, 12, 16, 12);
+    header.title = styledLabel(title, TextStyle::title2, header.widget);
+    QFont bold = header.title->font();
+    bold.setBold(true);
+    header.title->setFont(bold);
+    row->addWidget(header.title);
+    row->addStretch(1);
+    header.cancel = sheetButton(QStringLiteral("Cancel"), header.widget);
+    row->addWidget(header.cancel);
+    return header;
 }
 
 } // namespace tavren::MailSheetParts

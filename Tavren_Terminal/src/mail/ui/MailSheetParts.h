@@ -25,6 +25,14 @@ QLabel* styledLabel(
 // button has the focus.
 QPushButton* sheetButton(const QString& text, QWidget* parent);
 
+// The top row of a sheet: its bold title on the left, Cancel on the right.  The sheet connects Cancel.
+struct SheetHeader {
+    QWidget* widget = nullptr;
+    QLabel* title = nullptr;
+    QPushButton* cancel = nullptr;
+};
+SheetHeader sheetHeader(const QString& title, QWidget* parent);
+
 // A titled group of labelled rows with an optional footer sentence below it, as in a grouped form.
 struct FormSection {
     QWidget* widget = nullptr; // title, box and footer
