@@ -29,7 +29,8 @@ struct BadgeUpdate {
     }
 };
 
-// The launcher Update signals in what dbus-monitor printed, in order.
+// The launcher Update signals in what dbus-monitor printed, in order. The badge always sends both fields, so
+// a signal missing one is still being printed: it ends the list rather than counting as an update.
 QList<BadgeUpdate> badgeUpdates(const QString& monitored)
 {
     static const QRegularExpression count(QStringLiteral("string \"count\"\\s+variant\\s+int64 (-?\\d+)"));
@@ -41,12 +42,11 @@ QList<BadgeUpdate> badgeUpdates(const QString& monitored)
         // The signal's arguments run to the next message dbus-monitor prints.
         const QString body
             = signalsSeen[each].section(QRegularExpression(QStringLiteral("\\n(signal|method) ")), 0, 0);
-        BadgeUpdate update;
-        if (const QRegularExpressionMatch found = count.match(body); found.hasMatch())
-            update.count = found.captured(1).toLongLong();
-        if (const QRegularExpressionMatch found = visible.match(body); found.hasMatch())
-            update.visible = found.captured(1) == QLatin1String("true");
-        updates << update;
+        const QRegularExpressionMatch countFound = count.match(body);
+        const QRegularExpressionMatch visibleFound = visible.match(body);
+        if (!countFound.hasMatch() || !visibleFound.hasMatch())
+            break;
+        updates << BadgeUpdate { countFound.captured(1).toLongLong(), visibleFound.captured(1) == QLatin1String("true") };
     }
     return updates;
 }
