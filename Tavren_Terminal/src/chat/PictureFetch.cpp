@@ -24,6 +24,17 @@ int httpStatus(const QNetworkReply* reply)
     return status.isValid() ? status.toInt() : -1;
 }
 
+// A line that drops after part of an announced body is sometimes reported by Qt as a clean finish: the
+// picture would be kept cut off, and the drop never retried.  A compressed answer announces its compressed
+// length, which the decoded body need not reach.
+bool cutShort(const QNetworkReply* reply, const QByteArray& body)
+{
+    if (reply->error() != QNetworkReply::NoError || reply->hasRawHeader("Content-Encoding"))
+        return false;
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() && body.size() < length.toLongLong();
+}
+
 } // namespace
 
 void PictureFetch::collect(QNetworkReply* reply, qint64 limit, Scheduler& scheduler,
@@ -75,7 +86,8 @@ void PictureFetch::collect(QNetworkReply* reply, qint64 limit, Scheduler& schedu
         PictureFetchResult result;
         result.tooLarge = collected->tooLarge;
         result.status = httpStatus(reply);
-        const QNetworkReply::NetworkError error = reply->error();
+        const QNetworkReply::NetworkError error
+            = cutShort(reply, collected->body) ? QNetworkReply::RemoteHostClosedError : reply->error();
         // An HTTP status other than 2xx is an answer, not a failure of the request, though Qt reports it as
         // an error too.
         const bool isTransport = error != QNetworkReply::NoError
@@ -85,7 +97,9 @@ void PictureFetch::collect(QNetworkReply* reply, qint64 limit, Scheduler& schedu
         } else if (isTransport) {
             result.transportError = error;
             result.timedOut = error == QNetworkReply::TimeoutError || collected->timedOut;
-            result.errorText = reply->errorString();
+            result.errorText = reply->error() == QNetworkReply::NoError
+                ? QStringLiteral("the connection closed before the whole picture arrived")
+                : reply->errorString();
         }
         if (isTransport || result.tooLarge)
             result.body.clear();

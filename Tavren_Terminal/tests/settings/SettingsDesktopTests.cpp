@@ -46,7 +46,8 @@ QList<BadgeUpdate> badgeUpdates(const QString& monitored)
         const QRegularExpressionMatch visibleFound = visible.match(body);
         if (!countFound.hasMatch() || !visibleFound.hasMatch())
             break;
-        updates << BadgeUpdate { countFound.captured(1).toLongLong(), visibleFound.captured(1) == QLatin1String("true") };
+        updates << BadgeUpdate { countFound.captured(1).toLongLong(),
+            visibleFound.captured(1) == QLatin1String("true") };
     }
     return updates;
 }
