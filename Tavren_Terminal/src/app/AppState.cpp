@@ -221,7 +221,9 @@ std::optional<QUuid> AppState::createMailSession(const Favorite& favorite,
 {
     if (AppMailSession* existing = mailSessions_.findFirst(
             [&](const AppMailSession& session) { return session.favorite().id == favorite.id; })) {
-        if (existing->isConnected() || (background && existing->isBackground)) {
+        // A background request never replaces a window's session, even one between connections: the window
+        // holds it and reconnects it; what the request wants done waits in its queue.
+        if (existing->isConnected() || background) {
             Log::debug([&] {
                 return "[AppState] createMailSession: session already exists for " + address(favorite);
             });

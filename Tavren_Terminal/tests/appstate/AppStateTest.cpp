@@ -114,12 +114,13 @@ TEST_F(AppStateSessions, MailSessionsAreReusedWhileLiveOrInTheBackground)
     };
     const Case cases[] = {
         { "connected window session, background request", false, true, true, true, false },
-        // Only a background request reuses a disconnected background session.
+        // Only a background request reuses a disconnected session.
         { "disconnected background session, window request", true, false, false, false, false },
         { "connected background session, window request", true, true, false, true, false },
         { "disconnected background session, background request", true, false, true, true, true },
         { "disconnected window session", false, false, false, false, false },
-        { "disconnected window session, background request", false, false, true, false, true },
+        // The window keeps its session (it reconnects it); replacing it would pull it from under the window.
+        { "disconnected window session, background request", false, false, true, true, false },
     };
     for (const Case& c : cases) {
         test::LogCapture log;
