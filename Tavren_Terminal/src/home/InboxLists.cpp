@@ -56,6 +56,13 @@ ClientEmail entryEmail(const RecentMail& entry, const QList<ClientEmail>* sessio
     return email;
 }
 
+std::optional<QString> rowBoardName(const RecentMail& entry, qsizetype boardCount)
+{
+    if (boardCount < 2)
+        return std::nullopt;
+    return entry.favorite.name;
+}
+
 QString recentHeader()
 {
     return u"Recent"_s;

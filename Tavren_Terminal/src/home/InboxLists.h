@@ -32,6 +32,10 @@ QList<RecentMail> recentMail(const QList<Favorite>& boards, const StatusLookup& 
 // entry: "(no subject)" for an empty subject, `now` for a missing date, a single message in "inbox".
 ClientEmail entryEmail(const RecentMail& entry, const QList<ClientEmail>* sessionList, const QDateTime& now);
 
+// The board's name a message row shows: only when two or more boards are listed, so that a single board's
+// inbox reads as that board's own list.
+std::optional<QString> rowBoardName(const RecentMail& entry, qsizetype boardCount);
+
 inline const QString inboxFolder = QStringLiteral("inbox");
 
 QString recentHeader();

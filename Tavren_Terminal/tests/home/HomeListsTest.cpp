@@ -211,6 +211,15 @@ TEST(InboxLists, MailboxRowsSayHowMuchIsUnread)
     EXPECT_EQ(mailboxesHeader(2), u"Mailboxes"_s);
 }
 
+TEST(InboxLists, RowsNameTheirBoardOnlyFromTwoBoards)
+{
+    const RecentMail entry { homeBoard(u"Owl"_s), MailItem { .id = 7 } };
+    EXPECT_EQ(rowBoardName(entry, 0), std::nullopt);
+    EXPECT_EQ(rowBoardName(entry, 1), std::nullopt);
+    EXPECT_EQ(rowBoardName(entry, 2), u"Owl"_s);
+    EXPECT_EQ(rowBoardName(entry, 5), u"Owl"_s);
+}
+
 TEST(ChatLists, RoomsWithPeopleComeFirstThenNewest)
 {
     Records records;

@@ -5,12 +5,14 @@
 #include "home/ui/GameLogo.h"
 #include "home/ui/GamesTile.h"
 #include "home/ui/HomePalette.h"
+#include "home/ui/InboxMailModel.h"
 #include "home/ui/LogoPicture.h"
 #include "home/ui/MutedBell.h"
 #include "home/ui/OnlinePill.h"
 #include "home/ui/ProtocolTag.h"
 
 #include "home/HomeFaces.h"
+#include "mail/ui/EmailRowView.h"
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
 #include "platform/ui/Symbols.h"
@@ -18,10 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidgetAction>
@@ -275,6 +279,78 @@ TEST(HomeViews, PaletteJudgesDarkByTheWindowLightness)
     EXPECT_NEAR(HomePalette::card(dark).alphaF(), 0.07, 0.001);
     EXPECT_EQ(HomePalette::tile(dark).rgb(), QColor(Qt::white).rgb());
     EXPECT_NEAR(HomePalette::tile(dark).alphaF(), 0.06, 0.001);
+}
+
+// A row of the inbox's model: `id` is board letter, "-", mail id.
+InboxMailModel::Row inboxModelRow(const QString& id, bool unread = true)
+{
+    ClientEmail email;
+    email.id = id.section(u'-', 1).toLongLong();
+    email.subject = u"About "_s + id;
+    email.isUnread = unread;
+    return { id, email, u"Board "_s + id.section(u'-', 0, 0) };
+}
+
+QStringList inboxModelIds(const InboxMailModel& model)
+{
+    QStringList ids;
+    for (const InboxMailModel::Row& row : model.rows())
+        ids.append(row.id);
+    return ids;
+}
+
+TEST(InboxMailModel, ANewListTellsOnlyWhatChangedSoTheRowUnderThePointerStays)
+{
+    InboxMailModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setRows({ inboxModelRow(u"a-1"_s), inboxModelRow(u"b-1"_s), inboxModelRow(u"a-2"_s) });
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    const QPersistentModelIndex hovered = model.index(1);
+
+    // Marked read: the row changes in place.
+    model.setRows({ inboxModelRow(u"a-1"_s), inboxModelRow(u"b-1"_s, false), inboxModelRow(u"a-2"_s) });
+    EXPECT_EQ(hovered.row(), 1);
+    EXPECT_FALSE(model.email(1).isUnread);
+    EXPECT_EQ(changes.count(), 1);
+
+    // One goes, a newer one comes on top: the hovered row is still the same message.
+    model.setRows({ inboxModelRow(u"a-3"_s), inboxModelRow(u"b-1"_s, false), inboxModelRow(u"a-2"_s) });
+    EXPECT_EQ(hovered.row(), 1);
+    EXPECT_EQ(inboxModelIds(model), (QStringList { u"a-3"_s, u"b-1"_s, u"a-2"_s }));
+    EXPECT_EQ(model.rowOf(u"a-2"_s), 2);
+    EXPECT_EQ(model.rowOf(u"a-1"_s), -1);
+
+    // Deleted: its row goes.
+    model.setRows({ inboxModelRow(u"a-3"_s), inboxModelRow(u"a-2"_s) });
+    EXPECT_FALSE(hovered.isValid());
+    EXPECT_EQ(resets.count(), 0);
+
+    // A kept row that moved (its date changed) lays the list out afresh.
+    model.setRows({ inboxModelRow(u"a-2"_s), inboxModelRow(u"a-3"_s) });
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(inboxModelIds(model), (QStringList { u"a-2"_s, u"a-3"_s }));
+
+    // What the mail window's row view reads.
+    const QVariant email = model.index(0).data(EmailRowView::emailRole);
+    ASSERT_EQ(email.metaType(), QMetaType::fromType<ClientEmail>());
+    EXPECT_EQ(email.value<ClientEmail>().id, 2);
+    EXPECT_EQ(model.index(0).data(EmailRowView::boardRole).toString(), u"Board a"_s);
+    model.setRows({ { u"a-2"_s, model.email(0), std::nullopt } });
+    EXPECT_FALSE(model.index(0).data(EmailRowView::boardRole).isValid());
+}
+
+TEST(InboxMailModel, ARecordThatRepeatsAnIdStillGivesItsRows)
+{
+    InboxMailModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const InboxMailModel::Row twice = inboxModelRow(u"a-5"_s);
+    const QList<QList<InboxMailModel::Row>> lists { { twice, twice }, { twice },
+        { twice, inboxModelRow(u"a-6"_s), twice, twice }, { inboxModelRow(u"a-6"_s), twice }, {} };
+    for (const QList<InboxMailModel::Row>& rows : lists) {
+        model.setRows(rows);
+        EXPECT_EQ(model.rows(), rows);
+    }
 }
 
 } // namespace

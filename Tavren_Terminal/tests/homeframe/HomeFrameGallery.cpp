@@ -1,5 +1,6 @@
 // The home window's frame as a user sees it, over made-up boards with mail, rooms and conversations:
-// --tab boards|inbox|chat|games, --dark, --empty, --size WxH.  Looked at, not asserted.
+// --tab boards|inbox|chat|games, --dark, --empty, --size WxH; on the inbox --hover N shows the hover buttons
+// of its Nth message row, --menu N that row's context menu.  Looked at, not asserted.
 
 #include "../home/SampleBoards.h"
 
@@ -7,6 +8,9 @@
 #include "app/SessionFactory.h"
 #include "home/HomeRouter.h"
 #include "home/ui/HomeFrame.h"
+#include "home/ui/InboxMailList.h"
+#include "home/ui/InboxTab.h"
+#include "mail/ui/MailRowControls.h"
 #include "platform/Defaults.h"
 #include "platform/Scheduler.h"
 #include "status/FavoriteStatusMonitor.h"
@@ -14,9 +18,11 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMenu>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QTimer>
 
 using namespace tavren;
 using namespace Qt::Literals::StringLiterals;
@@ -165,5 +171,22 @@ int main(int argc, char** argv)
     frame.resize(size.value(0).toInt(), size.value(1).toInt());
     frame.setWindowTitle(u"Tavren Terminal"_s);
     frame.show();
+    // Once laid out: the row's place is known only then.
+    QTimer::singleShot(300, &frame, [&frame, arguments] {
+        InboxTab* inbox = frame.inboxTab();
+        if (!inbox)
+            return;
+        QListView* list = inbox->messageList();
+        const QModelIndex hovered
+            = list->model()->index(argumentAfter(arguments, u"--hover"_s, u"-1"_s).toInt(), 0);
+        if (hovered.isValid())
+            inbox->rowControls()->hover(hovered);
+        const QModelIndex menu
+            = list->model()->index(argumentAfter(arguments, u"--menu"_s, u"-1"_s).toInt(), 0);
+        if (menu.isValid()) {
+            const QPoint at = list->visualRect(menu).center();
+            inbox->rowControls()->showContextMenu(menu, list->viewport()->mapToGlobal(at));
+        }
+    });
     return app.exec();
 }

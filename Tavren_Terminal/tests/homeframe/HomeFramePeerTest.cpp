@@ -14,11 +14,18 @@
 #include "home/ui/BoardListRow.h"
 #include "home/ui/ChatRow.h"
 #include "home/ui/HomeInsetList.h"
+#include "home/ui/InboxMailList.h"
+#include "home/ui/InboxMailModel.h"
 #include "home/ui/SidebarBadgeDelegate.h"
 #include "mail/MailActions.h"
 #include "mail/MailSession.h"
+#include "mail/ui/MailRowButton.h"
+#include "mail/ui/MailRowControls.h"
 
+#include <QContextMenuEvent>
 #include <QListWidget>
+#include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +41,26 @@ using test::loopbackBoardTransport;
 using test::MailBoardProcess;
 using test::ScriptedBoardProcess;
 using test::waitUntil;
+
+// Whether the board was sent a request of `type` for message `id` that `matches`.
+bool boardHeard(
+    const MailBoardProcess& board, const QString& type, qint64 id,
+    const std::function<bool(const QJsonObject&)>& matches = [](const QJsonObject&) { return true; })
+{
+    for (const QJsonObject& sent : board.frames()) {
+        if (sent.value("type") == type && sent.value("id").toInteger() == id && matches(sent))
+            return true;
+    }
+    return false;
+}
+
+QStringList peerButtonTexts(const MailRowControls& controls)
+{
+    QStringList texts;
+    for (const MailRowButton* button : controls.buttons())
+        texts.append(button->text());
+    return texts;
+}
 
 // Real chat and mail sessions on the Telnet client, every other kind a fake; their delays on manual clocks.
 struct PeerSessions final : SessionFactory {
@@ -192,6 +219,79 @@ TEST_F(HomeFramePeerTest, ARowsMarkReadGoesThroughABackgroundSessionThatEndsAMin
     EXPECT_EQ(recorder.endedMails, QList<QUuid> { id });
     EXPECT_EQ(state_->mailSession(id), nullptr);
     EXPECT_FALSE(frame.mailSessions().lastAction().contains(owl.id));
+}
+
+// The inbox's rows as the user works them: a hover button and the right-click menu, each reaching the board
+// through the background session at once, the row and the counts following before the board answers.
+TEST_F(HomeFramePeerTest, TheInboxRowsHoverButtonAndMenuReachTheBoard)
+{
+    MailBoardProcess board;
+    ASSERT_TRUE(board.start({ "--emails", "5", "--total", "5" }));
+    const Favorite owl = peerBoard(u"Owl"_s, board.port());
+    launchOn({ owl });
+    monitor->setStatuses({ { owl.id,
+        Status { .mail = 1,
+            .recentMail = { MailItem { .id = 100,
+                                .from = u"bob"_s,
+                                .subject = u"Message 0"_s,
+                                .at = 800'000'200.0,
+                                .unread = true },
+                MailItem { .id = 101,
+                    .from = u"bob"_s,
+                    .subject = u"Message 1"_s,
+                    .at = 800'000'100.0,
+                    .unread = false } } } } });
+    HomeFrame& frame = makeFrame();
+    frame.show();
+    frame.router().setTab(HomeTab::inbox);
+    InboxTab* tab = frame.inboxTab();
+    QListView* list = tab->messageList();
+    const InboxMailModel* rows = tab->messageModel();
+    MailRowControls* controls = tab->rowControls();
+    ASSERT_EQ(rows->rowCount(), 2);
+
+    // The read row's leading button marks it unread; its buttons follow, as in the mail window.
+    QTest::mouseMove(list->viewport(), list->visualRect(rows->index(1)).center());
+    ASSERT_EQ(peerButtonTexts(*controls), (QStringList { u"Unread"_s, u"Trash"_s, u"Move"_s, u"More"_s }));
+    QTest::mouseClick(controls->buttons().first(), Qt::LeftButton);
+    ASSERT_EQ(state_->mailSessions().size(), 1u);
+    auto* session = qobject_cast<MailSession*>(state_->mailSessions().begin()->get());
+    ASSERT_TRUE(session);
+    EXPECT_TRUE(session->isBackground);
+    EXPECT_EQ(monitor->status(owl)->mail, 2);
+    EXPECT_TRUE(rows->email(1).isUnread);
+    EXPECT_EQ(QModelIndex(controls->hoveredIndex()), rows->index(1));
+    EXPECT_EQ(peerButtonTexts(*controls), (QStringList { u"Read"_s, u"Trash"_s, u"Move"_s, u"More"_s }));
+    ASSERT_TRUE(waitUntil([&] {
+        return boardHeard(board, u"markUnread"_s, 101,
+            [](const QJsonObject& sent) { return sent.value("unread") == true; });
+    }));
+
+    // The unread row's menu trashes it: the row goes and the count drops at once.
+    const QRect first = list->visualRect(rows->index(0));
+    QContextMenuEvent click(
+        QContextMenuEvent::Mouse, first.center(), list->viewport()->mapToGlobal(first.center()));
+    QCoreApplication::sendEvent(list->viewport(), &click);
+    QMenu* menu = controls->lastMenu();
+    ASSERT_TRUE(menu);
+    QAction* trash = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == u"Trash"_s)
+            trash = action;
+    }
+    ASSERT_TRUE(trash);
+    trash->trigger();
+    menu->close();
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->email(0).id, 101);
+    EXPECT_EQ(monitor->status(owl)->mail, 1);
+    ASSERT_TRUE(waitUntil([&] { return boardHeard(board, u"delete"_s, 100); }));
+
+    // Both actions used the one background session, which ends a minute after the last.
+    EXPECT_EQ(state_->mailSessions().size(), 1u);
+    const QUuid id = session->id();
+    scheduler_->advance(60s);
+    EXPECT_EQ(recorder.endedMails, QList<QUuid> { id });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "HomeFrameFixture.h"
 
 #include "chat/ClosedDMStore.h"
+#include "chat/ui/ChatMenu.h"
 #include "home/HomeMailSessions.h"
 #include "home/ui/BoardListRow.h"
 #include "home/ui/BoardsTab.h"
@@ -12,10 +13,17 @@
 #include "home/ui/GamesTab.h"
 #include "home/ui/HomeInsetList.h"
 #include "home/ui/HomeTabHeader.h"
-#include "home/ui/InboxMailRow.h"
+#include "home/ui/InboxMailList.h"
+#include "home/ui/InboxMailModel.h"
 #include "home/ui/InboxTab.h"
 #include "home/ui/SidebarBadgeDelegate.h"
 #include "mail/MailActions.h"
+#include "mail/MailListModel.h"
+#include "mail/ui/EmailRowView.h"
+#include "mail/ui/MailActionsHost.h"
+#include "mail/ui/MailMoreDialog.h"
+#include "mail/ui/MailRowButton.h"
+#include "mail/ui/MailRowControls.h"
 #include "platform/ui/AppEvents.h"
 
 #include <QLabel>
@@ -338,11 +346,11 @@ TEST_F(HomeFrameTest, TheInboxListsRecentMailAndMailboxesAndOpensThem)
     InboxTab* tab = frame.inboxTab();
     ASSERT_TRUE(tab);
     EXPECT_EQ(tab->list()->headers(), (QStringList { u"Recent"_s, u"Mailboxes"_s }));
-    const QList<InboxMailRow*> rows = tab->messageRows();
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0]->email().subject, u"(no subject)"_s);
-    EXPECT_EQ(rows[0]->board(), u"Owl"_s);
-    EXPECT_EQ(rows[1]->email().threadId, 70);
+    const InboxMailModel* rows = tab->messageModel();
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->email(0).subject, u"(no subject)"_s);
+    EXPECT_EQ(rows->board(0), u"Owl"_s);
+    EXPECT_EQ(rows->email(1).threadId, 70);
     auto* owlBox = qobject_cast<BoardListRow*>(tab->list()->rowsOf(1)[0]);
     auto* pellaryBox = qobject_cast<BoardListRow*>(tab->list()->rowsOf(1)[1]);
     EXPECT_EQ(owlBox->subtitle(), u"3 unread"_s);
@@ -362,7 +370,8 @@ TEST_F(HomeFrameTest, TheInboxListsRecentMailAndMailboxesAndOpensThem)
     EXPECT_TRUE(items.contains(u"Trash"_s)) << items.join(u", "_s).toStdString();
     EXPECT_EQ(tab->messageRow(tab->recentMail()[1]).board, u"Owl"_s);
 
-    rows[1]->click();
+    QListView* list = tab->messageList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows->index(1)).center());
     owlBox->click();
     EXPECT_EQ(recorder.mails,
         (QList<HomeRecorder::MailRequest> {
@@ -372,6 +381,152 @@ TEST_F(HomeFrameTest, TheInboxListsRecentMailAndMailboxesAndOpensThem)
     // While the board's mail window is open its mailbox says nothing is new.
     monitor->setViewOpen(StatusMonitoring::View::mail, owl.id);
     EXPECT_EQ(qobject_cast<BoardListRow*>(tab->list()->rowsOf(1)[0])->subtitle(), u"No new mail"_s);
+}
+
+// A menu's items as shown: dividers "--", the destructive ones marked "!".
+QStringList inboxMenuTexts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            texts.append(u"--"_s);
+        else if (action->menu())
+            texts.append(action->text() + u" \u25B8"_s);
+        else
+            texts.append(action->text() + (ChatMenu::isDestructive(action) ? u"!"_s : QString()));
+    }
+    return texts;
+}
+
+// The height of a message's row in the mail window's list: the same row view over its own model.
+int mailWindowRowHeight(const ClientEmail& email, const QFont& font)
+{
+    MailListModel rows;
+    rows.setEmails({ email });
+    QListView list;
+    list.setFont(font);
+    list.setModel(&rows);
+    EmailRowView rowView;
+    list.setItemDelegate(&rowView);
+    return list.sizeHintForRow(0);
+}
+
+QStringList inboxButtonTexts(const QList<MailRowButton*>& buttons)
+{
+    QStringList texts;
+    for (const MailRowButton* button : buttons)
+        texts.append(button->text());
+    return texts;
+}
+
+MailRowButton* inboxButtonNamed(const MailRowControls& controls, const QString& text)
+{
+    for (MailRowButton* button : controls.buttons()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+TEST_F(HomeFrameTest, TheInboxRowsAreTheMailWindowsWithItsHoverButtonsMenuAndTap)
+{
+    setStatuses({
+        { owl.id,
+            Status { .mail = 1,
+                .recentMail = { MailItem { .id = 7,
+                    .from = u"bob"_s,
+                    .subject = u"Hello"_s,
+                    .at = homeAt(20),
+                    .unread = true } } } },
+        { pellary.id,
+            Status { .recentMail = { MailItem { .id = 7,
+                         .from = u"cy"_s,
+                         .subject = u"Lunch"_s,
+                         .at = homeAt(10),
+                         .unread = false } } } },
+    });
+    HomeFrame& frame = makeFrame();
+    frame.show();
+    frame.router().setTab(HomeTab::inbox);
+    InboxTab* tab = frame.inboxTab();
+    ASSERT_TRUE(tab);
+    QListView* list = tab->messageList();
+    ASSERT_TRUE(list->isVisibleTo(tab));
+    EXPECT_TRUE(qobject_cast<EmailRowView*>(list->itemDelegate()));
+    const InboxMailModel* rows = tab->messageModel();
+    ASSERT_EQ(rows->rowCount(), 2); // one id on two boards is two rows
+    EXPECT_EQ(rows->board(0), u"Owl"_s);
+    EXPECT_EQ(rows->board(1), u"Pellary"_s);
+    EXPECT_EQ(tab->list()->rowsOf(0), QList<QWidget*> { list });
+    EXPECT_EQ(list->height(), list->sizeHintForRow(0) + list->sizeHintForRow(1)); // scrolls with the tab
+    // The board's name is a line of its own under the subject.
+    EXPECT_GT(list->sizeHintForRow(0), mailWindowRowHeight(rows->email(0), list->font()));
+
+    // Hovering a row shows the mail window's buttons at its edges, for its read state.
+    MailRowControls* controls = tab->rowControls();
+    ASSERT_TRUE(controls);
+    const QRect first = list->visualRect(rows->index(0));
+    QTest::mouseMove(list->viewport(), first.center());
+    EXPECT_EQ(QModelIndex(controls->hoveredIndex()), rows->index(0));
+    ASSERT_TRUE(controls->leadingButtons()->isVisible());
+    ASSERT_TRUE(controls->trailingButtons()->isVisible());
+    EXPECT_EQ(
+        inboxButtonTexts(controls->buttons()), (QStringList { u"Read"_s, u"Trash"_s, u"Move"_s, u"More"_s }));
+    EXPECT_TRUE(first.contains(controls->leadingButtons()->geometry().center()));
+    EXPECT_TRUE(first.contains(controls->trailingButtons()->geometry().center()));
+    const QRect second = list->visualRect(rows->index(1));
+    QTest::mouseMove(list->viewport(), second.center());
+    EXPECT_EQ(inboxButtonTexts(controls->buttons()),
+        (QStringList { u"Unread"_s, u"Trash"_s, u"Move"_s, u"More"_s }));
+
+    // "More" opens the mail window's dialog over the tab, titled with the subject; it needs no session.
+    QTest::mouseClick(inboxButtonNamed(*controls, u"More"_s), Qt::LeftButton);
+    ASSERT_TRUE(tab->actionsHost()->moreDialog());
+    EXPECT_EQ(tab->actionsHost()->moreDialog()->windowTitle(), u"Lunch"_s);
+    tab->actionsHost()->moreDialog()->reject();
+
+    // A right click opens the mail window's menu for the row's message.
+    QContextMenuEvent click(
+        QContextMenuEvent::Mouse, first.center(), list->viewport()->mapToGlobal(first.center()));
+    QCoreApplication::sendEvent(list->viewport(), &click);
+    QMenu* menu = controls->lastMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(inboxMenuTexts(menu),
+        (QStringList { u"Reply"_s, u"Reply All"_s, u"Forward"_s, u"--"_s, u"Mark as Read"_s,
+            u"Move to \u25B8"_s, u"--"_s, u"Report\u2026"_s, u"--"_s, u"Trash!"_s }));
+    menu->close();
+
+    // The pointer leaving hides the buttons; a click on a row asks for its board's mail with the message.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(list->viewport(), &leave);
+    EXPECT_FALSE(controls->leadingButtons()->isVisible());
+    EXPECT_FALSE(controls->trailingButtons()->isVisible());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    list->setCurrentIndex(rows->index(0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(recorder.mails,
+        (QList<HomeRecorder::MailRequest> { { u"Pellary"_s, BoardActions::MailReference { 7, std::nullopt } },
+            { u"Owl"_s, BoardActions::MailReference { 7, std::nullopt } } }));
+}
+
+TEST_F(HomeFrameTest, WithOneBoardTheRowsAreAsTallAsTheMailWindowsAndNameNoBoard)
+{
+    storeFavorites({ owl, plain });
+    launchHome();
+    setStatuses({ { owl.id,
+        Status { .recentMail
+            = { MailItem { .id = 7, .from = u"bob"_s, .subject = u"Hello"_s, .at = homeAt(20) } } } } });
+    HomeFrame& frame = makeFrame();
+    frame.show();
+    frame.router().setTab(HomeTab::inbox);
+    InboxTab* tab = frame.inboxTab();
+    ASSERT_EQ(tab->messageModel()->rowCount(), 1);
+    EXPECT_EQ(tab->messageModel()->board(0), std::nullopt);
+    EXPECT_FALSE(tab->messageModel()->index(0).data(EmailRowView::boardRole).isValid());
+
+    EXPECT_EQ(tab->messageList()->sizeHintForRow(0),
+        mailWindowRowHeight(tab->messageModel()->email(0), tab->messageList()->font()));
 }
 
 TEST_F(HomeFrameTest, RowActionsMirrorIntoTheRecordAtOnce)
@@ -400,8 +555,8 @@ TEST_F(HomeFrameTest, RowActionsMirrorIntoTheRecordAtOnce)
     tab->mailActions().onUnreadChanged(target(8), false);
     tab->mailActions().onRemoved(target(8));
     EXPECT_EQ(monitor->status(owl)->mail, 1);
-    ASSERT_EQ(tab->messageRows().size(), 1);
-    EXPECT_EQ(tab->messageRows()[0]->email().id, 9);
+    ASSERT_EQ(tab->messageModel()->rowCount(), 1);
+    EXPECT_EQ(tab->messageModel()->email(0).id, 9);
     // A board no longer listed is left alone.
     MailTarget stranger = target(9);
     stranger.board = plain.id;

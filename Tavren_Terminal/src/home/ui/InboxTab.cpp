@@ -8,10 +8,13 @@
 #include "home/ui/HomeInsetList.h"
 #include "home/ui/HomeListFace.h"
 #include "home/ui/HomeTabHeader.h"
-#include "home/ui/InboxMailRow.h"
+#include "home/ui/InboxMailList.h"
+#include "home/ui/InboxMailModel.h"
 #include "mail/MailActions.h"
 #include "mail/MailSession.h"
 #include "mail/ui/ClientEmailView.h"
+#include "mail/ui/EmailRowView.h"
+#include "mail/ui/MailRowControls.h"
 #include "platform/ui/Symbols.h"
 #include "status/FavoriteStatusMonitor.h"
 
@@ -62,8 +65,9 @@ InboxTab::InboxTab(AppState* state, FavoriteStatusMonitor* monitor, QList<Favori
     faces_->addWidget(listFace_);
 
     // The sheets and confirmations the rows ask for, over this tab.
-    new MailActionsHost(*mailActions_, services_.openCompose, this);
+    actionsHost_ = new MailActionsHost(*mailActions_, services_.openCompose, this);
     installMailCallbacks();
+    buildMessageList();
 
     if (monitor_) {
         connect(monitor_, &FavoriteStatusMonitor::statusesChanged, this, &InboxTab::rebuild);
@@ -117,12 +121,46 @@ void InboxTab::installMailCallbacks()
     };
 }
 
+void InboxTab::buildMessageList()
+{
+    messageModel_ = new InboxMailModel(this);
+    rowView_ = new EmailRowView(this);
+    messageList_ = new InboxMailList(this);
+    messageList_->hide();
+    messageList_->setModel(messageModel_);
+    messageList_->setItemDelegate(rowView_);
+    // After the model: the controls follow its changes.
+    rowControls_
+        = new MailRowControls(*messageList_, [this](const QModelIndex& index) { return messageRow(index); });
+    messageList_->onActivate = [this](const QModelIndex& index) {
+        if (const std::optional<MailMessageRow> row = messageRow(index); row && row->onTap)
+            row->onTap();
+    };
+}
+
+void InboxTab::fillMessageList()
+{
+    QList<InboxMailModel::Row> rows;
+    rows.reserve(recent_.size());
+    for (const home::RecentMail& entry : std::as_const(recent_)) {
+        const MailMessageRow row = messageRow(entry);
+        rows.append({ entry.id(), row.target.email, row.board });
+    }
+    messageModel_->setRows(rows);
+}
+
 void InboxTab::rebuild()
 {
     const home::StatusLookup lookup = home::monitorLookup(monitor_);
     recent_ = home::recentMail(favorites_, lookup);
     sections_ = home::inboxSections(recent_, favorites_);
+    fillMessageList();
     HomeInsetList* list = listFace_->list();
+    // The message list outlives the sections, which go with the clear, so that the row under the pointer
+    // keeps its buttons as in the mail window: hiding it while it moves would count as the pointer leaving.
+    const QPersistentModelIndex hovered = rowControls_->hoveredIndex();
+    messageList_->hide();
+    messageList_->setParent(this);
     list->clear();
     if (path_.isEmpty())
         listFace_->showList(!favorites_.isEmpty());
@@ -131,19 +169,7 @@ void InboxTab::rebuild()
     for (const home::HomeSection& section : std::as_const(sections_)) {
         QList<QWidget*> rows;
         if (section.kind == home::HomeSection::Kind::recent) {
-            for (const home::RecentMail& entry : std::as_const(recent_)) {
-                const MailMessageRow face = messageRow(entry);
-                auto* row = new InboxMailRow(face.target.email, face.board);
-                connect(row, &InboxMailRow::clicked, this, [onTap = face.onTap] { onTap(); });
-                row->setContextMenuPolicy(Qt::CustomContextMenu);
-                connect(row, &InboxMailRow::customContextMenuRequested, this,
-                    [this, row, entry](const QPoint& at) {
-                        QMenu* menu = makeMessageMenu(entry, row);
-                        menu->setAttribute(Qt::WA_DeleteOnClose);
-                        menu->popup(row->mapToGlobal(at));
-                    });
-                rows.append(row);
-            }
+            rows.append(messageList_);
         } else if (section.kind == home::HomeSection::Kind::mailboxes) {
             for (const Favorite& favorite : std::as_const(favorites_)) {
                 const std::optional<boardstatus::Status> status = lookup(favorite);
@@ -155,7 +181,11 @@ void InboxTab::rebuild()
             }
         }
         list->addSection(section.header, rows);
+        if (section.kind == home::HomeSection::Kind::recent)
+            messageList_->show();
     }
+    if (hovered.isValid() && messageList_->isVisibleTo(this))
+        rowControls_->hover(hovered);
 }
 
 QMenu* InboxTab::makeMessageMenu(const home::RecentMail& entry, QWidget* parent)
@@ -169,8 +199,7 @@ MailMessageRow InboxTab::messageRow(const home::RecentMail& entry)
     row.target = mailTarget(entry);
     row.actions = mailActions_;
     row.isSelected = false;
-    if (favorites_.size() >= 2)
-        row.board = entry.favorite.name;
+    row.board = home::rowBoardName(entry, favorites_.size());
     QPointer<InboxTab> self(this);
     row.onTap = [self, entry] {
         if (self)
@@ -180,16 +209,11 @@ MailMessageRow InboxTab::messageRow(const home::RecentMail& entry)
     return row;
 }
 
-QList<InboxMailRow*> InboxTab::messageRows() const
+std::optional<MailMessageRow> InboxTab::messageRow(const QModelIndex& index)
 {
-    QList<InboxMailRow*> rows;
-    for (qsizetype index = 0; index < sections_.size(); ++index) {
-        if (sections_[index].kind != home::HomeSection::Kind::recent)
-            continue;
-        for (QWidget* row : listFace_->list()->rowsOf(index))
-            rows.append(qobject_cast<InboxMailRow*>(row));
-    }
-    return rows;
+    if (!index.isValid() || index.model() != messageModel_ || index.row() >= recent_.size())
+        return std::nullopt;
+    return messageRow(recent_[index.row()]);
 }
 
 void InboxTab::push(const HomeRoute& route)

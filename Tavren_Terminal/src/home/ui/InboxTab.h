@@ -31,8 +31,11 @@ class HomeInsetList;
 class HomeMailSessions;
 class HomeRouter;
 class HomeTabHeader;
-class InboxMailRow;
+class EmailRowView;
+class InboxMailList;
+class InboxMailModel;
 class MailActions;
+class MailRowControls;
 
 // The home window's inbox tab: the recent mail of every Tavren board, newest first, and a mailbox row per
 // board.  A message row acts on the message through the mail window's row actions, on the board's open mail
@@ -71,6 +74,8 @@ public:
     // The mail window's row of an entry: its target, the tab's actions, the board's name with two or more
     // boards, and a tap that asks for the board's mail with the message.
     MailMessageRow messageRow(const home::RecentMail& entry);
+    // The row of the "Recent" list at `index`; none for an index without an entry.
+    std::optional<MailMessageRow> messageRow(const QModelIndex& index);
     // The row's menu: the mail window's menu for the entry's message.
     QMenu* makeMessageMenu(const home::RecentMail& entry, QWidget* parent);
 
@@ -82,7 +87,12 @@ public:
     HomeTabHeader* header() const { return listFace_->header(); }
     HomeInsetList* list() const { return listFace_->list(); }
     EmptyNote* emptyNote() const { return listFace_->emptyNote(); }
-    QList<InboxMailRow*> messageRows() const;
+    // The "Recent" rows: the mail window's row view on a list of the entries in order, with the mail
+    // window's row controls (menu, hover buttons, tap).  The list stays across rebuilds.
+    InboxMailList* messageList() const { return messageList_; }
+    InboxMailModel* messageModel() const { return messageModel_; }
+    MailRowControls* rowControls() const { return rowControls_; }
+    MailActionsHost* actionsHost() const { return actionsHost_; }
     QWidget* embeddedView() const { return embedded_; }
     QWidget* routePage() const { return routePage_; }
     bool showsEmbedded() const;
@@ -92,6 +102,8 @@ public:
 
 private:
     void installMailCallbacks();
+    void buildMessageList();
+    void fillMessageList();
     void updateEmbedded();
     void leaveEmbedded(const QUuid& sessionID);
     void showTop();
@@ -110,6 +122,12 @@ private:
 
     QList<home::RecentMail> recent_;
     QList<home::HomeSection> sections_;
+
+    MailActionsHost* actionsHost_ = nullptr;
+    InboxMailModel* messageModel_ = nullptr;
+    EmailRowView* rowView_ = nullptr;
+    InboxMailList* messageList_ = nullptr;
+    MailRowControls* rowControls_ = nullptr;
 
     QStackedWidget* faces_ = nullptr;
     HomeListFace* listFace_ = nullptr;

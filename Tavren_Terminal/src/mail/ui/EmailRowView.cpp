@@ -61,19 +61,31 @@ const QPixmap& EmailRowView::paperclip(int side, const QColor& color, qreal rati
     return paperclip_;
 }
 
-QSize EmailRowView::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize EmailRowView::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const Fonts& fonts = fontsFor(option.font);
-    return { 200, verticalPadding * 2 + fonts.nameMetrics.height() + 2 + fonts.smallMetrics.height() + 2 };
+    int height = verticalPadding * 2 + fonts.nameMetrics.height() + 2 + fonts.smallMetrics.height() + 2;
+    if (!qobject_cast<const MailListModel*>(index.model()) && !index.data(boardRole).toString().isEmpty())
+        height += fonts.smallMetrics.height() + 2;
+    return { 200, height };
 }
 
 void EmailRowView::paint(
     QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const auto* model = qobject_cast<const MailListModel*>(index.model());
-    if (!model || index.row() >= model->rowCount())
+    if (const auto* model = qobject_cast<const MailListModel*>(index.model())) {
+        if (index.row() < model->rowCount())
+            paintEmail(painter, option, model->email(index.row()), QString());
         return;
-    const ClientEmail& email = model->email(index.row());
+    }
+    const QVariant email = index.data(emailRole);
+    if (email.metaType() == QMetaType::fromType<ClientEmail>())
+        paintEmail(painter, option, email.value<ClientEmail>(), index.data(boardRole).toString());
+}
+
+void EmailRowView::paintEmail(QPainter* painter, const QStyleOptionViewItem& option, const ClientEmail& email,
+    const QString& board) const
+{
     const QPalette& palette = option.palette;
     const QRect rect = option.rect;
     painter->save();
@@ -153,6 +165,11 @@ void EmailRowView::paint(
         right - textLeft - (hintRight < right ? right - hintRight + 8 : 0), smallMetrics.height());
     painter->drawText(subjectLine, Qt::AlignLeft | Qt::AlignVCenter,
         smallMetrics.elidedText(email.subject, Qt::ElideRight, subjectLine.width()));
+    if (!board.isEmpty()) {
+        const QRect boardLine(textLeft, subjectLine.bottom() + 3, right - textLeft, smallMetrics.height());
+        painter->drawText(boardLine, Qt::AlignLeft | Qt::AlignVCenter,
+            smallMetrics.elidedText(board, Qt::ElideRight, boardLine.width()));
+    }
     painter->restore();
 }
 

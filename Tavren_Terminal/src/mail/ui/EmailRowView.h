@@ -10,15 +10,21 @@
 
 namespace tavren {
 
+struct ClientEmail;
 class MailListModel;
 
 // Draws one message row of a MailListModel: the unread dot, the correspondent (bold while the message or
 // its conversation is unread), the conversation badge from two messages, the date, the paperclip and size
 // hints, and the subject.  Holds no state but its fonts; `showFrom` is false in the sent folder.
+//
+// Another model, such as a list of several boards' mail, gives each row's ClientEmail under `emailRole`,
+// and may give a board's name under `boardRole`, drawn as a third line under the subject.
 class EmailRowView final : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
+    enum Role { emailRole = Qt::UserRole + 64, boardRole };
+
     static constexpr int dotSize = 8;
     static constexpr int spacing = 8;
     static constexpr int verticalPadding = 4;
@@ -33,6 +39,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    void paintEmail(QPainter* painter, const QStyleOptionViewItem& option, const ClientEmail& email,
+        const QString& board) const;
+
     struct Fonts {
         explicit Fonts(const QFont& base);
         QFont base;
