@@ -145,8 +145,8 @@ TEST_F(PushServiceDesktop, ShowsTheNotificationWithOurSoundFileAndTheBadge)
     const QByteArray printed = run(TAVREN_PUSH_SERVICE, { "--notify" },
         request(R"({"from":"alice","room":"lobby","body":"see <b>this</b> & that","unread":3})"));
     ASSERT_TRUE(PushContent::parseRequest(printed)) << printed.constData();
-    ASSERT_TRUE(waitUntil([&] { return monitor.text().contains("member=Notify"); }));
-    ASSERT_TRUE(waitUntil([&] { return monitor.text().contains("member=Update"); }));
+    ASSERT_TRUE(waitUntil([&] { return !monitor.complete("Notify").isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !monitor.complete("Update").isEmpty(); }));
     const QString said = monitor.text();
     EXPECT_TRUE(said.contains("string \"see &lt;b&gt;this&lt;/b&gt; &amp; that\""));
     EXPECT_TRUE(said.contains("string \"sound-file\""));
@@ -178,9 +178,10 @@ TEST_F(PushServiceDesktop, SoundsGoAsTheServersHints)
         ASSERT_EQ(PushStore::soundName(), QString::fromUtf8(each.item));
         NotificationBusMonitor monitor;
         run(TAVREN_PUSH_SERVICE, { "--notify" }, request(R"({"from":"bob","dm":true})"));
-        ASSERT_TRUE(waitUntil([&] { return monitor.text().contains("member=Notify"); }));
-        EXPECT_TRUE(monitor.text().contains(each.hint)) << monitor.text().toStdString();
-        EXPECT_FALSE(monitor.text().contains(each.absent)) << monitor.text().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !monitor.complete("Notify").isEmpty(); }));
+        const QString notify = monitor.complete("Notify").front();
+        EXPECT_TRUE(notify.contains(each.hint)) << monitor.text().toStdString();
+        EXPECT_FALSE(notify.contains(each.absent)) << monitor.text().toStdString();
     }
 }
 

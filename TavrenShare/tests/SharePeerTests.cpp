@@ -78,7 +78,7 @@ protected:
         EXPECT_FALSE(outcome) << "never from inside run";
         if (meanwhile)
             meanwhile(client);
-        EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }, std::chrono::seconds(60)));
+        EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }));
         EXPECT_EQ(clock_.pendingCount(), 0u) << "the deadline ends with the exchange";
         clock_.advance(ShareClient::deadline); // a late deadline would find the exchange over
         QCoreApplication::processEvents();
@@ -325,7 +325,7 @@ protected:
             done = true;
         });
         EXPECT_FALSE(done);
-        EXPECT_TRUE(waitUntil([&] { return done; }, std::chrono::seconds(60)));
+        EXPECT_TRUE(waitUntil([&] { return done; }));
         return failure;
     }
 };

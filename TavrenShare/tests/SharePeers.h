@@ -22,10 +22,12 @@
 
 namespace tavren::test {
 
-// Runs the event loop until `condition` holds; false when the peer took longer than `timeout` (a bound for
-// a broken peer, never a claim about speed).
-inline bool waitUntil(
-    const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20))
+// How long a peer may take over one step before it counts as broken: never a claim about speed, and
+// generous because a loaded machine may keep the test or its peer from running for a long while.
+constexpr std::chrono::milliseconds peerBound = std::chrono::minutes(2);
+
+// Runs the event loop until `condition` holds; false when the peer took longer than `timeout`.
+inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = peerBound)
 {
     QDeadlineTimer deadline(timeout);
     while (!condition()) {

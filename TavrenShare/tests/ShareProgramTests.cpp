@@ -104,7 +104,7 @@ public:
         tavren::endsWithTest(server_);
         server_.start(QStandardPaths::findExecutable("Xvfb"),
             { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x700x24" });
-        if (!waitUntil([&] { return server_.canReadLine(); }, std::chrono::seconds(20)))
+        if (!waitUntil([&] { return server_.canReadLine(); }, test::startBound))
             return false;
         display_ = ":" + QString::fromLatin1(server_.readLine()).trimmed();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -2,8 +2,8 @@
 
 // Runs our engine against lrzsz's sz or rz.  The peer is a child process whose standard input and output
 // are one end of a socketpair; the harness holds the other end, carries bytes between the socket and the
-// engine, carries out the engine's actions, calls timeout() after a quiet spell of wall-clock time and
-// gives up after a fixed bound, so no run can hang.
+// engine, carries out the engine's actions, calls timeout() after a quiet spell of wall-clock time while
+// the peer waits for input, and gives up after a generous bound, so no run can hang.
 
 #include "TavrenANSI/zmodem/ZmodemEngine.h"
 #include "TavrenANSI/zmodem/ZmodemFileReader.h"
@@ -81,7 +81,9 @@ private:
 struct HarnessOptions {
     // No bytes for this long while the peer waits for input: engine.timeout().
     std::chrono::milliseconds quietSpell { 400 };
-    std::chrono::milliseconds bound { 20000 }; // the whole run
+    // The whole run: a hang's end, never a claim about speed.  A loaded machine may keep both sides from
+    // running for many seconds, and a run the bound cut short would read as a hang.
+    std::chrono::milliseconds bound { std::chrono::minutes(2) };
     // Both: empty waits until the peer has exited (the bound still ends a hang of the run itself).
     std::optional<std::chrono::milliseconds> peerExitWait { std::chrono::milliseconds(5000) };
     std::optional<std::chrono::milliseconds> linger { std::chrono::milliseconds(3000) }; // for its last bytes

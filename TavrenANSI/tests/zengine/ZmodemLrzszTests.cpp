@@ -444,7 +444,6 @@ TEST_P(NoisyLine, EveryRunEndsAndNoCorruptFileIsReportedComplete)
         HarnessOptions options;
         options.noise = NoiseProxy(seed, level.flipRate, level.dropRate);
         options.quietSpell = std::chrono::milliseconds(300);
-        options.bound = std::chrono::milliseconds(15000);
         options.peerExitWait = std::chrono::milliseconds(1000);
         options.linger = std::chrono::milliseconds(300);
         Folders folders;

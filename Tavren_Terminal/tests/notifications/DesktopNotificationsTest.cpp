@@ -135,7 +135,7 @@ TEST_F(DesktopNotifications, ChatMessageShowsOnceWithItsTextEscapedForMarkup)
     ASSERT_TRUE(center_.capabilities());
     EXPECT_TRUE(center_.capabilities()->contains("body-markup"));
 
-    ASSERT_TRUE(waitUntil([&] { return monitor.text().count("member=Notify") == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return monitor.complete("Notify").size() == 3; }));
     EXPECT_TRUE(monitor.text().contains("string \"see &lt;b&gt;this&lt;/b&gt; &amp; that\""));
     EXPECT_EQ(monitor.text().count("member=GetCapabilities"), 1) << "asked once";
     EXPECT_TRUE(monitor.text().contains("string \"suppress-sound\""));

@@ -117,6 +117,12 @@ public:
         return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(port_).arg(path));
     }
     const QSslConfiguration& tls() const { return tls_; }
+    // Lets the answers of the script's "held" paths go.
+    void release()
+    {
+        process_.write("release\n");
+        process_.waitForBytesWritten(-1);
+    }
     QStringList paths()
     {
         while (process_.waitForReadyRead(0)) { }

@@ -29,6 +29,12 @@ QJsonArray served(int status, const QString& file)
     return { status, file };
 }
 
+// Answered only once the test calls ArchiveServer::release().
+QJsonArray held(int status, const QString& file)
+{
+    return { status, file, "held" };
+}
+
 QJsonObject feature(const QString& title, const QString& symbol = "star")
 {
     return { { "symbol", symbol }, { "color", "teal" }, { "title", title },
@@ -273,7 +279,7 @@ TEST_F(UpdateViews, AnInstallShowsItsStepsThenItsFailureAndCanBeTriedAgain)
 {
     const QString archive = prefix_.makeArchive(512, prefix_.otherKey);
     ArchiveServer server(prefix_.archives,
-        { { "/u.tar.gz", served(200, archive) }, { "/u.tar.gz.sig", served(200, archive + ".sig") } });
+        { { "/u.tar.gz", served(200, archive) }, { "/u.tar.gz.sig", held(200, archive + ".sig") } });
     ASSERT_TRUE(server.isRunning());
     AppSelfInstaller installer(prefix_.services(server.tls()));
     UpdateRelease release;
@@ -289,12 +295,17 @@ TEST_F(UpdateViews, AnInstallShowsItsStepsThenItsFailureAndCanBeTriedAgain)
     EXPECT_TRUE(view.isInstalling());
     for (const char* title : { "Later", "Download…", "Install & Relaunch" })
         EXPECT_FALSE(button(view, title)->isEnabled()) << title;
+    // The signature's answer waits until the step it belongs to has been seen: a step shown and ended
+    // between two looks would otherwise never be seen at all.
     processUntil([&] {
         if (view.installStatus() && (seen.isEmpty() || seen.back() != *view.installStatus()))
             seen << *view.installStatus();
-        return view.installError().has_value();
+        return server.paths().contains("/u.tar.gz.sig") || view.installError().has_value();
     });
     EXPECT_EQ(seen.back(), "Verifying signature…");
+    EXPECT_FALSE(view.installError());
+    server.release();
+    processUntil([&] { return view.installError().has_value(); });
     EXPECT_EQ(view.installError(), "The downloaded update failed code-signature verification.");
     EXPECT_FALSE(view.installStatus());
     EXPECT_EQ(labelTexts(view, "installError"), QStringList { *view.installError() });

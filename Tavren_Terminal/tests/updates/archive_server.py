@@ -5,9 +5,11 @@
 
 Serves HTTPS on 127.0.0.1 on a free port and prints "port N" first.  SCRIPT is JSON: an object mapping a
 path without its query (for example "/u/tavren-terminal-512.tar.gz") to [status, file]: the file's bytes, read from FOLDER
-when the request comes, are the body, sent with the status as it stands (200, 206, 404 …).  The reply
-"hang" takes the request and never answers; a path not in SCRIPT answers 404.  Each request's path is
-printed as one JSON line {"path": …}.  The server stops when its standard input closes.
+when the request comes, are the body, sent with the status as it stands (200, 206, 404 …).  A third item
+"held", [status, file, "held"], keeps the answer back until a line "release" arrives on standard input, so
+a test can look at its client while the request is open.  The reply "hang" takes the request and never
+answers; a path not in SCRIPT answers 404.  Each request's path is printed as one JSON line {"path": …}
+when it arrives.  The server stops when its standard input closes.
 """
 import http.server
 import json
@@ -20,6 +22,7 @@ import threading
 def main():
     cert, key, folder, script = sys.argv[1], sys.argv[2], sys.argv[3], json.loads(sys.argv[4])
     stop = threading.Event()
+    released = threading.Event()  # also set by the stop, so that no held answer outlives the server
 
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
@@ -34,7 +37,11 @@ def main():
             if reply is None:
                 status, data = 404, b"not here"
             else:
-                status, name = reply
+                status, name = reply[0], reply[1]
+                if reply[2:] == ["held"]:
+                    released.wait()
+                    if stop.is_set():
+                        return
                 with open(os.path.join(folder, name), "rb") as source:
                     data = source.read()
             self.send_response(status)
@@ -53,12 +60,15 @@ def main():
     server.socket = context.wrap_socket(server.socket, server_side=True)
     print("port %d" % server.server_address[1], flush=True)
 
-    def stop_when_input_closes():
-        sys.stdin.read()
+    def follow_input():
+        for line in sys.stdin:
+            if line.strip() == "release":
+                released.set()
         stop.set()
+        released.set()
         server.shutdown()
 
-    threading.Thread(target=stop_when_input_closes, daemon=True).start()
+    threading.Thread(target=follow_input, daemon=True).start()
     server.serve_forever()
 
 

@@ -19,7 +19,8 @@ script per connection in order (the last one is used again for later connections
 Everything the board sees is appended to --record as JSON lines: {"connected": n}, {"telnet": "DONT 1"}
 (each command the client sent, "SB 24 <payload as text>" for subnegotiations), {"ttype": name},
 {"request": {...}}, {"closed": "board"|"client"}.  With --cert and --key it speaks TLS (stdlib ssl).  It
-stops by itself after --lifetime seconds or once --sessions connections have ended.
+stops when its standard input closes (its test has ended, however long a busy machine made that take), once
+--sessions connections have ended, or after --lifetime seconds when one is given.
 """
 
 import argparse
@@ -27,6 +28,7 @@ import asyncio
 import json
 import ssl
 import sys
+import threading
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 VERBS = {WILL: "WILL", WONT: "WONT", DO: "DO", DONT: "DONT"}
@@ -193,12 +195,26 @@ class Board:
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             context.load_cert_chain(self.args.cert, self.args.key)
         server = await asyncio.start_server(self.serve, "127.0.0.1", 0, ssl=context)
+        self.stop_when_input_closes()
         print(server.sockets[0].getsockname()[1], flush=True)
         try:
             await asyncio.wait_for(self.done.wait(), self.args.lifetime)
         except asyncio.TimeoutError:
             pass
         server.close()
+
+    def stop_when_input_closes(self):
+        # A daemon thread: a board that ends by its sessions must not wait for the input to close.
+        loop = asyncio.get_running_loop()
+
+        def follow():
+            sys.stdin.buffer.read()
+            try:
+                loop.call_soon_threadsafe(self.done.set)
+            except RuntimeError:
+                pass  # the board ended by itself meanwhile
+
+        threading.Thread(target=follow, daemon=True).start()
 
 
 def main():
@@ -209,7 +225,7 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--sessions", type=int, default=0, help="stop after this many connections ended")
-    parser.add_argument("--lifetime", type=float, default=60.0)
+    parser.add_argument("--lifetime", type=float, default=None)
     args = parser.parse_args()
     asyncio.run(Board(args).main())
 
