@@ -126,13 +126,21 @@ void ForumThreadPane::scrollToCentre(const QString& id)
     if (!row)
         return;
     const QModelIndex target = rows_->index(*row);
-    const int from = list_->verticalScrollBar()->value();
-    if (list_->scrollValueFor(target, QAbstractItemView::PositionAtCenter) == from)
+    QScrollBar* bar = list_->verticalScrollBar();
+    const int from = bar->value();
+    const int to = list_->scrollValueFor(target, QAbstractItemView::PositionAtCenter);
+    if (to == from)
         return;
-    // The way there is asked again at each step: rows measured on the way move the target.
     scrollAnimation_->stop();
+    // A reply far away is jumped to, then the last screen is animated: sliding through the whole thread
+    // would lay out every post on the way.
+    const int screen = list_->viewport()->height();
+    if (std::abs(to - from) > screen) {
+        bar->setValue(to > from ? to - screen : to + screen);
+    }
+    // The way there is asked again at each step: rows measured on the way move the target.
     centreTarget_ = target;
-    centreFrom_ = from;
+    centreFrom_ = bar->value();
     scrollAnimation_->start();
 }
 
