@@ -1,6 +1,6 @@
 // tavren-forum-pane-gallery [ROW]: the thread pane alone over a scripted board, for looking at it
-// (shared/tools/screenshot): a 200-post nested thread of coloured art, prose with links, plain art, an own post
-// and a blocked member's, scrolled so that row ROW (0 by default) is on top, as the mouse wheel would.
+// (shared/tools/screenshot): a 200-post nested thread of coloured art, prose with links, plain art, an own
+// post and a blocked member's, scrolled so that row ROW (0 by default) is on top, as the mouse wheel would.
 
 #include "ScriptedTransport.h"
 
@@ -42,7 +42,11 @@ QJsonObject galleryMessage(int id, int parent)
 {
     QJsonObject message { { "id", QString::number(id) }, { "forumId", "f1" },
         { "subject", u"Post %1"_s.arg(id) },
-        { "author", QJsonObject { { "name", id % 7 == 0 ? "alice" : id % 5 == 0 ? "mallory" : "bob" } } },
+        { "author",
+            QJsonObject { { "name",
+                id % 7 == 0       ? "alice"
+                    : id % 5 == 0 ? "mallory"
+                                  : "bob" } } },
         { "date", "2026-03-01T10:00:00Z" }, { "body", galleryBody(id) }, { "isUnread", id > 150 },
         { "isOwn", id % 7 == 0 } };
     if (parent > 0)
@@ -66,9 +70,8 @@ int main(int argc, char** argv)
     board.port = 23;
     board.isTavren = true;
     ForumsSession session(board, u"alice"_s, u"pw"_s, std::move(services));
-    const auto event = [&](const QJsonObject& object) {
-        transport->deliver(test::ScriptedTransport::jsonFrame(object));
-    };
+    const auto event
+        = [&](const QJsonObject& object) { transport->deliver(test::ScriptedTransport::jsonFrame(object)); };
     session.connect();
     transport->comeUp();
     transport->deliver("Welcome\r\n" + QByteArray("TVP\x01", 4));
@@ -76,9 +79,10 @@ int main(int argc, char** argv)
         { "conferences",
             QJsonArray { QJsonObject { { "id", "c1" }, { "name", "General" },
                 { "forums",
-                    QJsonArray { QJsonObject {
-                        { "id", "f1" }, { "name", "Lobby" }, { "canPost", true } } } } } } } });
-    event({ { "type", "threadList" }, { "forumId", "f1" }, { "threads", QJsonArray { galleryMessage(1, 0) } } });
+                    QJsonArray {
+                        QJsonObject { { "id", "f1" }, { "name", "Lobby" }, { "canPost", true } } } } } } } });
+    event({ { "type", "threadList" }, { "forumId", "f1" },
+        { "threads", QJsonArray { galleryMessage(1, 0) } } });
     session.selectForum(u"f1"_s);
     ForumsViewModel model(session, ForumsPane::split());
     ForumThreadPane pane(model);
