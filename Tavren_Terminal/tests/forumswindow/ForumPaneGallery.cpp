@@ -98,6 +98,7 @@ int main(int argc, char** argv)
         QTimer::singleShot(1000, &pane, [&pane, topRow] {
             ForumThreadListView* list = pane.list();
             QScrollBar* bar = list->verticalScrollBar();
+            bar->setValue(0);
             while (bar->value() < bar->maximum() && list->indexAt(QPoint(10, 0)).row() < topRow)
                 bar->setValue(bar->value() + 40);
         });

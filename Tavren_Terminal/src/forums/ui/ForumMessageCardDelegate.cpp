@@ -105,10 +105,17 @@ QFont captionFont(const QFont& base)
     return font;
 }
 
+// Setting a document's width lays all of it out again, even at the width it has.
+void layOutAt(QTextDocument& document, qreal width)
+{
+    if (document.textWidth() != width)
+        document.setTextWidth(width);
+}
+
 void drawCardBodyText(QPainter& painter, const ForumBodyLayout& body, const QRect& area, const QColor& text)
 {
     QTextDocument* document = body.document.get();
-    document->setTextWidth(body.isArt ? -1 : area.width());
+    layOutAt(*document, body.isArt ? -1 : area.width());
     painter.save();
     painter.translate(area.topLeft());
     painter.setClipRect(QRect(QPoint(0, 0), area.size()));
@@ -212,7 +219,7 @@ int ForumMessageCardDelegate::exactHeight(
     if (const ForumBodyLayout* body = bodyLayout(index, option)) {
         const int text = textWidth(index, width) - (body->hadANSI ? 2 * panelPadding : 0);
         QTextDocument* document = body->document.get();
-        document->setTextWidth(body->isArt ? -1 : text);
+        layOutAt(*document, body->isArt ? -1 : text);
         bodyHeight = int(std::ceil(document->size().height()));
         if (body->hadANSI)
             bodyHeight += 2 * panelPadding;
