@@ -502,5 +502,25 @@ TEST_F(ForumThreadPaneTest, AReplyFarDownIsCentredAndALaterOneRendersOnlyItsBody
     EXPECT_EQ(body->shownText(), "the reply 302");
 }
 
+TEST_F(ForumThreadPaneTest, ADeletedRowGivesItsPlaceToTheRowsBelow)
+{
+    openThreadWindow(longThread(40, 99));
+    clock.advance(std::chrono::milliseconds(600));
+    settlePane();
+    ForumThreadListView* list = pane()->list();
+    const QRect gone = list->visualRect(pane()->rows().index(1));
+    const QString next = pane()->rows().row(2).message.id;
+    event({ { "type", "deleted" }, { "id", pane()->rows().row(1).message.id } });
+    settlePane();
+    ASSERT_EQ(pane()->rows().rowCount(), 39);
+    ASSERT_EQ(pane()->rows().row(1).message.id, next);
+    EXPECT_EQ(list->visualRect(pane()->rows().index(1)).top(), gone.top());
+    ForumBodyView* body = list->bodyView(1);
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->shownText().startsWith(u"reply "_s + next + u"\n"_s))
+        << body->shownText().toStdString();
+    EXPECT_TRUE(list->visualRect(pane()->rows().index(1)).contains(body->geometry()));
+}
+
 } // namespace
 } // namespace tavren::test
