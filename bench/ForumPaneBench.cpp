@@ -6,7 +6,8 @@
 //                          top; counters: rows on screen, bodies rendered
 //   BM_PageScroll          a page down per frame from there, 300 frames: median and 99th percentile (ms),
 //                          bodies rendered per frame
-//   BM_NewReply            a reply arriving → painted; bodies rendered for it
+//   BM_NewReply            a reply arriving 5 s after the opening, far down the thread → painted; bodies
+//                          rendered per reply, for the first (which takes the list there) and the later ones
 //
 //     build-rel/bench/tavren_forum_pane_bench    (a Release build; offscreen by itself)
 
@@ -289,6 +290,7 @@ void BM_NewReply(benchmark::State& state)
     board.settle();
     int next = postCount + 1;
     int renders = 0;
+    int firstRenders = 0;
     for (auto _ : state) {
         const QByteArray reply = test::ScriptedTransport::jsonFrame({ { "type", "newMessage" },
             { "rootId", "1" }, { "message", paneMessage(next, firstUnread, paneArtBody(next)) } });
@@ -299,10 +301,18 @@ void BM_NewReply(benchmark::State& state)
         const QPixmap shown = board.pane->list()->viewport()->grab();
         const auto elapsed = Clock::now() - started;
         benchmark::DoNotOptimize(shown.cacheKey());
-        renders += board.pane->cards().bodyRenders() - before;
+        const int rendered = board.pane->cards().bodyRenders() - before;
+        if (next == postCount + 2)
+            firstRenders = rendered;
+        renders += rendered;
         state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
     }
     state.counters["renders_per_reply"] = double(renders) / double(state.iterations());
+    // The first reply takes the list to where replies land, which shows posts not seen before; each reply
+    // after it is read where the last one was.
+    state.counters["renders_first_reply"] = firstRenders;
+    state.counters["renders_per_later_reply"] = double(renders - firstRenders)
+        / double(std::max<benchmark::IterationCount>(1, state.iterations() - 1));
 }
 BENCHMARK(BM_NewReply)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 

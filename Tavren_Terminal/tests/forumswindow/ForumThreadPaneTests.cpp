@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace tavren::test {
 namespace {
@@ -330,6 +331,23 @@ TEST_F(ForumThreadPaneTest, OnlyRowsOnScreenCarryLiveWidgetsWhileAThreadScrolls)
         EXPECT_EQ(list->liveRows(), onScreen) << "step " << step;
     }
     EXPECT_EQ(bar->value(), bar->maximum());
+    // And back up a third of a page at a time: the widgets taken again show the rows they are over.
+    for (int step = 0; bar->value() > 0 && step < 1200; ++step) {
+        bar->setValue(bar->value() - bar->pageStep() / 3);
+        settlePane();
+        for (int row = 0; row < pane()->rows().rowCount(); ++row) {
+            const bool shown = list->visualRect(pane()->rows().index(row)).intersects(screen);
+            ForumBodyView* body = list->bodyView(row);
+            ASSERT_EQ(body != nullptr, shown) << "row " << row << " going up, step " << step;
+            if (shown && row > 0) {
+                ASSERT_TRUE(list->visualRect(pane()->rows().index(row)).contains(body->geometry()))
+                    << "row " << row << " going up, step " << step;
+                ASSERT_TRUE(
+                    body->shownText().startsWith(u"reply "_s + pane()->rows().row(row).message.id + u"\n"_s));
+            }
+        }
+    }
+    EXPECT_EQ(bar->value(), 0);
     EXPECT_GT(mostOnScreen, 0);
     EXPECT_LE(list->widgetSets(), mostOnScreen + 1) << "widgets are reused, not made per row";
     EXPECT_LE(int(list->viewport()->findChildren<ForumBodyView*>().size()), mostOnScreen + 1);
@@ -405,6 +423,103 @@ TEST_F(ForumThreadPaneTest, TheMessageMenuComesFromTheHeaderAndTheMenuButtonOnly
     menuButton->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(takeOpenMenu().contains(u"Reply to This Message"_s));
+}
+
+// The animation of the scroll to a reply, run to its end at once.
+void finishCentring(ForumThreadPane* pane)
+{
+    for (QVariantAnimation* animation : pane->findChildren<QVariantAnimation*>())
+        if (animation->state() == QAbstractAnimation::Running)
+            animation->setCurrentTime(animation->duration());
+    QCoreApplication::processEvents();
+}
+
+TEST_F(ForumThreadPaneTest, ARowThatChangesHeightMovesTheRowsBelowItAndNotTheTopRow)
+{
+    openThreadWindow(longThread(60, 99));
+    clock.advance(std::chrono::milliseconds(600));
+    settlePane();
+    ForumThreadListView* list = pane()->list();
+    const auto rectOf = [&](int row) { return list->visualRect(pane()->rows().index(row)); };
+    const auto edit = [&](int row, const QString& body) {
+        const QString id = pane()->rows().row(row).message.id;
+        event({ { "type", "edited" }, { "message", messageJson(id, "f1", "1", { { "body", body } }) } });
+        settlePane();
+    };
+    const QString longer = u"reply grown\n\nline\nline\nline\nline\nline\nline"_s;
+
+    // On screen, below the top row: the rows after it move down by what it grew.
+    ASSERT_EQ(pane()->visibleMessageIds().value(0), "1");
+    const QRect top = rectOf(0);
+    const QRect edited = rectOf(1);
+    const QRect below = rectOf(2);
+    edit(1, longer);
+    const int grown = rectOf(1).height() - edited.height();
+    EXPECT_GT(grown, 0);
+    EXPECT_EQ(rectOf(0), top);
+    EXPECT_EQ(rectOf(1).top(), edited.top());
+    EXPECT_EQ(rectOf(2).top(), below.top() + grown);
+    ASSERT_NE(list->bodyView(1), nullptr);
+    EXPECT_TRUE(list->bodyView(1)->shownText().startsWith(u"reply grown"_s));
+
+    // Above the screen: the top row stays where it is on screen.
+    list->scrollTo(pane()->rows().index(30), QAbstractItemView::PositionAtTop);
+    settlePane();
+    const QRect shownTop = rectOf(30);
+    EXPECT_EQ(shownTop.top(), 0);
+    edit(20, longer);
+    EXPECT_EQ(rectOf(30), shownTop);
+    EXPECT_EQ(pane()->visibleMessageIds().value(0), pane()->rows().row(30).message.id);
+}
+
+TEST_F(ForumThreadPaneTest, AReplyFarDownIsCentredAndALaterOneRendersOnlyItsBody)
+{
+    openThreadWindow(longThread(300, 1));
+    clock.advance(std::chrono::seconds(5));
+    settlePane();
+    ForumThreadListView* list = pane()->list();
+    const auto reply = [&](const QString& id) {
+        event({ { "type", "newMessage" }, { "rootId", "1" },
+            { "message", messageJson(id, "f1", "150", { { "body", "the reply " + id } }) } });
+        settlePane();
+        finishCentring(pane());
+        settlePane();
+    };
+    const auto centreOffset = [&](const QString& id) {
+        const QRect row = list->visualRect(pane()->rows().index(*pane()->rows().rowOf(id)));
+        return row.center().y() - list->viewport()->rect().center().y();
+    };
+    reply("301");
+    EXPECT_LE(std::abs(centreOffset("301")), 1);
+    ASSERT_NE(list->bodyView(*pane()->rows().rowOf("301")), nullptr);
+
+    const int before = pane()->cards().bodyRenders();
+    reply("302");
+    EXPECT_EQ(pane()->cards().bodyRenders(), before + 1) << "the posts around it come from the cache";
+    EXPECT_LE(std::abs(centreOffset("302")), 1);
+    ForumBodyView* body = list->bodyView(*pane()->rows().rowOf("302"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->shownText(), "the reply 302");
+}
+
+TEST_F(ForumThreadPaneTest, ADeletedRowGivesItsPlaceToTheRowsBelow)
+{
+    openThreadWindow(longThread(40, 99));
+    clock.advance(std::chrono::milliseconds(600));
+    settlePane();
+    ForumThreadListView* list = pane()->list();
+    const QRect gone = list->visualRect(pane()->rows().index(1));
+    const QString next = pane()->rows().row(2).message.id;
+    event({ { "type", "deleted" }, { "id", pane()->rows().row(1).message.id } });
+    settlePane();
+    ASSERT_EQ(pane()->rows().rowCount(), 39);
+    ASSERT_EQ(pane()->rows().row(1).message.id, next);
+    EXPECT_EQ(list->visualRect(pane()->rows().index(1)).top(), gone.top());
+    ForumBodyView* body = list->bodyView(1);
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->shownText().startsWith(u"reply "_s + next + u"\n"_s))
+        << body->shownText().toStdString();
+    EXPECT_TRUE(list->visualRect(pane()->rows().index(1)).contains(body->geometry()));
 }
 
 } // namespace

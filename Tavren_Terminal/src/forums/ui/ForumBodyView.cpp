@@ -5,8 +5,6 @@
 #include <QTextDocument>
 #include <QWheelEvent>
 
-#include <memory>
-
 namespace tavren {
 
 ForumBodyView::ForumBodyView(QWidget* parent)
@@ -28,19 +26,25 @@ ForumBodyView::ForumBodyView(QWidget* parent)
     connect(this, &QTextBrowser::anchorClicked, this, &ForumBodyView::activate);
 }
 
-void ForumBodyView::showBody(const QTextDocument& body, bool isArt)
+void ForumBodyView::showBody(const QTextDocument& body, bool isArt, const QRect& geometry)
 {
     QTextDocument* copy = body.clone(this);
     copy->setDocumentMargin(body.documentMargin());
     copy->setDefaultFont(body.defaultFont());
     copy->setDefaultTextOption(body.defaultTextOption());
-    // The editor deletes the document it made itself; the copies are ours.
-    std::unique_ptr<QTextDocument> previous(shown_);
-    setDocument(copy);
-    shown_ = copy;
+    // Each of the editor's settings lays its text out again: they change over an empty text, and the body
+    // comes last.  The editor deletes only a document it made itself; the copies are ours.
+    if (!blank_)
+        blank_ = new QTextDocument(this);
+    setDocument(blank_);
+    delete shown_;
     setFont(body.defaultFont());
     setLineWrapMode(isArt ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
     setWordWrapMode(body.defaultTextOption().wrapMode());
+    if (geometry.isValid())
+        setGeometry(geometry);
+    setDocument(copy);
+    shown_ = copy;
 }
 
 QString ForumBodyView::shownText() const

@@ -15,8 +15,9 @@ class ForumBodyView : public QTextBrowser {
 public:
     explicit ForumBodyView(QWidget* parent = nullptr);
 
-    // Shows a copy of the laid-out body: the shared one goes on measuring rows of other widths.
-    void showBody(const QTextDocument& body, bool isArt);
+    // Shows a copy of the laid-out body (the shared one goes on measuring rows of other widths), the view
+    // put at `geometry` first when one is given, so that the copy is laid out once, at its width.
+    void showBody(const QTextDocument& body, bool isArt, const QRect& geometry = QRect());
     // The text shown, line breaks as line feeds.
     QString shownText() const;
 
@@ -31,6 +32,7 @@ private:
     void activate(const QUrl& url);
 
     QTextDocument* shown_ = nullptr; // a child, so it also goes with the view
+    QTextDocument* blank_ = nullptr; // shown while the view is set up for the next body
 };
 
 } // namespace tavren

@@ -14,6 +14,8 @@
 #include <QPainterPath>
 #include <QToolTip>
 
+#include <cmath>
+
 namespace tavren {
 
 using namespace Qt::Literals::StringLiterals;
@@ -23,12 +25,72 @@ namespace {
 constexpr int outerPadding = 5;
 constexpr int cornerRadius = 8;
 constexpr int panelPadding = 8;
+constexpr int panelRadius = 6;
 const QColor panelColour(13, 13, 13); // 0.05 of full
 
-QColor withAlpha(QColor colour, qreal alpha)
+// `over` with `tint` laid over it at `alpha`, opaque.
+QColor mixed(const QColor& over, const QColor& tint, qreal alpha)
 {
-    colour.setAlphaF(alpha);
-    return colour;
+    const auto channel
+        = [alpha](int below, int above) { return int(std::lround(below + (above - below) * alpha)); };
+    return QColor(channel(over.red(), tint.red()), channel(over.green(), tint.green()),
+        channel(over.blue(), tint.blue()));
+}
+
+enum class RoundedEnds { top, both };
+
+// The corner squares of `area` whose corners are rounded, each with the corner of the shape it belongs to:
+// a small rounded square drawn inside the corner's clip gives the very pixels of the whole shape there.
+template <typename Draw>
+void eachRoundedCorner(QPainter& painter, const QRect& area, int radius, RoundedEnds ends, Draw draw)
+{
+    const int side = 2 * radius + 2;
+    const QRect corners[] = { QRect(area.left(), area.top(), radius, radius),
+        QRect(area.right() - radius + 1, area.top(), radius, radius),
+        QRect(area.left(), area.bottom() - radius + 1, radius, radius),
+        QRect(area.right() - radius + 1, area.bottom() - radius + 1, radius, radius) };
+    const int count = ends == RoundedEnds::both ? 4 : 2;
+    for (int i = 0; i < count; ++i) {
+        const QRect& corner = corners[i];
+        const qreal x = i % 2 == 0 ? area.left() + 0.5 : area.right() + 0.5 - side;
+        const qreal y = i < 2 ? area.top() + 0.5 : area.bottom() + 0.5 - side;
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(x, y, side, side), radius, radius);
+        painter.save();
+        painter.setClipRect(corner);
+        draw(shape, i);
+        painter.restore();
+    }
+}
+
+// A rounded rectangle in an opaque colour: the straight parts plain fills, only the corners antialiased.
+void fillRounded(QPainter& painter, const QRect& area, int radius, const QColor& colour, RoundedEnds ends)
+{
+    const int bottom = ends == RoundedEnds::both ? radius : 0;
+    painter.fillRect(area.adjusted(0, radius, 0, -bottom), colour);
+    painter.fillRect(area.adjusted(radius, 0, -radius, 0), colour);
+    eachRoundedCorner(painter, area, radius, ends,
+        [&](const QPainterPath& shape, int) { painter.fillPath(shape, colour); });
+}
+
+// The 1-px edge of a rounded rectangle, in `upper` down to the row `split` and in `lower` below it.
+void outlineRounded(
+    QPainter& painter, const QRect& area, int radius, int split, const QColor& upper, const QColor& lower)
+{
+    const int top = area.top() + radius;
+    const int bottom = area.bottom() - radius;
+    for (int x : { area.left(), area.right() }) {
+        painter.fillRect(QRect(QPoint(x, top), QPoint(x, std::min(split, bottom))), upper);
+        painter.fillRect(QRect(QPoint(x, std::max(split + 1, top)), QPoint(x, bottom)), lower);
+    }
+    painter.fillRect(
+        QRect(QPoint(area.left() + radius, area.top()), QPoint(area.right() - radius, area.top())), upper);
+    painter.fillRect(
+        QRect(QPoint(area.left() + radius, area.bottom()), QPoint(area.right() - radius, area.bottom())),
+        lower);
+    eachRoundedCorner(painter, area, radius, RoundedEnds::both, [&](const QPainterPath& shape, int corner) {
+        painter.strokePath(shape, QPen(corner < 2 ? upper : lower, 1));
+    });
 }
 
 QColor secondaryOf(const QPalette& palette)
@@ -43,10 +105,17 @@ QFont captionFont(const QFont& base)
     return font;
 }
 
+// Setting a document's width lays all of it out again, even at the width it has.
+void layOutAt(QTextDocument& document, qreal width)
+{
+    if (document.textWidth() != width)
+        document.setTextWidth(width);
+}
+
 void drawCardBodyText(QPainter& painter, const ForumBodyLayout& body, const QRect& area, const QColor& text)
 {
     QTextDocument* document = body.document.get();
-    document->setTextWidth(body.isArt ? -1 : area.width());
+    layOutAt(*document, body.isArt ? -1 : area.width());
     painter.save();
     painter.translate(area.topLeft());
     painter.setClipRect(QRect(QPoint(0, 0), area.size()));
@@ -119,8 +188,7 @@ ForumMessageCardDelegate::Geometry ForumMessageCardDelegate::geometry(
 
 int ForumMessageCardDelegate::rowWidth(const QStyleOptionViewItem& option)
 {
-    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
-        return view->viewport()->width();
+    // The list hands every row its full width, asked for its height or painted.
     return option.rect.width() > 0 ? option.rect.width() : 600;
 }
 
@@ -151,7 +219,7 @@ int ForumMessageCardDelegate::exactHeight(
     if (const ForumBodyLayout* body = bodyLayout(index, option)) {
         const int text = textWidth(index, width) - (body->hadANSI ? 2 * panelPadding : 0);
         QTextDocument* document = body->document.get();
-        document->setTextWidth(body->isArt ? -1 : text);
+        layOutAt(*document, body->isArt ? -1 : text);
         bodyHeight = int(std::ceil(document->size().height()));
         if (body->hadANSI)
             bodyHeight += 2 * panelPadding;
@@ -226,25 +294,26 @@ void ForumMessageCardDelegate::paint(
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
 
+    // Every shape is drawn in an opaque colour, its tint mixed over the list's background beforehand: the
+    // raster engine hands a blended shape of 96 lines or more to its thread pool, and a card is tall.
+    const QColor background = option.palette.color(QPalette::Window);
+    const QColor cardColour = mixed(background, secondary, 0.06);
+    const QColor headerColour
+        = message.isOwn ? mixed(cardColour, accent, 0.16) : mixed(cardColour, secondary, 0.14);
+
     // Guide lines span the whole row, so that those of consecutive rows join.
+    const QColor guideColour = mixed(background, secondary, 0.3);
     for (int i = 0; i < parts.guideLines; ++i)
         painter->fillRect(QRect(option.rect.left() + listPadding + i * indentStep, option.rect.top(), 1,
                               option.rect.height()),
-            withAlpha(secondary, 0.3));
+            guideColour);
 
-    QPainterPath card;
-    card.addRoundedRect(QRectF(parts.card).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
-    painter->fillPath(card, withAlpha(secondary, 0.06));
-    QPainterPath header;
-    header.addRect(QRectF(parts.header));
-    painter->save();
-    painter->setClipPath(card);
-    painter->fillPath(header, message.isOwn ? withAlpha(accent, 0.16) : withAlpha(secondary, 0.14));
-    painter->restore();
+    fillRounded(*painter, parts.card, cornerRadius, cardColour, RoundedEnds::both);
+    fillRounded(*painter, parts.header, cornerRadius, headerColour, RoundedEnds::top);
     painter->fillRect(QRect(parts.header.left(), parts.header.bottom(), parts.header.width(), 1),
-        withAlpha(secondary, 0.25));
-    painter->setPen(QPen(withAlpha(secondary, 0.3), 1));
-    painter->drawPath(card);
+        mixed(headerColour, secondary, 0.25));
+    outlineRounded(*painter, parts.card, cornerRadius, parts.header.bottom(),
+        mixed(headerColour, secondary, 0.3), mixed(cardColour, secondary, 0.3));
 
     // Header: author, origin, date, "New", the message it answers; then the buttons.
     int x = parts.header.left() + 12;
@@ -290,11 +359,8 @@ void ForumMessageCardDelegate::paint(
         painter->setPen(secondary);
         painter->drawText(parts.body, Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8(blockedText));
     } else if (const ForumBodyLayout* body = bodyLayout(index, option)) {
-        if (body->hadANSI) {
-            QPainterPath panel;
-            panel.addRoundedRect(QRectF(parts.body), 6, 6);
-            painter->fillPath(panel, panelColour);
-        }
+        if (body->hadANSI)
+            fillRounded(*painter, parts.body, panelRadius, panelColour, RoundedEnds::both);
         if (!live)
             drawCardBodyText(*painter, *body, textRect(parts, body->hadANSI), primary);
     }

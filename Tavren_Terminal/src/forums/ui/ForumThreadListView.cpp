@@ -5,8 +5,12 @@
 #include "forums/ui/ForumMessageCardDelegate.h"
 #include "platform/ui/Symbols.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace tavren {
 
@@ -43,13 +47,24 @@ QToolButton* cardButton(QWidget* parent, const QString& name, const QString& sym
 
 ForumThreadListView::ForumThreadListView(
     ThreadItemModel& rows, ForumMessageCardDelegate& cards, QWidget* parent)
-    : QListView(parent)
+    : QAbstractItemView(parent)
     , rows_(rows)
     , cards_(cards)
 {
     setModel(&rows_);
     setItemDelegate(&cards_);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The cards mix their tints over this colour beforehand (the delegate says why).
+    viewport()->setBackgroundRole(QPalette::Window);
+    viewport()->setAutoFillBackground(true);
     cards_.liveWidgets = [this](const QModelIndex& index) { return hasLiveWidgets(index); };
+    connect(
+        &rows_, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& under, int start, int end) {
+            if (!under.isValid())
+                rowsRemoved(start, end);
+        });
+    takeAllHeights();
 }
 
 ForumThreadListView::~ForumThreadListView()
@@ -117,6 +132,12 @@ QStyleOptionViewItem ForumThreadListView::optionFor(const QModelIndex& index) co
     return option;
 }
 
+int ForumThreadListView::hintedHeight(int row, QStyleOptionViewItem& option) const
+{
+    option.rect = QRect(0, 0, viewport()->width(), 0);
+    return std::max(1, cards_.sizeHint(option, rows_.index(row)).height());
+}
+
 ForumThreadListView::LiveSet& ForumThreadListView::freeSet()
 {
     for (const auto& set : sets_)
@@ -160,7 +181,8 @@ void ForumThreadListView::bind(LiveSet& set, const QModelIndex& index, const QSt
         set.blocked = row.message.isBlocked;
         set.bodyShown = layout && !body.isEmpty();
         if (set.bodyShown)
-            set.bodyView->showBody(*layout->document, layout->isArt);
+            set.bodyView->showBody(
+                *layout->document, layout->isArt, ForumMessageCardDelegate::textRect(parts, layout->hadANSI));
         // A selection belongs to the text it was made in.
         set.bodyView->setVisible(set.bodyShown);
         set.reply->show();
@@ -183,93 +205,227 @@ void ForumThreadListView::release(LiveSet& set)
     set.menu->hide();
 }
 
-std::vector<QModelIndex> ForumThreadListView::rowsWithin(int top, int bottom) const
+int ForumThreadListView::verticalOffset() const
 {
-    std::vector<QModelIndex> found;
-    if (rows_.rowCount() == 0)
-        return found;
-    const QModelIndex first = indexAt(QPoint(viewport()->width() / 2, std::max(top, 0)));
-    int row = first.isValid() ? first.row() : 0;
-    if (top < 0) {
-        // Above the screen: walk up from the top row until a screen of rows is passed.
-        while (row > 0 && visualRect(rows_.index(row - 1)).bottom() >= top)
-            --row;
+    return verticalScrollBar()->value();
+}
+
+QRect ForumThreadListView::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= offsets_.count())
+        return {};
+    return QRect(
+        0, offsets_.top(index.row()) - verticalOffset(), viewport()->width(), offsets_.height(index.row()));
+}
+
+QModelIndex ForumThreadListView::indexAt(const QPoint& point) const
+{
+    if (point.x() < 0 || point.x() >= viewport()->width())
+        return {};
+    const int row = offsets_.rowAt(point.y() + verticalOffset());
+    return row >= 0 && row < rows_.rowCount() ? rows_.index(row) : QModelIndex();
+}
+
+int ForumThreadListView::scrollValueFor(const QModelIndex& index, ScrollHint hint)
+{
+    QScrollBar* bar = verticalScrollBar();
+    if (!index.isValid() || index.row() >= offsets_.count())
+        return bar->value();
+    const int row = index.row();
+    const int height = cards_.measure(index, optionFor(index));
+    if (height != offsets_.height(row)) {
+        const Anchor anchor = topAnchor();
+        offsets_.setHeight(row, height);
+        restore(anchor);
     }
-    for (; row < rows_.rowCount(); ++row) {
-        const QModelIndex index = rows_.index(row);
-        const QRect rect = visualRect(index);
-        if (rect.top() > bottom)
-            break;
-        if (rect.bottom() >= top)
-            found.push_back(index);
+    const int top = offsets_.top(row);
+    const int screen = viewport()->height();
+    const int now = bar->value();
+    int value = now;
+    switch (hint) {
+    case PositionAtTop:
+        value = top;
+        break;
+    case PositionAtBottom:
+        value = top + height - screen;
+        break;
+    case PositionAtCenter:
+        value = top + height / 2 - screen / 2;
+        break;
+    case EnsureVisible:
+        if (top < now || height > screen)
+            value = top;
+        else if (top + height > now + screen)
+            value = top + height - screen;
+        break;
+    }
+    return std::clamp(value, 0, bar->maximum());
+}
+
+void ForumThreadListView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    verticalScrollBar()->setValue(scrollValueFor(index, hint));
+}
+
+QModelIndex ForumThreadListView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
+{
+    const int count = rows_.rowCount();
+    if (count == 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    int row = current.isValid() ? current.row() : 0;
+    const int screen = viewport()->height();
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        --row;
+        break;
+    case MoveDown:
+    case MoveNext:
+        ++row;
+        break;
+    case MoveHome:
+        row = 0;
+        break;
+    case MoveEnd:
+        row = count - 1;
+        break;
+    case MovePageUp:
+        row = std::max(0, offsets_.rowAt(std::max(0, offsets_.top(row) - screen)));
+        break;
+    case MovePageDown: {
+        const int below = offsets_.rowAt(offsets_.top(row) + screen);
+        row = below < 0 ? count - 1 : below;
+        break;
+    }
+    default:
+        break;
+    }
+    return rows_.index(std::clamp(row, 0, count - 1));
+}
+
+std::vector<int> ForumThreadListView::rowsWithin(int top, int bottom) const
+{
+    std::vector<int> found;
+    const int scroll = verticalOffset();
+    const int from = std::max(0, top + scroll);
+    const int to = bottom + scroll;
+    if (to < from)
+        return found;
+    int row = offsets_.rowAt(from);
+    if (row < 0)
+        return found;
+    for (int y = offsets_.top(row); row < offsets_.count() && y <= to; ++row) {
+        found.push_back(row);
+        y += offsets_.height(row);
     }
     return found;
 }
 
-bool ForumThreadListView::measureAround()
+ForumThreadListView::Anchor ForumThreadListView::topAnchor() const
 {
-    // The rows on screen and a screen either side get their real heights before they are seen, so that
-    // scrolling onto them moves nothing.
+    const int scroll = verticalOffset();
+    const int row = offsets_.rowAt(scroll);
+    return row < 0 ? Anchor {} : Anchor { row, scroll - offsets_.top(row) };
+}
+
+void ForumThreadListView::restore(const Anchor& anchor)
+{
+    updateScrollRange();
+    if (anchor.row >= 0 && anchor.row < offsets_.count())
+        setScrollValueQuietly(
+            offsets_.top(anchor.row) + std::min(anchor.offset, offsets_.height(anchor.row) - 1));
+}
+
+void ForumThreadListView::setScrollValueQuietly(int value)
+{
+    // Inside a placement the widgets are placed once the heights settle; the scroll only repaints.
+    const bool wasPlacing = placing_;
+    placing_ = true;
+    verticalScrollBar()->setValue(value);
+    placing_ = wasPlacing;
+}
+
+void ForumThreadListView::updateScrollRange()
+{
+    QScrollBar* bar = verticalScrollBar();
     const int screen = viewport()->height();
-    bool changed = false;
-    for (const QModelIndex& index : rowsWithin(-screen, 2 * screen - 1)) {
-        // Only a height measured now counts, so that a row the list lays out otherwise cannot loop.
-        const QStyleOptionViewItem option = optionFor(index);
-        bool measuredNow = false;
-        if (cards_.measure(index, option, &measuredNow) != option.rect.height() && measuredNow)
-            changed = true;
-    }
-    return changed;
-}
-
-void ForumThreadListView::relayoutKeepingTop()
-{
-    const std::vector<QModelIndex> shown = rowsWithin(0, 0);
-    const QPersistentModelIndex anchor = shown.empty() ? QModelIndex() : shown.front();
-    const int before = anchor.isValid() ? visualRect(anchor).top() : 0;
-    relayingOut_ = true;
-    doItemsLayout();
-    if (anchor.isValid())
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + visualRect(anchor).top() - before);
-    relayingOut_ = false;
-    placeLiveWidgets();
-}
-
-void ForumThreadListView::placeLiveWidgets()
-{
-    if (viewport()->height() <= 0)
-        return;
-    if (!relayingOut_ && measureAround()) {
-        relayoutKeepingTop();
-        return;
-    }
-    const std::vector<QModelIndex> onScreen = rowsWithin(0, viewport()->height() - 1);
-    // Rows that left the screen give their widgets back first, so that rows coming in can take them.
-    for (const auto& set : sets_) {
-        const bool shown = set->index.isValid()
-            && std::any_of(onScreen.begin(), onScreen.end(),
-                [&](const QModelIndex& index) { return index.row() == set->index.row(); });
-        if (!shown && (set->index.isValid() || set->reply->isVisible()))
-            release(*set);
-    }
-    for (const QModelIndex& index : onScreen) {
-        LiveSet* set = setOf(index.row());
-        bind(set ? *set : freeSet(), index, optionFor(index));
-    }
-}
-
-void ForumThreadListView::scrollContentsBy(int dx, int dy)
-{
-    QListView::scrollContentsBy(dx, dy);
-    placeLiveWidgets();
+    bar->setSingleStep(20);
+    bar->setPageStep(screen);
+    bar->setRange(0, std::max(0, offsets_.total() - screen));
 }
 
 void ForumThreadListView::updateGeometries()
 {
-    QListView::updateGeometries();
-    // The list lays itself out inside its own calls (a scroll to a row among them): the widgets follow on
-    // the next turn, before the frame is painted, where the list has come to rest.
-    if (relayingOut_ || placementQueued_)
+    updateScrollRange();
+    QAbstractItemView::updateGeometries();
+}
+
+void ForumThreadListView::takeAllHeights()
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    std::vector<int> heights(std::size_t(rows_.rowCount()));
+    for (int row = 0; row < rows_.rowCount(); ++row)
+        heights[std::size_t(row)] = hintedHeight(row, option);
+    offsets_.assign(std::move(heights));
+    heightsWidth_ = viewport()->width();
+}
+
+void ForumThreadListView::measureAround()
+{
+    // The rows on screen and a screen either side get their real heights before they are seen, so that
+    // scrolling onto them moves nothing; a row measured anew moves only the rows below it.
+    const int screen = viewport()->height();
+    bool changed = false;
+    for (int pass = 0; pass < 4; ++pass) {
+        const Anchor anchor = topAnchor();
+        bool moved = false;
+        for (int row : rowsWithin(-screen, 2 * screen - 1)) {
+            const QModelIndex index = rows_.index(row);
+            const int height = cards_.measure(index, optionFor(index));
+            if (height != offsets_.height(row)) {
+                offsets_.setHeight(row, height);
+                moved = true;
+            }
+        }
+        if (!moved)
+            break;
+        changed = true;
+        restore(anchor);
+    }
+    if (changed)
+        viewport()->update();
+}
+
+void ForumThreadListView::placeLiveWidgets()
+{
+    if (placing_ || viewport()->height() <= 0 || offsets_.count() != rows_.rowCount())
+        return;
+    placing_ = true;
+    measureAround();
+    const std::vector<int> onScreen = rowsWithin(0, viewport()->height() - 1);
+    // Rows that left the screen give their widgets back first, so that rows coming in can take them.
+    for (const auto& set : sets_) {
+        const bool shown = set->index.isValid()
+            && std::find(onScreen.begin(), onScreen.end(), set->index.row()) != onScreen.end();
+        if (!shown && (set->index.isValid() || set->reply->isVisible()))
+            release(*set);
+    }
+    for (int row : onScreen) {
+        const QModelIndex index = rows_.index(row);
+        LiveSet* set = setOf(row);
+        bind(set ? *set : freeSet(), index, optionFor(index));
+    }
+    placing_ = false;
+}
+
+void ForumThreadListView::queuePlacement()
+{
+    // A change of the rows is often followed at once by a scroll to one of them (the thread opening at its
+    // first unread post, a reply brought to the centre): the widgets are placed where the list comes to rest,
+    // on the next turn, before the frame is painted.
+    if (placementQueued_)
         return;
     placementQueued_ = true;
     QMetaObject::invokeMethod(
@@ -281,26 +437,119 @@ void ForumThreadListView::updateGeometries()
         Qt::QueuedConnection);
 }
 
+void ForumThreadListView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int row : rowsWithin(area.top(), area.bottom())) {
+        const QModelIndex index = rows_.index(row);
+        option.rect = visualRect(index);
+        cards_.paint(&painter, option, index);
+    }
+}
+
+void ForumThreadListView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractItemView::resizeEvent(event);
+    if (viewport()->width() != heightsWidth_) {
+        const Anchor anchor = topAnchor();
+        takeAllHeights();
+        restore(anchor);
+        viewport()->update();
+    }
+    updateScrollRange();
+    placeLiveWidgets();
+}
+
+void ForumThreadListView::scrollContentsBy(int dx, int dy)
+{
+    if (placing_) {
+        viewport()->update();
+        return;
+    }
+    QAbstractItemView::scrollContentsBy(dx, dy);
+    placeLiveWidgets();
+}
+
 void ForumThreadListView::dataChanged(
     const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
-    QListView::dataChanged(topLeft, bottomRight, roles);
-    placeLiveWidgets();
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    if (offsets_.count() != rows_.rowCount())
+        return;
+    // An edit keeps the list where it is: the changed rows take their new heights below the top row.
+    const Anchor anchor = topAnchor();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int row = std::max(0, topLeft.row()); row <= bottomRight.row() && row < offsets_.count(); ++row)
+        offsets_.setHeight(row, hintedHeight(row, option));
+    restore(anchor);
+    queuePlacement();
+    viewport()->update();
+}
+
+void ForumThreadListView::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    QAbstractItemView::rowsInserted(parent, start, end);
+    if (parent.isValid())
+        return;
+    Anchor anchor = topAnchor();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    std::vector<int> heights;
+    for (int row = start; row <= end; ++row)
+        heights.push_back(hintedHeight(row, option));
+    offsets_.insert(start, heights);
+    if (anchor.row >= start)
+        anchor.row += end - start + 1;
+    restore(anchor);
+    queuePlacement();
+    viewport()->update();
 }
 
 void ForumThreadListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
-    for (const auto& set : sets_)
-        if (set->index.isValid() && set->index.row() >= start && set->index.row() <= end)
-            release(*set);
-    QListView::rowsAboutToBeRemoved(parent, start, end);
+    if (!parent.isValid()) {
+        for (const auto& set : sets_)
+            if (set->index.isValid() && set->index.row() >= start && set->index.row() <= end)
+                release(*set);
+        removalAnchor_ = topAnchor();
+    }
+    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void ForumThreadListView::rowsRemoved(int start, int end)
+{
+    if (offsets_.count() <= end) {
+        takeAllHeights();
+        restore({});
+    } else {
+        Anchor anchor = removalAnchor_;
+        if (anchor.row > end)
+            anchor.row -= end - start + 1;
+        else if (anchor.row >= start)
+            anchor = { start, 0 };
+        offsets_.remove(start, end);
+        if (anchor.row >= offsets_.count())
+            anchor = { offsets_.count() - 1, 0 };
+        restore(anchor);
+    }
+    queuePlacement();
+    viewport()->update();
 }
 
 void ForumThreadListView::reset()
 {
     for (const auto& set : sets_)
         release(*set);
-    QListView::reset();
+    QAbstractItemView::reset();
+    takeAllHeights();
+    updateScrollRange();
+    setScrollValueQuietly(0);
+    queuePlacement();
+    viewport()->update();
 }
 
 } // namespace tavren

@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 namespace tavren {
 
 using namespace Qt::Literals::StringLiterals;
@@ -42,10 +44,8 @@ ForumThreadPane::ForumThreadPane(ForumsViewModel& model, QWidget* parent)
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setUniformItemSizes(false);
     list_->setMouseTracking(true);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    list_->viewport()->setAutoFillBackground(false);
     connect(list_, &QWidget::customContextMenuRequested, this, &ForumThreadPane::headerMenu);
     connect(list_, &ForumThreadListView::replyRequested, this, &ForumThreadPane::reply);
     connect(list_, &ForumThreadListView::menuRequested, this, &ForumThreadPane::showMenu);
@@ -77,8 +77,10 @@ ForumThreadPane::ForumThreadPane(ForumsViewModel& model, QWidget* parent)
     scrollAnimation_ = new QVariantAnimation(this);
     scrollAnimation_->setDuration(250);
     scrollAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
+    scrollAnimation_->setStartValue(0.0);
+    scrollAnimation_->setEndValue(1.0);
     connect(scrollAnimation_, &QVariantAnimation::valueChanged, this,
-        [this](const QVariant& value) { list_->verticalScrollBar()->setValue(value.toInt()); });
+        [this](const QVariant& value) { stepTowardsCentre(value.toReal()); });
 
     positioner_->scrollToTop = [this](const QString& id) { scrollToTop(id); };
     positioner_->scrollToCentre = [this](const QString& id) { scrollToCentre(id); };
@@ -123,17 +125,33 @@ void ForumThreadPane::scrollToCentre(const QString& id)
     const std::optional<int> row = rows_->rowOf(id);
     if (!row)
         return;
+    const QModelIndex target = rows_->index(*row);
     QScrollBar* bar = list_->verticalScrollBar();
     const int from = bar->value();
-    list_->scrollTo(rows_->index(*row), QAbstractItemView::PositionAtCenter);
-    const int to = bar->value();
-    if (from == to)
+    const int to = list_->scrollValueFor(target, QAbstractItemView::PositionAtCenter);
+    if (to == from)
         return;
-    bar->setValue(from);
     scrollAnimation_->stop();
-    scrollAnimation_->setStartValue(from);
-    scrollAnimation_->setEndValue(to);
+    // A reply far away is jumped to, then the last screen is animated: sliding through the whole thread
+    // would lay out every post on the way.
+    const int screen = list_->viewport()->height();
+    if (std::abs(to - from) > screen) {
+        bar->setValue(to > from ? to - screen : to + screen);
+    }
+    // The way there is asked again at each step: rows measured on the way move the target.
+    centreTarget_ = target;
+    centreFrom_ = bar->value();
     scrollAnimation_->start();
+}
+
+void ForumThreadPane::stepTowardsCentre(qreal progress)
+{
+    if (!centreTarget_.isValid()) {
+        scrollAnimation_->stop();
+        return;
+    }
+    const int to = list_->scrollValueFor(centreTarget_, QAbstractItemView::PositionAtCenter);
+    list_->verticalScrollBar()->setValue(centreFrom_ + int(std::lround((to - centreFrom_) * progress)));
 }
 
 void ForumThreadPane::reply(int row)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 #include <functional>
@@ -50,6 +51,7 @@ private:
     void headerMenu(const QPoint& at);
     void scrollToTop(const QString& id);
     void scrollToCentre(const QString& id);
+    void stepTowardsCentre(qreal progress);
 
     ForumsViewModel& model_;
     ThreadItemModel* rows_ = nullptr;
@@ -59,6 +61,8 @@ private:
     ForumReplyBar* replyBar_ = nullptr;
     QLabel* readOnly_ = nullptr;
     QVariantAnimation* scrollAnimation_ = nullptr;
+    QPersistentModelIndex centreTarget_;
+    int centreFrom_ = 0;
     std::function<void(const QUrl&)> openLink_;
 };
 
