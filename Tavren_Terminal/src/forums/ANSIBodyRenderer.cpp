@@ -213,12 +213,15 @@ public:
     }
     qsizetype at(std::size_t byteOffset)
     {
-        while (byte_ < byteOffset && byte_ < std::size_t(utf8_.size())) {
-            const auto lead = static_cast<unsigned char>(utf8_[qsizetype(byte_)]);
-            if ((lead & 0xC0) != 0x80)
-                units_ += lead >= 0xF0 ? 2 : 1;
-            ++byte_;
-        }
+        // Without a branch per byte, so that the compiler can count many bytes at once: every byte but
+        // a continuation starts a character, and a four-byte one takes two units.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(utf8_.constData());
+        const std::size_t end = std::min(byteOffset, std::size_t(utf8_.size()));
+        qsizetype units = 0;
+        for (std::size_t at = byte_; at < end; ++at)
+            units += qsizetype((bytes[at] & 0xC0) != 0x80) + qsizetype(bytes[at] >= 0xF0);
+        units_ += units;
+        byte_ = std::max(byte_, end);
         return units_;
     }
 
