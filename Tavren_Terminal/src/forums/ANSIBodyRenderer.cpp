@@ -125,7 +125,7 @@ public:
     explicit ColouredRuns(qsizetype utf8Bytes)
         : all_(utf8Bytes + 64, Qt::Uninitialized)
     {
-        ranges_.reserve(std::size_t(utf8Bytes / 8) + 1);
+        ranges_.reserve(std::size_t(utf8Bytes / 32) + 1); // a colour change every few words, as art has
     }
 
     void text(std::u32string_view characters) override
@@ -165,13 +165,12 @@ public:
         std::vector<ANSIBodyRenderer::Run> runs;
         runs.reserve(ranges_.size());
         for (const Range& range : ranges_) {
-            ANSIBodyRenderer::Run run;
+            ANSIBodyRenderer::Run& run = runs.emplace_back();
             run.text = all_.sliced(range.from, range.to - range.from);
             run.foreground = ANSIBodyRenderer::paletteColour(range.style.foregroundIndex);
             if (range.style.hasBackground)
                 run.background = ANSIBodyRenderer::paletteColour(range.style.backgroundIndex);
             run.bold = range.style.bold;
-            runs.push_back(std::move(run));
         }
         all = std::move(all_);
         return runs;
