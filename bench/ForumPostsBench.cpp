@@ -4,6 +4,9 @@
 //                         duplicate ids with a cycle
 //   BM_IdIndexFloor/5000  building the id -> position index of the same messages, the floor of the above
 //   BM_ThreadItems50k     a bushy tree of 50,000 posts (BM_IdIndexFloor/50000 its floor)
+//   BM_ReadIds/5000|50000 reading each message's id and parent id once, the least any flattening does: at
+//                         50,000 the messages no longer fit the cache, and this ratio shows the cache's share
+//                         of BM_ThreadItems50k / BM_ThreadItems/0
 //   BM_RenderBodies       ANSIBodyRenderer::render of every body (about 10 MB: 2 KB 16-colour art, 1 KB
 //                         prose with links, plain art); bytes/s
 //   BM_ParserFloor        ANSIParser::feed of the same bytes, the floor of the above
@@ -80,6 +83,22 @@ void BM_IdIndexFloor(benchmark::State& state)
         for (qsizetype p = 0; p < messages.size(); ++p)
             index.insert(messages[p].id, p);
         benchmark::DoNotOptimize(index.size());
+    }
+}
+
+void BM_ReadIds(benchmark::State& state)
+{
+    const QList<ForumMessage> messages = benchThread(0, int(state.range(0)));
+    for (auto _ : state) {
+        quint64 sum = 0;
+        for (const ForumMessage& message : messages) {
+            for (QChar c : message.id)
+                sum = sum * 31 + c.unicode();
+            if (message.parentId)
+                for (QChar c : *message.parentId)
+                    sum = sum * 31 + c.unicode();
+        }
+        benchmark::DoNotOptimize(sum);
     }
 }
 
@@ -210,6 +229,7 @@ void BM_AhaReference(benchmark::State& state)
 BENCHMARK(BM_ThreadItems)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdIndexFloor)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ThreadItems50k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadIds)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderBodies)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParserFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AhaReference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);

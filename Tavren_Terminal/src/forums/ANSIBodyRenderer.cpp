@@ -19,6 +19,18 @@ constexpr int defaultForeground = 7;
 constexpr int boldDefaultForeground = 15;
 constexpr int brightOffset = 8;
 
+const std::array<QRgb, 16>& paletteRgbTable()
+{
+    static const std::array<QRgb, 16> table = [] {
+        std::array<QRgb, 16> colours;
+        const ANSIPalette::Named16& named = ANSIPalette::tavren().named16();
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            colours[i] = qRgb(named[i].r, named[i].g, named[i].b);
+        return colours;
+    }();
+    return table;
+}
+
 const std::array<QColor, 16>& paletteTable()
 {
     static const std::array<QColor, 16> table = [] {
@@ -75,86 +87,121 @@ struct SgrState {
     }
 };
 
-void appendRun(std::vector<ANSIBodyRenderer::Run>& runs, ANSIBodyRenderer::Run run)
-{
-    if (run.text.isEmpty())
-        return;
-    if (!runs.empty()) {
-        ANSIBodyRenderer::Run& last = runs.back();
-        if (last.foreground == run.foreground && last.background == run.background && last.bold == run.bold
-            && last.link == run.link) {
-            last.text.append(run.text);
-            return;
-        }
+// The colours of a run as the view sees them: two states that give the same colours make one run.
+struct RunStyle {
+    QRgb foreground = 0;
+    QRgb background = 0;
+    bool hasBackground = false;
+    bool bold = false;
+    int foregroundIndex = 0;
+    int backgroundIndex = 0;
+    bool operator==(const RunStyle& other) const
+    {
+        return foreground == other.foreground && hasBackground == other.hasBackground
+            && (!hasBackground || background == other.background) && bold == other.bold;
     }
-    runs.push_back(std::move(run));
+};
+
+RunStyle runStyle(const SgrState& state)
+{
+    RunStyle style;
+    style.foregroundIndex = state.foregroundIndex();
+    const std::array<QRgb, 16>& rgb = paletteRgbTable();
+    style.foreground = rgb[std::size_t(style.foregroundIndex & 15)];
+    style.hasBackground = !state.backgroundIsDefault;
+    style.backgroundIndex = state.background;
+    if (style.hasBackground)
+        style.background = rgb[std::size_t(state.background & 15)];
+    style.bold = state.bold;
+    return style;
 }
 
-ANSIBodyRenderer::Run styledRun(QString text, const SgrState& state)
-{
-    ANSIBodyRenderer::Run run;
-    run.text = std::move(text);
-    run.foreground = ANSIBodyRenderer::paletteColour(state.foregroundIndex());
-    if (!state.backgroundIsDefault)
-        run.background = ANSIBodyRenderer::paletteColour(state.background);
-    run.bold = state.bold;
-    return run;
-}
-
-// The read text as UTF-16 in one pass, with the place in it of every colour change.  (QString::fromUcs4
-// takes a slow path per character; the reader's text holds only Unicode scalar values.)
-QString utf16Text(const ForumBody& body, std::vector<qsizetype>& changeUnits)
-{
-    const std::u32string& text = body.text;
-    QString all(qsizetype(text.size()) * 2, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(all.data());
-    char16_t* const start = out;
-    changeUnits.clear();
-    changeUnits.reserve(body.colours.size());
-    std::size_t nextChange = 0;
-    for (std::size_t at = 0; at <= text.size(); ++at) {
-        while (nextChange < body.colours.size() && body.colours[nextChange].at == at) {
-            changeUnits.push_back(out - start);
-            ++nextChange;
-        }
-        if (at == text.size())
-            break;
-        const char32_t c = text[at];
-        if (c < 0x10000) {
-            *out++ = c >= 0xD800 && c <= 0xDFFF ? char16_t(0xFFFD) : char16_t(c);
-        } else if (c <= 0x10FFFF) {
-            *out++ = QChar::highSurrogate(c);
-            *out++ = QChar::lowSurrogate(c);
-        } else {
-            *out++ = char16_t(0xFFFD);
-        }
+// Turns a reading into coloured runs as it goes: the text is written once, as UTF-16, into one buffer,
+// and each run is first only a range of it, so that runs of the same colours join without copying.
+class ColouredRuns final : public ForumBodySink {
+public:
+    // A UTF-8 sequence never gives more UTF-16 units than it has bytes; the room past that lets `text`
+    // check a parser's run of up to 17 characters against twice its length without ever growing.
+    explicit ColouredRuns(qsizetype utf8Bytes)
+        : all_(utf8Bytes + 64, Qt::Uninitialized)
+    {
+        ranges_.reserve(std::size_t(utf8Bytes / 32) + 1); // a colour change every few words, as art has
     }
-    all.truncate(out - start);
-    return all;
-}
 
-// The runs of a read body, sliced from its whole text (kept in `all` for the link search).
-std::vector<ANSIBodyRenderer::Run> colouredRuns(const ForumBody& body, QString& all)
-{
-    std::vector<qsizetype> changeUnits;
-    all = utf16Text(body, changeUnits);
-    std::vector<ANSIBodyRenderer::Run> runs;
-    runs.reserve(body.colours.size() + 1);
-    SgrState state;
-    qsizetype from = 0;
-    const auto flush = [&](qsizetype to) {
-        if (to > from)
-            appendRun(runs, styledRun(all.sliced(from, to - from), state));
-        from = to;
+    void text(std::u32string_view characters) override
+    {
+        if (size_ + 2 * qsizetype(characters.size()) > all_.size())
+            all_.resize(std::max(all_.size() * 2, size_ + 2 * qsizetype(characters.size())));
+        char16_t* const start = reinterpret_cast<char16_t*>(all_.data());
+        char16_t* out = start + size_;
+        for (char32_t c : characters) {
+            if (c < 0xD800) {
+                *out++ = char16_t(c);
+                continue;
+            }
+            // The parser gives Unicode scalar values only; anything else would be no character.
+            const bool scalar = c > 0xDFFF && c <= 0x10FFFF;
+            const auto units = QChar::fromUcs4(scalar ? c : char32_t(QChar::ReplacementCharacter));
+            out = std::copy(units.begin(), units.end(), out);
+        }
+        size_ = out - start;
+    }
+
+    void colourChange(const ForumBody::Codes& parameters, bool) override
+    {
+        flush();
+        for (std::int64_t code : parameters)
+            state_.apply(code);
+        sawSgr_ = true;
+    }
+
+    bool sawSgr() const { return sawSgr_; }
+
+    // The runs, and the whole text (for the link search).
+    std::vector<ANSIBodyRenderer::Run> finish(QString& all)
+    {
+        flush();
+        all_.truncate(size_);
+        std::vector<ANSIBodyRenderer::Run> runs;
+        runs.reserve(ranges_.size());
+        for (const Range& range : ranges_) {
+            ANSIBodyRenderer::Run& run = runs.emplace_back();
+            run.text = all_.sliced(range.from, range.to - range.from);
+            run.foreground = ANSIBodyRenderer::paletteColour(range.style.foregroundIndex);
+            if (range.style.hasBackground)
+                run.background = ANSIBodyRenderer::paletteColour(range.style.backgroundIndex);
+            run.bold = range.style.bold;
+        }
+        all = std::move(all_);
+        return runs;
+    }
+
+private:
+    struct Range {
+        qsizetype from;
+        qsizetype to;
+        RunStyle style;
     };
-    for (std::size_t i = 0; i < body.colours.size(); ++i) {
-        flush(changeUnits[i]);
-        for (std::int64_t code : body.colours[i].parameters)
-            state.apply(code);
+
+    void flush()
+    {
+        if (size_ == flushed_)
+            return;
+        const RunStyle style = runStyle(state_);
+        if (!ranges_.empty() && ranges_.back().style == style)
+            ranges_.back().to = size_;
+        else
+            ranges_.push_back({ flushed_, size_, style });
+        flushed_ = size_;
     }
-    flush(all.size());
-    return runs;
-}
+
+    QString all_;
+    qsizetype size_ = 0;
+    qsizetype flushed_ = 0;
+    SgrState state_;
+    bool sawSgr_ = false;
+    std::vector<Range> ranges_;
+};
 
 // UTF-16 offset of each UTF-8 byte offset asked for, in ascending order.
 class Utf16Offsets {
@@ -165,12 +212,15 @@ public:
     }
     qsizetype at(std::size_t byteOffset)
     {
-        while (byte_ < byteOffset && byte_ < std::size_t(utf8_.size())) {
-            const auto lead = static_cast<unsigned char>(utf8_[qsizetype(byte_)]);
-            if ((lead & 0xC0) != 0x80)
-                units_ += lead >= 0xF0 ? 2 : 1;
-            ++byte_;
-        }
+        // Without a branch per byte, so that the compiler can count many bytes at once: every byte but
+        // a continuation starts a character, and a four-byte one takes two units.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(utf8_.constData());
+        const std::size_t end = std::min(byteOffset, std::size_t(utf8_.size()));
+        qsizetype units = 0;
+        for (std::size_t at = byte_; at < end; ++at)
+            units += qsizetype((bytes[at] & 0xC0) != 0x80) + qsizetype(bytes[at] >= 0xF0);
+        units_ += units;
+        byte_ = std::max(byte_, end);
         return units_;
     }
 
@@ -262,11 +312,11 @@ ANSIBodyRenderer::Rendered ANSIBodyRenderer::render(const QString& body)
         return rendered;
     if (body.contains(u'\x1b')) {
         const QByteArray utf8 = body.toUtf8();
-        const ForumBody read
-            = ForumBodyReader::read(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+        ColouredRuns coloured(utf8.size());
+        ForumBodyReader::read(std::string_view(utf8.constData(), std::size_t(utf8.size())), coloured);
         QString all;
-        rendered.runs = colouredRuns(read, all);
-        rendered.hadANSI = !read.colours.empty();
+        rendered.runs = coloured.finish(all);
+        rendered.hadANSI = coloured.sawSgr();
         splitAtLinks(rendered.runs, allowedLinks(all));
     } else {
         QString text = body;

@@ -13,19 +13,35 @@ namespace {
 
 constexpr std::uint8_t escapeByte = 0x1B;
 
-bool takeText(const ANSIAction& action, ForumBody& body)
+bool takeText(const ANSIAction& action, ForumBodySink& sink)
 {
     if (const auto* run = action.get<ANSIAction::PrintRun>()) {
-        body.text.append(run->text());
+        sink.text(run->text());
     } else if (const auto* print = action.get<ANSIAction::Print>()) {
-        body.text.push_back(print->character);
+        sink.text(std::u32string_view(&print->character, 1));
     } else if (const auto* control = action.get<ANSIAction::Execute>()) {
-        body.text.push_back(char32_t(control->byte));
+        const char32_t character = control->byte;
+        sink.text(std::u32string_view(&character, 1));
     } else {
         return false;
     }
     return true;
 }
+
+// Collects a reading into a `ForumBody`.
+class WholeBody final : public ForumBodySink {
+public:
+    explicit WholeBody(std::size_t bytes) { body_.text.reserve(bytes); }
+    void text(std::u32string_view characters) override { body_.text.append(characters); }
+    void colourChange(const ForumBody::Codes& parameters, bool droppedCodes) override
+    {
+        body_.colours.push_back({ body_.text.size(), parameters, droppedCodes });
+    }
+    ForumBody take() { return std::move(body_); }
+
+private:
+    ForumBody body_;
+};
 
 std::optional<std::int64_t> decimal(std::string_view piece)
 {
@@ -55,20 +71,19 @@ bool isStringState(ANSIParser::State state)
 // are known when the parser has finished it.
 class BodyReading {
 public:
-    explicit BodyReading(std::string_view utf8)
+    BodyReading(std::string_view utf8, ForumBodySink& sink)
         : bytes_(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size())
+        , sink_(sink)
     {
-        body_.text.reserve(utf8.size());
     }
 
-    ForumBody run()
+    void run()
     {
         while (at_ < bytes_.size()) {
             readText();
             if (at_ < bytes_.size())
                 readSequence();
         }
-        return std::move(body_);
     }
 
 private:
@@ -84,7 +99,7 @@ private:
             const std::size_t count = std::min(slice, end - at_);
             feed(count);
             for (const ANSIAction& action : actions_)
-                takeText(action, body_);
+                takeText(action, sink_);
         }
     }
 
@@ -100,7 +115,7 @@ private:
                 start = at_; // a second ESC starts over
             feed(isStringState(parser_.state()) ? stringRun() : nextPiece());
             for (const ANSIAction& action : actions_) {
-                if (takeText(action, body_))
+                if (takeText(action, sink_))
                     continue;
                 acted = true;
                 changed = changed || action.get<ANSIAction::Sgr>() != nullptr;
@@ -110,12 +125,13 @@ private:
             return;
         const std::string_view sequence(reinterpret_cast<const char*>(bytes_.data() + start), at_ - start);
         if (changed) {
-            ForumBody::ColourChange change { body_.text.size(), {}, false };
-            change.parameters = sgrCodesOf(sequence, change.droppedCodes);
-            body_.colours.push_back(std::move(change));
+            bool dropped = false;
+            const ForumBody::Codes parameters = sgrCodesOf(sequence, dropped);
+            sink_.colourChange(parameters, dropped);
         } else if (!acted && sequence.size() == 2 && sequence[1] >= 0x30 && sequence[1] <= 0x7E) {
             // ESC before a character that starts nothing: only the ESC goes.
-            body_.text.push_back(char32_t(sequence[1]));
+            const char32_t character = char32_t(sequence[1]);
+            sink_.text(std::u32string_view(&character, 1));
         }
     }
 
@@ -163,7 +179,7 @@ private:
     std::size_t at_ = 0;
     ANSIParser parser_;
     std::vector<ANSIAction> actions_;
-    ForumBody body_;
+    ForumBodySink& sink_;
 };
 
 // The pieces of an SGR parameter text between its ";", one at a time, without a list of them.
@@ -209,7 +225,14 @@ void skipExtendedColourArguments(SgrPieces& pieces)
 
 ForumBody ForumBodyReader::read(std::string_view utf8)
 {
-    return BodyReading(utf8).run();
+    WholeBody body(utf8.size());
+    BodyReading(utf8, body).run();
+    return body.take();
+}
+
+void ForumBodyReader::read(std::string_view utf8, ForumBodySink& sink)
+{
+    BodyReading(utf8, sink).run();
 }
 
 ForumBody::Codes ForumBodyReader::sgrCodes(std::string_view parameters, bool* dropped)

@@ -32,10 +32,22 @@ struct ForumBody {
     bool operator==(const ForumBody&) const = default;
 };
 
+// A reading as it goes, for callers that turn the text into something else at once: the same text and
+// colour changes a `ForumBody` collects, in body order.
+class ForumBodySink {
+public:
+    virtual ~ForumBodySink() = default;
+    // Printed characters and C0 controls, Unicode scalar values.
+    virtual void text(std::u32string_view characters) = 0;
+    // A colour change applying from the end of the text given so far.
+    virtual void colourChange(const ForumBody::Codes& parameters, bool droppedCodes) = 0;
+};
+
 class ForumBodyReader {
 public:
     // The body's UTF-8 bytes.
     static ForumBody read(std::string_view utf8);
+    static void read(std::string_view utf8, ForumBodySink& sink);
     // The codes of one SGR parameter text (the bytes between "[" and "m").
     static ForumBody::Codes sgrCodes(std::string_view parameters, bool* dropped = nullptr);
 };

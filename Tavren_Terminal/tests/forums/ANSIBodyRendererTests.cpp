@@ -1,6 +1,10 @@
 #include "forums/ANSIBodyRenderer.h"
 
+#include "forums/ForumBodyReader.h"
+
 #include "TavrenANSI/screen/ANSIPalette.h"
+
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +183,104 @@ TEST(ANSIBodyRenderer, HostileBodiesAreReadToTheEndAndActedOnInNoWay)
 
     const QString longParameter = u"a\x1b["_s + QString(1 << 20, u'1') + u"mb"_s;
     EXPECT_EQ(ANSIBodyRenderer::render(longParameter).text(), u"ab"_s);
+}
+
+// The coloured runs written plainly from the reader's whole text and colour changes, one run per stretch
+// between changes, joined when the colours are the same.
+std::vector<BodyRun> referenceRuns(const QString& body, bool& hadANSI)
+{
+    const QByteArray utf8 = body.toUtf8();
+    const ForumBody read
+        = ForumBodyReader::read(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    hadANSI = !read.colours.empty();
+    int foreground = -1; // default
+    int background = -1;
+    bool bold = false;
+    std::vector<BodyRun> runs;
+    std::size_t from = 0;
+    const auto flush = [&](std::size_t to) {
+        if (to == from)
+            return;
+        const int index = foreground < 0 ? (bold ? 15 : 7)
+            : bold && foreground < 8     ? foreground + 8
+                                         : foreground;
+        BodyRun run = paintedRun(
+            { QString::fromUcs4(read.text.data() + from, qsizetype(to - from)), index, background, bold });
+        from = to;
+        if (!runs.empty() && runs.back().foreground == run.foreground
+            && runs.back().background == run.background && runs.back().bold == run.bold)
+            runs.back().text += run.text;
+        else
+            runs.push_back(run);
+    };
+    for (const ForumBody::ColourChange& change : read.colours) {
+        flush(change.at);
+        for (std::int64_t code : change.parameters) {
+            if (code == 0)
+                foreground = background = -1, bold = false;
+            else if (code == 1)
+                bold = true;
+            else if (code == 21 || code == 22)
+                bold = false;
+            else if (code >= 30 && code <= 37)
+                foreground = int(code - 30);
+            else if (code == 39)
+                foreground = -1;
+            else if (code >= 40 && code <= 47)
+                background = int(code - 40);
+            else if (code == 49)
+                background = -1;
+            else if (code >= 90 && code <= 97)
+                foreground = int(code - 82);
+            else if (code >= 100 && code <= 107)
+                background = int(code - 92);
+        }
+    }
+    flush(read.text.size());
+    return runs;
+}
+
+// Pieces of coloured bodies, chosen to fall on every side of a colour change: astral characters and
+// unpaired surrogates, controls, line ends, sequences that are no SGR, escapes that start nothing.  No
+// "." or ":", so that no link splits a run.
+QString generatedBody(QRandomGenerator& random)
+{
+    static const QString pieces[] = { u"\x1b[31m"_s, u"\x1b[1;33m"_s, u"\x1b[0m"_s, u"\x1b[m"_s, u"\x1b[;m"_s,
+        u"\x1b[44;97m"_s, u"\x1b[22m"_s, u"\x1b[39;49m"_s, u"\x1b[38;5;1m"_s, u"\x1b[48;2;1;2;3;105m"_s,
+        u"\x1b[2J"_s, u"\x1b[?25h"_s, u"\x1b(B"_s, u"\x1bx"_s, u"\x1b"_s, u"\x1b[12"_s, u"ab"_s, u"Z"_s,
+        u"\U0001F600"_s, u"\u2588\u2593"_s, u"\r\n"_s, u"\t"_s, u"\a"_s, u" "_s, QString(QChar(0xD800)),
+        QString(QChar(0xDC00)), u"\u00E9"_s };
+    QString body;
+    const int count = 1 + int(random.bounded(40));
+    for (int i = 0; i < count; ++i)
+        body += pieces[random.bounded(int(std::size(pieces)))];
+    return body;
+}
+
+TEST(ANSIBodyRenderer, ColouredRunsMatchTheReadersTextAndCodesOnGeneratedBodies)
+{
+    QRandomGenerator random(108);
+    for (int i = 0; i < 3000; ++i) {
+        const QString body = u"\x1b[m"_s + generatedBody(random);
+        bool hadANSI = false;
+        const std::vector<BodyRun> expected = referenceRuns(body, hadANSI);
+        const ANSIBodyRenderer::Rendered rendered = ANSIBodyRenderer::render(body);
+        ASSERT_EQ(describeRuns(rendered.runs), describeRuns(expected)) << body.toStdString();
+        ASSERT_EQ(rendered.hadANSI, hadANSI) << body.toStdString();
+        for (const BodyRun& run : rendered.runs)
+            ASSERT_TRUE(run.text.isValidUtf16()) << body.toStdString();
+    }
+}
+
+TEST(ANSIBodyRenderer, AstralCharactersKeepBothHalvesAcrossAColourChange)
+{
+    const ANSIBodyRenderer::Rendered rendered
+        = ANSIBodyRenderer::render(u"\U0001F600\x1b[31m\U0001F601\x1b[1m\U00010348"_s);
+    std::vector<BodyRun> expected;
+    for (const PaintedRun& run : std::vector<PaintedRun> {
+             { u"\U0001F600"_s, 7 }, { u"\U0001F601"_s, 1 }, { u"\U00010348"_s, 9, -1, true } })
+        expected.push_back(paintedRun(run));
+    EXPECT_EQ(describeRuns(rendered.runs), describeRuns(expected));
 }
 
 } // namespace

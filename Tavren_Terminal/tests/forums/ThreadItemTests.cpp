@@ -1,6 +1,11 @@
 #include "forums/ThreadItem.h"
 
+#include <QHash>
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tavren {
 namespace {
@@ -102,6 +107,82 @@ TEST(ThreadItems, AChainOfManyThousandsIsWalkedWithoutRecursion)
     const std::vector<ThreadItem> items = threadItems(chain);
     ASSERT_EQ(items.size(), std::size_t(length));
     EXPECT_EQ(items.back(), (ThreadItem { length - 1, length - 1 }));
+}
+
+// The reading order written plainly from its definition, by text ids and per-parent lists, to hold the
+// quick one to.
+std::vector<ThreadItem> referenceThreadItems(const QList<ForumMessage>& messages)
+{
+    if (messages.isEmpty())
+        return {};
+    qsizetype root = 0;
+    for (qsizetype p = messages.size() - 1; p >= 0; --p)
+        if (!messages[p].parentId)
+            root = p;
+    QHash<QString, qsizetype> first;
+    for (qsizetype p = messages.size() - 1; p >= 0; --p)
+        first.insert(messages[p].id, p);
+    std::vector<std::vector<qsizetype>> children(std::size_t(messages.size()));
+    for (qsizetype p = 0; p < messages.size(); ++p) {
+        if (messages[p].id == messages[root].id)
+            continue;
+        const std::optional<QString>& parent = messages[p].parentId;
+        const qsizetype under = parent && first.contains(*parent) ? first.value(*parent) : root;
+        children[std::size_t(under)].push_back(p);
+    }
+    for (std::vector<qsizetype>& list : children)
+        std::stable_sort(list.begin(), list.end(), [&](qsizetype a, qsizetype b) {
+            return forumIdNumber(messages[a].id) < forumIdNumber(messages[b].id);
+        });
+    std::vector<ThreadItem> items;
+    std::vector<ThreadItem> stack { { root, 0 } };
+    while (!stack.empty()) {
+        const ThreadItem item = stack.back();
+        stack.pop_back();
+        items.push_back(item);
+        const std::vector<qsizetype>& list = children[std::size_t(item.position)];
+        for (auto c = list.rbegin(); c != list.rend(); ++c)
+            stack.push_back({ *c, item.depth + 1 });
+    }
+    return items;
+}
+
+// A generated thread: ids mostly counted, some repeated, some spread far apart (past a dense table), some
+// in forms that read as numbers without being written as them; parents earlier, later, missing or none.
+QList<ForumMessage> generatedThread(quint32 seed, int count)
+{
+    QRandomGenerator random(seed);
+    const bool spread = random.bounded(3) == 0;
+    const bool shuffled = random.bounded(2) == 0;
+    static const QString odd[] = { u"012"_s, u"+7"_s, u"-0"_s, u"x"_s, u"-3"_s, u"9223372036854775807"_s,
+        u"9223372036854775808"_s, u"-9223372036854775808"_s, u"+922337203685477580"_s, u"0"_s, u""_s };
+    const auto anId = [&](int n) {
+        const int kind = int(random.bounded(20));
+        if (kind == 0)
+            return odd[random.bounded(int(std::size(odd)))];
+        const qint64 number = shuffled ? qint64(random.bounded(count * 2)) : n;
+        return QString::number(spread ? number * 1000003 : number);
+    };
+    QList<ForumMessage> messages;
+    for (int n = 0; n < count; ++n)
+        messages.append(itemMessage(anId(n)));
+    for (ForumMessage& message : messages) {
+        const int kind = int(random.bounded(10));
+        if (kind == 0)
+            message.parentId = anId(int(random.bounded(count)));
+        else if (kind < 9)
+            message.parentId = messages[random.bounded(int(messages.size()))].id;
+    }
+    return messages;
+}
+
+TEST(ThreadItems, MatchesTheOrderWrittenFromItsDefinitionOnGeneratedThreads)
+{
+    for (quint32 seed = 1; seed <= 300; ++seed) {
+        const QList<ForumMessage> messages
+            = generatedThread(seed, 1 + int(seed % 60) * (seed % 7 == 0 ? 20 : 1));
+        ASSERT_EQ(threadItems(messages), referenceThreadItems(messages)) << "seed " << seed;
+    }
 }
 
 } // namespace
