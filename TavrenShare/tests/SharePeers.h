@@ -4,6 +4,7 @@
 // (tests/peers/fakeboard/share_board.py) and the HTTPS upload server (share_upload_server.py).
 
 #include "../../tests/peers/DebianPython.h"
+#include "EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -31,7 +32,7 @@ inline bool waitUntil(
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        tavren::testing_wait::processEventsOrSleep(20);
         QThread::msleep(1);
     }
     return true;
