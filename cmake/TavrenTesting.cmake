@@ -80,8 +80,11 @@ function(tavren_add_gtest name)
     tavren_test_program_cost(${name} cost)
     tavren_repeated_test_property(LABELS "${ARG_LABELS}" labels)
     tavren_repeated_test_property(ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}" environment)
+    # The test list is read from the program right after it is linked, while the build goes on beside it:
+    # read before the tests (PRE_TEST), every program of a fresh build folder is listed one after another
+    # while ctest starts, a minute or more on a machine the build left idle.
     gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_MODE POST_BUILD
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT_MODIFICATION "TAVREN_TEST_RUN_DIR=set:${TAVREN_TEST_RUN_DIR}"
                    ${cost}

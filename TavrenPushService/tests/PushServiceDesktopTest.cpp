@@ -1,5 +1,6 @@
 // Runs under with-dunst.sh: a private session bus whose notification server is dunst on a private Xvfb.  The
 // test runs a gnome-keyring of its own on that bus for the push store.
+#include "EventLoopWait.h"
 #include "PushSealing.h"
 #include "notifications/PushStore.h"
 #include "pushservice/PushContent.h"
@@ -30,7 +31,7 @@ template <typename Condition> bool waitUntil(Condition condition, int limitMs = 
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        tavren::testing_wait::processEventsOrSleep(20);
     }
     return true;
 }

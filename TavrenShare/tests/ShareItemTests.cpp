@@ -413,12 +413,12 @@ TEST_F(SharedItemLoading, SidewaysCameraPhotoAndPngComeOutUprightSmallAndWithout
 {
     if (!haveTools({ convert, identify, exiftool }))
         GTEST_SKIP() << "needs ImageMagick and exiftool";
-    // 6000 x 4000 stored, EXIF orientation 6 (turn right to view), a red mark in the stored top-left corner,
+    // 3000 x 2000 stored, EXIF orientation 6 (turn right to view), a red mark in the stored top-left corner,
     // and a camera position.
     const QString photo = user_.filePath("IMG_0001.jpg");
     run(convert,
-        { "-size", "6000x4000", "xc:blue", "-fill", "red", "-draw", "rectangle 0,0 1000,1000", "-quality",
-            "95", photo });
+        { "-size", "3000x2000", "xc:blue", "-fill", "red", "-draw", "rectangle 0,0 500,500", "-quality", "95",
+            photo });
     run(exiftool,
         { "-q", "-overwrite_original", "-Orientation#=6", "-GPSLatitude=48.8584", "-GPSLatitudeRef=N",
             "-GPSLongitude=2.2945", "-GPSLongitudeRef=E", photo });

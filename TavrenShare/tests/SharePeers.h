@@ -4,6 +4,7 @@
 // (tests/peers/fakeboard/share_board.py) and the HTTPS upload server (share_upload_server.py).
 
 #include "../../tests/peers/DebianPython.h"
+#include "EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -33,7 +34,7 @@ inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milli
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        tavren::testing_wait::processEventsOrSleep(20);
         QThread::msleep(1);
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EndsWithTest.h"
+#include "EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -27,7 +28,7 @@ public:
         QDeadlineTimer deadline(20'000);
         while (!text().contains("NameLost") && !deadline.hasExpired()
             && process_.state() != QProcess::NotRunning)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            tavren::testing_wait::processEventsOrSleep(20);
     }
     ~NotificationBusMonitor()
     {

@@ -2,6 +2,7 @@
 // the sound card, so the whole road from a board's command to samples leaving the mixer runs headless.
 
 #include "EndsWithTest.h"
+#include "EventLoopWait.h"
 #include "SyncTermTestSupport.h"
 
 #include "TavrenANSI/Base64.h"
@@ -133,7 +134,7 @@ template <typename Condition> bool waitFor(Condition&& condition, int millisecon
     QElapsedTimer timer;
     timer.start();
     while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        tavren::testing_wait::processEventsOrSleep(20);
     return condition();
 }
 

@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "SyncTermTestSupport.h"
 
 #include "TavrenANSI/Base64.h"
@@ -120,7 +121,7 @@ constexpr std::chrono::milliseconds patient = std::chrono::hours(1);
 bool waitForLoads(const SyncTermAudio& audio)
 {
     while (audio.isLoading())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        tavren::testing_wait::processEventsOrSleep(20);
     return true;
 }
 

@@ -139,7 +139,7 @@ TEST(ChatAttachment, SidewaysCameraPhotoBecomesUprightScaledAndWithoutPosition)
     if (!haveTool(convert) || !haveTool("exiftool") || !haveTool(identify))
         GTEST_SKIP() << "needs ImageMagick and exiftool";
     const QString input = inTemporaryDirectory("camera.JPG");
-    makePicture(input, 6000, 4000);
+    makePicture(input, 3000, 2000);
     run("exiftool",
         { "-q", "-overwrite_original", "-Orientation#=6", "-GPSLatitude=51.5", "-GPSLatitudeRef=N",
             "-GPSLongitude=0.12", "-GPSLongitudeRef=W", input });
@@ -256,7 +256,7 @@ TEST(ChatAttachment, HeicBecomesAnUprightJpegWithOrWithoutTheFlag)
     if (!haveTool("heif-enc") || !haveTool(convert))
         GTEST_SKIP() << "needs heif-enc (libheif-examples) and ImageMagick";
     const QString png = inTemporaryDirectory("source.png");
-    makePicture(png, 3000, 2000);
+    makePicture(png, 2400, 1600);
     const QString heic = inTemporaryDirectory("IMG_3.HEIC");
     run("heif-enc", { "-q", "60", "-o", heic, png });
     const QString converted = ChatAttachment::prepareImage(heic, true);
@@ -272,7 +272,7 @@ TEST(ChatPicturePreparer, ResultsComeBackInOrderOnTheOwnersThread)
     if (!haveTool(convert))
         GTEST_SKIP() << "needs ImageMagick";
     const QString big = inTemporaryDirectory("big.jpg");
-    makePicture(big, 6000, 4000);
+    makePicture(big, 3000, 2000);
     const QString other = inTemporaryDirectory("notes.txt");
     ChatPicturePreparer preparer;
     QSignalSpy prepared(&preparer, &ChatPicturePreparer::prepared);

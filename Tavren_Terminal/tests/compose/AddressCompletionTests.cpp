@@ -1,5 +1,6 @@
 // The rules of the recipient field's completion.
 
+#include "EventLoopWait.h"
 #include "mail/AddressCompletion.h"
 #include "mail/ContactsHelper.h"
 #include "platform/Defaults.h"
@@ -95,7 +96,7 @@ TEST(AddressCompletion, TheAddressBookOfTheHelperIsSearchedForContainedText)
     defaults.setValue(ContactsHelper::sourceKey, card.fileName());
     ContactsHelper helper(defaults);
     for (int turns = 0; helper.isLoading() && turns < 100000; ++turns)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        tavren::testing_wait::processEventsOrSleep(5);
     ASSERT_EQ(helper.contacts().size(), 2);
 
     EXPECT_EQ(AddressCompletion::suggestions("x, FBI", { "fbiuser" }, AddressCompletion::matcherOf(helper)),

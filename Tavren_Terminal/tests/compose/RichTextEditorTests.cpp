@@ -1,5 +1,6 @@
 // The editor page in a real Qt WebEngine: what it reports, what the host puts in, and what it refuses.
 
+#include "EventLoopWait.h"
 #include "mail/ui/RichTextEditor.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,7 @@ bool waitFor(const std::function<bool()>& condition, int boundMs = 60000)
     while (!condition()) {
         if (elapsed.elapsed() > boundMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        tavren::testing_wait::processEventsOrSleep(10);
         QThread::yieldCurrentThread();
     }
     return true;

@@ -1,6 +1,7 @@
 // The owner check as polkit receives it: the call's form, this process as its subject, our own action and the
 // answer read back, against a stand-in for polkit's authority on a private bus that plays the system bus.
 #include "favorites/OwnerAuthentication.h"
+#include "EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -103,7 +104,7 @@ std::optional<bool> ask(OwnerAuthentication& owner)
     QElapsedTimer waited;
     waited.start();
     while (!answer && waited.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        tavren::testing_wait::processEventsOrSleep(50);
     return answer;
 }
 

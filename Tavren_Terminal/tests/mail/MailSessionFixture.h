@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventLoopWait.h"
 #include "ScriptedTransport.h"
 
 #include "TavrenANSI/Log.h"
@@ -69,7 +70,7 @@ inline bool waitFor(const std::function<bool()>& condition, int boundMs = 120000
     while (!condition()) {
         if (elapsed.elapsed() > boundMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        tavren::testing_wait::processEventsOrSleep(5);
         QThread::yieldCurrentThread();
     }
     return true;

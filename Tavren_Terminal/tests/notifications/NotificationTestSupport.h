@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventLoopWait.h"
 #include "notifications/ChatNotifier.h"
 #include "notifications/NotificationCenter.h"
 #include "platform/Defaults.h"
@@ -20,7 +21,7 @@ template <typename Condition> bool waitUntil(Condition condition, int limitMs = 
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        tavren::testing_wait::processEventsOrSleep(20);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventLoopWait.h"
 #include "connections/CertificateTrust.h"
 #include "platform/Defaults.h"
 #include "platform/SharedSuite.h"
@@ -76,7 +77,7 @@ inline bool settingsWaitFor(const std::function<bool()>& condition, int timeoutM
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        tavren::testing_wait::processEventsOrSleep(20);
         // Rows that went are deleted later: processEvents alone never gets to them.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

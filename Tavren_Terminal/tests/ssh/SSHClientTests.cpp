@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "connections/ssh/SSHClient.h"
 #include "connections/ssh/SSHKeyStore.h"
 #include "connections/ssh/SSHSessionWorker.h"
@@ -48,7 +49,7 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000)
     while (!condition()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        tavren::testing_wait::processEventsOrSleep(20);
         QThread::msleep(2);
     }
     return true;

@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "connections/ssh/SSHKeyImport.h"
 #include "connections/ssh/SSHWire.h"
 
@@ -506,7 +507,7 @@ TEST_F(KeygenKeys, AsynchronousImportAnswersOnTheCallersThreadOnlyWhileItLives)
         QElapsedTimer timer;
         timer.start();
         while (!answeredOn && timer.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            tavren::testing_wait::processEventsOrSleep(20);
     }
     ASSERT_EQ(answeredOn, QThread::currentThread());
     EXPECT_FALSE(calledEarly);

@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "updates/UpdateChecker.h"
 
 #include "platform/Defaults.h"
@@ -27,7 +28,7 @@ template <typename Condition> bool waitUntil(Condition condition, int limitMs = 
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        tavren::testing_wait::processEventsOrSleep(20);
     }
     return true;
 }
