@@ -22,6 +22,8 @@ public:
     void setEmails(const QList<ClientEmail>& emails);
     void setSort(EmailSort sort);
     EmailSort sort() const { return sort_; }
+    // Qt's column sort stays reachable beside the order accessor of the same name.
+    using QAbstractListModel::sort;
 
     const QList<ClientEmail>& shown() const { return shown_; }
     const ClientEmail& email(int row) const { return shown_[row]; }

@@ -166,9 +166,10 @@ public:
     int connectionCount() const { return connectionCount_; }
     int failedHandshakes() const { return failedHandshakes_; }
 
-    // Runs the event loop until `condition` holds; false when `timeout` passed first.
+    // Runs the event loop until `condition` holds; false when `timeout` passed first.  The bound only
+    // catches a peer that is gone: a loaded machine can keep a live one waiting for many seconds.
     static bool waitUntil(
-        const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+        const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
     // A self-signed certificate for `commonName` (also as DNS and IP subject names), made with openssl in
     // `directory`; none when openssl failed.
