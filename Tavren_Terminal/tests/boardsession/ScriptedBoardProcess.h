@@ -12,14 +12,20 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <memory>
 
 namespace tavren::test {
 
+// How long a test waits on a board's answer before it counts the board as broken: never a claim about
+// speed, and generous because a loaded machine may keep the test or the board from running for a long while.
+constexpr std::chrono::milliseconds boardBound = std::chrono::minutes(2);
+
 // tests/peers/fakeboard/scripted_board.py (or another script of that folder that builds on it, such as
 // mail_board.py) as a child process: started with its arguments, listening on 127.0.0.1 on a port it
-// picked, recording what it sees in a file of this object's own.  The board ends by itself (its
-// --lifetime); the destructor ends it sooner.
+// picked, recording what it sees in a file of this object's own.  The board lives as long as its input
+// pipe, which the QProcess holds open: however long a loaded machine makes the test take, it ends with this
+// object (the destructor ends it at once) or with the test, when that crashes.  No wall-clock lifetime.
 class ScriptedBoardProcess {
 public:
     explicit ScriptedBoardProcess(QString script = QStringLiteral("scripted_board.py"),

@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Runs the event loop until `condition` holds; the bound is only there so that a dead peer fails the test.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 20s)
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = boardBound)
 {
     QElapsedTimer elapsed;
     elapsed.start();

@@ -31,7 +31,7 @@ using namespace tavren::test;
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound = 20s)
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound = boardBound)
 {
     QElapsedTimer elapsed;
     elapsed.start();

@@ -14,8 +14,7 @@
 namespace tavren::test {
 
 // Runs the event loop until `condition` holds; the bound is only there so that a dead peer fails the test.
-inline bool waitUntil(
-    const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::seconds(20))
+inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = boardBound)
 {
     QElapsedTimer elapsed;
     elapsed.start();

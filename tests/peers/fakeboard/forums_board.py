@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The scripted Tavren board of scripted_board.py with its forums front end, for the forums-session tests.
 
-Same Telnet login, marker, framing, recording (--record) and lifetime as scripted_board.py; the front end
+Same Telnet login, marker, framing, recording (--record) and ending as scripted_board.py; the front end
 is TAVREN-FORUMS and the board answers every forums request:
 
   * after the login it sends the marker and its forum tree: "General" with "Lobby" (1, 45 threads, 2
@@ -196,10 +196,9 @@ def main():
     parser.add_argument("--record")
     parser.add_argument("--cert")
     parser.add_argument("--key")
-    parser.add_argument("--sessions", type=int, default=0, help="stop after this many connections ended")
-    parser.add_argument("--lifetime", type=float, default=60.0)
+    scripted_board.add_life_arguments(parser)
     args = parser.parse_args()
-    asyncio.run(Board(args).main())
+    return scripted_board.run(Board(args))
 
 
 if __name__ == "__main__":

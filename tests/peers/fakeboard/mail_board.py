@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The scripted Tavren board of scripted_board.py with its mail front end, for the mail-session tests.
 
-Same Telnet login, marker, framing, recording (--record) and lifetime as scripted_board.py; the front end
+Same Telnet login, marker, framing, recording (--record) and ending as scripted_board.py; the front end
 is TAVREN-MAIL and the board answers the mail requests:
 
   * after the login it sends the marker and {"type":"unreadCount","count":--unread};
@@ -199,10 +199,9 @@ def main():
     parser.add_argument("--record")
     parser.add_argument("--cert")
     parser.add_argument("--key")
-    parser.add_argument("--sessions", type=int, default=0, help="stop after this many connections ended")
-    parser.add_argument("--lifetime", type=float, default=60.0)
+    scripted_board.add_life_arguments(parser)
     args = parser.parse_args()
-    asyncio.run(MailBoard(args).main())
+    return scripted_board.run(MailBoard(args))
 
 
 if __name__ == "__main__":

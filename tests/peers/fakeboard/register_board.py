@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The scripted Tavren board of scripted_board.py with its registration front end, for the register tests.
 
-Same Telnet negotiation, framing, recording (--record), TLS (--cert, --key) and lifetime as scripted_board.py;
+Same Telnet negotiation, framing, recording (--record), TLS (--cert, --key) and ending as scripted_board.py;
 the front end is TAVREN-REGISTER and nobody logs in:
 
   * records the client's answer to DO NEW-ENVIRON as {"newEnviron": "WILL"|"WONT"} and, after WILL, the IS
@@ -159,10 +159,9 @@ def main():
     parser.add_argument("--record")
     parser.add_argument("--cert")
     parser.add_argument("--key")
-    parser.add_argument("--sessions", type=int, default=0, help="stop after this many connections ended")
-    parser.add_argument("--lifetime", type=float, default=60.0)
+    scripted_board.add_life_arguments(parser)
     args = parser.parse_args()
-    asyncio.run(RegisterBoard(args).main())
+    return scripted_board.run(RegisterBoard(args))
 
 
 if __name__ == "__main__":

@@ -23,8 +23,12 @@ Scenarios beyond the plain "chat" board:
 Everything the board sees is appended to --record as JSON lines: {"ttype": ...}, {"environ": {...}},
 {"raw": "..."} (pre-packet text), {"frame": {...}} (packet JSON), {"closed": "board"|"client"}.
 
-The board stops by itself after --lifetime seconds (default 60) or once --sessions connections have ended.
-With --cert and --key it speaks TLS (stdlib ssl).  Scenarios are functions below; a mail scenario can reuse
+The board stops when its standard input closes (the test that started it has ended, however long a busy
+machine made that take, or has crashed), once --sessions connections have ended, or after --lifetime seconds
+when one is given.  Standard input counts only when it is a pipe or socket that a launcher holds open: a
+terminal is never read (a board in the background would be stopped by SIGTTIN), so a board started by hand
+lives until interrupted; from anything else (/dev/null, a file) it refuses to start without --lifetime
+rather than run with nobody to end it.  With --cert and --key it speaks TLS (stdlib ssl).  Scenarios are functions below; a mail scenario can reuse
 the Telnet and framing parts (Board, Connection) as they are.
 """
 
@@ -32,9 +36,12 @@ import argparse
 import asyncio
 import datetime
 import json
+import os
 import ssl
+import stat
 import struct
 import sys
+import threading
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 TTYPE, NEW_ENVIRON = 24, 39
@@ -403,12 +410,64 @@ class Board:
             context.load_cert_chain(self.args.cert, self.args.key)
         server = await asyncio.start_server(self.serve, "127.0.0.1", 0, ssl=context)
         self.server = server
+        if input_kind() == "pipe":
+            self.stop_when_input_closes()
         print(server.sockets[0].getsockname()[1], flush=True)
         try:
             await asyncio.wait_for(self.done.wait(), self.args.lifetime)
         except asyncio.TimeoutError:
             pass
         server.close()
+
+    def stop_when_input_closes(self):
+        # A daemon thread: a board that ends by its sessions or its lifetime must not wait for the input.
+        loop = asyncio.get_running_loop()
+
+        def follow():
+            # os.read, not sys.stdin: a daemon thread still inside the buffered reader when the board ends
+            # by itself makes the interpreter abort at shutdown.
+            while os.read(0, 4096):
+                pass
+            try:
+                loop.call_soon_threadsafe(self.done.set)
+            except RuntimeError:
+                pass  # the board ended by itself meanwhile
+
+        threading.Thread(target=follow, daemon=True).start()
+
+
+def input_kind():
+    """"pipe" (a pipe or socket, whose end means the launcher has gone), "terminal" or "other"."""
+    try:
+        fd = sys.stdin.fileno()
+        mode = os.fstat(fd).st_mode
+    except (AttributeError, OSError, ValueError):
+        return "other"  # no standard input at all
+    if stat.S_ISFIFO(mode) or stat.S_ISSOCK(mode):
+        return "pipe"
+    return "terminal" if os.isatty(fd) else "other"
+
+
+def add_life_arguments(parser):
+    """--sessions and --lifetime, which every board of this folder takes."""
+    parser.add_argument("--sessions", type=int, default=0, help="stop after this many connections ended")
+    parser.add_argument("--lifetime", type=float, default=None,
+                        help="stop after this many seconds (default: when standard input closes)")
+
+
+def run(board):
+    """Serves until the board stops; refuses to start when nothing would ever stop it but a signal."""
+    args = board.args
+    if args.lifetime is None and input_kind() == "other":
+        print("%s: standard input is neither a pipe nor a terminal, so nothing would end the board: give"
+              " --lifetime SECONDS or keep a pipe open on its input" % os.path.basename(sys.argv[0]),
+              file=sys.stderr)
+        return 2
+    try:
+        asyncio.run(board.main())
+    except KeyboardInterrupt:
+        pass  # a board started by hand, ended with Ctrl-C
+    return 0
 
 
 def main():
@@ -428,10 +487,9 @@ def main():
     parser.add_argument("--record")
     parser.add_argument("--cert")
     parser.add_argument("--key")
-    parser.add_argument("--sessions", type=int, default=0, help="stop after this many connections ended")
-    parser.add_argument("--lifetime", type=float, default=60.0)
+    add_life_arguments(parser)
     args = parser.parse_args()
-    asyncio.run(Board(args).main())
+    return run(Board(args))
 
 
 if __name__ == "__main__":

@@ -26,6 +26,7 @@ stops when its standard input closes (its test has ended, however long a busy ma
 import argparse
 import asyncio
 import json
+import os
 import ssl
 import sys
 import threading
@@ -208,7 +209,10 @@ class Board:
         loop = asyncio.get_running_loop()
 
         def follow():
-            sys.stdin.buffer.read()
+            # os.read, not sys.stdin: a daemon thread still inside the buffered reader when the board ends
+            # by itself makes the interpreter abort at shutdown.
+            while os.read(0, 4096):
+                pass
             try:
                 loop.call_soon_threadsafe(self.done.set)
             except RuntimeError:

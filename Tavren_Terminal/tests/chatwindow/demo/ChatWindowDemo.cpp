@@ -227,7 +227,7 @@ int main(int argc, char** argv)
     if (sessions.overTelnet) {
         const quint16 picturePort = startPictureServer(pictureServer, pictures.path());
         const QString scenario = arguments.contains(u"--history5000"_s) ? u"history5000"_s : u"showcase"_s;
-        if (!scriptedBoard.start({ u"--scenario"_s, scenario, u"--lifetime"_s, u"3600"_s, u"--picture-url"_s,
+        if (!scriptedBoard.start({ u"--scenario"_s, scenario, u"--picture-url"_s,
                 u"http://127.0.0.1:%1/file/sunset.png"_s.arg(picturePort) })) {
             qWarning("the scripted board did not start");
             return 1;

@@ -34,7 +34,7 @@ int main(int argc, char** argv)
     }
 
     test::ScriptedBoardProcess board(QStringLiteral("register_board.py"), QProcess::ForwardedErrorChannel);
-    QStringList arguments { QStringLiteral("--lifetime"), QStringLiteral("600") };
+    QStringList arguments; // the board lives as long as this demo holds its input open
     if (mode == QLatin1String("problem"))
         arguments << QStringLiteral("--policy")
                   << QStringLiteral("{\"minLength\": 24, \"requireSymbol\": true}");
