@@ -35,9 +35,10 @@ struct PrivateHome {
 
 const PrivateHome& privateHome();
 
-// Runs the event loop until the condition holds or ten seconds have passed; true when it holds.  The
-// condition is looked at every few milliseconds and after every event.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10'000);
+// Runs the event loop until the condition holds or a minute has passed; true when it holds.  The
+// condition is looked at every few milliseconds and after every event.  The bound only catches a peer
+// that is gone: on a loaded machine a live one can take many seconds.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 60'000);
 
 // Certificates made once per program: a test CA, two self-signed board certificates for the loopback names
 // and a leaf the CA signed for them.
