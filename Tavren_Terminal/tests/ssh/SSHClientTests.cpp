@@ -27,6 +27,7 @@
 #include <libssh/libssh.h>
 #include <libssh/server.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -49,8 +50,11 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000)
     while (!condition()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        tavren::testing_wait::processEventsOrSleep(20);
-        QThread::msleep(2);
+        // Never past the time asked for: settle(1) between sends must not become 20 ms, or a test that
+        // fills the line sends slower than the line drains.
+        tavren::testing_wait::processEventsOrSleep(
+            int(std::clamp<qint64>(timeoutMs - timer.elapsed(), 1, 20)));
+        QThread::msleep(1);
     }
     return true;
 }
@@ -777,8 +781,9 @@ TEST_F(SSHClientTest, ServerThatTakesNothingEndsAsALoss)
     ASSERT_TRUE(waitUntil([&] { return probe.client.isConnected(); })) << probe.text().toStdString();
     const QByteArray block(64 * 1024, 'k');
     const qint64 bound = SSHSessionWorker::maximumQueuedOutput;
-    // The server's window and the socket buffers take a few MiB first.
-    for (qint64 sent = 0; sent <= 2 * bound && scheduler.pendingCount() == 0; sent += block.size()) {
+    // The server's window and the socket buffers take their fill first: with the kernel's autotuning a
+    // loopback receive buffer alone may grow to tens of MiB (net.ipv4.tcp_rmem), so the cap is well past it.
+    for (qint64 sent = 0; sent <= 8 * bound && scheduler.pendingCount() == 0; sent += block.size()) {
         probe.client.send(block);
         settle(1);
     }
