@@ -411,7 +411,7 @@ class Board:
         server = await asyncio.start_server(self.serve, "127.0.0.1", 0, ssl=context)
         self.server = server
         if input_kind() == "pipe":
-            self.stop_when_input_closes()
+            stop_when_input_closes(self.done)
         print(server.sockets[0].getsockname()[1], flush=True)
         try:
             await asyncio.wait_for(self.done.wait(), self.args.lifetime)
@@ -419,21 +419,22 @@ class Board:
             pass
         server.close()
 
-    def stop_when_input_closes(self):
-        # A daemon thread: a board that ends by its sessions or its lifetime must not wait for the input.
-        loop = asyncio.get_running_loop()
+def stop_when_input_closes(done):
+    """Sets the asyncio event `done` once standard input closes: the launcher's end, however it ended."""
+    # A daemon thread: a board that ends by its sessions or its lifetime must not wait for the input.
+    loop = asyncio.get_running_loop()
 
-        def follow():
-            # os.read, not sys.stdin: a daemon thread still inside the buffered reader when the board ends
-            # by itself makes the interpreter abort at shutdown.
-            while os.read(0, 4096):
-                pass
-            try:
-                loop.call_soon_threadsafe(self.done.set)
-            except RuntimeError:
-                pass  # the board ended by itself meanwhile
+    def follow():
+        # os.read, not sys.stdin: a daemon thread still inside the buffered reader when the board ends
+        # by itself makes the interpreter abort at shutdown.
+        while os.read(0, 4096):
+            pass
+        try:
+            loop.call_soon_threadsafe(done.set)
+        except RuntimeError:
+            pass  # the board ended by itself meanwhile
 
-        threading.Thread(target=follow, daemon=True).start()
+    threading.Thread(target=follow, daemon=True).start()
 
 
 def input_kind():

@@ -29,7 +29,9 @@ import json
 import os
 import ssl
 import sys
-import threading
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import scripted_board  # noqa: E402
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 VERBS = {WILL: "WILL", WONT: "WONT", DO: "DO", DONT: "DONT"}
@@ -196,30 +198,13 @@ class Board:
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             context.load_cert_chain(self.args.cert, self.args.key)
         server = await asyncio.start_server(self.serve, "127.0.0.1", 0, ssl=context)
-        self.stop_when_input_closes()
+        scripted_board.stop_when_input_closes(self.done)
         print(server.sockets[0].getsockname()[1], flush=True)
         try:
             await asyncio.wait_for(self.done.wait(), self.args.lifetime)
         except asyncio.TimeoutError:
             pass
         server.close()
-
-    def stop_when_input_closes(self):
-        # A daemon thread: a board that ends by its sessions must not wait for the input to close.
-        loop = asyncio.get_running_loop()
-
-        def follow():
-            # os.read, not sys.stdin: a daemon thread still inside the buffered reader when the board ends
-            # by itself makes the interpreter abort at shutdown.
-            while os.read(0, 4096):
-                pass
-            try:
-                loop.call_soon_threadsafe(self.done.set)
-            except RuntimeError:
-                pass  # the board ended by itself meanwhile
-
-        threading.Thread(target=follow, daemon=True).start()
-
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
