@@ -52,6 +52,7 @@ ChatTab::ChatTab(AppState* state, FavoriteStatusMonitor* monitor, QList<Favorite
         },
         faces_);
     faces_->addWidget(listFace_);
+    embedded_.emplace(faces_, listFace_);
 
     if (monitor_) {
         connect(monitor_, &FavoriteStatusMonitor::statusesChanged, this, &ChatTab::rebuild);
@@ -174,12 +175,12 @@ void ChatTab::showChat(
 
 QToolButton* ChatTab::leaveButton() const
 {
-    return embedded_ ? embedded_->findChild<QToolButton*>(u"leaveChat"_s) : nullptr;
+    return embedded_->face() ? embedded_->face()->findChild<QToolButton*>(u"leaveChat"_s) : nullptr;
 }
 
 bool ChatTab::showsEmbedded() const
 {
-    return faces_->currentWidget() != listFace_;
+    return embedded_->showsEmbedded();
 }
 
 QWidget* ChatTab::makeChatView(const QUuid& sessionID)
@@ -201,27 +202,13 @@ void ChatTab::updateEmbedded()
 {
     const std::optional<QUuid> wanted = router_.chat();
     const bool held = wanted && state_ && state_->chatSession(*wanted);
-    if (held && embedded_ && embeddedID_ == wanted)
-        return;
-    if (embedded_) {
-        // It may be the view whose close brought us here, or one whose session is already going.
-        embedded_->hide();
-        embedded_->deleteLater();
-        embedded_ = nullptr;
-        embeddedView_ = nullptr;
-        embeddedID_.reset();
-    }
-    QWidget* view = held ? makeChatView(*wanted) : nullptr;
-    if (view) {
-        embedded_ = makeEmbeddedFace(*wanted, view);
+    embedded_->update(wanted, held, [&]() -> QWidget* {
+        QWidget* view = makeChatView(*wanted);
         embeddedView_ = view;
-        embeddedID_ = wanted;
-        faces_->addWidget(embedded_);
-        faces_->setCurrentWidget(embedded_);
-    } else {
-        // An id the state does not hold shows the list and leaves the selection as it is.
-        faces_->setCurrentWidget(listFace_);
-    }
+        return view ? makeEmbeddedFace(*wanted, view) : nullptr;
+    });
+    if (!embedded_->face())
+        embeddedView_ = nullptr;
 }
 
 QWidget* ChatTab::makeEmbeddedFace(const QUuid& sessionID, QWidget* view)

@@ -4,6 +4,7 @@
 #include "favorites/Favorite.h"
 #include "home/ChatLists.h"
 #include "home/HomeSections.h"
+#include "home/ui/HomeEmbeddedFace.h"
 #include "home/ui/HomeListFace.h"
 
 #include <QList>
@@ -96,9 +97,8 @@ private:
 
     QStackedWidget* faces_ = nullptr;
     HomeListFace* listFace_ = nullptr;
-    QWidget* embedded_ = nullptr; // the bar and the view
+    std::optional<HomeEmbeddedFace> embedded_; // the bar and the view
     QWidget* embeddedView_ = nullptr;
-    std::optional<QUuid> embeddedID_;
 };
 
 } // namespace tavren

@@ -63,6 +63,7 @@ InboxTab::InboxTab(AppState* state, FavoriteStatusMonitor* monitor, QList<Favori
     qobject_cast<QHBoxLayout*>(header->layout())->insertWidget(0, back_);
     connect(back_, &QToolButton::clicked, this, &InboxTab::back);
     faces_->addWidget(listFace_);
+    embedded_.emplace(faces_, listFace_);
 
     // The sheets and confirmations the rows ask for, over this tab.
     actionsHost_ = new MailActionsHost(*mailActions_, services_.openCompose, this);
@@ -282,30 +283,14 @@ QWidget* InboxTab::makeMailView(const QUuid& sessionID, MailPane pane)
 
 bool InboxTab::showsEmbedded() const
 {
-    return faces_->currentWidget() != listFace_;
+    return embedded_->showsEmbedded();
 }
 
 void InboxTab::updateEmbedded()
 {
     const std::optional<QUuid> wanted = router_.mail();
     const bool held = wanted && state_ && state_->mailSession(*wanted);
-    if (held && embedded_ && embeddedID_ == wanted)
-        return;
-    if (embedded_) {
-        embedded_->hide();
-        embedded_->deleteLater();
-        embedded_ = nullptr;
-        embeddedID_.reset();
-    }
-    if (held)
-        embedded_ = makeMailView(*wanted, MailPane::split);
-    if (embedded_) {
-        embeddedID_ = wanted;
-        faces_->addWidget(embedded_);
-        faces_->setCurrentWidget(embedded_);
-    } else {
-        faces_->setCurrentWidget(listFace_);
-    }
+    embedded_->update(wanted, held, [&] { return makeMailView(*wanted, MailPane::split); });
 }
 
 void InboxTab::leaveEmbedded(const QUuid& sessionID)

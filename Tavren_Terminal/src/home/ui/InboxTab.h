@@ -5,6 +5,7 @@
 #include "home/HomeRoute.h"
 #include "home/HomeSections.h"
 #include "home/InboxLists.h"
+#include "home/ui/HomeEmbeddedFace.h"
 #include "home/ui/HomeListFace.h"
 #include "mail/MailTarget.h"
 #include "mail/ui/MailActionsHost.h"
@@ -93,7 +94,7 @@ public:
     InboxMailModel* messageModel() const { return messageModel_; }
     MailRowControls* rowControls() const { return rowControls_; }
     MailActionsHost* actionsHost() const { return actionsHost_; }
-    QWidget* embeddedView() const { return embedded_; }
+    QWidget* embeddedView() const { return embedded_->face(); }
     QWidget* routePage() const { return routePage_; }
     bool showsEmbedded() const;
 
@@ -133,8 +134,7 @@ private:
     HomeListFace* listFace_ = nullptr;
     QToolButton* back_ = nullptr;
     QWidget* routePage_ = nullptr;
-    QWidget* embedded_ = nullptr;
-    std::optional<QUuid> embeddedID_;
+    std::optional<HomeEmbeddedFace> embedded_;
 };
 
 } // namespace tavren
