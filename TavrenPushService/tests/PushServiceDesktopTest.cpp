@@ -27,13 +27,7 @@ const QString lanternKey = QString::fromLatin1(QByteArray(32, '\x31').toBase64()
 
 template <typename Condition> bool waitUntil(Condition condition, int limitMs = 20'000)
 {
-    QDeadlineTimer deadline(limitMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        tavren::testing_wait::processEventsOrSleep(20);
-    }
-    return true;
+    return tavren::testing_wait::waitUntil(condition, std::chrono::milliseconds(limitMs));
 }
 
 QByteArray run(const QString& program, const QStringList& arguments, const QByteArray& input = {})

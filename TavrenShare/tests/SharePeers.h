@@ -30,14 +30,7 @@ constexpr std::chrono::milliseconds peerBound = std::chrono::minutes(2);
 // Runs the event loop until `condition` holds; false when the peer took longer than `timeout`.
 inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = peerBound)
 {
-    QDeadlineTimer deadline(timeout);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        tavren::testing_wait::processEventsOrSleep(20);
-        QThread::msleep(1);
-    }
-    return true;
+    return tavren::testing_wait::waitUntil(condition, timeout);
 }
 
 // How long a peer may take to start and say its port.

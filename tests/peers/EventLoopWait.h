@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
+
+#include <algorithm>
+#include <chrono>
 
 namespace tavren::testing_wait {
 
@@ -15,6 +19,22 @@ inline void processEventsOrSleep(int ms)
     wake.setSingleShot(true);
     wake.start(ms);
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// Runs the event loop until `condition` holds; false when `timeout` passed first.  A turn sleeps at most
+// `turn` and never past the deadline, so a short settle stays short.  The tests' own waits are this one
+// with their bounds.
+template <typename Condition>
+bool waitUntil(Condition&& condition, std::chrono::milliseconds timeout,
+    std::chrono::milliseconds turn = std::chrono::milliseconds(20))
+{
+    const QDeadlineTimer deadline(timeout);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        processEventsOrSleep(int(std::clamp<qint64>(deadline.remainingTime(), 1, turn.count())));
+    }
+    return true;
 }
 
 } // namespace tavren::testing_wait

@@ -131,11 +131,7 @@ std::vector<uint8_t> silentWav(int frames)
 
 template <typename Condition> bool waitFor(Condition&& condition, int milliseconds)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        tavren::testing_wait::processEventsOrSleep(20);
-    return condition();
+    return tavren::testing_wait::waitUntil(condition, std::chrono::milliseconds(milliseconds));
 }
 
 } // namespace

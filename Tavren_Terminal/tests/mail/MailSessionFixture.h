@@ -65,15 +65,8 @@ inline QList<std::pair<int, QByteArray>> sentPackets(const QByteArray& sent)
 // turns a hang into a failure.
 inline bool waitFor(const std::function<bool()>& condition, int boundMs = 120000)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > boundMs)
-            return false;
-        tavren::testing_wait::processEventsOrSleep(5);
-        QThread::yieldCurrentThread();
-    }
-    return true;
+    return tavren::testing_wait::waitUntil(
+        condition, std::chrono::milliseconds(boundMs), std::chrono::milliseconds(5));
 }
 
 // A mail session on a scripted transport, with time stepped by hand, settings in a private file and the

@@ -17,13 +17,7 @@ namespace tavren {
 // Waits for the event loop to make `condition` true; the limit only keeps a broken test from hanging.
 template <typename Condition> bool waitUntil(Condition condition, int limitMs = 20'000)
 {
-    QDeadlineTimer deadline(limitMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        tavren::testing_wait::processEventsOrSleep(20);
-    }
-    return true;
+    return tavren::testing_wait::waitUntil(condition, std::chrono::milliseconds(limitMs));
 }
 
 // A notification centre that shows what its delegate lets through.

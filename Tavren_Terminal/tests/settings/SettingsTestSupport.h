@@ -73,15 +73,13 @@ public:
 // guard against a hang: no test depends on how fast anything is.
 inline bool settingsWaitFor(const std::function<bool()>& condition, int timeoutMs = 20'000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        tavren::testing_wait::processEventsOrSleep(20);
-        // Rows that went are deleted later: processEvents alone never gets to them.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
+    return tavren::testing_wait::waitUntil(
+        [&] {
+            // Rows that went are deleted later: processEvents alone never gets to them.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return condition();
+        },
+        std::chrono::milliseconds(timeoutMs));
 }
 
 } // namespace tavren

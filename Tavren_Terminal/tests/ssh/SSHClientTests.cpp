@@ -43,20 +43,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A turn never runs past the time asked for: settle(1) between sends stays short, or a test that fills the
+// line sends slower than the line drains.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        // Never past the time asked for: settle(1) between sends must not become 20 ms, or a test that
-        // fills the line sends slower than the line drains.
-        tavren::testing_wait::processEventsOrSleep(
-            int(std::clamp<qint64>(timeoutMs - timer.elapsed(), 1, 20)));
-        QThread::msleep(1);
-    }
-    return true;
+    return tavren::testing_wait::waitUntil(condition, std::chrono::milliseconds(timeoutMs));
 }
 
 void settle(int ms)

@@ -24,13 +24,7 @@ namespace {
 
 template <typename Condition> bool waitUntil(Condition condition, int limitMs = 30'000)
 {
-    QDeadlineTimer deadline(limitMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        tavren::testing_wait::processEventsOrSleep(20);
-    }
-    return true;
+    return tavren::testing_wait::waitUntil(condition, std::chrono::milliseconds(limitMs));
 }
 
 // feed_server.py over HTTPS on loopback, with a certificate from the test's CA.
