@@ -1,5 +1,6 @@
 #include "ForumsSessionFixture.h"
 
+#include "forums/ForumThreadListRows.h"
 #include "forums/ThreadItemModel.h"
 #include "forums/ui/ClientForumsView.h"
 #include "forums/ui/ForumThreadListPane.h"
@@ -10,7 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
@@ -72,12 +73,17 @@ TEST_F(ForumsWindowTest, TheSplitWindowShowsTreeListAndPlaceholderUnderTheConnec
     EXPECT_TRUE(window->tree()->forumItem("f1")->isSelected());
     EXPECT_EQ(window->threadList()->titleLabel()->text(), "Lobby");
     EXPECT_EQ(window->threadList()->lines(), QStringList({ "Subject 2", "Subject 1", "Load Older Threads" }));
-    QListWidget* list = window->threadList()->list();
-    QWidget* row = list->itemWidget(list->item(0));
-    EXPECT_EQ(row->findChild<QLabel*>("unreadCount")->text(), "2 new");
-    EXPECT_EQ(row->findChild<QLabel*>("who")->text(), "carol");
-    EXPECT_EQ(row->findChild<QLabel*>("replyCount")->text(), "4");
-    EXPECT_EQ(list->itemWidget(list->item(1))->findChild<QLabel*>("unreadDot"), nullptr);
+    ForumThreadListRows& rows = window->threadList()->rows();
+    ASSERT_NE(rows.message(0), nullptr);
+    const ForumThreadRowFace face = ForumsViewModel::rowFace(*rows.message(0));
+    EXPECT_EQ(face.unreadText, "2 new");
+    EXPECT_EQ(face.who, "carol");
+    EXPECT_EQ(face.replyCount, 4);
+    EXPECT_FALSE(ForumsViewModel::rowFace(*rows.message(1)).showsUnread);
+    // Only "Load Older Threads" is a widget; the thread rows are painted.
+    EXPECT_EQ(window->threadList()->list()->indexWidget(rows.index(0)), nullptr);
+    ASSERT_NE(window->threadList()->loadOlderButton(), nullptr);
+    EXPECT_TRUE(window->threadList()->loadOlderButton()->isEnabled());
 }
 
 TEST_F(ForumsWindowTest, ChoosingAThreadShowsItAndClearingTheSelectionBringsBackThePlaceholder)
@@ -85,8 +91,8 @@ TEST_F(ForumsWindowTest, ChoosingAThreadShowsItAndClearingTheSelectionBringsBack
     connectWithThreads(QJsonArray { messageJson("2"), messageJson("1") });
     openWindow();
     transport->forgetSent();
-    QListWidget* list = window->threadList()->list();
-    list->setCurrentRow(1);
+    QListView* list = window->threadList()->list();
+    list->setCurrentIndex(list->model()->index(1, 0));
     ASSERT_EQ(sent().size(), 1);
     EXPECT_EQ(sent()[0], QJsonObject({ { "type", "thread" }, { "rootId", "1" } }));
     event({ { "type", "threadMessages" }, { "rootId", "1" },
@@ -102,6 +108,33 @@ TEST_F(ForumsWindowTest, ChoosingAThreadShowsItAndClearingTheSelectionBringsBack
     settle();
     EXPECT_EQ(session->openThreadRootId(), std::nullopt);
     EXPECT_TRUE(window->placeholder()->isVisible());
+}
+
+// The banner has a row of its own above the panes: while it shows, it covers none of the thread list's
+// buttons, and once connected its row is gone.
+TEST_F(ForumsWindowTest, TheBannerTakesItsOwnRoomAboveTheButtons)
+{
+    connectWithThreads(QJsonArray { messageJson("1") });
+    for (ForumsPane pane : { ForumsPane::split(), ForumsPane::threads("f1") }) {
+        openWindow(pane);
+        const int listTop = window->threadList()->mapTo(window.get(), QPoint(0, 0)).y();
+        EXPECT_EQ(listTop, 0) << "no room kept while connected";
+        transport->lose();
+        settle();
+        ASSERT_TRUE(window->banner()->isVisible());
+        EXPECT_EQ(window->banner()->textLabel()->text(), "Reconnecting\u2026");
+        for (QWidget* button : { static_cast<QWidget*>(window->threadList()->markAllReadButton()),
+                 static_cast<QWidget*>(window->threadList()->newThreadButton()) }) {
+            const QRect buttonArea(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+            EXPECT_FALSE(window->banner()->geometry().intersects(buttonArea));
+        }
+        EXPECT_GE(window->threadList()->mapTo(window.get(), QPoint(0, 0)).y(),
+            window->banner()->geometry().bottom());
+        EXPECT_EQ(window->banner()->y(), ForumsConnectionBanner::topGap);
+        window.reset();
+        makeSession();
+        connectWithThreads(QJsonArray { messageJson("1") });
+    }
 }
 
 TEST_F(ForumsWindowTest, AServerErrorIsAnAlertThatClearsTheErrorWhenClosed)

@@ -6,22 +6,23 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class QListView;
+class QModelIndex;
 class QPushButton;
 
 namespace tavren {
 
+class ForumThreadListRows;
+
 // The selected forum's threads: its title, the search field, "New Thread" and "Mark All Read", then the
 // forum's description, its read-only note, a row per thread, "Load Older Threads" and the empty line; the
-// search results in place of the list while a search is shown.
+// search results in place of the list while a search is shown.  One list view over a model of the rows: only
+// "Load Older Threads" is a widget, every other row is painted, so a list of any length costs the rows on
+// screen.
 class ForumThreadListPane : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int threadIdRole = Qt::UserRole + 1;
-    static constexpr int resultRole = Qt::UserRole + 2; // index into the search results
-
     explicit ForumThreadListPane(ForumsViewModel& model, QWidget* parent = nullptr);
 
     void refresh();
@@ -30,25 +31,26 @@ public:
     QLineEdit* searchField() const { return search_; }
     QPushButton* newThreadButton() const { return newThread_; }
     QPushButton* markAllReadButton() const { return markAllRead_; }
-    QListWidget* list() const { return list_; }
+    QListView* list() const { return list_; }
+    ForumThreadListRows& rows() const { return *rows_; }
     // The list's lines as text, in order (rows as their subject), for tests and the screenshot check.
     QStringList lines() const;
     QPushButton* loadOlderButton() const;
 
 private:
-    void refillThreads();
-    void refillResults();
-    void addNote(const QString& text, const QString& symbol = {});
-    void addThread(const ForumMessage& thread, int resultIndex);
+    void placeLoadOlder();
+    void showOpenThread();
     void selectionChanged();
-    void activated(QListWidgetItem* item);
+    void activated(const QModelIndex& index);
 
     ForumsViewModel& model_;
     QLabel* title_;
     QLineEdit* search_;
     QPushButton* newThread_;
     QPushButton* markAllRead_;
-    QListWidget* list_;
+    ForumThreadListRows* rows_;
+    QListView* list_;
+    QPushButton* loadOlder_ = nullptr;
     bool filling_ = false;
 };
 
