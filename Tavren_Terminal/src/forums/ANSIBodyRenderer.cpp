@@ -7,6 +7,7 @@
 #include "TavrenANSI/richtext/LinkDetector.h"
 #include "TavrenANSI/screen/ANSIPalette.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tavren {
@@ -298,6 +299,12 @@ QString ANSIBodyRenderer::Rendered::text() const
     for (const Run& run : runs)
         all.append(run.text);
     return all;
+}
+
+bool ANSIBodyRenderer::drawsOnPanel(const Rendered& rendered)
+{
+    return std::any_of(rendered.runs.begin(), rendered.runs.end(),
+        [](const Run& run) { return run.foreground.has_value() || run.background.has_value(); });
 }
 
 QColor ANSIBodyRenderer::paletteColour(int index)

@@ -33,6 +33,10 @@ public:
 
     // Never fails; an empty body gives no runs and both flags false.
     static Rendered render(const QString& body);
+    // Whether the body is drawn in the board's palette and so needs the dark panel under it: every body
+    // that went the escape-code way, with or without a colour code, since its runs carry palette colours
+    // (light grey by default) that would be unreadable on the light card.
+    static bool drawsOnPanel(const Rendered& rendered);
     // Entry `index` (0 to 15) of the board palette.
     static QColor paletteColour(int index);
 };

@@ -283,5 +283,41 @@ TEST(ANSIBodyRenderer, AstralCharactersKeepBothHalvesAcrossAColourChange)
     EXPECT_EQ(describeRuns(rendered.runs), describeRuns(expected));
 }
 
+// Whatever a post holds, its text never comes out light on the light card: a body drawn in the board's
+// palette (every run with a palette colour, light grey by default) always gets the dark panel, and a body
+// without one keeps the card's own text colour.
+TEST(ANSIBodyRenderer, ABodyInThePalettesColoursAlwaysGetsTheDarkPanel)
+{
+    struct Case {
+        const char* name;
+        QString body;
+        bool onPanel;
+    };
+    const Case cases[] = {
+        { "prose", u"Hello there, how are you?"_s, false },
+        { "box art", u"\u2554\u2550\u2557\n\u255a\u2550\u255d"_s, false },
+        { "a colour code", u"\x1b[1;31mRed"_s, true },
+        { "a reset only", u"\x1b[0mplain words"_s, true },
+        { "a cursor code and no colour code", u"\x1b[2JCleared screen text"_s, true },
+        { "a character set switch", u"\x1b(Bwords"_s, true },
+        { "an unfinished sequence after text", u"words\x1b[12"_s, true },
+        { "a lone escape at the end", u"words\x1b"_s, true },
+        { "a colour code and no text", u"\x1b[31m"_s, false },
+        { "empty", QString(), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ANSIBodyRenderer::Rendered rendered = ANSIBodyRenderer::render(c.body);
+        EXPECT_EQ(ANSIBodyRenderer::drawsOnPanel(rendered), c.onPanel);
+        for (const BodyRun& run : rendered.runs) {
+            // A palette colour is only ever drawn on the panel; off it the card's colour applies.
+            if (!ANSIBodyRenderer::drawsOnPanel(rendered))
+                EXPECT_FALSE(run.foreground.has_value()) << run.text.toStdString();
+            else
+                EXPECT_TRUE(run.foreground.has_value()) << run.text.toStdString();
+        }
+    }
+}
+
 } // namespace
 } // namespace tavren

@@ -1,7 +1,12 @@
 #include "forums/ui/ForumBodyDocument.h"
 
+#include "forums/ForumShownBody.h"
+
 #include <QFontDatabase>
+#include <QTextBlock>
 #include <QTextCursor>
+
+#include <vector>
 
 namespace tavren {
 
@@ -10,12 +15,41 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // The view shows controls other than line breaks and tabs as boxes.
-QString shownText(QString text)
+void appendShown(QString& out, const QString& text)
 {
-    text.replace(u"\r\n"_s, u"\n"_s);
-    text.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\n' && c != u'\t'; });
-    return text;
+    const qsizetype size = text.size();
+    for (qsizetype at = 0; at < size; ++at) {
+        const QChar c = text[at];
+        if (c == u'\r' && at + 1 < size && text[at + 1] == u'\n')
+            continue;
+        if (c.unicode() < 0x20 && c != u'\n' && c != u'\t')
+            continue;
+        out.append(c);
+    }
 }
+
+QTextCharFormat runFormat(const ANSIBodyRenderer::Run& run, const QFont& font, const QColor& proseColour)
+{
+    QTextCharFormat format;
+    format.setFont(font);
+    format.setForeground(run.foreground.value_or(proseColour));
+    if (run.background)
+        format.setBackground(*run.background);
+    if (run.bold)
+        format.setFontWeight(QFont::Bold);
+    if (!run.link.isEmpty()) {
+        format.setAnchor(true);
+        format.setAnchorHref(run.link);
+        format.setFontUnderline(true);
+    }
+    return format;
+}
+
+struct FormatSpan {
+    int from;
+    int to;
+    std::size_t run;
+};
 
 } // namespace
 
@@ -30,44 +64,75 @@ QFont ForumBodyDocument::fixedFont(const QFont& proseFont)
 }
 
 std::unique_ptr<QTextDocument> ForumBodyDocument::document(
-    const ANSIBodyRenderer::Rendered& rendered, const QFont& proseFont, const QColor& proseColour)
+    const ANSIBodyRenderer::Rendered& rendered, const QFont& proseFont, const QColor& proseColour, bool isCut)
 {
     auto document = std::make_unique<QTextDocument>();
-    const QFont font = rendered.hadANSI || rendered.isArt ? fixedFont(proseFont) : proseFont;
+    // Nothing here is ever undone; without a history each change costs only itself.
+    document->setUndoRedoEnabled(false);
+    const bool onPanel = ANSIBodyRenderer::drawsOnPanel(rendered);
+    const QFont font = onPanel || rendered.isArt ? fixedFont(proseFont) : proseFont;
     document->setDefaultFont(font);
     document->setDocumentMargin(0);
     QTextOption option = document->defaultTextOption();
     // Art keeps its lines; prose and coloured posts wrap at the card's width.
     option.setWrapMode(rendered.isArt ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     document->setDefaultTextOption(option);
-    QTextCursor cursor(document.get());
-    for (const ANSIBodyRenderer::Run& run : rendered.runs) {
-        QTextCharFormat format;
-        format.setFont(font);
-        format.setForeground(run.foreground.value_or(proseColour));
-        if (run.background)
-            format.setBackground(*run.background);
-        if (run.bold)
-            format.setFontWeight(QFont::Bold);
-        if (!run.link.isEmpty()) {
-            format.setAnchor(true);
-            format.setAnchorHref(run.link);
-            format.setFontUnderline(true);
-        }
-        cursor.insertText(shownText(run.text), format);
+
+    QString text;
+    std::vector<FormatSpan> spans;
+    spans.reserve(rendered.runs.size());
+    for (std::size_t index = 0; index < rendered.runs.size(); ++index) {
+        const int from = int(text.size());
+        appendShown(text, rendered.runs[index].text);
+        if (int(text.size()) > from)
+            spans.push_back({ from, int(text.size()), index });
     }
+    // The most common look goes in with the text; only the other runs are laid over it.
+    const QTextCharFormat base = spans.empty()
+        ? runFormat(ANSIBodyRenderer::Run {}, font, proseColour)
+        : runFormat(rendered.runs[spans.front().run], font, proseColour);
+    QTextCursor cursor(document.get());
+    cursor.beginEditBlock();
+    cursor.insertText(text, base);
+    for (const FormatSpan& span : spans) {
+        const QTextCharFormat format = runFormat(rendered.runs[span.run], font, proseColour);
+        if (format == base)
+            continue;
+        cursor.setPosition(span.from);
+        cursor.setPosition(span.to, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
+    }
+    if (isCut) {
+        cursor.movePosition(QTextCursor::End);
+        QTextCharFormat notice;
+        notice.setFont(proseFont);
+        notice.setFontItalic(true);
+        QColor colour = onPanel ? ANSIBodyRenderer::paletteColour(7) : proseColour;
+        colour.setAlphaF(0.75f);
+        notice.setForeground(colour);
+        cursor.insertText(u"\n"_s + ForumShownBody::cutNotice.toString(), notice);
+    }
+    cursor.endEditBlock();
     return document;
+}
+
+ForumBodyLayout ForumBodyCache::make(const QString& text, const QFont& font, const QColor& colour)
+{
+    const ForumShownBody shown = ForumShownBody::of(text);
+    const ANSIBodyRenderer::Rendered rendered = ANSIBodyRenderer::render(shown.text);
+    return { ForumBodyDocument::document(rendered, font, colour, shown.isCut),
+        ANSIBodyRenderer::drawsOnPanel(rendered), rendered.isArt, shown.isCut };
 }
 
 const ForumBodyLayout& ForumBodyCache::body(const QString& text, const QFont& font, const QColor& colour)
 {
-    const QString key = text + u'\x1f' + font.key() + u'\x1f' + colour.name();
+    // Two posts that show the same head show the same cut body, so the head is the key.
+    const QString key = QStringView(text).first(std::min(text.size(), ForumShownBody::limit + 1)).toString()
+        + u'\x1f' + font.key() + u'\x1f' + colour.name();
     if (ForumBodyLayout* found = cache_.object(key))
         return *found;
     ++renders_;
-    const ANSIBodyRenderer::Rendered rendered = ANSIBodyRenderer::render(text);
-    auto* layout = new ForumBodyLayout { ForumBodyDocument::document(rendered, font, colour),
-        rendered.hadANSI, rendered.isArt };
+    auto* layout = new ForumBodyLayout(make(text, font, colour));
     cache_.insert(key, layout);
     return *layout;
 }

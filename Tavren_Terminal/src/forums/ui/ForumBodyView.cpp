@@ -1,6 +1,10 @@
 #include "forums/ui/ForumBodyView.h"
 
 #include "chat/ui/ChatRichTextDocument.h"
+#include "forums/ForumShownBody.h"
+
+#include <QMimeData>
+#include <QTextCursor>
 
 #include <QTextDocument>
 #include <QWheelEvent>
@@ -50,6 +54,20 @@ void ForumBodyView::showBody(const QTextDocument& body, bool isArt, const QRect&
 QString ForumBodyView::shownText() const
 {
     return document()->toPlainText();
+}
+
+QMimeData* ForumBodyView::createMimeDataFromSelection() const
+{
+    const QTextCursor selection = textCursor();
+    // The cut body ends with its notice; a selection from the start to past the cut means the whole post.
+    if (whole_ && selection.selectionStart() == 0
+        && selection.selectionEnd()
+            >= document()->characterCount() - 1 - int(ForumShownBody::cutNotice.size())) {
+        auto* data = new QMimeData;
+        data->setText(*whole_);
+        return data;
+    }
+    return QTextBrowser::createMimeDataFromSelection();
 }
 
 void ForumBodyView::wheelEvent(QWheelEvent* event)

@@ -2,6 +2,8 @@
 
 #include <QTextBrowser>
 
+#include <optional>
+
 class QTextDocument;
 
 namespace tavren {
@@ -20,6 +22,8 @@ public:
     void showBody(const QTextDocument& body, bool isArt, const QRect& geometry = QRect());
     // The text shown, line breaks as line feeds.
     QString shownText() const;
+    // The whole post behind a cut body: copying all of the shown text copies it instead.
+    void setWholeText(std::optional<QString> whole) { whole_ = std::move(whole); }
 
 signals:
     // A clicked link the link rules let out to the browser; every other link does nothing.
@@ -27,12 +31,14 @@ signals:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     void activate(const QUrl& url);
 
     QTextDocument* shown_ = nullptr; // a child, so it also goes with the view
     QTextDocument* blank_ = nullptr; // shown while the view is set up for the next body
+    std::optional<QString> whole_;
 };
 
 } // namespace tavren

@@ -1,5 +1,6 @@
 #include "forums/ui/ForumMessageCardDelegate.h"
 
+#include "forums/ForumShownBody.h"
 #include "forums/ForumTextHelpers.h"
 #include "forums/ForumsSession.h"
 #include "forums/ForumsViewModel.h"
@@ -217,11 +218,11 @@ int ForumMessageCardDelegate::exactHeight(
 {
     int bodyHeight = QFontMetrics(option.font).height();
     if (const ForumBodyLayout* body = bodyLayout(index, option)) {
-        const int text = textWidth(index, width) - (body->hadANSI ? 2 * panelPadding : 0);
+        const int text = textWidth(index, width) - (body->onPanel ? 2 * panelPadding : 0);
         QTextDocument* document = body->document.get();
         layOutAt(*document, body->isArt ? -1 : text);
         bodyHeight = int(std::ceil(document->size().height()));
-        if (body->hadANSI)
+        if (body->onPanel)
             bodyHeight += 2 * panelPadding;
     }
     return 2 * outerPadding + headerHeight(option) + 1 + 8 + bodyHeight + 12;
@@ -233,7 +234,9 @@ int ForumMessageCardDelegate::estimatedHeight(
     const QModelIndex& index, const QStyleOptionViewItem& option, int width) const
 {
     const ForumMessage& message = rows_.row(index.row()).message;
-    const QString body = bodyTextOf(message);
+    const QString whole = bodyTextOf(message);
+    // Only the part a cut post shows is measured.
+    const QStringView body = QStringView(whole).first(std::min(whole.size(), ForumShownBody::limit));
     const QFontMetrics metrics(option.font);
     const int perLine = std::max(1, textWidth(index, width) / std::max(1, metrics.averageCharWidth()));
     int lines = 0;
@@ -275,9 +278,9 @@ int ForumMessageCardDelegate::measure(
     return height.exact;
 }
 
-QRect ForumMessageCardDelegate::textRect(const Geometry& parts, bool hadANSI)
+QRect ForumMessageCardDelegate::textRect(const Geometry& parts, bool onPanel)
 {
-    return hadANSI ? parts.body.adjusted(panelPadding, panelPadding, -panelPadding, -panelPadding)
+    return onPanel ? parts.body.adjusted(panelPadding, panelPadding, -panelPadding, -panelPadding)
                    : parts.body;
 }
 
@@ -359,10 +362,10 @@ void ForumMessageCardDelegate::paint(
         painter->setPen(secondary);
         painter->drawText(parts.body, Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8(blockedText));
     } else if (const ForumBodyLayout* body = bodyLayout(index, option)) {
-        if (body->hadANSI)
+        if (body->onPanel)
             fillRounded(*painter, parts.body, panelRadius, panelColour, RoundedEnds::both);
         if (!live)
-            drawCardBodyText(*painter, *body, textRect(parts, body->hadANSI), primary);
+            drawCardBodyText(*painter, *body, textRect(parts, body->onPanel), primary);
     }
     painter->restore();
 }

@@ -54,7 +54,7 @@ public:
     };
     Geometry geometry(const QModelIndex& index, const QStyleOptionViewItem& option) const;
     // Where the body's text is laid out: inside the panel's padding for a coloured post.
-    static QRect textRect(const Geometry& parts, bool hadANSI);
+    static QRect textRect(const Geometry& parts, bool onPanel);
     // The rendered body of the row's message; null for a blocked author's post.
     const ForumBodyLayout* bodyLayout(const QModelIndex& index, const QStyleOptionViewItem& option) const;
     // The row's height from its laid-out body, measured once per message, body, width and depth; until

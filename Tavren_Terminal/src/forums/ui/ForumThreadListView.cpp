@@ -180,16 +180,18 @@ void ForumThreadListView::bind(LiveSet& set, const QModelIndex& index, const QSt
         set.body = body;
         set.blocked = row.message.isBlocked;
         set.bodyShown = layout && !body.isEmpty();
-        if (set.bodyShown)
+        if (set.bodyShown) {
             set.bodyView->showBody(
-                *layout->document, layout->isArt, ForumMessageCardDelegate::textRect(parts, layout->hadANSI));
+                *layout->document, layout->isArt, ForumMessageCardDelegate::textRect(parts, layout->onPanel));
+            set.bodyView->setWholeText(layout->isCut ? std::optional<QString>(body) : std::nullopt);
+        }
         // A selection belongs to the text it was made in.
         set.bodyView->setVisible(set.bodyShown);
         set.reply->show();
         set.menu->show();
     }
     if (set.bodyShown)
-        set.bodyView->setGeometry(ForumMessageCardDelegate::textRect(parts, layout->hadANSI));
+        set.bodyView->setGeometry(ForumMessageCardDelegate::textRect(parts, layout->onPanel));
     set.reply->move(parts.reply.topLeft());
     set.menu->move(parts.menu.topLeft());
 }
