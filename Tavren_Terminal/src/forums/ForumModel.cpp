@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <limits>
 
 namespace tavren {
@@ -166,6 +167,33 @@ std::optional<ForumMessage> ForumMessage::fromJson(const QJsonObject& object, co
     message.isBlocked = json::flag(object, "blocked"_L1).value_or(false);
     message.isUnread = json::flag(object, "isUnread"_L1).value_or(false);
     return message;
+}
+
+ForumMessage summaryAfterDelete(ForumMessage thread, const QList<ForumMessage>& remaining)
+{
+    if (thread.replyCount)
+        thread.replyCount = std::max<qint64>(0, *thread.replyCount - 1);
+    const ForumMessage* newest = nullptr;
+    const ForumMessage* root = nullptr;
+    for (const ForumMessage& message : remaining) {
+        if (message.id == thread.id) {
+            root = &message;
+            continue;
+        }
+        // The later of two replies of the same time is the one the board listed later.
+        if (!newest || message.date >= newest->date)
+            newest = &message;
+    }
+    if (newest) {
+        thread.lastReplyAt = newest->date;
+        thread.lastAuthorName = newest->authorName;
+        thread.preview = stripANSIEscapes(newest->body);
+        return thread;
+    }
+    thread.lastReplyAt.reset();
+    thread.lastAuthorName.reset();
+    thread.preview = stripANSIEscapes(root ? root->body : thread.body);
+    return thread;
 }
 
 } // namespace tavren

@@ -71,6 +71,11 @@ std::optional<QDateTime> parseForumDate(const QJsonValue& value);
 // the first three lines, at most 240 user-perceived characters; none when nothing is left.
 std::optional<QString> stripANSIEscapes(const std::optional<QString>& body);
 
+// A thread's summary in the thread list once one of its replies is gone: one reply fewer, and the last reply
+// and preview taken from the newest reply left in `remaining` (the open thread's messages after the delete),
+// or the root's own preview when no reply is left.
+ForumMessage summaryAfterDelete(ForumMessage thread, const QList<ForumMessage>& remaining);
+
 // An id read as a signed decimal number (an optional sign, then digits); anything else, and an overflow, is
 // 0.
 qint64 forumIdNumber(const QString& id);

@@ -283,7 +283,11 @@ void ForumsSession::handleDeleted(const QJsonObject& event)
     if (!id)
         return;
     QList<ForumMessage> kept = threadMessages_;
-    kept.removeIf([&](const ForumMessage& m) { return m.id == *id; });
+    const bool wasInOpenThread = kept.removeIf([&](const ForumMessage& m) { return m.id == *id; }) > 0;
+    // A reply of the open thread: its row in the list follows what is left of the thread.
+    if (wasInOpenThread && openThreadRootId_ && *openThreadRootId_ != *id)
+        if (const std::optional<qsizetype> row = threads_.indexOf(*openThreadRootId_))
+            threads_.update(*row, [&](ForumMessage& thread) { thread = summaryAfterDelete(thread, kept); });
     setThreadMessages(std::move(kept));
     if (openThreadRootId_ == *id) {
         setOpenThreadRootId(std::nullopt);

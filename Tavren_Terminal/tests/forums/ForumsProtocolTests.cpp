@@ -359,6 +359,51 @@ TEST_F(ForumsSessionTest, SmallEventsChangeWhatTheySayAndNothingElse)
     }
 }
 
+// The thread list's row of the open thread follows the replies that are left: the newest one left becomes
+// the last reply and the preview, and with none left the row shows the thread's own text again.
+TEST_F(ForumsSessionTest, AfterADeleteTheThreadsSummaryFollowsWhatIsLeft)
+{
+    struct Case {
+        const char* name;
+        QStringList deleted;
+        std::optional<QString> lastAuthor;
+        std::optional<QString> preview;
+        qint64 replies;
+    };
+    const Case cases[] = {
+        { "the newest reply", { "7" }, "carol", "older reply", 1 },
+        { "an older reply", { "6" }, "dave", "newest reply", 1 },
+        { "both replies", { "7", "6" }, std::nullopt, "the root", 0 },
+        { "a message of no listed thread", { "99" }, "dave", "newest reply", 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeSession();
+        connectWithThreads(QJsonArray { messageJson("1", "f1", std::nullopt,
+            { { "body", "the root" }, { "replyCount", 2 }, { "preview", "newest reply" },
+                { "lastAuthor", QJsonObject { { "name", "dave" } } },
+                { "lastReplyAt", "2026-03-01T12:00:00Z" } }) });
+        session->openThread("1");
+        event({ { "type", "threadMessages" }, { "rootId", "1" },
+            { "messages",
+                QJsonArray { messageJson("1", "f1", std::nullopt, { { "body", "the root" } }),
+                    messageJson("6", "f1", "1",
+                        { { "body", "older reply" }, { "date", "2026-03-01T11:00:00Z" },
+                            { "author", QJsonObject { { "name", "carol" } } } }),
+                    messageJson("7", "f1", "1",
+                        { { "body", "\x1b[31mnewest\x1b[0m reply" }, { "date", "2026-03-01T12:00:00Z" },
+                            { "author", QJsonObject { { "name", "dave" } } } }) } } });
+        for (const QString& id : c.deleted)
+            event({ { "type", "deleted" }, { "id", id } });
+        ASSERT_EQ(session->threads().size(), 1);
+        const ForumMessage& thread = session->threads().at(0);
+        EXPECT_EQ(thread.lastAuthorName, c.lastAuthor);
+        EXPECT_EQ(thread.preview, c.preview);
+        EXPECT_EQ(thread.replyCount, c.replies);
+        EXPECT_EQ(thread.lastReplyAt.has_value(), c.lastAuthor.has_value());
+    }
+}
+
 TEST_F(ForumsSessionTest, AnErrorStaysUntilTheWindowClearsIt)
 {
     connectWithThreads(page(3, 1));
