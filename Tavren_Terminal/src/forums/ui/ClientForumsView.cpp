@@ -12,6 +12,7 @@
 #include "forums/ui/ForumsConnectionBanner.h"
 #include "forums/ui/ForumsEmptyState.h"
 
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
@@ -28,8 +29,8 @@ ClientForumsView::ClientForumsView(ForumsSession& session, ForumsPane pane, QWid
     , model_(session, std::move(pane))
 {
     setObjectName(u"clientForumsView"_s);
-    build();
     banner_ = new ForumsConnectionBanner(this);
+    build();
     connect(banner_, &ForumsConnectionBanner::tryAgain, this, [this] { model_.session().connect(); });
     connect(&session, &ForumsSession::connectionStateChanged, this, [this] { updateBanner(); });
     connect(&session, &ForumsSession::lastErrorChanged, this, [this] { updateDialogs(); });
@@ -58,6 +59,15 @@ void ClientForumsView::build()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The banner's row, hidden with the banner so that it takes no room while connected.
+    bannerRow_ = new QWidget;
+    bannerRow_->setObjectName(u"bannerRow"_s);
+    bannerRow_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(bannerRow_);
+    row->setContentsMargins(0, ForumsConnectionBanner::topGap, 0, 0);
+    row->addWidget(banner_, 0, Qt::AlignHCenter);
+    layout->addWidget(bannerRow_);
     switch (model_.pane().kind) {
     case ForumsPane::Kind::Split: {
         setWindowTitle(model_.windowTitle());
@@ -123,7 +133,9 @@ void ClientForumsView::updateDetail()
 
 void ClientForumsView::updateBanner()
 {
-    banner_->show(model_.banner());
+    const std::optional<ForumsBanner> banner = model_.banner();
+    banner_->show(banner);
+    bannerRow_->setVisible(banner.has_value());
 }
 
 void ClientForumsView::updateDialogs()

@@ -68,6 +68,7 @@ private:
     QStackedWidget* detail_ = nullptr;
     QSplitter* splitter_ = nullptr;
     ForumsConnectionBanner* banner_ = nullptr;
+    QWidget* bannerRow_ = nullptr;
     QPointer<QWidget> dialog_;
 };
 

@@ -2,7 +2,6 @@
 
 #include "platform/ui/Symbols.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -30,7 +29,7 @@ ForumsConnectionBanner::ForumsConnectionBanner(QWidget* parent)
     layout->addWidget(text_);
     layout->addWidget(tryAgain_);
     connect(tryAgain_, &QPushButton::clicked, this, &ForumsConnectionBanner::tryAgain);
-    parent->installEventFilter(this);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     hide();
 }
 
@@ -61,18 +60,8 @@ void ForumsConnectionBanner::show(const std::optional<ForumsBanner>& banner)
     tinted.setColor(QPalette::WindowText, color);
     text_->setPalette(tinted);
     tryAgain_->setVisible(banner->offersTryAgain);
-    adjustSize();
-    place();
+    updateGeometry();
     QWidget::show();
-    raise();
-}
-
-void ForumsConnectionBanner::place()
-{
-    if (!parentWidget())
-        return;
-    adjustSize();
-    move((parentWidget()->width() - width()) / 2, topGap);
 }
 
 void ForumsConnectionBanner::paintEvent(QPaintEvent*)
@@ -89,13 +78,6 @@ void ForumsConnectionBanner::paintEvent(QPaintEvent*)
     edge.setAlpha(120);
     painter.setPen(edge);
     painter.drawPath(capsule);
-}
-
-bool ForumsConnectionBanner::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        place();
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace tavren

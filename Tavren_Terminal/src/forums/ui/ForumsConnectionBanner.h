@@ -9,8 +9,9 @@ class QPushButton;
 
 namespace tavren {
 
-// The connection state as a capsule floating 6 px below the top edge of its parent, centred; hidden while
-// connected.  "Try Again" shows once the reconnect schedule gave up.
+// The connection state as a capsule 6 px below the top edge of its parent, centred in a row of its own
+// above the content (so that it never covers the buttons at the top of a pane); hidden while connected,
+// and its row with it.  "Try Again" shows once the reconnect schedule gave up.
 class ForumsConnectionBanner : public QWidget {
     Q_OBJECT
 
@@ -23,8 +24,6 @@ public:
     const std::optional<ForumsBanner>& shown() const { return banner_; }
     QLabel* textLabel() const { return text_; }
     QPushButton* tryAgainButton() const { return tryAgain_; }
-    // Centres it at the top of its parent; the parent calls it when it resizes.
-    void place();
 
     static QColor toneColor(ForumsBanner::Tone tone, const QPalette& palette);
 
@@ -33,7 +32,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::optional<ForumsBanner> banner_;
