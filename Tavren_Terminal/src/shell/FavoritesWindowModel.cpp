@@ -127,9 +127,7 @@ BoardActions FavoritesWindowModel::boardActions()
         return self ? self->chatSession(f, room, person) : std::nullopt;
     };
     actions.forumsSession = [self](const Favorite& f) -> std::optional<QUuid> {
-        if (self)
-            self->openForums(f);
-        return std::nullopt;
+        return self ? self->forumsInHome(f) : std::nullopt;
     };
     actions.endMail
         = guarded([](FavoritesWindowModel& m, const QUuid& id) { m.state_.closeMailSession(id); });
@@ -368,6 +366,17 @@ void FavoritesWindowModel::openMail(const Favorite& favorite)
 void FavoritesWindowModel::openForums(const Favorite& favorite)
 {
     openFrontEnd(FrontEndPurpose::forums, favorite);
+}
+
+std::optional<QUuid> FavoritesWindowModel::forumsInHome(const Favorite& favorite)
+{
+    state_.favoriteStatus().setViewOpen(viewOf(FrontEndPurpose::forums), favorite.id);
+    if (!state_.hasSavedCredentials(favorite)) {
+        outcome(FrontEndPurpose::forums) = { true, false };
+        raise(sheetOf(FrontEndPurpose::forums), favorite);
+        return std::nullopt;
+    }
+    return state_.createForumsSession(favorite, std::nullopt, std::nullopt);
 }
 
 bool FavoritesWindowModel::openFrontEnd(

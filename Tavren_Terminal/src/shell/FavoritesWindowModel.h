@@ -66,6 +66,9 @@ public:
     void openChat(const Favorite& favorite);
     void openMail(const Favorite& favorite);
     void openForums(const Favorite& favorite);
+    // The board's forums session for the home window to show inside itself: its id, or none when the login
+    // sheet was asked for instead.
+    std::optional<QUuid> forumsInHome(const Favorite& favorite);
     void saveLoginThenOpen(
         const QString& username, const QString& password, const Favorite& favorite, FrontEndPurpose next);
     void logInToTerminal(const QString& username, const QString& password, const Favorite& favorite);

@@ -1,6 +1,7 @@
 // The home router's show rule, its tab signal and the path of a clicked chat notification.
 #include "home/HomeRouter.h"
 #include "home/HomeRoute.h"
+#include "home/HomeRouteForums.h"
 
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
@@ -268,6 +269,32 @@ TEST_F(PendingTapTest, ATapIsUsedUpEvenWhenItMatchesNothing)
     EXPECT_TRUE(recorded.chatRequests.isEmpty());
     EXPECT_EQ(router.tab(), HomeTab::boards);
     EXPECT_TRUE(tabSignals.isEmpty());
+}
+
+// The home window's forums levels: its embedded face is the three columns, the forums route the tree, a
+// forum its thread list and a thread alone; what a view pushes comes back as the matching route.
+TEST(HomeRouteForums, EachForumsRouteHasItsPaneAndEachPushItsRoute)
+{
+    const QUuid session = QUuid::createUuid();
+    struct Case {
+        const char* name;
+        std::optional<HomeRoute> route;
+        std::optional<ForumsPane> pane;
+    };
+    const Case cases[] = {
+        { "embedded face", std::nullopt, ForumsPane::split() },
+        { "forums", HomeRoute::forums(session), ForumsPane::forums() },
+        { "forum", HomeRoute::forum(session, u"f1"_s), ForumsPane::threads(u"f1"_s) },
+        { "thread", HomeRoute::thread(session, u"42"_s), ForumsPane::thread(u"42"_s) },
+        { "board", HomeRoute::board(QUuid::createUuid()), std::nullopt },
+        { "mail", HomeRoute::mail(session), std::nullopt },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(forumsPaneFor(c.route), c.pane) << c.name;
+    EXPECT_EQ(
+        homeRouteFor({ ForumsPush::Kind::Forum, session, u"f1"_s }), HomeRoute::forum(session, u"f1"_s));
+    EXPECT_EQ(
+        homeRouteFor({ ForumsPush::Kind::Thread, session, u"42"_s }), HomeRoute::thread(session, u"42"_s));
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -431,6 +432,22 @@ void BoardsTab::push(const HomeRoute& route)
     showTop();
 }
 
+std::function<void(const HomeRoute&)> BoardsTab::pushAction()
+{
+    // Queued: the view that pushes is often the page the push replaces.
+    QPointer<BoardsTab> tab(this);
+    return [tab](const HomeRoute& route) {
+        if (tab)
+            QMetaObject::invokeMethod(
+                tab,
+                [tab, route] {
+                    if (tab)
+                        tab->push(route);
+                },
+                Qt::QueuedConnection);
+    };
+}
+
 void BoardsTab::back()
 {
     if (path_.isEmpty())
@@ -477,7 +494,7 @@ QWidget* BoardsTab::makeRoutePage(const HomeRoute& route)
     if (session.isNull() || !services_.forumsSessionExists || !services_.forumsSessionExists(session))
         return new QWidget(pages_);
     if (services_.forumsView)
-        return services_.forumsView(session, route, pages_);
+        return services_.forumsView(session, route, pushAction(), pages_);
     return new EmptyNote(
         u"Forums"_s, u"text.bubble"_s, u"The forums open in a window of their own."_s, pages_);
 }
@@ -524,7 +541,8 @@ void BoardsTab::updateEmbeddedForums()
     embeddedForums_ = shown;
     if (embeddedForums_) {
         const QUuid id = *embeddedForums_;
-        QWidget* face = services_.forumsView ? services_.forumsView(id, std::nullopt, pages_) : nullptr;
+        QWidget* face
+            = services_.forumsView ? services_.forumsView(id, std::nullopt, pushAction(), pages_) : nullptr;
         auto* page = new QWidget(pages_);
         page->setObjectName(u"embeddedForums"_s);
         auto* column = new QVBoxLayout(page);

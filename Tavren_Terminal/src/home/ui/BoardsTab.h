@@ -53,8 +53,9 @@ public:
         std::function<bool(const QUuid& sessionID)> forumsSessionExists;
         // The view of a forums session for the embedded face (`route` none) or a forums route; none gives the
         // stand-in.
-        std::function<QWidget*(
-            const QUuid& sessionID, const std::optional<HomeRoute>& route, QWidget* parent)>
+        // `push` puts the view's next level on the tab's stack.
+        std::function<QWidget*(const QUuid& sessionID, const std::optional<HomeRoute>& route,
+            const std::function<void(const HomeRoute&)>& push, QWidget* parent)>
             forumsView;
     };
 
@@ -76,6 +77,8 @@ public:
     const QList<HomeRoute>& path() const { return path_; }
     void push(const HomeRoute& route);
     void back();
+    // What the forums views on the stack call to push their next level.
+    std::function<void(const HomeRoute&)> pushAction();
     void openBoard(const Favorite& favorite);
 
     bool canMoveFavorite(const Favorite& favorite, int step) const;

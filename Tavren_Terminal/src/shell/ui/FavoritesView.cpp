@@ -4,6 +4,9 @@
 #include "favorites/ui/ChatLoginSheet.h"
 #include "favorites/ui/LoginSheet.h"
 #include "favorites/ui/QuickConnectPopover.h"
+#include "forums/ForumsSession.h"
+#include "forums/ui/ClientForumsView.h"
+#include "home/HomeRouteForums.h"
 #include "home/HomeRouter.h"
 #include "home/HomeStatusMonitor.h"
 #include "home/ui/BoardsTab.h"
@@ -35,6 +38,17 @@ FavoritesView::FavoritesView(
     homeServices.scheduler = scheduler;
     homeServices.boards.forumsSessionExists
         = [&state](const QUuid& id) { return state.forumsSession(id) != nullptr; };
+    homeServices.boards.forumsView
+        = [&state](const QUuid& id, const std::optional<HomeRoute>& route,
+              const std::function<void(const HomeRoute&)>& push, QWidget* host) -> QWidget* {
+        auto* session = dynamic_cast<ForumsSession*>(state.forumsSession(id));
+        const std::optional<ForumsPane> pane = forumsPaneFor(route);
+        if (!session || !pane)
+            return nullptr;
+        auto* view = new ClientForumsView(*session, *pane, host);
+        view->model().homePush = [push](const ForumsPush& next) { push(homeRouteFor(next)); };
+        return view;
+    };
     home_ = new HomeFrame(
         state, homeStatusMonitor(state), model_->boardActions(), std::move(homeServices), this);
     column->addWidget(home_);
