@@ -304,6 +304,11 @@ TEST_F(AppShell, TheEditMenuActsOnTheFocusedFieldOrTheTerminal)
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->shortcut(), QKeySequence(key)) << title;
     }
+    // Another window's menu speaks of that window's own field, whichever window is active.
+    AppCommands::refreshEnabled(*favorites);
+    EXPECT_TRUE(menuAction(favorites, "Select All")->isEnabled());
+    menuAction(favorites, "Select All")->trigger();
+    EXPECT_EQ(field->selectedText(), "hello");
 }
 
 TEST_F(AppShell, BiggerAndSmallerMoveTheThreeSizesWithinTheirBounds)

@@ -137,7 +137,7 @@ void AppCommands::addEditItems(QMenu& menu, AppWindow& window)
         const EditCommand command = each.command;
         connect(action, &QAction::triggered, action, [owner, command] {
             if (owner)
-                EditTarget(QApplication::focusWidget(), owner).perform(command);
+                EditTarget(owner->focusWidget(), owner).perform(command);
         });
     }
 }
@@ -179,7 +179,8 @@ void AppCommands::addMessageMenu(QMenu& menu, const ClientEmailView& mail)
 void AppCommands::refreshEnabled(AppWindow& window)
 {
     const CommandWindow facts = commandWindowOf(window);
-    const EditTarget target(QApplication::focusWidget(), &window);
+    // The field that has, or will get, the keyboard in this window, whichever window is active.
+    const EditTarget target(window.focusWidget(), &window);
     for (QAction* each : window.findChildren<QAction*>()) {
         if (const QVariant tag = each->property(commandProperty); tag.isValid())
             each->setEnabled(isMenuCommandEnabled(MenuCommand(tag.toInt()), facts));
