@@ -408,11 +408,8 @@ bool TerminalKeyView::canPaste() const
 
 void TerminalKeyView::paste()
 {
-    if (!canPaste())
-        return;
-    const std::string text = QGuiApplication::clipboard()->text().toStdString();
-    send(TerminalKeyEncoding::encodePaste(
-        TerminalKeyEncoding::normalizePasteLineBreaks(text), screen_.modes()));
+    if (canPaste())
+        pasteText(QGuiApplication::clipboard()->text());
 }
 
 void TerminalKeyView::selectAll()

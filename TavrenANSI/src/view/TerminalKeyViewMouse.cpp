@@ -60,6 +60,11 @@ int TerminalKeyView::clickCountFor(const QMouseEvent& event)
 
 void TerminalKeyView::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::MiddleButton) {
+        pasteSelection();
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
@@ -163,6 +168,8 @@ void TerminalKeyView::mouseReleaseEvent(QMouseEvent* event)
             && TerminalKeyViewLayout::bufferCell(point, font_.characterWidth, font_.lineHeight, screen_)
                 == *selectionAnchor_)
             screen_.setSelection(std::nullopt);
+        else
+            publishSelection();
         selectionAnchor_.reset();
         initialSelectionRange_.reset();
         return;

@@ -541,13 +541,16 @@ void AppState::seedDefaultFavorite()
 {
     if (defaults_.boolValue(QLatin1String(favoritesSeededKey)))
         return;
-    defaults_.setValue(QLatin1String(favoritesSeededKey), true);
+    // The flag is written only once the board is among the favourites: a host configured after the first
+    // start, or a store that could not be written, leaves the offer open for the next start.
     const QString host = defaults_.stringValue(QLatin1String(makerBoardHostKey)).trimmed();
     if (host.isEmpty())
         return;
     for (const Favorite& favorite : favoritesStore_->favorites()) {
-        if (favorite.host == host)
+        if (favorite.host == host) {
+            markFavoritesSeeded();
             return;
+        }
     }
     Favorite board;
     board.id = QUuid::createUuid();
@@ -560,7 +563,13 @@ void AppState::seedDefaultFavorite()
     board.connectionProtocol = ConnectionProtocol::telnetTLS;
     board.sendDELForBackspace = false;
     board.keepAliveInterval = 0;
-    favoritesStore_->add(board);
+    if (favoritesStore_->add(board))
+        markFavoritesSeeded();
+}
+
+void AppState::markFavoritesSeeded()
+{
+    defaults_.setValue(QLatin1String(favoritesSeededKey), true);
 }
 
 void AppState::startBackgroundStatusCheck()

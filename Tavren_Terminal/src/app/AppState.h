@@ -136,6 +136,7 @@ public:
     bool isTerminating() const;
 
     void seedDefaultFavorite();
+    void markFavoritesSeeded();
     void startBackgroundStatusCheck();
 
 signals:

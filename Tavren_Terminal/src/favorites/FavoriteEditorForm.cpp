@@ -5,7 +5,6 @@
 #include "connections/ssh/SSHKeyStore.h"
 #include "favorites/CertificateNotice.h"
 #include "favorites/FormInput.h"
-#include "platform/Scheduler.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -14,6 +13,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 namespace tavren {
@@ -60,7 +60,10 @@ FavoriteEditorForm::FavoriteEditorForm(std::optional<Favorite> existing, Service
     workingDirectory_ = favorite.workingDirectory.value_or(QString());
 }
 
-FavoriteEditorForm::~FavoriteEditorForm() = default;
+FavoriteEditorForm::~FavoriteEditorForm()
+{
+    probeWait_.cancel();
+}
 
 const std::array<FavoriteEditorForm::KeepAliveChoice, 4>& FavoriteEditorForm::keepAliveChoices()
 {
@@ -130,6 +133,10 @@ void FavoriteEditorForm::setUsername(const QString& username)
     if (username == username_)
         return;
     username_ = username;
+    usernameEdited_ = true;
+    // A password filled for "tester" must not stay behind when the name typed goes on to "testerkeyuser".
+    if (passwordFilledFor_ && *passwordFilledFor_ != FormInput::trimmed(username_))
+        withdrawFilledPassword();
     loadStoredCredentials();
     emit changed();
 }
@@ -139,7 +146,15 @@ void FavoriteEditorForm::setPassword(const QString& password)
     if (password == password_)
         return;
     password_ = password;
+    passwordEdited_ = true;
+    passwordFilledFor_.reset();
     emit changed();
+}
+
+void FavoriteEditorForm::withdrawFilledPassword()
+{
+    password_.clear();
+    passwordFilledFor_.reset();
 }
 
 void FavoriteEditorForm::setSendDELForBackspace(bool on)
@@ -182,26 +197,30 @@ void FavoriteEditorForm::prepareOnAppear()
 {
     if (editorKind_ != EditorKind::bbs)
         return;
-    loadCredentialsOnAppear();
+    const bool filled = loadCredentialsOnAppear();
     scheduleServerProbe();
     emit changed();
+    if (filled)
+        emit loginFilled(true);
 }
 
 bool FavoriteEditorForm::hasUsableAddress() const
 {
-    return !FormInput::isBlank(host_) && FormInput::probePort(portString_).has_value();
+    return FormInput::isCompleteHost(host_) && FormInput::probePort(portString_).has_value();
 }
 
 void FavoriteEditorForm::scheduleServerProbe()
 {
-    const quint64 generation = ++probeGeneration_;
+    ++probeGeneration_;
+    probeWait_.cancel();
+    waitingProbe_.reset();
     unreachable_ = false;
     const std::optional<quint16> port = FormInput::probePort(portString_);
     const QString host = FormInput::trimmed(host_);
     // A board whose answer is known is not asked again: each probe is a login attempt the board's operator
     // sees, and some boards hold a node for a while after one.
     const bool known = port && checkedFor_ == Favorite::serverTypeAddress(host, *port, usesTLS_);
-    if (FormInput::isBlank(host_) || !port || known) {
+    if (!FormInput::isCompleteHost(host_) || !port || known) {
         if (isProbing_) {
             isProbing_ = false;
             emit changed();
@@ -209,12 +228,26 @@ void FavoriteEditorForm::scheduleServerProbe()
         return;
     }
     isProbing_ = true;
-    scheduler_.schedule(probeDelay, this, [this, generation, host, port = *port] {
-        if (generation != probeGeneration_)
-            return;
-        loadStoredCredentials();
-        const bool tls = usesTLS_;
-        probe_(host, port, tls, this, [this, generation, host, port, tls](ServerTypeProbe::Outcome outcome) {
+    waitingProbe_ = WaitingProbe { host, *port };
+    probeWait_ = scheduler_.schedule(probeDelay, this, [this] { startWaitingProbe(); });
+}
+
+void FavoriteEditorForm::finishAddressEditing()
+{
+    startWaitingProbe();
+}
+
+void FavoriteEditorForm::startWaitingProbe()
+{
+    if (!waitingProbe_)
+        return;
+    probeWait_.cancel();
+    const WaitingProbe waiting = *std::exchange(waitingProbe_, std::nullopt);
+    const quint64 generation = probeGeneration_;
+    loadStoredCredentials();
+    const bool tls = usesTLS_;
+    probe_(waiting.host, waiting.port, tls, this,
+        [this, generation, host = waiting.host, port = waiting.port, tls](ServerTypeProbe::Outcome outcome) {
             if (generation != probeGeneration_)
                 return;
             // An unreachable board says nothing about what it runs: the flag stays as it was, and the label
@@ -228,31 +261,35 @@ void FavoriteEditorForm::scheduleServerProbe()
             isProbing_ = false;
             emit changed();
         });
-    });
 }
 
 void FavoriteEditorForm::loadStoredCredentials()
 {
-    if (!password_.isEmpty() || FormInput::isBlank(host_))
+    // Only empty fields the user has not edited are filled: a value from the keyring never mixes with what
+    // the user types.
+    if (!password_.isEmpty() || passwordEdited_ || FormInput::isBlank(host_))
         return;
     const std::optional<qint64> port = FormInput::wholeNumber(portString_);
     if (!port || *port < 0 || *port > Favorite::maximumPort)
         return;
     const QString account = FormInput::trimmed(username_);
+    if (account.isEmpty() && usernameEdited_)
+        return;
     const std::optional<KeychainHelper::Login> login
         = KeychainHelper::loadCredential(FormInput::trimmed(host_), int(*port), usesTLS_,
             account.isEmpty() ? std::nullopt : std::optional(account));
     if (!login)
         return;
-    password_ = login->password;
-    if (username_ != login->username) {
+    const bool fillsUsername = account.isEmpty();
+    if (fillsUsername)
         username_ = login->username;
-        loadStoredCredentials();
-    }
+    password_ = login->password;
+    passwordFilledFor_ = FormInput::trimmed(username_);
     emit changed();
+    emit loginFilled(fillsUsername);
 }
 
-void FavoriteEditorForm::loadCredentialsOnAppear()
+bool FavoriteEditorForm::loadCredentialsOnAppear()
 {
     QString host;
     qint64 port = 2300;
@@ -268,12 +305,15 @@ void FavoriteEditorForm::loadCredentialsOnAppear()
         port = FormInput::wholeNumber(portString_).value_or(2300);
     }
     if (host.isEmpty() || port < 0 || port > Favorite::maximumPort)
-        return;
+        return false;
     if (const std::optional<KeychainHelper::Login> login
         = KeychainHelper::loadCredential(host, int(port), tls, account)) {
         username_ = login->username;
         password_ = login->password;
+        passwordFilledFor_ = FormInput::trimmed(username_);
+        return true;
     }
+    return false;
 }
 
 bool FavoriteEditorForm::canSave() const
@@ -382,6 +422,7 @@ void FavoriteEditorForm::clearLoginFields()
 {
     username_.clear();
     password_.clear();
+    passwordFilledFor_.reset();
     emit changed();
 }
 

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include "platform/Scheduler.h"
+
 #include <functional>
 #include <optional>
 
@@ -25,7 +27,9 @@ public:
     enum class EditorKind { bbs, localShell };
     enum class ServerType { checking, tavren, standard, unreachable, needsAddress };
 
-    static constexpr std::chrono::milliseconds probeDelay { 500 };
+    // How long host, port and protocol stay unchanged before detection starts.  Every probe is a connection
+    // the board sees (and may hold a node for), so a port typed digit by digit must not reach it.
+    static constexpr std::chrono::milliseconds probeDelay { 1500 };
 
     // The probe the form runs; `ServerTypeProbe::check` in the application.
     using Probe = std::function<void(
@@ -111,16 +115,24 @@ public:
     static const std::array<KeepAliveChoice, 4>& keepAliveChoices();
 
     void scheduleServerProbe();
+    // The user left the host or port field (or pressed Return in it): a detection that is waiting starts now.
+    void finishAddressEditing();
     void loadStoredCredentials();
 
 signals:
     void changed();
+    // A stored login was filled in: the password, and the user name too when `usernameFilled`.  The view
+    // selects what was filled, so that typing replaces it.
+    void loginFilled(bool usernameFilled);
 
 private:
-    void loadCredentialsOnAppear();
+    // Whether a stored login was filled in.
+    bool loadCredentialsOnAppear();
     void applyProtocolChange();
     void saveLogin(const QString& host, int port);
     bool hasUsableAddress() const;
+    void startWaitingProbe();
+    void withdrawFilledPassword();
 
     std::optional<Favorite> existing_;
     Scheduler& scheduler_;
@@ -147,6 +159,18 @@ private:
     std::optional<QString> checkedFor_;
     // Every scheduling starts a new generation; only the newest one's result is applied.
     quint64 probeGeneration_ = 0;
+    // The detection waiting for the fields to be still, and what it will ask.
+    Scheduler::Task probeWait_;
+    struct WaitingProbe {
+        QString host;
+        quint16 port = 0;
+    };
+    std::optional<WaitingProbe> waitingProbe_;
+    // What the user typed is theirs: a stored login fills only fields the user has not edited, and a
+    // filled password belongs to the account it was filled for.
+    bool usernameEdited_ = false;
+    bool passwordEdited_ = false;
+    std::optional<QString> passwordFilledFor_;
     QString shellPath_;
     QString shellArgumentsText_;
     QString workingDirectory_;

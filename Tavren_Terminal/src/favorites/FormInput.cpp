@@ -2,6 +2,8 @@
 
 #include "favorites/Favorite.h"
 
+#include <QHostAddress>
+
 #include <limits>
 
 namespace tavren {
@@ -76,6 +78,29 @@ std::optional<qint64> wholeNumber(const QString& text)
     if (value == lowest)
         return std::nullopt;
     return -value;
+}
+
+bool isCompleteHost(const QString& text)
+{
+    const QString host = trimmed(text);
+    if (host.isEmpty())
+        return false;
+    if (host.contains(u':'))
+        return !QHostAddress(host).isNull();
+    bool allDigits = true;
+    for (const QStringView label : QStringView(host).split(u'.')) {
+        if (label.isEmpty() || label.front() == u'-' || label.back() == u'-')
+            return false;
+        for (const QChar c : label) {
+            if (c.isSpace() || c == u'/' || c == u'@')
+                return false;
+            if (!c.isDigit())
+                allDigits = false;
+        }
+    }
+    if (allDigits)
+        return QHostAddress(host).protocol() == QAbstractSocket::IPv4Protocol && host.count(u'.') == 3;
+    return true;
 }
 
 std::optional<quint16> probePort(const QString& text)

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+#include <QSet>
+
+#include <map>
 
 // Readable failures for the many QString comparisons below.
 void PrintTo(const QString& text, std::ostream* out)
@@ -292,9 +295,51 @@ TEST(MenuCommands, TitlesAreExactAndRawSourceCarriesItsCheckMark)
         { MenuCommand::smaller, "Smaller" },
         { MenuCommand::favorites, "Favorites" },
     };
-    for (const auto& [command, title] : plain) {
+    for (const auto& [command, title] : plain)
         EXPECT_EQ(menuTitle(command, true), title);
-        EXPECT_TRUE(isMenuCommandEnabled(command));
+}
+
+TEST(MenuCommands, EachItemHasAMnemonicOfItsOwnWithinItsMenu)
+{
+    std::map<AppMenu, QSet<QChar>> taken;
+    for (const MenuCommandDescription& each : menuCommands()) {
+        SCOPED_TRACE(each.title.toStdString());
+        const QString text = menuItemText(each.command, false);
+        const qsizetype at = text.indexOf(u'&');
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(QString(text).remove(u'&'), each.title) << "the title is shown as written";
+        const QChar letter = text.at(at + 1).toLower();
+        EXPECT_FALSE(taken[each.menu].contains(letter));
+        taken[each.menu].insert(letter);
+    }
+    EXPECT_EQ(menuItemText(MenuCommand::rawSource, true), QString::fromUtf8("&Raw Source \u2713"));
+    EXPECT_EQ(withMnemonic("Save & Quit", u'Q'), "Save && &Quit");
+}
+
+TEST(MenuCommands, ACommandThatCannotApplyInTheWindowIsDisabled)
+{
+    struct Row {
+        MenuCommand command;
+        CommandWindow window;
+        bool enabled;
+    };
+    const Row rows[] = {
+        { MenuCommand::saveMessage, { Scene::terminal, false }, false },
+        { MenuCommand::saveMessage, { Scene::favorites, true }, false },
+        { MenuCommand::saveMessage, { Scene::mail, true }, true },
+        { MenuCommand::rawSource, { Scene::terminal, false }, false },
+        { MenuCommand::rawSource, { Scene::mail, false }, false },
+        { MenuCommand::rawSource, { Scene::mail, true }, true },
+        { MenuCommand::rawSource, { Scene::favorites, true }, true },
+        { MenuCommand::pasteAsQuotation, { Scene::mail, true }, false },
+        { MenuCommand::newLocalShell, { Scene::terminal, false }, true },
+        { MenuCommand::bigger, { Scene::chat, false }, true },
+        { MenuCommand::favorites, { Scene::settings, false }, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(describeMenuCommand(row.command).title.toStdString() + " in scene "
+            + std::to_string(int(row.window.scene)));
+        EXPECT_EQ(isMenuCommandEnabled(row.command, row.window), row.enabled);
     }
 }
 

@@ -20,7 +20,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -68,7 +70,7 @@ protected:
     {
         for (QAction* top : window->menuBar()->actions()) {
             for (QAction* each : top->menu()->actions()) {
-                if (each->text() == title)
+                if (QString(each->text()).remove(u'&') == title)
                     return each;
             }
         }
@@ -80,7 +82,20 @@ protected:
     void trigger(AppWindow* window, const QString& title)
     {
         QApplication::setActiveWindow(window);
-        menuAction(window, title)->trigger();
+        AppCommands::refreshEnabled(*window);
+        QAction* item = menuAction(window, title);
+        ASSERT_TRUE(item->isEnabled()) << title.toStdString();
+        item->trigger();
+    }
+
+    static QStringList menuTitles(AppWindow* window)
+    {
+        QStringList titles;
+        for (QAction* top : window->menuBar()->actions()) {
+            if (top->isVisible())
+                titles.append(QString(top->text()).remove(u'&'));
+        }
+        return titles;
     }
 
     QList<AppWindow*> windowsOf(Scene scene) const
@@ -190,27 +205,110 @@ TEST_F(AppShell, NewLocalShellOpensAnIndependentTerminalWindowEachTime)
     EXPECT_EQ(menuAction(favorites, "Favorites")->shortcut(), QKeySequence("Ctrl+1"));
 }
 
-TEST_F(AppShell, MailCommandsAndRawSourceBroadcastAndTheCheckMarkShowsInEveryWindow)
+TEST_F(AppShell, MailCommandsApplyInMailWindowsAndTheCheckMarkShowsInEveryWindow)
 {
     app->start({});
     AppWindow* favorites = app->windows().favoritesWindow();
     trigger(favorites, "New Local Shell");
     AppWindow* terminal = windowsOf(Scene::terminal).front();
+    app->windows().open({ Scene::mail, addSession(Scene::mail) });
+    AppWindow* mail = windowsOf(Scene::mail).front();
     QSignalSpy posted(&AppEvents::shared(), &AppEvents::posted);
 
-    trigger(favorites, "Paste as Quotation");
-    trigger(favorites, "Save Message...");
-    trigger(favorites, "Raw Source");
+    for (AppWindow* window : { favorites, terminal }) {
+        AppCommands::refreshEnabled(*window);
+        EXPECT_FALSE(menuAction(window, "Save Message...")->isEnabled());
+        EXPECT_FALSE(menuAction(window, "Raw Source")->isEnabled());
+        EXPECT_FALSE(menuAction(window, "Paste as Quotation")->isEnabled());
+        EXPECT_TRUE(menuAction(window, "New Local Shell")->isEnabled());
+    }
+    trigger(mail, "Save Message...");
+    EXPECT_EQ(posted.size(), 1);
+
+    // The check mark follows the application's flag, in every window.
+    app->commands().perform(MenuCommand::rawSource, mail);
     EXPECT_EQ(menuAction(terminal, QString::fromUtf8("Raw Source \u2713"))->text(),
-        QString::fromUtf8("Raw Source \u2713"));
+        QString::fromUtf8("&Raw Source \u2713"));
     EXPECT_TRUE(app->commands().isRawSourceVisible());
-    trigger(terminal, QString::fromUtf8("Raw Source \u2713"));
+    app->commands().perform(MenuCommand::rawSource, mail);
     EXPECT_NE(menuAction(favorites, "Raw Source"), nullptr);
 
     QStringList names;
     for (const QList<QVariant>& each : posted)
         names.append(each.at(0).toString());
-    EXPECT_EQ(names, QStringList({ "pasteAsQuotation", "saveAsEml", "showRawSource", "showRawSource" }));
+    EXPECT_EQ(names, QStringList({ "saveAsEml", "showRawSource", "showRawSource" }));
+}
+
+TEST_F(AppShell, EveryWindowHasItsOwnWholeMenuBarActiveOrNot)
+{
+    app->start({});
+    AppWindow* favorites = app->windows().favoritesWindow();
+    trigger(favorites, "New Local Shell");
+    AppWindow* terminal = windowsOf(Scene::terminal).front();
+    const QStringList whole { "File", "Edit", "View", "Window", "Help" };
+    for (AppWindow* active : { favorites, terminal }) {
+        QApplication::setActiveWindow(active);
+        for (AppWindow* window : { favorites, terminal }) {
+            EXPECT_EQ(menuTitles(window), whole);
+            for (QAction* top : window->menuBar()->actions()) {
+                for (QAction* item : top->menu()->actions())
+                    EXPECT_TRUE(item->isSeparator() || item->menu() || item->parent() == window
+                        || item->parent() == top->menu())
+                        << "an item of one window only: " << item->text().toStdString();
+            }
+        }
+    }
+    EXPECT_NE(AppCommands::action(MenuCommand::favorites, *favorites),
+        AppCommands::action(MenuCommand::favorites, *terminal));
+}
+
+// The Edit menu of an ordinary window acts on the focused field with the desktop's keys; a terminal window's
+// offers the terminal's clipboard commands with its Ctrl+Shift keys.
+TEST_F(AppShell, TheEditMenuActsOnTheFocusedFieldOrTheTerminal)
+{
+    app->start({});
+    AppWindow* favorites = app->windows().favoritesWindow();
+    auto* field = new QLineEdit(favorites);
+    field->setText("hello world");
+    field->show();
+    QApplication::setActiveWindow(favorites);
+    field->setFocus();
+    field->setSelection(0, 5);
+    QApplication::clipboard()->clear();
+    AppCommands::refreshEnabled(*favorites);
+    for (const char* title : { "Undo", "Redo", "Cut", "Copy", "Paste", "Select All" })
+        ASSERT_NE(menuAction(favorites, title), nullptr) << title;
+    EXPECT_EQ(menuAction(favorites, "Copy")->shortcut(), QKeySequence(QKeySequence::Copy));
+    EXPECT_EQ(menuAction(favorites, "Copy")->shortcutContext(), Qt::WidgetShortcut)
+        << "the field answers its keys itself";
+    EXPECT_FALSE(menuAction(favorites, "Undo")->isEnabled());
+    EXPECT_FALSE(menuAction(favorites, "Paste")->isEnabled());
+    trigger(favorites, "Cut");
+    EXPECT_EQ(field->text(), " world");
+    EXPECT_EQ(QApplication::clipboard()->text(), "hello");
+    trigger(favorites, "Undo");
+    EXPECT_EQ(field->text(), "hello world");
+    trigger(favorites, "Select All");
+    trigger(favorites, "Paste");
+    EXPECT_EQ(field->text(), "hello");
+
+    trigger(favorites, "New Local Shell");
+    AppWindow* terminal = windowsOf(Scene::terminal).front();
+    QApplication::setActiveWindow(terminal);
+    terminal->setFocus();
+    AppCommands::refreshEnabled(*terminal);
+    const std::pair<const char*, const char*> keys[]
+        = { { "Copy", "Ctrl+Shift+C" }, { "Paste", "Ctrl+Shift+V" }, { "Select All", "Ctrl+Shift+A" } };
+    for (const auto& [title, key] : keys) {
+        QAction* item = menuAction(terminal, title);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->shortcut(), QKeySequence(key)) << title;
+    }
+    // Another window's menu speaks of that window's own field, whichever window is active.
+    AppCommands::refreshEnabled(*favorites);
+    EXPECT_TRUE(menuAction(favorites, "Select All")->isEnabled());
+    menuAction(favorites, "Select All")->trigger();
+    EXPECT_EQ(field->selectedText(), "hello");
 }
 
 TEST_F(AppShell, BiggerAndSmallerMoveTheThreeSizesWithinTheirBounds)
@@ -319,7 +417,7 @@ TEST_F(AppShell, TheWindowMenuListsTheOpenWindowsAfterFavoritesAndItsDivider)
         const QList<QAction*> items = windowMenu->actions();
         // The favourites window once, as the command above the divider, not again in the list.
         ASSERT_EQ(items.size(), 3);
-        EXPECT_EQ(items[0]->text(), "Favorites");
+        EXPECT_EQ(items[0]->text(), "&Favorites");
         EXPECT_TRUE(items[1]->isSeparator());
         EXPECT_EQ(items[2]->text(), "Terminal");
     }

@@ -48,19 +48,20 @@ TEST_F(AppStateLifecycle, TheMakersBoardIsSeededOnceWhenAHostIsConfigured)
     EXPECT_TRUE(launch().favoritesStore().favorites().isEmpty());
 }
 
-TEST_F(AppStateLifecycle, SeedingSetsItsFlagFirstAndComparesHostsExactly)
+TEST_F(AppStateLifecycle, SeedingIsDoneOnceTheBoardIsAmongTheFavoritesAndComparesHostsExactly)
 {
     struct Case {
         const char* what;
         QString configured;
         QString existingHost;
         int expectedCount;
+        bool seeded; // whether a host configured later is passed over
     };
     const Case cases[] = {
-        { "no host configured", "", "other.example.com", 1 },
-        { "same host", "board.pellary.test", "board.pellary.test", 1 },
-        { "host differing in case", "board.pellary.test", "Board.Pellary.test", 2 },
-        { "another host", "board.pellary.test", "other.example.com", 2 },
+        { "no host configured", "", "other.example.com", 1, false },
+        { "same host", "board.pellary.test", "board.pellary.test", 1, true },
+        { "host differing in case", "board.pellary.test", "Board.Pellary.test", 2, true },
+        { "another host", "board.pellary.test", "other.example.com", 2, true },
     };
     for (const Case& c : cases) {
         QFile::remove(dir_.filePath("user.conf"));
@@ -73,10 +74,15 @@ TEST_F(AppStateLifecycle, SeedingSetsItsFlagFirstAndComparesHostsExactly)
         const QList<Favorite> favorites = launch().favoritesStore().favorites();
         ASSERT_EQ(favorites.size(), c.expectedCount) << c.what;
         EXPECT_EQ(favorites[0], existing) << c.what << ": the seeded board goes last";
-        EXPECT_TRUE(user_->boolValue(AppState::favoritesSeededKey)) << c.what;
-        // Configuring a host afterwards seeds nothing: the offer was made once.
+        EXPECT_EQ(user_->boolValue(AppState::favoritesSeededKey), c.seeded) << c.what;
+
         configureMakerBoard("late.pellary.test");
-        EXPECT_EQ(launch().favoritesStore().favorites().size(), c.expectedCount) << c.what;
+        const QList<Favorite> later = launch().favoritesStore().favorites();
+        ASSERT_EQ(later.size(), c.expectedCount + (c.seeded ? 0 : 1)) << c.what;
+        if (!c.seeded)
+            EXPECT_EQ(later.last().host, "late.pellary.test")
+                << c.what << ": a host configured later still seeds";
+        EXPECT_TRUE(user_->boolValue(AppState::favoritesSeededKey)) << c.what;
     }
 }
 

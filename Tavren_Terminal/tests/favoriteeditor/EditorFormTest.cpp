@@ -5,6 +5,7 @@
 #include "favorites/CertificateNotice.h"
 
 #include <QFile>
+#include <QSignalSpy>
 
 namespace tavren {
 namespace {
@@ -13,6 +14,7 @@ using namespace std::chrono_literals;
 using Kind = FavoriteEditorForm::EditorKind;
 using Type = FavoriteEditorForm::ServerType;
 using Outcome = ServerTypeProbe::Outcome;
+constexpr auto stillTime = FavoriteEditorForm::probeDelay;
 
 class EditorForm : public test::EditorFixture { };
 
@@ -127,7 +129,7 @@ TEST_F(EditorForm, EditingALocalShellKeepsItsIdentityAndDropsTheBoardSettings)
     EXPECT_EQ(record.keepAliveInterval, 0);
     // Detection never ran for it.
     form.prepareOnAppear();
-    scheduler_.advance(1s);
+    scheduler_.advance(2 * stillTime);
     EXPECT_TRUE(probes_.empty());
 }
 
@@ -182,8 +184,9 @@ TEST_F(EditorForm, RenamingATavrenLoginKeepsItsPasswordAndClearingTheNameDeletes
         form.prepareOnAppear();
         EXPECT_EQ(form.username(), "old");
         EXPECT_EQ(form.password(), "secret");
-        // The password is still in the field: the new name is simply saved with it.
+        // The filled password belonged to "old" and goes with it; the save moves the stored one along.
         form.setUsername("new");
+        EXPECT_TRUE(form.password().isEmpty());
         EXPECT_EQ(form.save()->username, "new");
         EXPECT_EQ(login(board.host, 2300, false, "new")->password, "secret");
     }
@@ -219,44 +222,98 @@ TEST_F(EditorForm, APlainBoardKeepsItsNameAndTheKeyringIsLeftAlone)
     EXPECT_FALSE(login(plain.host, 23, false, "typed-but-hidden"));
 }
 
-TEST_F(EditorForm, AStoredLoginFillsTheFieldsButNeverATypedPassword)
+TEST_F(EditorForm, AStoredLoginFillsOnlyFieldsTheUserHasNotEdited)
 {
     Favorite board = tavrenTelnet("alice");
     saveLogin(board.host, 2300, false, "alice", "pw-a");
     saveLogin(board.host, 2300, false, "bob", "pw-b");
     FavoriteEditorForm& form = makeForm(board);
+    QSignalSpy filled(&form, &FavoriteEditorForm::loginFilled);
     form.prepareOnAppear();
     EXPECT_EQ(form.username(), "alice");
     EXPECT_EQ(form.password(), "pw-a");
+    ASSERT_EQ(filled.size(), 1);
+    EXPECT_TRUE(filled[0][0].toBool());
 
-    form.setPassword("");
+    // Another account's name takes its own password; a name with no login takes none.
     form.setUsername("bob");
     EXPECT_EQ(form.password(), "pw-b");
+    EXPECT_FALSE(filled.last()[0].toBool()) << "the name is the user's own";
+    form.setUsername("bobby");
+    EXPECT_TRUE(form.password().isEmpty());
 
     form.setPassword("typed");
     form.setUsername("alice");
-    scheduler_.advance(1s); // the lookup before the probe changes nothing either
+    scheduler_.advance(2 * stillTime); // the lookup before the probe changes nothing either
     EXPECT_EQ(form.password(), "typed");
 }
 
-TEST_F(EditorForm, OneProbeHalfASecondAfterTheLastChangeAndOnlyTheNewestCounts)
+// A second account whose name starts with the first one's: typed letter by letter, the first account's
+// password must not stay behind, and detection's lookup must not put it back.
+TEST_F(EditorForm, TypingASecondAccountsNameNeverKeepsTheFirstOnesPassword)
+{
+    saveLogin("pellary.example.com", 2300, false, "tester", "first-pw");
+    FavoriteEditorForm& form = makeForm();
+    form.setName("Pellary");
+    form.setHost("pellary.example.com");
+    const QString name = "testerkeyuser";
+    for (qsizetype typed = 1; typed <= name.size(); ++typed) {
+        form.setUsername(name.left(typed));
+        if (name.left(typed) == "tester")
+            EXPECT_EQ(form.password(), "first-pw") << "the account typed so far is stored";
+    }
+    EXPECT_TRUE(form.password().isEmpty());
+    scheduler_.advance(stillTime);
+    ASSERT_EQ(probes_.size(), 1u);
+    probes_[0].done(Outcome::tavren);
+    EXPECT_EQ(form.username(), "testerkeyuser");
+    EXPECT_TRUE(form.password().isEmpty());
+    form.setPassword("second-pw");
+    ASSERT_TRUE(form.save());
+    EXPECT_EQ(login("pellary.example.com", 2300, false, "testerkeyuser")->password, "second-pw");
+    EXPECT_EQ(login("pellary.example.com", 2300, false, "tester")->password, "first-pw");
+}
+
+TEST_F(EditorForm, AUserNameTheUserClearedIsNotFilledAgain)
+{
+    saveLogin("pellary.example.com", 2300, false, "tester", "first-pw");
+    FavoriteEditorForm& form = makeForm();
+    form.setHost("pellary.example.com");
+    form.setUsername("x");
+    form.setUsername("");
+    scheduler_.advance(stillTime);
+    EXPECT_TRUE(form.username().isEmpty());
+    EXPECT_TRUE(form.password().isEmpty());
+
+    // Untouched fields are filled by the lookup before the probe, the user name included.
+    FavoriteEditorForm& fresh = makeForm();
+    QSignalSpy filled(&fresh, &FavoriteEditorForm::loginFilled);
+    fresh.setHost("pellary.example.com");
+    scheduler_.advance(stillTime);
+    EXPECT_EQ(fresh.username(), "tester");
+    EXPECT_EQ(fresh.password(), "first-pw");
+    ASSERT_EQ(filled.size(), 1);
+    EXPECT_TRUE(filled[0][0].toBool());
+}
+
+TEST_F(EditorForm, OneProbeOnceTheFieldsAreStillAndOnlyTheNewestCounts)
 {
     FavoriteEditorForm& form = makeForm();
     for (const char* typed : { "b", "bb", "bbs.", "bbs.example.com" }) {
         form.setHost(typed);
-        scheduler_.advance(200ms);
+        scheduler_.advance(stillTime - 100ms);
     }
     EXPECT_TRUE(probes_.empty());
     EXPECT_EQ(form.serverType(), Type::checking);
     EXPECT_EQ(FavoriteEditorForm::serverTypeText(Type::checking), "Checking server...");
-    scheduler_.advance(300ms);
+    scheduler_.advance(100ms);
     ASSERT_EQ(probes_.size(), 1u);
     EXPECT_EQ(probes_[0].host, "bbs.example.com");
     EXPECT_EQ(probes_[0].port, 2300);
 
     // A change while the probe runs: its answer is dropped, the newer probe's applies.
     form.setPortString("2301");
-    scheduler_.advance(500ms);
+    scheduler_.advance(stillTime);
     ASSERT_EQ(probes_.size(), 2u);
     probes_[0].done(Outcome::tavren);
     EXPECT_FALSE(form.isTavren());
@@ -266,11 +323,60 @@ TEST_F(EditorForm, OneProbeHalfASecondAfterTheLastChangeAndOnlyTheNewestCounts)
     EXPECT_EQ(FavoriteEditorForm::serverTypeText(Type::standard), "Standard BBS (Tavren BBS not detected)");
 }
 
+// A port typed digit by digit, at the pace of someone reading it off a note, reaches the board once.
+TEST_F(EditorForm, APortTypedDigitByDigitIsDetectedOnce)
+{
+    const struct {
+        const char* pace;
+        std::chrono::milliseconds between;
+    } paces[] = { { "quick", 150ms }, { "slow", 700ms }, { "hesitant", stillTime - 1ms } };
+    for (const auto& each : paces) {
+        probes_.clear();
+        FavoriteEditorForm& form = makeForm();
+        form.setHost("bbs.example.com");
+        form.setPortString("");
+        for (const char* typed : { "4", "42", "420", "4202", "42023" }) {
+            scheduler_.advance(each.between);
+            form.setPortString(typed);
+        }
+        scheduler_.advance(stillTime);
+        ASSERT_EQ(probes_.size(), 1u) << each.pace;
+        EXPECT_EQ(probes_[0].port, 42023) << each.pace;
+    }
+}
+
+TEST_F(EditorForm, OnlyACompleteHostIsDetectedAndLeavingTheFieldDetectsAtOnce)
+{
+    const struct {
+        const char* host;
+        bool complete;
+    } hosts[] = { { "bbs", true }, { "bbs.example.com", true }, { "10.0.0.1", true }, { "::1", true },
+        { "bbs.", false }, { "bbs..example.com", false }, { ".bbs", false }, { "bbs-", false },
+        { "192.168", false }, { "bbs example", false }, { ":::", false } };
+    for (const auto& each : hosts) {
+        probes_.clear();
+        FavoriteEditorForm& form = makeForm();
+        form.setHost(each.host);
+        EXPECT_EQ(form.serverType(), each.complete ? Type::checking : Type::needsAddress) << each.host;
+        scheduler_.advance(stillTime);
+        EXPECT_EQ(probes_.size(), each.complete ? 1u : 0u) << each.host;
+    }
+
+    probes_.clear();
+    FavoriteEditorForm& form = makeForm();
+    form.setHost("bbs.example.com");
+    form.finishAddressEditing();
+    ASSERT_EQ(probes_.size(), 1u) << "no wait once the user has left the field";
+    form.finishAddressEditing();
+    scheduler_.advance(stillTime);
+    EXPECT_EQ(probes_.size(), 1u) << "and no second probe for the same address";
+}
+
 TEST_F(EditorForm, EmptyingTheHostWhileCheckingAsksForAnAddressAtOnce)
 {
     FavoriteEditorForm& form = makeForm();
     form.setHost("bbs.example.com");
-    scheduler_.advance(500ms);
+    scheduler_.advance(stillTime);
     ASSERT_EQ(probes_.size(), 1u);
     form.setHost("");
     EXPECT_EQ(form.serverType(), Type::needsAddress);
@@ -290,7 +396,7 @@ TEST_F(EditorForm, UsablePortsForDetection)
         FavoriteEditorForm& form = makeForm();
         form.setHost("bbs.example.com");
         form.setPortString(each.port);
-        scheduler_.advance(1s);
+        scheduler_.advance(2 * stillTime);
         EXPECT_EQ(probes_.size(), each.probes ? 1u : 0u) << each.port;
     }
 }
@@ -306,7 +412,7 @@ TEST_F(EditorForm, OnlyAnAnswerFromTheBoardChangesTheFlag)
         FavoriteEditorForm& form = makeForm(tavrenTelnet("alice"));
         form.prepareOnAppear();
         EXPECT_TRUE(form.showsLoginGroup()); // visible during the probe
-        scheduler_.advance(500ms);
+        scheduler_.advance(stillTime);
         ASSERT_EQ(probes_.size(), 1u);
         probes_[0].done(each.outcome);
         EXPECT_EQ(form.isTavren(), each.expected);
@@ -320,7 +426,7 @@ TEST_F(EditorForm, ABoardThatCannotBeReachedIsShownAsUnreachable)
 {
     FavoriteEditorForm& form = makeForm();
     form.setHost("bbs.example.com");
-    scheduler_.advance(500ms);
+    scheduler_.advance(stillTime);
     ASSERT_EQ(probes_.size(), 1u);
     probes_[0].done(Outcome::unreachable);
     EXPECT_EQ(form.serverType(), Type::unreachable);
@@ -339,7 +445,7 @@ TEST_F(EditorForm, ABoardWhoseAnswerIsKnownIsNotAskedAgain)
     FavoriteEditorForm& first = makeForm();
     first.setName("Plain");
     first.setHost("bbs.example.com");
-    scheduler_.advance(500ms);
+    scheduler_.advance(stillTime);
     ASSERT_EQ(probes_.size(), 1u);
     probes_[0].done(Outcome::notTavren);
     const std::optional<Favorite> saved = first.save();
@@ -349,16 +455,16 @@ TEST_F(EditorForm, ABoardWhoseAnswerIsKnownIsNotAskedAgain)
 
     FavoriteEditorForm& again = makeForm(saved);
     again.prepareOnAppear();
-    scheduler_.advance(1s);
+    scheduler_.advance(2 * stillTime);
     EXPECT_EQ(probes_.size(), 1u);
     EXPECT_EQ(again.serverType(), Type::standard);
 
     again.setPortString("2323");
-    scheduler_.advance(500ms);
+    scheduler_.advance(stillTime);
     ASSERT_EQ(probes_.size(), 2u);
     EXPECT_FALSE(again.save()->isServerTypeKnown()) << "the answer for the old port says nothing of this one";
     again.setPortString(QString::number(saved->port));
-    scheduler_.advance(1s);
+    scheduler_.advance(2 * stillTime);
     EXPECT_EQ(probes_.size(), 2u);
     EXPECT_FALSE(again.isProbing());
 }

@@ -261,12 +261,39 @@ TEST_F(EditorPanel, TheServerTypeRowFollowsDetection)
     EXPECT_EQ(label->text(), "Enter host and port to auto-detect server type");
     QTest::keyClicks(child<QLineEdit>("host"), "bbs.example.com");
     EXPECT_EQ(label->text(), "Checking server...");
-    scheduler_.advance(500ms);
+    scheduler_.advance(FavoriteEditorForm::probeDelay);
     ASSERT_EQ(probes_.size(), 1u);
     probes_[0].done(ServerTypeProbe::Outcome::tavren);
     EXPECT_EQ(label->text(), "Tavren BBS Server");
     EXPECT_TRUE(child<QGroupBox>("loginGroup")->isVisible());
     EXPECT_EQ(child<QGroupBox>("loginGroup")->title(), "Auto-Login");
+}
+
+// A stored login arrives selected, so that typing another account's name replaces it; and leaving the
+// host field detects at once instead of after the wait.
+TEST_F(EditorPanel, AFilledLoginIsSelectedAndTypingReplacesIt)
+{
+    saveLogin("bbs.example.com", 2300, false, "tester", "first-pw");
+    open();
+    QApplication::setActiveWindow(panel_);
+    child<QLineEdit>("host")->setFocus();
+    QTest::keyClicks(child<QLineEdit>("host"), "bbs.example.com");
+    child<QLineEdit>("port")->setFocus(); // leaves the host field
+    ASSERT_EQ(probes_.size(), 1u);
+    probes_[0].done(ServerTypeProbe::Outcome::tavren);
+    auto* username = child<QLineEdit>("username");
+    auto* password = child<RevealablePasswordField>("password");
+    EXPECT_EQ(username->text(), "tester");
+    EXPECT_EQ(username->selectedText(), "tester");
+    EXPECT_EQ(password->lineEdit()->selectedText().size(), QString("first-pw").size());
+
+    username->setFocus();
+    username->selectAll(); // as the Tab key leaves it
+    QTest::keyClicks(username, "testerkeyuser");
+    EXPECT_EQ(username->text(), "testerkeyuser");
+    EXPECT_TRUE(password->text().isEmpty()) << "the first account's password went with its name";
+    scheduler_.advance(FavoriteEditorForm::probeDelay);
+    EXPECT_TRUE(password->text().isEmpty());
 }
 
 TEST_F(EditorPanel, TheCertificateNoticeShowsForAPinnedBoard)

@@ -89,6 +89,14 @@ public:
     void selectAll();
     void performFindPanelAction(int tag);
     bool canPaste() const;
+    // Whether Copy has something to take: the selection, or the visible screen while the host does not
+    // take the mouse.
+    bool canCopy() const;
+    // The middle button's paste: the PRIMARY selection, through the same path as a paste from the clipboard.
+    void pasteSelection();
+    // The right-click menu: Copy, Paste, Select All and Find, with their keys shown and disabled where they
+    // cannot apply.  The caller owns it.
+    QMenu* makeContextMenu(QWidget* parent);
 
     // Ends a resize now instead of when the size has settled.
     void endLiveResize();
@@ -103,11 +111,15 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void send(const std::string& bytes);
+    void pasteText(const QString& text);
+    // A finished mouse selection becomes the PRIMARY selection, as in every X terminal.
+    void publishSelection();
     bool handleModifierKey(const QKeyEvent& event, bool pressed);
     std::optional<int> reportedCode(const KeyEvent& key) const;
     void findBarVisibilityChanged(bool visible);

@@ -215,6 +215,8 @@ QGroupBox* FavoriteEditorContent::makeConnectionGroup()
     grid->addRow(QStringLiteral("Protocol:"), picker);
     connect(host_, &QLineEdit::textEdited, form_, &FavoriteEditorForm::setHost);
     connect(port_, &QLineEdit::textEdited, form_, &FavoriteEditorForm::setPortString);
+    connect(host_, &QLineEdit::editingFinished, form_, &FavoriteEditorForm::finishAddressEditing);
+    connect(port_, &QLineEdit::editingFinished, form_, &FavoriteEditorForm::finishAddressEditing);
     return box;
 }
 
@@ -261,6 +263,7 @@ QGroupBox* FavoriteEditorContent::makeLoginGroup()
     grid->addRow(loginNote_);
     connect(username_, &QLineEdit::textEdited, form_, &FavoriteEditorForm::setUsername);
     connect(password_, &RevealablePasswordField::textEdited, form_, &FavoriteEditorForm::setPassword);
+    connect(form_, &FavoriteEditorForm::loginFilled, this, &FavoriteEditorContent::selectFilledLogin);
     return box;
 }
 
@@ -335,6 +338,14 @@ QGroupBox* FavoriteEditorContent::makeAdvancedGroup()
             form_->setSendDELForBackspace(on);
     });
     return box;
+}
+
+void FavoriteEditorContent::selectFilledLogin(bool usernameFilled)
+{
+    // Typing into a filled field replaces what was filled instead of adding to it.
+    if (usernameFilled)
+        username_->selectAll();
+    password_->lineEdit()->selectAll();
 }
 
 void FavoriteEditorContent::showEvent(QShowEvent* event)

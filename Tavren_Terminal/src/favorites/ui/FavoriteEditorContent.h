@@ -60,6 +60,7 @@ private:
     QGroupBox* makeCertificateGroup();
     QGroupBox* makeAdvancedGroup();
     void showForm();
+    void selectFilledLogin(bool usernameFilled);
 
     FavoriteEditorForm* form_ = nullptr;
     OwnerAuthentication* authentication_ = nullptr;

@@ -1,6 +1,8 @@
 #include "shell/ui/AppCommands.h"
 
+#include "mail/ui/ClientEmailView.h"
 #include "mail/ui/ComposeWindow.h"
+#include "mail/ui/EmailDetailView.h"
 #include "platform/Defaults.h"
 #include "platform/ui/Symbols.h"
 #include "shell/ui/AppEvents.h"
@@ -20,6 +22,30 @@
 #include <QMessageBox>
 
 namespace tavren {
+namespace {
+
+const char* const commandProperty = "tavrenMenuCommand";
+const char* const editProperty = "tavrenEditCommand";
+
+// Shown in the menu, taken by the widgets themselves.
+void showKeysOnly(QAction& action, const QList<QKeySequence>& keys)
+{
+    action.setShortcuts(keys);
+    action.setShortcutContext(Qt::WidgetShortcut);
+}
+
+CommandWindow commandWindowOf(const AppWindow& window)
+{
+    CommandWindow facts;
+    facts.scene = window.request().scene;
+    for (const EmailDetailView* message : window.findChildren<EmailDetailView*>()) {
+        if (message->isVisible())
+            facts.showsMessage = true;
+    }
+    return facts;
+}
+
+} // namespace
 
 AppCommands::AppCommands(AppShellState& state, WindowManager& windows, Defaults& defaults,
     std::function<void()> quit, QObject* parent)
@@ -31,27 +57,33 @@ AppCommands::AppCommands(AppShellState& state, WindowManager& windows, Defaults&
 {
 }
 
-QAction* AppCommands::action(MenuCommand command, WindowContext context)
+QAction* AppCommands::action(MenuCommand command, const AppWindow& window)
 {
-    const auto key = std::make_pair(context, command);
-    auto found = actions_.find(key);
-    if (found == actions_.end())
-        found = actions_.emplace(key, makeAction(command, context)).first;
-    return found->second;
+    for (QAction* each : window.findChildren<QAction*>()) {
+        const QVariant tag = each->property(commandProperty);
+        if (tag.isValid() && tag.toInt() == int(command))
+            return each;
+    }
+    return nullptr;
 }
 
-QAction* AppCommands::makeAction(MenuCommand command, WindowContext context)
+QAction* AppCommands::makeAction(MenuCommand command, AppWindow& window)
 {
     const MenuCommandDescription& description = describeMenuCommand(command);
-    auto* action = new QAction(menuTitle(command, rawSourceVisible_), this);
-    action->setShortcuts(linuxShortcuts(command, context));
-    action->setEnabled(isMenuCommandEnabled(command));
+    auto* action = new QAction(menuItemText(command, rawSourceVisible_), &window);
+    action->setProperty(commandProperty, int(command));
+    action->setShortcuts(linuxShortcuts(command, window.context()));
+    action->setShortcutContext(Qt::WindowShortcut);
     if (!description.symbol.isEmpty())
         action->setIcon(symbolIcon(description.symbol));
     if (command == MenuCommand::quit)
         action->setMenuRole(QAction::QuitRole);
+    if (command == MenuCommand::rawSource)
+        rawSourceActions_.emplace_back(action);
     connect(action, &QAction::triggered, this,
         [this, command] { perform(command, QApplication::activeWindow()); });
+    // The window takes the keys even while its menu bar is hidden or not yet shown.
+    window.addAction(action);
     return action;
 }
 
@@ -59,19 +91,102 @@ void AppCommands::installMenus(AppWindow& window)
 {
     QMenuBar* bar = window.menuBar();
     std::map<AppMenu, QMenu*> menus;
-    for (AppMenu menu : { AppMenu::file, AppMenu::edit, AppMenu::view, AppMenu::window, AppMenu::help })
+    auto* mail = qobject_cast<ClientEmailView*>(window.centralWidget());
+    for (AppMenu menu :
+        { AppMenu::file, AppMenu::edit, AppMenu::view, AppMenu::message, AppMenu::window, AppMenu::help }) {
+        if (menu == AppMenu::message && !mail)
+            continue;
         menus[menu] = bar->addMenu(menuTitle(menu));
+    }
+    addEditItems(*menus[AppMenu::edit], window);
     for (const MenuCommandDescription& each : menuCommands()) {
         QMenu* menu = menus[each.menu];
         if (each.separatorBefore)
             menu->addSeparator();
-        menu->addAction(action(each.command, window.context()));
+        menu->addAction(makeAction(each.command, window));
+    }
+    if (mail)
+        addMessageMenu(*menus[AppMenu::message], *mail);
+    for (auto& [kind, menu] : menus) {
+        QPointer<AppWindow> owner(&window);
+        connect(menu, &QMenu::aboutToShow, menu, [owner] {
+            if (owner)
+                refreshEnabled(*owner);
+        });
     }
     // After "Favorites" and a divider, the Window menu lists the open windows.
     QMenu* windowMenu = menus[AppMenu::window];
     QAction* divider = windowMenu->addSeparator();
     connect(windowMenu, &QMenu::aboutToShow, windowMenu,
         [this, windowMenu, divider] { fillWindowList(*windowMenu, divider); });
+    refreshEnabled(window);
+}
+
+void AppCommands::addEditItems(QMenu& menu, AppWindow& window)
+{
+    const bool terminal = window.context() == WindowContext::terminal;
+    for (const EditCommandDescription& each : editCommands()) {
+        if (terminal && !each.inTerminalWindows)
+            continue;
+        if (each.separatorBefore)
+            menu.addSeparator();
+        QAction* action = menu.addAction(each.text);
+        action->setProperty(editProperty, int(each.command));
+        showKeysOnly(*action, editCommandKeys(each.command, terminal));
+        QPointer<AppWindow> owner(&window);
+        const EditCommand command = each.command;
+        connect(action, &QAction::triggered, action, [owner, command] {
+            if (owner)
+                EditTarget(owner->focusWidget(), owner).perform(command);
+        });
+    }
+}
+
+// The mail window's own commands, which its toolbar shows as icons: here they have their names and keys.
+// The items follow the toolbar's actions, which keep the keys and the enabled state.
+void AppCommands::addMessageMenu(QMenu& menu, const ClientEmailView& mail)
+{
+    const std::pair<QAction*, const char*> items[] = {
+        { mail.composeAction(), "&New Message" },
+        { nullptr, nullptr },
+        { mail.replyAction(), "&Reply" },
+        { mail.replyAllAction(), "Reply &All" },
+        { mail.forwardAction(), "&Forward" },
+        { nullptr, nullptr },
+        { mail.deleteAction(), "&Delete" },
+    };
+    for (const auto& [source, text] : items) {
+        if (!text) {
+            menu.addSeparator();
+            continue;
+        }
+        if (!source)
+            continue;
+        QAction* item = menu.addAction(source->icon(), QString::fromUtf8(text));
+        showKeysOnly(*item, source->shortcuts());
+        item->setEnabled(source->isEnabled());
+        connect(source, &QAction::changed, item, [item, source] {
+            item->setEnabled(source->isEnabled());
+            showKeysOnly(*item, source->shortcuts());
+        });
+        connect(item, &QAction::triggered, source, [source] {
+            if (source->isEnabled())
+                source->trigger();
+        });
+    }
+}
+
+void AppCommands::refreshEnabled(AppWindow& window)
+{
+    const CommandWindow facts = commandWindowOf(window);
+    // The field that has, or will get, the keyboard in this window, whichever window is active.
+    const EditTarget target(window.focusWidget(), &window);
+    for (QAction* each : window.findChildren<QAction*>()) {
+        if (const QVariant tag = each->property(commandProperty); tag.isValid())
+            each->setEnabled(isMenuCommandEnabled(MenuCommand(tag.toInt()), facts));
+        else if (const QVariant edit = each->property(editProperty); edit.isValid())
+            each->setEnabled(target.canPerform(EditCommand(edit.toInt())));
+    }
 }
 
 void AppCommands::fillWindowList(QMenu& menu, QAction* divider)
@@ -119,10 +234,9 @@ void AppCommands::perform(MenuCommand command, QWidget* keyWindow)
         break;
     case MenuCommand::rawSource:
         rawSourceVisible_ = !rawSourceVisible_;
-        for (auto& [key, each] : actions_) {
-            if (key.second == MenuCommand::rawSource)
-                each->setText(menuTitle(MenuCommand::rawSource, rawSourceVisible_));
-        }
+        std::erase_if(rawSourceActions_, [](const QPointer<QAction>& each) { return each.isNull(); });
+        for (const QPointer<QAction>& each : rawSourceActions_)
+            each->setText(menuItemText(MenuCommand::rawSource, rawSourceVisible_));
         AppEvents::shared().post(AppEvents::showRawSource);
         break;
     case MenuCommand::defaultFontSize:

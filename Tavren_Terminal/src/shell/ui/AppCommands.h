@@ -1,12 +1,15 @@
 #pragma once
 
+#include "shell/ui/EditCommands.h"
 #include "shell/ui/MenuCommands.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <map>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -15,13 +18,14 @@ namespace tavren {
 
 class AppShellState;
 class AppWindow;
+class ClientEmailView;
 class Defaults;
 class WindowManager;
 
-// The menu commands and the menus every top-level window carries.  Each command is one shared action per kind
-// of window (ordinary windows and terminal windows differ only in their shortcuts); every window's menu bar
-// holds the same actions, so a title or check mark changes everywhere at once.  Commands act on the active
-// window where they need one.
+// The menu commands and the menus every top-level window carries.  Each window has actions of its own, so
+// that its menu bar is whole whether or not it is active, its shortcuts are its own (terminal windows use
+// Ctrl+Shift) and an item that cannot apply in it is disabled there.  A title or check mark that changes
+// changes in every window.
 class AppCommands : public QObject {
     Q_OBJECT
 
@@ -29,16 +33,23 @@ public:
     AppCommands(AppShellState& state, WindowManager& windows, Defaults& defaults, std::function<void()> quit,
         QObject* parent = nullptr);
 
-    QAction* action(MenuCommand command, WindowContext context);
+    // The window's own action for a command; none before its menus are installed.
+    static QAction* action(MenuCommand command, const AppWindow& window);
     void installMenus(AppWindow& window);
+    // Enables the window's items by what can apply in it now.
+    static void refreshEnabled(AppWindow& window);
 
     // Runs a command as its menu item does; `keyWindow` is the active window, if any.
     void perform(MenuCommand command, QWidget* keyWindow);
 
     bool isRawSourceVisible() const { return rawSourceVisible_; }
 
+    // The mail window's Message menu: its toolbar's commands with their names and keys.
+    static void addMessageMenu(QMenu& menu, const ClientEmailView& mail);
+
 private:
-    QAction* makeAction(MenuCommand command, WindowContext context);
+    QAction* makeAction(MenuCommand command, AppWindow& window);
+    void addEditItems(QMenu& menu, AppWindow& window);
     void fillWindowList(QMenu& menu, QAction* divider);
     void openLocalShell();
     void resetTextSizes(QWidget* keyWindow);
@@ -49,7 +60,7 @@ private:
     Defaults& defaults_;
     std::function<void()> quit_;
     bool rawSourceVisible_ = false;
-    std::map<std::pair<WindowContext, MenuCommand>, QAction*> actions_;
+    std::vector<QPointer<QAction>> rawSourceActions_;
 };
 
 } // namespace tavren

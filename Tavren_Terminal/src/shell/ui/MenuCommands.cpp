@@ -36,24 +36,27 @@ QKeySequence sequenceFor(const MacShortcut& shortcut, WindowContext context, Qt:
 const std::vector<MenuCommandDescription>& menuCommands()
 {
     static const std::vector<MenuCommandDescription> commands = {
-        { MenuCommand::newLocalShell, AppMenu::file, "New Local Shell", {},
-            MacShortcut { 't', true, false } },
+        { MenuCommand::newLocalShell, AppMenu::file, "New Local Shell", {}, MacShortcut { 't', true, false },
+            false, u'N' },
         { MenuCommand::saveMessage, AppMenu::file, "Save Message...", {}, MacShortcut { 's', false, true },
-            true },
+            true, u'S' },
         // The Mac gives every application these two; a Linux window has to offer them itself.
-        { MenuCommand::closeWindow, AppMenu::file, "Close Window", {}, MacShortcut { 'w' }, true },
-        { MenuCommand::quit, AppMenu::file, "Quit", {}, MacShortcut { 'q' } },
-        { MenuCommand::pasteAsQuotation, AppMenu::edit, "Paste as Quotation", {}, MacShortcut { 'v', true } },
-        { MenuCommand::settings, AppMenu::edit, "Settings…", {}, MacShortcut { ',' }, true },
+        { MenuCommand::closeWindow, AppMenu::file, "Close Window", {}, MacShortcut { 'w' }, true, u'C' },
+        { MenuCommand::quit, AppMenu::file, "Quit", {}, MacShortcut { 'q' }, false, u'Q' },
+        { MenuCommand::pasteAsQuotation, AppMenu::edit, "Paste as Quotation", {}, MacShortcut { 'v', true },
+            true, u'Q' },
+        { MenuCommand::settings, AppMenu::edit, "Settings…", {}, MacShortcut { ',' }, true, u'n' },
         { MenuCommand::rawSource, AppMenu::view, "Raw Source", "doc.plaintext",
-            MacShortcut { 'u', false, true } },
+            MacShortcut { 'u', false, true }, false, u'R' },
         { MenuCommand::defaultFontSize, AppMenu::view, "Default Font Size", "textformat.size",
-            MacShortcut { '0' } },
-        { MenuCommand::bigger, AppMenu::view, "Bigger", "textformat.size.larger", MacShortcut { '+' } },
-        { MenuCommand::smaller, AppMenu::view, "Smaller", "textformat.size.smaller", MacShortcut { '-' } },
-        { MenuCommand::favorites, AppMenu::window, "Favorites", {}, MacShortcut { '1' } },
-        { MenuCommand::about, AppMenu::help, "About Tavren Terminal", {}, std::nullopt },
-        { MenuCommand::checkForUpdates, AppMenu::help, "Check for Updates…", {}, std::nullopt },
+            MacShortcut { '0' }, false, u'D' },
+        { MenuCommand::bigger, AppMenu::view, "Bigger", "textformat.size.larger", MacShortcut { '+' }, false,
+            u'B' },
+        { MenuCommand::smaller, AppMenu::view, "Smaller", "textformat.size.smaller", MacShortcut { '-' },
+            false, u'm' },
+        { MenuCommand::favorites, AppMenu::window, "Favorites", {}, MacShortcut { '1' }, false, u'F' },
+        { MenuCommand::about, AppMenu::help, "About Tavren Terminal", {}, std::nullopt, false, u'A' },
+        { MenuCommand::checkForUpdates, AppMenu::help, "Check for Updates…", {}, std::nullopt, false, u'U' },
     };
     return commands;
 }
@@ -76,6 +79,8 @@ QString menuTitle(AppMenu menu)
         return QStringLiteral("&Edit");
     case AppMenu::view:
         return QStringLiteral("&View");
+    case AppMenu::message:
+        return QStringLiteral("&Message");
     case AppMenu::window:
         return QStringLiteral("&Window");
     case AppMenu::help:
@@ -89,6 +94,21 @@ QString menuTitle(MenuCommand command, bool rawSourceVisible)
     if (command == MenuCommand::rawSource && rawSourceVisible)
         return QStringLiteral("Raw Source \u2713");
     return describeMenuCommand(command).title;
+}
+
+QString withMnemonic(const QString& title, QChar mnemonic)
+{
+    QString text = title;
+    text.replace(u'&', QStringLiteral("&&"));
+    const qsizetype at = mnemonic.isNull() ? -1 : text.indexOf(mnemonic);
+    if (at >= 0)
+        text.insert(at, u'&');
+    return text;
+}
+
+QString menuItemText(MenuCommand command, bool rawSourceVisible)
+{
+    return withMnemonic(menuTitle(command, rawSourceVisible), describeMenuCommand(command).mnemonic);
 }
 
 const QList<QKeySequence>& terminalViewKeys()
@@ -119,9 +139,18 @@ QList<QKeySequence> linuxShortcuts(MenuCommand command, WindowContext context)
     return sequences;
 }
 
-bool isMenuCommandEnabled(MenuCommand)
+bool isMenuCommandEnabled(MenuCommand command, const CommandWindow& window)
 {
-    return true;
+    switch (command) {
+    case MenuCommand::saveMessage:
+        return window.scene == Scene::mail;
+    case MenuCommand::rawSource:
+        return window.showsMessage;
+    case MenuCommand::pasteAsQuotation:
+        return false;
+    default:
+        return true;
+    }
 }
 
 } // namespace tavren
