@@ -140,7 +140,6 @@ signals:
 
 private:
     // connection
-    void installCallbacks();
     void connectionLost();
     void connectionFailed();
     void refuseLogin();

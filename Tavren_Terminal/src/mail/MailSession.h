@@ -323,7 +323,6 @@ signals:
 
 private:
     // connection
-    void installCallbacks();
     void connectionLost();
     void connectionFailed();
     bool giveUpOnBrokenStreams();
