@@ -61,6 +61,60 @@ void BoardSessionLifecycle::beginConnect()
     scanner_.reset();
 }
 
+void BoardSessionLifecycle::refuseStoredPort(qint64 port)
+{
+    Log::debug([&] { return logTag_ + " Stored port " + std::to_string(port) + " cannot be connected to"; });
+    stopReconnecting();
+}
+
+void BoardSessionLifecycle::installReports(BoardTransport::FrontEnd frontEnd, const QString& username,
+    const QString& password, QObject* context, Reports reports)
+{
+    transport_->configure(frontEnd, username, password);
+    transport_->setBinaryMode(false);
+    QPointer<QObject> guard(context);
+    transport_->onDataReceived = [guard, received = std::move(reports.received)](const QByteArray& bytes) {
+        if (guard)
+            received(bytes);
+    };
+    transport_->onReady = nullptr;
+    transport_->onConnectionLost = [guard, lost = std::move(reports.lost)] {
+        if (guard)
+            lost();
+    };
+    transport_->onConnectionFailed = [guard, failed = std::move(reports.failed)] {
+        if (guard)
+            failed();
+    };
+}
+
+PreMarkerScanner::Outcome BoardSessionLifecycle::scanBeforeMarker(const QByteArray& chunk)
+{
+    PreMarkerScanner::Outcome outcome = scanner_.append(chunk);
+    switch (outcome.kind) {
+    case PreMarkerScanner::Outcome::Kind::NeedMore:
+        return outcome;
+    case PreMarkerScanner::Outcome::Kind::Refused:
+        Log::debug([&] {
+            return logTag_ + " Server rejected credentials: " + scanner_.cleanedText().toStdString();
+        });
+        // Retrying would send the refused password again and again until the board locks the account:
+        // nothing follows a refusal, so a schedule that led here is over too.
+        stopReconnecting();
+        break;
+    case PreMarkerScanner::Outcome::Kind::Overflow:
+        Log::debug(
+            [&] { return logTag_ + " No packet marker in the first 1 MiB, giving the connection up"; });
+        // As the client's own marker wait does: closed and reported lost, so the schedule takes over.
+        transport_->closeAsLost("no packet marker in the first 1 MiB");
+        break;
+    case PreMarkerScanner::Outcome::Kind::Marker:
+        break;
+    }
+    scanner_.reset();
+    return outcome;
+}
+
 bool BoardSessionLifecycle::scheduleReconnect(
     QObject* context, std::function<void()> attempt, SourceLocation where)
 {

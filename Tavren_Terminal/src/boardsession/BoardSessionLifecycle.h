@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -17,10 +18,11 @@
 
 namespace tavren {
 
-// The part of a board session's life that mail and forums share: the scan for the marker and a refused
-// login, the reconnect schedule after an unplanned loss (waits of 2, 4, 8, 16 and then 30 s, ten attempts),
-// and the close a short while after the log-off, which holds the transport so that the session may go at
-// once.  The session keeps its own published state and tells the lifecycle what happened.
+// The part of a board session's life that mail and forums share: the connect (the port check, the login
+// and the transport's reports), the scan for the marker and a refused login, the reconnect schedule after
+// an unplanned loss (waits of 2, 4, 8, 16 and then 30 s, ten attempts), and the close a short while after
+// the log-off, which holds the transport so that the session may go at once.  The session keeps its own
+// published state and tells the lifecycle what happened.
 //
 // Main thread only.  Scheduled work is tied to the context the session passes, so a removed session never
 // connects again.
@@ -55,9 +57,40 @@ public:
     // The attempts are used up and nothing waits: only a new `connect()` starts again.
     bool hasGivenUp() const { return !isReconnecting_ && reconnectAttempt_ >= maxReconnectAttempts; }
 
+    // What the transport reports, handed to the session while `context` lives.
+    struct Reports {
+        std::function<void(const QByteArray& bytes)> received;
+        std::function<void()> lost;
+        std::function<void()> failed;
+    };
+
     // A connect by the user or by the schedule: a wait still pending and a close still due from an earlier
     // log-off would each end the new connection, so both are cancelled; the scan starts afresh.
     void beginConnect();
+    // After `beginConnect`: the transport logs in to `frontEnd` in text mode and reports to `reports`.
+    // False, logged and with the schedule stopped, when the favourite's port cannot be connected to; the
+    // session then shows `invalidPortText`.
+    // `Board` is a `Favorite` (its host, port, TLS flag and port check), a template so that this area
+    // needs no favourites.
+    template <typename Board>
+    bool prepareConnection(const Board& board, BoardTransport::FrontEnd frontEnd, const QString& username,
+        const QString& password, QObject* context, Reports reports)
+    {
+        if (!board.hasConnectablePort()) {
+            refuseStoredPort(board.port);
+            return false;
+        }
+        installReports(frontEnd, username, password, context, std::move(reports));
+        return true;
+    }
+    template <typename Board> void openConnection(const Board& board)
+    {
+        transport_->connect(board.host, quint16(board.port), board.usesTLS);
+    }
+    // Bytes before the marker.  A refusal (logged, the schedule stopped) and the marker come back for the
+    // session to act on, the marker with the bytes after it; a board that sends 1 MiB without a marker is
+    // closed as lost, which the schedule takes over.  The scan starts afresh after either.
+    PreMarkerScanner::Outcome scanBeforeMarker(const QByteArray& chunk);
     // One step of the schedule.  Returns false, logged, when the attempts are used up (nothing is waited
     // for then); otherwise `attempt` runs after the wait unless it is cancelled or `context` is gone.  An
     // earlier wait is cancelled: two waits must never both connect.
@@ -76,6 +109,10 @@ public:
     void closeAfterDelay();
 
 private:
+    void refuseStoredPort(qint64 port);
+    void installReports(BoardTransport::FrontEnd frontEnd, const QString& username, const QString& password,
+        QObject* context, Reports reports);
+
     std::string logTag_;
     PreMarkerScanner scanner_;
     std::shared_ptr<BoardTransport> transport_;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "boardsession/ReportTarget.h"
 #include "chat/ChatModel.h"
-#include "chat/ReportTarget.h"
 
 #include <QDateTime>
 #include <QList>

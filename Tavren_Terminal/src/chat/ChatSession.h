@@ -2,6 +2,7 @@
 
 #include "app/AppChatSession.h"
 #include "boardsession/BoardTransport.h"
+#include "boardsession/ReportTarget.h"
 #include "chat/ChatMessageList.h"
 #include "chat/ChatModel.h"
 #include "chat/ChatNeighbours.h"
@@ -9,7 +10,6 @@
 #include "chat/ConversationCache.h"
 #include "chat/DMConversationList.h"
 #include "chat/LongBodyStore.h"
-#include "chat/ReportTarget.h"
 #include "platform/Scheduler.h"
 
 #include <QByteArray>

@@ -38,38 +38,16 @@ void ForumsSession::connect()
     dropPacketClient();
     // A refusal or an end of the schedule holds until the user tries again, which is this call.
     setConnectionError(std::nullopt);
-    if (!favorite().hasConnectablePort()) {
-        Log::debug([&] {
-            return "[ForumsSession] Stored port " + std::to_string(favorite().port)
-                + " cannot be connected to";
-        });
-        lifecycle_.stopReconnecting();
+    const bool prepared = lifecycle_.prepareConnection(favorite(), BoardTransport::FrontEnd::Forums,
+        username_, password_, this,
+        { [this](const QByteArray& bytes) { handlePreMagicData(bytes); }, [this] { connectionLost(); },
+            [this] { connectionFailed(); } });
+    if (!prepared) {
         setConnectionError(BoardSessionLifecycle::invalidPortText(favorite().name));
         return;
     }
-    transport_->configure(BoardTransport::FrontEnd::Forums, username_, password_);
-    transport_->setBinaryMode(false);
-    installCallbacks();
     emit connectionStateChanged();
-    transport_->connect(favorite().host, quint16(favorite().port), favorite().usesTLS);
-}
-
-void ForumsSession::installCallbacks()
-{
-    QPointer<ForumsSession> self(this);
-    transport_->onDataReceived = [self](const QByteArray& bytes) {
-        if (self)
-            self->handlePreMagicData(bytes);
-    };
-    transport_->onReady = nullptr;
-    transport_->onConnectionLost = [self] {
-        if (self)
-            self->connectionLost();
-    };
-    transport_->onConnectionFailed = [self] {
-        if (self)
-            self->connectionFailed();
-    };
+    lifecycle_.openConnection(favorite());
 }
 
 void ForumsSession::connectionLost()
@@ -96,37 +74,16 @@ void ForumsSession::handlePreMagicData(const QByteArray& chunk)
         feedPacketClient(chunk);
         return;
     }
-    PreMarkerScanner::Outcome outcome = lifecycle_.scanner().append(chunk);
-    switch (outcome.kind) {
-    case PreMarkerScanner::Outcome::Kind::NeedMore:
-        return;
-    case PreMarkerScanner::Outcome::Kind::Refused:
+    const PreMarkerScanner::Outcome outcome = lifecycle_.scanBeforeMarker(chunk);
+    if (outcome.kind == PreMarkerScanner::Outcome::Kind::Refused)
         refuseLogin();
-        return;
-    case PreMarkerScanner::Outcome::Kind::Overflow:
-        Log::debug([] {
-            return std::string(
-                "[ForumsSession] No packet marker in the first 1 MiB, giving the connection up");
-        });
-        lifecycle_.scanner().reset();
-        transport_->closeAsLost("no packet marker in the first 1 MiB");
-        return;
-    case PreMarkerScanner::Outcome::Kind::Marker:
+    else if (outcome.kind == PreMarkerScanner::Outcome::Kind::Marker)
         enterPacketMode(outcome.rest);
-        return;
-    }
 }
 
 void ForumsSession::refuseLogin()
 {
-    Log::debug([&] {
-        return "[ForumsSession] Server rejected credentials: "
-            + lifecycle_.scanner().cleanedText().toStdString();
-    });
-    lifecycle_.scanner().reset();
-    // Retrying would send the refused password again and again until the board locks the account: the
-    // sentence stays until the user connects again.
-    lifecycle_.stopReconnecting();
+    // The sentence stays until the user connects again.
     setConnectionError(QString::fromLatin1(loginFailedText));
     // A close of our own is reported to nobody, so no reconnect follows.
     transport_->disconnect();
@@ -135,7 +92,6 @@ void ForumsSession::refuseLogin()
 
 void ForumsSession::enterPacketMode(const QByteArray& rest)
 {
-    lifecycle_.scanner().reset();
     transport_->setBinaryMode(true);
     packetClient_ = std::make_unique<PacketClient>(nullptr);
     QPointer<ForumsSession> self(this);

@@ -4,7 +4,7 @@
 #include "app/ForumsThreadOpener.h"
 #include "boardsession/BoardSessionLifecycle.h"
 #include "boardsession/BoardTransport.h"
-#include "chat/ReportTarget.h"
+#include "boardsession/ReportTarget.h"
 #include "connections/PacketClient.h"
 #include "connections/TelnetClient.h" // completes PacketClient
 #include "forums/ForumEventDecoder.h"
@@ -140,7 +140,6 @@ signals:
 
 private:
     // connection
-    void installCallbacks();
     void connectionLost();
     void connectionFailed();
     void refuseLogin();

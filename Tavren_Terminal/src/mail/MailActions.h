@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/ReportTarget.h"
+#include "boardsession/ReportTarget.h"
 #include "mail/ClientEmailDetail.h"
 #include "mail/ComposeEmailState.h"
 #include "mail/MailFolder.h"

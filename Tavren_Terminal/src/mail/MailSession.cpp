@@ -79,37 +79,16 @@ void MailSession::connect()
     endUploadWait();
     endImportAsLost();
 
-    if (!favorite().hasConnectablePort()) {
-        Log::debug([&] {
-            return "[MailSession] Stored port " + std::to_string(favorite().port) + " cannot be connected to";
-        });
-        lifecycle_.stopReconnecting();
+    const bool prepared
+        = lifecycle_.prepareConnection(favorite(), BoardTransport::FrontEnd::Mail, username_, password_, this,
+            { [this](const QByteArray& bytes) { handlePreMagicData(bytes); }, [this] { connectionLost(); },
+                [this] { connectionFailed(); } });
+    if (!prepared) {
         setConnectionError(invalidPortText(favorite().name));
         return;
     }
-    transport_->configure(BoardTransport::FrontEnd::Mail, username_, password_);
-    transport_->setBinaryMode(false);
-    installCallbacks();
     emit connectionStateChanged();
-    transport_->connect(favorite().host, quint16(favorite().port), favorite().usesTLS);
-}
-
-void MailSession::installCallbacks()
-{
-    QPointer<MailSession> self(this);
-    transport_->onDataReceived = [self](const QByteArray& bytes) {
-        if (self)
-            self->handlePreMagicData(bytes);
-    };
-    transport_->onReady = nullptr;
-    transport_->onConnectionLost = [self] {
-        if (self)
-            self->connectionLost();
-    };
-    transport_->onConnectionFailed = [self] {
-        if (self)
-            self->connectionFailed();
-    };
+    lifecycle_.openConnection(favorite());
 }
 
 void MailSession::connectionLost()
@@ -163,36 +142,15 @@ void MailSession::handlePreMagicData(const QByteArray& chunk)
         feedPacketClient(chunk);
         return;
     }
-    PreMarkerScanner::Outcome outcome = lifecycle_.scanner().append(chunk);
-    switch (outcome.kind) {
-    case PreMarkerScanner::Outcome::Kind::NeedMore:
-        return;
-    case PreMarkerScanner::Outcome::Kind::Refused:
+    const PreMarkerScanner::Outcome outcome = lifecycle_.scanBeforeMarker(chunk);
+    if (outcome.kind == PreMarkerScanner::Outcome::Kind::Refused)
         refuseLogin();
-        return;
-    case PreMarkerScanner::Outcome::Kind::Overflow:
-        Log::debug([] {
-            return std::string("[MailSession] No packet marker in the first 1 MiB, giving the connection up");
-        });
-        lifecycle_.scanner().reset();
-        // As the client's own marker wait does: closed and reported lost, so the schedule takes over.
-        transport_->closeAsLost("no packet marker in the first 1 MiB");
-        return;
-    case PreMarkerScanner::Outcome::Kind::Marker:
+    else if (outcome.kind == PreMarkerScanner::Outcome::Kind::Marker)
         enterPacketMode(outcome.rest);
-        return;
-    }
 }
 
 void MailSession::refuseLogin()
 {
-    Log::debug([&] {
-        return "[MailSession] Server rejected credentials: "
-            + lifecycle_.scanner().cleanedText().toStdString();
-    });
-    lifecycle_.scanner().reset();
-    // Nothing follows a refusal, so a schedule that led here is over too.
-    lifecycle_.stopReconnecting();
     setConnectionError(QString::fromLatin1(loginFailedText));
     emit connectionStateChanged();
     // A connection the client closes itself is not reported as lost: no reconnect follows.
@@ -201,7 +159,6 @@ void MailSession::refuseLogin()
 
 void MailSession::enterPacketMode(const QByteArray& rest)
 {
-    lifecycle_.scanner().reset();
     transport_->setBinaryMode(true);
     packetClient_ = std::make_unique<PacketClient>(nullptr);
     QPointer<MailSession> self(this);

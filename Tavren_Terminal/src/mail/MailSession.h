@@ -3,7 +3,7 @@
 #include "app/AppMailSession.h"
 #include "boardsession/BoardSessionLifecycle.h"
 #include "boardsession/BoardTransport.h"
-#include "chat/ReportTarget.h"
+#include "boardsession/ReportTarget.h"
 #include "connections/PacketClient.h"
 #include "connections/PreMarkerScanner.h"
 #include "connections/TelnetClient.h" // completes PacketClient
@@ -323,7 +323,6 @@ signals:
 
 private:
     // connection
-    void installCallbacks();
     void connectionLost();
     void connectionFailed();
     bool giveUpOnBrokenStreams();

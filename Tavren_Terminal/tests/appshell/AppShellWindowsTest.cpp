@@ -1,4 +1,5 @@
 #include "FakeAppState.h"
+#include "StandInWindows.h"
 
 #include "app/ApplicationTermination.h"
 #include "platform/Defaults.h"
@@ -62,6 +63,7 @@ protected:
         auto fake = std::make_unique<FakeAppState>();
         state = fake.get();
         app = std::make_unique<TavrenClientApp>(defaults, std::move(fake));
+        app->windows().setContentFactory(test::withStandInWindows(app->windows(), *state));
     }
 
     static void flushDeletions() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

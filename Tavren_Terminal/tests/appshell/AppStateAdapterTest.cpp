@@ -1,13 +1,15 @@
 // The windows over the real application state (its sessions and status monitor are the state's own fakes).
 #include "AppStateFakes.h"
+#include "ScriptedTransport.h"
+#include "StandInWindows.h"
 
 #include "app/ApplicationTermination.h"
 #include "app/ForumsThreadOpener.h"
 #include "app/SessionRestore.h"
+#include "forums/ForumsSession.h"
 #include "shell/ui/AppStateAdapter.h"
 #include "shell/ui/AppWindow.h"
 #include "shell/ui/LinkRouting.h"
-#include "shell/ui/PlaceholderSessionFactory.h"
 #include "shell/ui/TavrenClientApp.h"
 #include "shell/ui/TerminalAppDelegate.h"
 #include "shell/ui/WindowFrameAutosaver.h"
@@ -44,6 +46,7 @@ protected:
     TavrenClientApp& startApp(const QStringList& arguments = {})
     {
         app = std::make_unique<TavrenClientApp>(*user_, std::make_unique<AppStateAdapter>(*state_));
+        app->windows().setContentFactory(test::withStandInWindows(app->windows(), app->state()));
         app->start(arguments);
         return *app;
     }
@@ -83,6 +86,26 @@ TEST_F(WindowsOverAppState, TheFavouritesWindowBringsBackTheSessionsOfTheLastQui
     EXPECT_EQ(windowsOf(Scene::terminal).front()->findChild<WindowFrameAutosaver*>()->name(),
         WindowFrameNames::terminal(board.id, {}, false));
     EXPECT_EQ(windowsOf(Scene::favorites).size(), 1);
+}
+
+// The application's own windows show its own sessions; a session it has no view for (here the state's
+// fake) opens no window, and with nothing else on screen the favourites window comes instead.
+TEST_F(WindowsOverAppState, ASessionWithoutAViewOpensNoWindowAndTheFavouritesWindowComesInstead)
+{
+    const Favorite board = boardWithLogin("Pellary");
+    storeFavorites({ board });
+    launch();
+    app = std::make_unique<TavrenClientApp>(*user_, std::make_unique<AppStateAdapter>(*state_));
+    const QUuid chat = *state_->createChatSession(board);
+    EXPECT_EQ(app->windows().open({ Scene::chat, chat }), nullptr);
+    EXPECT_TRUE(windowsOf(Scene::chat).isEmpty());
+    ASSERT_EQ(app->windows().windows().size(), 1);
+    EXPECT_EQ(app->windows().windows().front()->request().scene, Scene::favorites);
+
+    // With a window on screen nothing else comes forward.
+    const QUuid terminal = state_->createTerminalSession(board);
+    EXPECT_EQ(app->windows().open({ Scene::terminal, terminal }), nullptr);
+    EXPECT_EQ(app->windows().windows().size(), 1);
 }
 
 TEST_F(WindowsOverAppState, SessionFactsNameTheBoardAndTheClubOrGameKind)
@@ -159,16 +182,46 @@ TEST_F(WindowsOverAppState, TheWindowOfASessionTheStateReplacedGoesAway)
     EXPECT_NE(state_->mailSession(fresh), nullptr);
 }
 
-// The application's own sessions until the real ones exist: a link aims the forums session at its thread.
-TEST_F(WindowsOverAppState, PlaceholderForumsSessionsAreAimedAtTheLinkedThread)
+// The state's fakes, but a real forums session on a connection that never opens.
+struct RealForumsSessions final : SessionFactory {
+    std::unique_ptr<AppTerminalSession> makeTerminalSession(const Favorite& favorite) override
+    {
+        return fakes.makeTerminalSession(favorite);
+    }
+    std::unique_ptr<AppTerminalSession> makeLocalTerminalSession() override
+    {
+        return fakes.makeLocalTerminalSession();
+    }
+    std::unique_ptr<AppChatSession> makeChatSession(
+        const Favorite& favorite, const QString& username, const QString& password) override
+    {
+        return fakes.makeChatSession(favorite, username, password);
+    }
+    std::unique_ptr<AppMailSession> makeMailSession(
+        const Favorite& favorite, const QString& username, const QString& password) override
+    {
+        return fakes.makeMailSession(favorite, username, password);
+    }
+    std::unique_ptr<AppForumsSession> makeForumsSession(
+        const Favorite& favorite, const QString& username, const QString& password) override
+    {
+        ForumsSession::Services services;
+        services.transport = std::make_unique<test::ScriptedTransport>();
+        return std::make_unique<ForumsSession>(favorite, username, password, std::move(services));
+    }
+    test::FakeSessionFactory fakes;
+};
+
+// A link aims the forums session at its thread before it has connected.
+TEST_F(WindowsOverAppState, ForumsSessionsAreAimedAtTheLinkedThread)
 {
     const Favorite board = boardWithLogin("Pellary");
     storeFavorites({ board });
-    PlaceholderSessionFactory placeholders;
+    RealForumsSessions sessions;
     test::ManualScheduler scheduler;
     user_ = std::make_unique<Defaults>(dir_.filePath("user.conf"));
     AppState state(AppState::Services { user_.get(), { user_.get(), &suite_, &push_ },
-        std::make_unique<test::FakeStatusMonitor>(), &placeholders,
+        std::make_unique<test::FakeStatusMonitor>(), &sessions,
         scheduler_ ? scheduler_.get() : &Scheduler::system() });
     AppStateAdapter adapter(state);
     const LinkRoute route = routeIncomingLink(QUrl("tavren://" + board.host + "/forum/F/thread/T"), adapter);

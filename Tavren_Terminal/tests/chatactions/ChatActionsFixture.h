@@ -7,9 +7,9 @@
 #include "ChatSessionFixture.h"
 #include "ChatSessionMaker.h"
 
+#include "boardsession/ui/ChatMenu.h"
 #include "chat/ui/ChatComposer.h"
 #include "chat/ui/ChatConversationHeader.h"
-#include "chat/ui/ChatMenu.h"
 #include "chat/ui/ChatMessageActions.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ChatSidePanel.h"

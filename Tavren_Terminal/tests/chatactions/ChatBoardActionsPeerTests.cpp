@@ -8,8 +8,8 @@
 #include "TransferTestSupport.h"
 
 #include "boardsession/TelnetBoardTransport.h"
+#include "boardsession/ui/ChatMenu.h"
 #include "chat/ui/ChatComposer.h"
-#include "chat/ui/ChatMenu.h"
 #include "chat/ui/ChatMessageActions.h"
 #include "chat/ui/ChatSidePanel.h"
 #include "chat/ui/ClientChatView.h"

@@ -4,14 +4,14 @@
 #include "ChatSessionFixture.h"
 #include "ChatSessionMaker.h"
 
-#include "chat/ui/BlockConfirmation.h"
+#include "boardsession/ui/BlockConfirmation.h"
+#include "boardsession/ui/ReportSentAlert.h"
+#include "boardsession/ui/ReportSheet.h"
 #include "chat/ui/BlockedPeopleSheet.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ChatPreviewPicture.h"
 #include "chat/ui/ClientChatView.h"
 #include "chat/ui/NewMessageSheet.h"
-#include "chat/ui/ReportSentAlert.h"
-#include "chat/ui/ReportSheet.h"
 
 #include <QAction>
 #include <QBuffer>

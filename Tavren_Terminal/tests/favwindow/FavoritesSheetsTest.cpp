@@ -1,6 +1,7 @@
 // The favourites window and its sheets, offscreen: what each sheet offers, what it reports and in which order
 // it closes, and how the window chains them.
 #include "BoardActionsFixture.h"
+#include "StandInWindows.h"
 
 #include "app/SessionRestore.h"
 #include "favorites/ui/ChatLoginSheet.h"
@@ -417,6 +418,7 @@ TEST_F(FavoritesInTheApplication, TheMainWindowHoldsTheListAndItsActionsOpenWind
     storeFavorites({ plain, board });
     launch();
     app = std::make_unique<TavrenClientApp>(*user_, std::make_unique<AppStateAdapter>(*state_));
+    app->windows().setContentFactory(test::withStandInWindows(app->windows(), app->state()));
     app->start({});
     AppWindow* main = app->windows().favoritesWindow();
     ASSERT_NE(main, nullptr);

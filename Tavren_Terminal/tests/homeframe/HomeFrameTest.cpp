@@ -2,8 +2,8 @@
 // `setStatuses`, fake sessions and actions that record what they are asked.
 #include "HomeFrameFixture.h"
 
+#include "boardsession/ui/ChatMenu.h"
 #include "chat/ClosedDMStore.h"
-#include "chat/ui/ChatMenu.h"
 #include "home/HomeMailSessions.h"
 #include "home/ui/BoardListRow.h"
 #include "home/ui/BoardsTab.h"

@@ -3,9 +3,9 @@
 
 #include "MailActionsFixture.h"
 
-#include "chat/ui/BlockConfirmation.h"
-#include "chat/ui/ReportSentAlert.h"
-#include "chat/ui/ReportSheet.h"
+#include "boardsession/ui/BlockConfirmation.h"
+#include "boardsession/ui/ReportSentAlert.h"
+#include "boardsession/ui/ReportSheet.h"
 #include "mail/MailSession.h"
 #include "mail/ui/MailActionsHost.h"
 #include "mail/ui/MailMoreDialog.h"

@@ -3,8 +3,8 @@
 
 #include "MailWindowFixture.h"
 
-#include "chat/ui/BlockConfirmation.h"
-#include "chat/ui/ChatMenu.h"
+#include "boardsession/ui/BlockConfirmation.h"
+#include "boardsession/ui/ChatMenu.h"
 #include "mail/MailActions.h"
 #include "mail/ui/EmailRowView.h"
 #include "mail/ui/MailActionsHost.h"

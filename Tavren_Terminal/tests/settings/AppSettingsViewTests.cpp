@@ -7,7 +7,7 @@
 #include "settings/ui/AppSettingsView.h"
 #include "settings/ui/BoardCertificatesSection.h"
 #include "settings/ui/TextSizeStepper.h"
-#include "shell/ui/PlaceholderContent.h"
+#include "shell/ui/UtilityWindows.h"
 
 #include <TavrenANSI/richtext/PixelSprite.h>
 
@@ -262,7 +262,7 @@ TEST_F(SettingsWindow, ThePictureRowFollowsTheStoredChoiceAndOpensThePickerWitho
 // chat's drawing of the user and its picker.
 TEST_F(SettingsWindow, TheSettingsSceneShowsTheWindowWithTheChatsPictureAndPicker)
 {
-    const std::unique_ptr<QWidget> content(PlaceholderContent::makeSettings());
+    const std::unique_ptr<QWidget> content(UtilityWindows::makeSettings());
     auto* view = qobject_cast<AppSettingsView*>(content.get());
     ASSERT_NE(view, nullptr);
     content->show();

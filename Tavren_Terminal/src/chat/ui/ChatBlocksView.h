@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/ui/ChatRichTextDocument.h"
+#include "boardsession/ui/ChatRichTextDocument.h"
 
 #include <QWidget>
 

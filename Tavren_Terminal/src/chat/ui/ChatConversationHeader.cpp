@@ -1,8 +1,8 @@
 #include "chat/ui/ChatConversationHeader.h"
 
+#include "boardsession/ui/ChatMenu.h"
 #include "chat/ChatNotificationModel.h"
 #include "chat/ChatSession.h"
-#include "chat/ui/ChatMenu.h"
 #include "chat/ui/ChatNotificationMenu.h"
 #include "platform/ui/NamedColor.h"
 #include "platform/ui/Symbols.h"

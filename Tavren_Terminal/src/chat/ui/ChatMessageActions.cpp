@@ -1,11 +1,11 @@
 #include "chat/ui/ChatMessageActions.h"
 
 #include "TavrenANSI/Log.h"
+#include "boardsession/ui/ChatMenu.h"
 #include "chat/ChatListEntries.h"
 #include "chat/ChatReactions.h"
 #include "chat/ChatSession.h"
 #include "chat/ui/ChatEmojiFont.h"
-#include "chat/ui/ChatMenu.h"
 #include "chat/ui/HoverButton.h"
 #include "platform/ui/NamedColor.h"
 #include "platform/ui/Symbols.h"

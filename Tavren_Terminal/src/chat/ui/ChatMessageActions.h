@@ -1,8 +1,8 @@
 #pragma once
 
+#include "boardsession/ReportTarget.h"
 #include "chat/ChatMessageMenu.h"
 #include "chat/ChatModel.h"
-#include "chat/ReportTarget.h"
 
 #include <QObject>
 #include <QPointer>

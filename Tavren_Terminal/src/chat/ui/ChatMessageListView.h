@@ -1,9 +1,9 @@
 #pragma once
 
+#include "boardsession/ui/ChatRichTextDocument.h"
 #include "chat/ChatListGeometry.h"
 #include "chat/ChatListModel.h"
 #include "chat/ui/AttachmentCardView.h"
-#include "chat/ui/ChatRichTextDocument.h"
 #include "chat/ui/ChatRowPainter.h"
 
 #include <QAbstractScrollArea>

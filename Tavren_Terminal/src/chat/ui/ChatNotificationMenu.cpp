@@ -1,8 +1,8 @@
 #include "chat/ui/ChatNotificationMenu.h"
 
+#include "boardsession/ui/ChatMenu.h"
 #include "chat/ChatNotificationModel.h"
 #include "chat/ChatSession.h"
-#include "chat/ui/ChatMenu.h"
 #include "platform/ui/Symbols.h"
 
 #include <QActionGroup>

@@ -1,5 +1,6 @@
 #include "chat/ui/ChatRowPainter.h"
 
+#include "boardsession/ui/ChatRichTextDocument.h"
 #include "chat/ChatDayLabel.h"
 #include "chat/ChatReactions.h"
 #include "chat/ChatSession.h"
@@ -7,7 +8,6 @@
 #include "chat/ui/ChatCardFrame.h"
 #include "chat/ui/ChatEmojiFont.h"
 #include "chat/ui/ChatMessageListView.h"
-#include "chat/ui/ChatRichTextDocument.h"
 #include "chat/ui/LinkPreviewCardView.h"
 #include "chat/ui/UserAvatar.h"
 #include "platform/ui/NamedColor.h"

@@ -1,9 +1,9 @@
 #include "chat/ui/ChatSidePanel.h"
 
+#include "boardsession/ui/ChatMenu.h"
 #include "chat/ChatMessageMenu.h"
 #include "chat/ChatNotificationModel.h"
 #include "chat/ChatSession.h"
-#include "chat/ui/ChatMenu.h"
 #include "chat/ui/ChatNotificationMenu.h"
 #include "chat/ui/UserAvatar.h"
 #include "platform/ui/NamedColor.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "boardsession/ReportTarget.h"
 #include "chat/ChatModel.h"
 #include "chat/ChatWindowText.h"
-#include "chat/ReportTarget.h"
 
 #include <QImage>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "chat/ui/LinkPreviewCardView.h"
 
+#include "boardsession/ui/ChatRichTextDocument.h"
 #include "chat/LinkPreviewPictures.h"
 #include "chat/ui/BusyIndicator.h"
 #include "chat/ui/ChatCardFrame.h"
-#include "chat/ui/ChatRichTextDocument.h"
 #include "chat/ui/ThumbnailDecoder.h"
 #include "platform/ui/NamedColor.h"
 #include "platform/ui/Symbols.h"

@@ -1,8 +1,8 @@
 #include "forums/ui/ClientForumsView.h"
 
-#include "chat/ui/BlockConfirmation.h"
-#include "chat/ui/ReportSentAlert.h"
-#include "chat/ui/ReportSheet.h"
+#include "boardsession/ui/BlockConfirmation.h"
+#include "boardsession/ui/ReportSentAlert.h"
+#include "boardsession/ui/ReportSheet.h"
 #include "forums/ForumsSession.h"
 #include "forums/ui/ForumEditSheet.h"
 #include "forums/ui/ForumNewThreadComposer.h"

@@ -1,6 +1,6 @@
 #include "forums/ui/ForumBodyView.h"
 
-#include "chat/ui/ChatRichTextDocument.h"
+#include "boardsession/ui/ChatRichTextDocument.h"
 #include "forums/ForumShownBody.h"
 
 #include <QMimeData>

@@ -1,6 +1,6 @@
 #include "mail/ui/MailMessageRow.h"
 
-#include "chat/ui/ChatMenu.h"
+#include "boardsession/ui/ChatMenu.h"
 #include "mail/MailActions.h"
 #include "mail/MailSession.h"
 #include "mail/ui/MailMoveMenu.h"

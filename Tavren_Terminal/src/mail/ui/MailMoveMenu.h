@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/ui/ChatMenu.h"
+#include "boardsession/ui/ChatMenu.h"
 #include "mail/MailTarget.h"
 
 #include <QPointer>

@@ -13,7 +13,6 @@
 #include "platform/Scheduler.h"
 #include "shell/ui/BoardSessionFactory.h"
 #include "status/FavoriteStatusMonitor.h"
-#include "terminal/TerminalSessionFactory.h"
 
 #include "TavrenANSI/view/SyncTermAudio.h"
 
@@ -49,8 +48,7 @@ struct AppStateAdapter::Owned {
     }
 
     std::unique_ptr<ChatNotifierLinkAdapter> notifierLink;
-    BoardSessionFactory boardSessions { notifierLink.get() };
-    TerminalSessionFactory sessions { terminalServices(), boardSessions };
+    BoardSessionFactory sessions { notifierLink.get(), terminalServices() };
     std::unique_ptr<AppState> state;
 };
 

@@ -10,8 +10,8 @@ class AppState;
 class Defaults;
 class SessionFactory;
 
-// The application state as the windows use it.  The standard state holds real terminal, chat and mail
-// sessions and the real board status monitor; forums sessions are still stand-ins.
+// The application state as the windows use it.  The standard state holds the real terminal, chat, mail and
+// forums sessions and the real board status monitor.
 class AppStateAdapter : public AppShellState {
     Q_OBJECT
 

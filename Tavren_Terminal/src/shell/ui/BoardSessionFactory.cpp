@@ -8,19 +8,21 @@
 
 namespace tavren {
 
-BoardSessionFactory::BoardSessionFactory(ChatNotifierLink* notifier)
+BoardSessionFactory::BoardSessionFactory(
+    ChatNotifierLink* notifier, TerminalSession::Services terminalServices)
     : notifier_(notifier)
+    , terminalServices_(std::move(terminalServices))
 {
 }
 
 std::unique_ptr<AppTerminalSession> BoardSessionFactory::makeTerminalSession(const Favorite& favorite)
 {
-    return standIns_.makeTerminalSession(favorite);
+    return std::make_unique<TerminalSession>(favorite, terminalServices_);
 }
 
 std::unique_ptr<AppTerminalSession> BoardSessionFactory::makeLocalTerminalSession()
 {
-    return standIns_.makeLocalTerminalSession();
+    return std::make_unique<TerminalSession>(terminalServices_);
 }
 
 std::unique_ptr<AppChatSession> BoardSessionFactory::makeChatSession(

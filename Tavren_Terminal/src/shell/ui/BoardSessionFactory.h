@@ -1,18 +1,17 @@
 #pragma once
 
 #include "app/SessionFactory.h"
-#include "shell/ui/PlaceholderSessionFactory.h"
+#include "terminal/TerminalSession.h"
 
 namespace tavren {
 
 class ChatNotifierLink;
 
-// The application's chat and mail sessions: the board's own chat login and mail login.  Chat sessions tell
-// `notifier` (none: their notifications are dropped).  Forums sessions are still the stand-ins, and terminal
-// sessions are made by the terminal factory in front of this one.
+// The application's sessions: terminal sessions on `terminalServices`, and the board's own chat, mail and
+// forums logins.  Chat sessions tell `notifier` (none: their notifications are dropped).
 class BoardSessionFactory final : public SessionFactory {
 public:
-    explicit BoardSessionFactory(ChatNotifierLink* notifier);
+    BoardSessionFactory(ChatNotifierLink* notifier, TerminalSession::Services terminalServices);
 
     std::unique_ptr<AppTerminalSession> makeTerminalSession(const Favorite& favorite) override;
     std::unique_ptr<AppTerminalSession> makeLocalTerminalSession() override;
@@ -25,7 +24,7 @@ public:
 
 private:
     ChatNotifierLink* notifier_;
-    PlaceholderSessionFactory standIns_;
+    TerminalSession::Services terminalServices_;
 };
 
 } // namespace tavren

@@ -23,7 +23,6 @@
 #include "shell/ui/AppWindow.h"
 #include "shell/ui/FavoritesView.h"
 #include "shell/ui/LinkRouting.h"
-#include "shell/ui/PlaceholderContent.h"
 #include "shell/ui/Scene.h"
 #include "shell/ui/TerminalAppDelegate.h"
 #include "shell/ui/TextSizes.h"
@@ -107,7 +106,9 @@ TavrenClientApp::~TavrenClientApp()
 
 void TavrenClientApp::installFavoritesWindow(AppState& appState)
 {
-    windows_->setContentFactory([this, &appState](const WindowRequest& request,
+    // The settings and software update windows stay with the window manager's own factory.
+    windows_->setContentFactory([this, &appState, handOn = windows_->contentFactory()](
+                                    const WindowRequest& request,
                                     const std::optional<SessionFacts>& facts) -> QWidget* {
         if (request.scene == Scene::terminal && request.sessionID) {
             if (auto* session
@@ -146,8 +147,9 @@ void TavrenClientApp::installFavoritesWindow(AppState& appState)
             if (auto* forums = qobject_cast<ForumsSession*>(appState.forumsSession(*request.sessionID)))
                 return new ClientForumsView(*forums);
         }
+        // A session of a kind this application does not show has no window.
         if (request.scene != Scene::favorites)
-            return PlaceholderContent::make(request, facts, *state_);
+            return handOn ? handOn(request, facts) : nullptr;
         QPointer<WindowManager> windows(windows_.get());
         auto opener = [windows](Scene scene) {
             return [windows, scene](const QUuid& sessionID) {

@@ -2,9 +2,11 @@
 
 #include "app/ApplicationTermination.h"
 #include "shell/ui/AppWindow.h"
-#include "shell/ui/PlaceholderContent.h"
+#include "shell/ui/UtilityWindows.h"
 #include "shell/ui/WindowFrameAutosaver.h"
 #include "shell/ui/WindowFrameNames.h"
+
+#include "TavrenANSI/Log.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -18,12 +20,9 @@ WindowManager::WindowManager(AppShellState& state, Defaults& defaults, QObject* 
     , state_(state)
     , defaults_(defaults)
 {
-    contentFactory_ = [this](const WindowRequest& request, const std::optional<SessionFacts>& facts) {
-        if (request.scene == Scene::favorites)
-            return PlaceholderContent::makeFavorites(state_, [this] {
-                open({ Scene::terminal, state_.createLocalTerminalSession() });
-            });
-        return PlaceholderContent::make(request, facts, state_);
+    // The windows that need no board; the application installs the rest.
+    contentFactory_ = [](const WindowRequest& request, const std::optional<SessionFacts>&) {
+        return UtilityWindows::make(request.scene);
     };
     // Tables change in the middle of the state's own operations: look once they are done.
     connect(&state_, &AppShellState::sessionsChanged, this, &WindowManager::dismissWindowsOfEndedSessions,
@@ -156,8 +155,23 @@ AppWindow* WindowManager::open(const WindowRequest& request)
     AppWindow* target = window(request);
     if (!target)
         target = create(request, facts);
+    if (!target) {
+        declined(request);
+        return nullptr;
+    }
     bringForward(target);
     return target;
+}
+
+void WindowManager::declined(const WindowRequest& request)
+{
+    Log::debug([&] {
+        return "[WindowManager] Nothing to show for a " + sceneIdentifier(request.scene).toStdString()
+            + " window, it does not open";
+    });
+    // The application never sits without a window: the favourites window is the way back to the boards.
+    if (request.scene != Scene::favorites && windows().isEmpty())
+        open({ Scene::favorites, std::nullopt });
 }
 
 void WindowManager::dismissStale()
@@ -170,11 +184,14 @@ void WindowManager::dismissStale()
 
 AppWindow* WindowManager::create(const WindowRequest& request, const std::optional<SessionFacts>& facts)
 {
+    QWidget* content = contentFactory_ ? contentFactory_(request, facts) : nullptr;
+    if (!content)
+        return nullptr;
     const SceneDescription scene = describeScene(request.scene, terminalDefaultSize_);
     auto* window = new AppWindow(request);
     window->setObjectName(windowIdentifier(request));
     window->setWindowTitle(scene.title);
-    window->setContent(contentFactory_(request, facts));
+    window->setContent(content);
     if (menuInstaller_)
         menuInstaller_(*window);
 

@@ -22,13 +22,17 @@ class WindowFrameAutosaver;
 
 // Opens the application's windows: at most one per (scene, session id), raised when it is already open.  A
 // request for a session that the state does not hold opens nothing (the stale-window path: the restore runs
-// if it has not, and the favourites window is shown when nothing else would be).  Every window gets its size
+// if it has not, and the favourites window is shown when nothing else would be); nor does a request that the
+// content factory has nothing for (it returns nullptr), and the favourites window is shown when no other
+// window is open.  The factory in place at the start makes the settings and software update windows only.
+// Every window gets its size
 // and placement from its scene, the menus, and a frame autosaver; closing a session window closes its session
 // unless the application is terminating, and a window whose session has ended closes by itself.
 class WindowManager : public QObject {
     Q_OBJECT
 
 public:
+    // The content of a new window, or nullptr when the application has nothing to show for the request.
     using ContentFactory
         = std::function<QWidget*(const WindowRequest& request, const std::optional<SessionFacts>& facts)>;
     using MenuInstaller = std::function<void(AppWindow& window)>;
@@ -66,7 +70,9 @@ signals:
     void windowShown(AppWindow* window);
 
 private:
+    // nullptr when the content factory has nothing for the request.
     AppWindow* create(const WindowRequest& request, const std::optional<SessionFacts>& facts);
+    void declined(const WindowRequest& request);
     void dismissStale();
     void applySize(AppWindow& window, const SceneDescription& scene);
     // Where the scene opens a window that has no stored frame.

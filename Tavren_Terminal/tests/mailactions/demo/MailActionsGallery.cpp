@@ -9,7 +9,7 @@
 
 #include "ScriptedTransport.h"
 
-#include "chat/ui/ReportSheet.h"
+#include "boardsession/ui/ReportSheet.h"
 #include "mail/MailActions.h"
 #include "mail/MailListModel.h"
 #include "mail/MailSession.h"

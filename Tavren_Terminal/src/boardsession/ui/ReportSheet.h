@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/ReportTarget.h"
+#include "boardsession/ReportTarget.h"
 
 #include <QDialog>
 #include <QList>

@@ -7,8 +7,6 @@
 
 namespace tavren {
 
-struct ClientChatMessage;
-
 // What a report is about, as the report sheet shows it and the board receives it.  Each value gets a fresh
 // `id`, so that a second report of the same message opens a sheet of its own.
 struct ReportTarget {
@@ -32,7 +30,8 @@ struct ReportTarget {
 
     // A chat line; none when the board gave it no number, since the board could not find it again.  The
     // line counts as a direct message when a direct conversation is on view or the line is one.
-    static std::optional<ReportTarget> forChatMessage(const ClientChatMessage& message, bool viewingDM);
+    static std::optional<ReportTarget> forChatLine(
+        std::optional<qint64> dbMessageId, bool isDM, const QString& username, const QString& body);
 
     // A mail of the list, from the fields the report reads (`ClientEmail`'s of the same names).  Only the
     // board's own users can be blocked: mail from outside has no user number above 0.
@@ -43,7 +42,14 @@ struct ReportTarget {
     static ReportTarget forForumPost(const QString& idText, const QString& subject,
         const std::optional<QString>& body, const QString& authorName);
 
-    // The same from a `ClientEmail` and a forum post, written as templates so that chat needs neither type.
+    // The same from a `ClientChatMessage`, a `ClientEmail` and a forum post, written as templates so that
+    // this area, below chat, mail and forums, needs none of their types.
+    template <typename Message>
+    static std::optional<ReportTarget> forChatMessage(const Message& message, bool viewingDM)
+    {
+        return forChatLine(
+            message.dbMessageId, viewingDM || message.type == u"dm", message.username, message.body);
+    }
     template <typename Email> static ReportTarget forMail(const Email& email)
     {
         return forMail(email.id, email.fromUserId, email.fromUsername, email.externalFrom, email.subject);

@@ -1,4 +1,4 @@
-#include "chat/ui/ChatRichTextDocument.h"
+#include "boardsession/ui/ChatRichTextDocument.h"
 
 #include <QFontDatabase>
 #include <QTextCursor>

@@ -1,17 +1,15 @@
-#include "chat/ReportTarget.h"
-
-#include "chat/ChatModel.h"
+#include "boardsession/ReportTarget.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tavren {
 
-std::optional<ReportTarget> ReportTarget::forChatMessage(const ClientChatMessage& message, bool viewingDM)
+std::optional<ReportTarget> ReportTarget::forChatLine(
+    std::optional<qint64> dbMessageId, bool isDM, const QString& username, const QString& body)
 {
-    if (!message.dbMessageId)
+    if (!dbMessageId)
         return std::nullopt;
-    return ReportTarget { viewingDM || message.type == u"dm" ? u"dm"_s : u"chat"_s, *message.dbMessageId,
-        message.username, message.body, true };
+    return ReportTarget { isDM ? u"dm"_s : u"chat"_s, *dbMessageId, username, body, true };
 }
 
 ReportTarget ReportTarget::forMail(qint64 id, qint64 fromUserId, const QString& fromUsername,

@@ -1,4 +1,4 @@
-#include "chat/ui/ChatMenu.h"
+#include "boardsession/ui/ChatMenu.h"
 
 #include "platform/ui/NamedColor.h"
 

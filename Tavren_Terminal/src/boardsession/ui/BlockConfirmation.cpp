@@ -1,4 +1,4 @@
-#include "chat/ui/BlockConfirmation.h"
+#include "boardsession/ui/BlockConfirmation.h"
 
 #include <QPushButton>
 

@@ -1,4 +1,4 @@
-#include "chat/ui/ReportSheet.h"
+#include "boardsession/ui/ReportSheet.h"
 
 #include "platform/ui/NamedColor.h"
 #include "platform/ui/TextStyle.h"

@@ -1,4 +1,4 @@
-#include "chat/ui/ReportSentAlert.h"
+#include "boardsession/ui/ReportSentAlert.h"
 
 namespace tavren {
 
