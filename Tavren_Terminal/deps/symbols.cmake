@@ -9,3 +9,12 @@ if(TAVREN_HAS_UI)
         FILES ${TAVREN_SYMBOL_FILES})
     target_link_libraries(tavren_ui PUBLIC Qt6::Svg)
 endif()
+
+# The application's own icon, for its windows when the desktop has not installed it under hicolor
+# (scripts/run and scripts/install-user do).
+if(TAVREN_HAS_UI)
+    qt_add_resources(tavren_ui tavren_app_icon
+        PREFIX "/icons"
+        BASE "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons"
+        FILES "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/tavren-terminal.svg")
+endif()

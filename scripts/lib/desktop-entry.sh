@@ -44,3 +44,19 @@ install_desktop_entry() {
         xdg-mime default tavren-terminal.desktop x-scheme-handler/tavren 2>/dev/null || true
     fi
 }
+
+# install_app_icon SVG: the application's icon where icon themes look for the user's own icons (hicolor,
+# scalable), so that the desktop entry's "Icon=tavren-terminal", the dock and notifications find it.
+# Quiet when the installed icon is already this one.
+install_app_icon() {
+    local source="$1"
+    local folder="${XDG_DATA_HOME:-$HOME/.local/share}/icons/hicolor/scalable/apps"
+    local target="$folder/tavren-terminal.svg"
+    cmp -s "$source" "$target" && return 0
+    mkdir -p "$folder"
+    cp "$source" "$target.tmp" && mv "$target.tmp" "$target"
+    # Icon caches are rebuilt where the desktop keeps one; a folder without a cache is read as it is.
+    if command -v gtk-update-icon-cache >/dev/null && [ -f "${folder%/scalable/apps}/icon-theme.cache" ]; then
+        gtk-update-icon-cache -q -t "${folder%/scalable/apps}" 2>/dev/null || true
+    fi
+}

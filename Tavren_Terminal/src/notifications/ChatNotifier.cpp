@@ -117,7 +117,10 @@ ChatNotifier& ChatNotifier::shared()
     // Lives as long as the process: the notification server may call back until the very end.
     static ChatNotifier* notifier = [] {
         static FreedesktopNotifications center;
-        center.playSound = [](const NotificationSound& sound) { SoundPlayer::standard().play(sound.name); };
+        center.playSound = [](const NotificationSound& sound) {
+            SoundPlayer::standard().play(
+                sound.isSystemDefault ? QLatin1String(SoundPlayer::themeDefaultName) : sound.name);
+        };
         static LauncherEntryBadge badge;
         Services services;
         services.defaults = &Defaults::standard();

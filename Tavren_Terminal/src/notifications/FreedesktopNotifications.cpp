@@ -119,10 +119,13 @@ void FreedesktopNotifications::send(const NotificationRequest& request)
         { u"desktop-entry"_s, QLatin1String(desktopEntry) },
         { u"category"_s, u"im.received"_s },
     };
-    const std::optional<QString> file = request.sound && !request.sound->isSystemDefault && soundFile
+    const bool serverSounds = serverPlaysSound();
+    const std::optional<QString> file
+        = request.sound && !request.sound->isSystemDefault && soundFile && serverSounds
         ? soundFile(*request.sound)
         : std::nullopt;
-    if (request.sound && request.sound->isSystemDefault)
+    const bool hintSystemSound = request.sound && request.sound->isSystemDefault && serverSounds;
+    if (hintSystemSound)
         hints.insert(u"sound-name"_s, QLatin1String(systemSoundName));
     else if (file)
         hints.insert(u"sound-file"_s, *file);
@@ -147,8 +150,15 @@ void FreedesktopNotifications::send(const NotificationRequest& request)
             if (next)
                 send(*next);
         });
-    if (request.sound && !request.sound->isSystemDefault && !file && playSound)
+    if (request.sound && !hintSystemSound && !file && playSound)
         playSound(*request.sound);
+}
+
+bool FreedesktopNotifications::serverPlaysSound() const
+{
+    // A server that cannot play sounds (dunst, for one) would drop the hint silently; a program that
+    // cannot play one itself still hands it over, for a server that might.
+    return capabilities_->contains(u"sound"_s) || !playSound;
 }
 
 void FreedesktopNotifications::remember(const NotificationRequest& request, uint id)

@@ -20,7 +20,8 @@ namespace tavren {
 //
 // Our sounds are not the server's: a notification with one of our sounds asks the server for silence
 // ("suppress-sound") and hands the sound to `playSound`; the system sound is the theme's
-// "message-new-instant".  Where no server runs, notifications are dropped without a word.
+// "message-new-instant", which a server without the "sound" capability would not play, so then it goes to
+// `playSound` too.  Where no server runs, notifications are dropped without a word.
 //
 // Main thread only.
 class FreedesktopNotifications : public QObject, public NotificationCenter {
@@ -66,6 +67,7 @@ private:
     void show(const NotificationRequest& request);
     void send(const NotificationRequest& request);
     void remember(const NotificationRequest& request, uint serverID);
+    bool serverPlaysSound() const;
 
     QDBusConnection connection_;
     NotificationCenterDelegate* delegate_ = nullptr;

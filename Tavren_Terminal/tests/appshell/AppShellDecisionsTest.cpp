@@ -232,18 +232,42 @@ TEST(LinkRouting, OpensTheBoardsForumsSessionAtTheThreadOrEndsAtTheFavourites)
     const QUuid session = QUuid::createUuid();
     state.forumsLogins.insert(board.id, session);
 
-    EXPECT_EQ(
-        routeIncomingLink(QUrl("tavren://BBS.example.org/forum/F1/thread/T9"), state), LinkRoute { session });
+    EXPECT_EQ(routeIncomingLink(QUrl("tavren://BBS.example.org/forum/F1/thread/T9"), state),
+        (LinkRoute { session, std::nullopt }));
     ASSERT_EQ(state.aimed.size(), 1);
     EXPECT_EQ(state.aimed[0], std::make_tuple(session, QString("F1"), QString("T9")));
 
-    const char* toFavorites[] = { "tavren://nologin.example.org/forum/F/thread/T",
-        "tavren://unknown.example.org/forum/F/thread/T", "tavren://bbs.example.org/forum/F" };
+    const char* toFavorites[]
+        = { "tavren://nologin.example.org/forum/F/thread/T", "tavren://bbs.example.org/forum/F" };
     for (const char* text : toFavorites) {
         SCOPED_TRACE(text);
         EXPECT_EQ(routeIncomingLink(QUrl(text), state), LinkRoute {});
     }
     EXPECT_EQ(state.aimed.size(), 1);
+}
+
+TEST(LinkRouting, AForumLinkThatNoSavedTavrenBoardMatchesSaysSo)
+{
+    FakeAppState state;
+    const FavoriteSummary ordinary { QUuid::createUuid(), "Plain", "plain.example.org", false };
+    state.favoriteList = { ordinary };
+    state.forumsLogins.insert(ordinary.id, QUuid::createUuid());
+    const struct {
+        const char* link;
+        const char* host;
+    } cases[] = {
+        { "tavren://Unknown.example.org/forum/F/thread/T", "unknown.example.org" },
+        { "tavren://plain.example.org/forum/F/thread/T", "plain.example.org" },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.link);
+        EXPECT_EQ(
+            routeIncomingLink(QUrl(each.link), state), (LinkRoute { std::nullopt, QString(each.host) }));
+    }
+    EXPECT_TRUE(state.aimed.isEmpty());
+    const UnmatchedLinkText text = unmatchedLinkText("unknown.example.org");
+    EXPECT_EQ(text.sentence, "No saved Tavren board matches \u201Cunknown.example.org\u201D.");
+    EXPECT_EQ(text.addButton, "Add Favorite\u2026");
 }
 
 TEST(LinkRouting, TakesOnlyTavrenLinksFromTheArguments)

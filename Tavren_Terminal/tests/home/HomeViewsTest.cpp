@@ -22,6 +22,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -351,6 +352,55 @@ TEST(InboxMailModel, ARecordThatRepeatsAnIdStillGivesItsRows)
         model.setRows(rows);
         EXPECT_EQ(model.rows(), rows);
     }
+}
+
+// The average colour of what an icon draws at 24 pixels, for telling a light ink from a dark one.
+QColor symbolInk(const QIcon& icon, QIcon::Mode mode = QIcon::Normal)
+{
+    const QImage image = icon.pixmap(24, 24, mode).toImage();
+    double red = 0, green = 0, blue = 0, inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() < 128)
+                continue;
+            red += pixel.red();
+            green += pixel.green();
+            blue += pixel.blue();
+            ++inked;
+        }
+    if (inked == 0)
+        return {};
+    return QColor(int(red / inked), int(green / inked), int(blue / inked));
+}
+
+// One-colour symbols, the theme's "-symbolic" icons (Junk, Mark as Unread) as much as our drawings, take the
+// palette's text colour, so that they do not vanish in a dark palette; a colour the caller gives wins.
+TEST(HomeViews, OneColourSymbolsFollowThePaletteOrTheColourAsked)
+{
+    const QPalette original = QGuiApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(246, 246, 246));
+    light.setColor(QPalette::WindowText, QColor(20, 20, 20));
+    const QString names[] = { u"xmark.bin"_s, u"envelope.badge"_s, u"flag"_s, u"bell.slash"_s, u"tray"_s };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QIcon icon = symbolIcon(name);
+        QGuiApplication::setPalette(dark);
+        const QColor onDark = symbolInk(icon);
+        QGuiApplication::setPalette(light);
+        const QColor onLight = symbolInk(icon);
+        ASSERT_TRUE(onDark.isValid() && onLight.isValid());
+        EXPECT_GT(onDark.lightness(), 180);
+        EXPECT_LT(onLight.lightness(), 80);
+        const QColor green = symbolInk(symbolIcon(name, QColor(0, 160, 0)));
+        EXPECT_GT(green.green(), 120);
+        EXPECT_LT(green.red(), 60);
+    }
+    QGuiApplication::setPalette(original);
 }
 
 } // namespace

@@ -163,6 +163,34 @@ TEST_F(DesktopNotifications, DefaultActionReachesTheTap)
     EXPECT_EQ(activations_, 1);
 }
 
+// dunst plays no sounds (no "sound" capability): a hint would be dropped in silence, so every sound is
+// played by the program itself and the server is asked for silence.
+TEST_F(DesktopNotifications, AServerWithoutSoundsLeavesEverySoundToTheProgram)
+{
+    center_.add({ "probe", "Retro BBS", "probe", {}, std::nullopt, {} });
+    ASSERT_TRUE(waitUntil([&] { return posted_.size() == 1; }));
+    ASSERT_TRUE(center_.capabilities());
+    ASSERT_FALSE(center_.capabilities()->contains("sound")) << "the peer is a server without sounds";
+    QList<NotificationSound> played;
+    center_.playSound = [&](const NotificationSound& sound) { played.append(sound); };
+    center_.soundFile = [](const NotificationSound& sound) { return "/tmp/" + sound.fileName(); };
+    const NotificationSound sounds[] = { { true, {} }, { false, "wing-flap" } };
+    for (const NotificationSound& sound : sounds) {
+        SCOPED_TRACE(sound.name.toStdString());
+        NotificationBusMonitor monitor;
+        const int before = int(posted_.size());
+        center_.add({ "sound-" + sound.name, "Retro BBS", "hello", {}, sound, {} });
+        ASSERT_TRUE(waitUntil([&] { return posted_.size() == before + 1; }));
+        ASSERT_TRUE(waitUntil([&] { return !monitor.complete("Notify").isEmpty(); }));
+        const QString notify = monitor.complete("Notify").front();
+        EXPECT_TRUE(notify.contains("string \"suppress-sound\"")) << notify.toStdString();
+        EXPECT_FALSE(notify.contains("string \"sound-name\"")) << notify.toStdString();
+        EXPECT_FALSE(notify.contains("string \"sound-file\"")) << notify.toStdString();
+        ASSERT_FALSE(played.isEmpty());
+        EXPECT_EQ(played.back(), sound);
+    }
+}
+
 // The test waits for the signals themselves, whole, as a dock receives them.
 TEST_F(DesktopNotifications, BadgeSignalCarriesTheCount)
 {

@@ -12,6 +12,7 @@
 #include <TavrenANSI/richtext/PixelSprite.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +286,24 @@ TEST_F(SettingsWindow, OutsideTheSettingsSceneDoneClosesTheWindow)
     button->click();
     EXPECT_TRUE(done);
     EXPECT_FALSE(view->isVisible());
+}
+
+// Escape closes the settings window, as it does every sheet, in the settings scene and outside it.
+TEST_F(SettingsWindow, EscapeClosesTheWindow)
+{
+    for (const bool inSettingsWindow : { true, false }) {
+        SCOPED_TRACE(inSettingsWindow ? "settings window" : "elsewhere");
+        const auto view = open(inSettingsWindow);
+        bool done = false;
+        QObject::connect(view.get(), &AppSettingsView::done, [&] { done = true; });
+        view->show();
+        view->activateWindow();
+        QApplication::setActiveWindow(view.get());
+        view->setFocus();
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        EXPECT_FALSE(view->isVisible());
+        EXPECT_EQ(done, !inSettingsWindow);
+    }
 }
 
 // The certificate section over a store of its own, its pins written into the shared suite as the share

@@ -1,6 +1,7 @@
 // tavren-settings-gallery STATE: the settings window in one state, to be looked at, over settings of its own
 // in a temporary folder (defaults; off: notifications off; ssh: a login key and two trusted hosts, scrolled
 // to them; certificates: three pinned boards, scrolled to them).  Run it under tests/peers/with-keyring.sh.
+#include "PrivateKeyring.h"
 #include "chat/ui/AvatarPickerView.h"
 #include "chat/ui/UserAvatar.h"
 #include "connections/CertificateTrust.h"
@@ -55,6 +56,8 @@ int main(int argc, char** argv)
     if (state == "off")
         defaults.setValue("notificationsEnabled", false);
     if (state == "ssh") {
+        if (!test::requirePrivateKeyring("tavren-settings-gallery"))
+            return 2;
         SSHKeyStore::generateLoginKey();
         const QString host
             = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAINdamAGCsQq31Uv+08lkBzoO4XLz2qYjJa8CGmj3B1Ea";

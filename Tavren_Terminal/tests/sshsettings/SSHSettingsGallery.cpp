@@ -1,5 +1,6 @@
 // tavren-ssh-settings-gallery STATE: the SSH key settings in one state, to be looked at (nokey, key, import:
 // the import sheet over the section with an encrypted key pasted).  Run it under tests/peers/with-keyring.sh.
+#include "PrivateKeyring.h"
 #include "connections/ssh/SSHKeyStore.h"
 #include "settings/ui/ImportSSHKeySheet.h"
 #include "settings/ui/SSHSettingsSection.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString state = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("key");
     if (state != "nokey") {
+        if (!test::requirePrivateKeyring("tavren-ssh-settings-gallery"))
+            return 2;
         SSHKeyStore::generateLoginKey();
         const QString host
             = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAINdamAGCsQq31Uv+08lkBzoO4XLz2qYjJa8CGmj3B1Ea";

@@ -1,5 +1,7 @@
 #include "platform/ui/Symbols.h"
 
+#include "platform/ui/TintedIconEngine.h"
+
 #include <QFile>
 #include <QHash>
 #include <QPainter>
@@ -172,6 +174,17 @@ QIcon themeIcon(const QString& symbol)
     return {};
 }
 
+// Whether the theme icon found for the symbol is a one-colour ("-symbolic") one, which themes draw dark
+// whatever the palette.
+bool isSymbolicThemeIcon(const QString& symbol)
+{
+    for (const QString& name : themeNames().value(symbol)) {
+        if (QIcon::hasThemeIcon(name))
+            return name.endsWith(u"-symbolic"_s);
+    }
+    return false;
+}
+
 // Fills the shape of what was drawn with one colour.
 void tint(QPixmap& pixmap, const QColor& color)
 {
@@ -247,15 +260,23 @@ bool hasBundledSymbol(const QString& symbol)
     return QFile::exists(bundledPath(symbol));
 }
 
-QIcon symbolIcon(const QString& symbol, const QColor& color)
+QIcon symbolIcon(const QString& symbol, const std::optional<QColor>& color)
 {
-    if (QIcon icon = themeIcon(symbol); !icon.isNull())
-        return icon;
-    QIcon icon;
+    const QIcon theme = themeIcon(symbol);
     const bool bundled = hasBundledSymbol(symbol);
-    for (const int pixels : { 16, 24, 32, 48, 64 })
-        icon.addPixmap(bundled ? bundledPixmap(symbol, pixels, color) : letterPixmap(symbol, pixels, color));
-    return icon;
+    // A full-colour theme icon keeps its colours unless a colour was asked for and nothing of ours draws it.
+    if (!theme.isNull() && !isSymbolicThemeIcon(symbol) && (!color || !bundled))
+        return color
+            ? QIcon(new TintedIconEngine([theme](int pixels) { return theme.pixmap(pixels, pixels); }, color))
+            : theme;
+    TintedIconEngine::Draw draw;
+    if (bundled && (color || theme.isNull()))
+        draw = [symbol](int pixels) { return bundledPixmap(symbol, pixels, Qt::black); };
+    else if (!theme.isNull())
+        draw = [theme](int pixels) { return theme.pixmap(pixels, pixels); };
+    else
+        draw = [symbol](int pixels) { return letterPixmap(symbol, pixels, Qt::black); };
+    return QIcon(new TintedIconEngine(std::move(draw), color));
 }
 
 QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal devicePixelRatio)

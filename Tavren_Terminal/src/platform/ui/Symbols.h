@@ -6,14 +6,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tavren {
 
 // The one table of the symbols the design names ("envelope", "bell.slash.fill"): the desktop theme's icon
 // where it has one, else a drawing of our own bundled with the program that shows the thing named (a bell, a
 // bin, a page), and only for a name without a drawing a letter in a circle.
 
-// An icon for the symbol; `color` paints our own drawings and the letter.
-QIcon symbolIcon(const QString& symbol, const QColor& color = QColor(200, 200, 200));
+// An icon for the symbol.  One-colour pictures (our own drawings, a theme's "-symbolic" icons, the letter)
+// are painted in `color`, or without one in the palette's text colour of the moment, so that they read in
+// light and dark palettes; a full-colour theme icon keeps its colours unless a colour is asked for.
+QIcon symbolIcon(const QString& symbol, const std::optional<QColor>& color = std::nullopt);
 
 // The symbol as a one-colour picture of `size` logical pixels, for views that draw it in a colour of their
 // own (white on green, gold on deep gold).  A null pixmap when nothing stands for the symbol.

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -118,6 +119,15 @@ AppSettingsView::AppSettingsView(Parts parts, QWidget* parent)
         bar->addWidget(done);
         outer->addLayout(bar);
     }
+
+    // Escape closes the settings as it closes the sheets; a sheet over them takes its own Escape first.
+    auto* close = new QShortcut(QKeySequence::Cancel, this);
+    close->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(close, &QShortcut::activated, this, [this] {
+        if (!parts_.inSettingsWindow)
+            emit done();
+        window()->close();
+    });
 
     showSwitches();
     showPicture();

@@ -4,7 +4,8 @@
 
 namespace tavren {
 
-// The application's icon: the desktop theme's terminal icon, else a small drawing of our own.
+// The application's icon, "tavren-terminal" in the icon theme (installed with the desktop entry), else the
+// same drawing from the resources.
 QIcon appIcon();
 
 } // namespace tavren

@@ -22,7 +22,17 @@ LinkRoute routeIncomingLink(const QUrl& url, AppShellState& state)
     const std::optional<ForumsLink> link = ForumsLink::fromUrl(url);
     if (!link)
         return {};
-    return { openForumsLink(state, *link) };
+    const std::optional<FavoriteSummary> favorite = favoriteForHost(state.favorites(), link->host);
+    if (!favorite || !favorite->isTavren)
+        return { std::nullopt, link->host };
+    return { openForumsLink(state, *link), std::nullopt };
+}
+
+UnmatchedLinkText unmatchedLinkText(const QString& host)
+{
+    return { QStringLiteral("No saved Tavren board matches \u201C%1\u201D.").arg(host),
+        QStringLiteral("Add the board to your favorites to open its links here."),
+        QStringLiteral("Add Favorite\u2026") };
 }
 
 QList<QUrl> linksFromArguments(const QStringList& arguments)

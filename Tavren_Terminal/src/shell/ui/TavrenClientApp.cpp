@@ -17,6 +17,7 @@
 #include "register/ui/CommunityGuidelinesGate.h"
 #include "settings/MyAvatar.h"
 #include "shell/ui/AppCommands.h"
+#include "shell/ui/AppIcon.h"
 #include "shell/ui/AppEvents.h"
 #include "shell/ui/AppServices.h"
 #include "shell/ui/AppStateAdapter.h"
@@ -27,6 +28,7 @@
 #include "shell/ui/TerminalAppDelegate.h"
 #include "shell/ui/TextSizes.h"
 #include "shell/ui/TrayMenu.h"
+#include "shell/ui/UnmatchedLinkAlert.h"
 #include "shell/ui/WindowManager.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/TerminalWindow.h"
@@ -52,6 +54,8 @@ TavrenClientApp::TavrenClientApp(
     Log::debug(
         [] { return "TavrenClient launching — version " + Log::appVersion() + ", " + Log::platform(); });
     registerDefaults(defaults_);
+    // Every window, the dock and Alt+Tab show our icon rather than the desktop's generic one.
+    QApplication::setWindowIcon(appIcon());
     // The user's picture is announced to every window through the application's broadcasts.
     MyAvatar::setAnnouncer([](const QString& event) { AppEvents::shared().post(event); });
 
@@ -239,10 +243,13 @@ void TavrenClientApp::registerWindow(AppWindow* window)
 void TavrenClientApp::openIncomingURL(const QUrl& url)
 {
     const LinkRoute route = routeIncomingLink(url, *state_);
-    if (route.forumsSession)
+    if (route.forumsSession) {
         windows_->open({ Scene::forums, route.forumsSession });
-    else
-        windows_->showFavorites();
+        return;
+    }
+    windows_->showFavorites();
+    if (route.unmatchedHost)
+        showUnmatchedLinkAlert(windows_->favoritesWindow(), *route.unmatchedHost);
 }
 
 } // namespace tavren
