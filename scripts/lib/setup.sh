@@ -35,9 +35,32 @@ install_missing_packages() {
     local sudo=()
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
     echo "Installing: $(echo $missing)"
-    "${sudo[@]}" apt-get update -qq
+    # On a fresh desktop, unattended upgrades hold the lock for a while in its first hour: wait, do not fail.
+    local wait_lock=(-o "DPkg::Lock::Timeout=$apt_lock_timeout")
+    report_package_manager_lock
+    "${sudo[@]}" apt-get "${wait_lock[@]}" update -qq
+    report_package_manager_lock
     # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends $missing >/dev/null
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait_lock[@]}" install -y -qq --no-install-recommends \
+        $missing >/dev/null
+}
+
+# How long apt waits for another program's lock, in seconds.
+apt_lock_timeout=300
+
+# Says what the next apt call waits for when another program holds the package manager's lock: a process
+# that has a lock file open (fuser, when psmisc is there), or an fcntl lock on it in /proc/locks (by inode).
+report_package_manager_lock() {
+    local lock inode
+    for lock in /var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock; do
+        inode="$(stat -c %i "$lock" 2>/dev/null)" || continue
+        if { command -v fuser >/dev/null && fuser -s "$lock" 2>/dev/null; } \
+            || grep -Eq ":$inode( |$)" /proc/locks 2>/dev/null; then
+            echo "Waiting for another program to release the package manager's lock ($lock)," \
+                "at most $((apt_lock_timeout / 60)) minutes..."
+            return 0
+        fi
+    done
 }
 
 # configure_build_dir [CMAKE_OPTION...]: configures the build directory when it has not been; the options

@@ -334,7 +334,8 @@ TEST_F(ComposeWindowTest, TheEditingModeIsEveryWindowsAndCarriesTheBody)
         EXPECT_EQ(form(window).richTextAction()->toolTip(), "Switch to plain text");
     }
     EXPECT_EQ(form(first).editorContent().htmlBody, "a &lt; b &amp; c<br>next");
-    RichTextEditor* editor = form(first).richEditor();
+    auto* editor = qobject_cast<RichTextEditor*>(form(first).richEditor());
+    ASSERT_TRUE(editor);
     ASSERT_TRUE(waitUntil([&] { return editor->isLoaded(); }));
 
     // A picture dropped in rich mode goes into the text and onto the chips.

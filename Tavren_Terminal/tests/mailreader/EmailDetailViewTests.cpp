@@ -179,7 +179,8 @@ TEST_F(EmailDetailViewTest, FollowsTextSizeAndBackgroundSettings)
     ClientEmailDetail email = readerMessage(1);
     email.htmlBody = u"<p>html</p>"_s;
     reader->showEmail(email);
-    EmailHTMLView* page = reader->htmlView();
+    auto* page = qobject_cast<EmailHTMLView*>(reader->htmlView());
+    ASSERT_TRUE(page);
     ASSERT_TRUE(waitForLoad(*page, 1));
     EXPECT_EQ(page->html(), u"<p>html</p>"_s);
     EXPECT_TRUE(page->forceLightBackground());

@@ -22,7 +22,7 @@ protected:
     }
 
     // Waits until the view's latest load has finished.
-    static bool waitForLoad(EmailHTMLView& view, int loads)
+    static bool waitForLoad(MailHTMLView& view, int loads)
     {
         return waitFor([&] { return view.loadCount() >= loads && view.isLoaded(); });
     }

@@ -71,7 +71,8 @@ TEST_F(ThreadConversationViewTest, HeaderCountsAndTheButtonsAnswerTheLastMessage
 TEST_F(ThreadConversationViewTest, TheForcedLightSettingRecoloursAndReloads)
 {
     conversation->showEmails({ readerMessage(1), readerMessage(2) });
-    EmailHTMLView* page = conversation->htmlView();
+    auto* page = qobject_cast<EmailHTMLView*>(conversation->htmlView());
+    ASSERT_TRUE(page);
     const int loads = page->loadCount();
     EXPECT_TRUE(page->html().startsWith(conversationStyle(true)));
     defaults.setValue("mailForceLightBg", false);

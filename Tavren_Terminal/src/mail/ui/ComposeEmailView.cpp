@@ -6,7 +6,8 @@
 #include "mail/HtmlToQuotedPlainText.h"
 #include "mail/MailSession.h"
 #include "mail/ui/AutocompleteField.h"
-#include "mail/ui/RichTextEditor.h"
+#include "mail/ui/RichBodyEditor.h"
+#include "mail/ui/WebViews.h"
 #include "platform/Defaults.h"
 #include "platform/ui/Symbols.h"
 
@@ -408,7 +409,7 @@ void ComposeEmailView::makeRichEditor()
         bodyStack_->removeWidget(richEditor_);
         richEditor_->deleteLater();
     }
-    richEditor_ = new RichTextEditor(editor_.htmlBody, fontSize(), this);
+    richEditor_ = WebViews::makeRichEditor(editor_.htmlBody, fontSize(), this);
     richEditor_->setPrompt([this](const QString& text) -> std::optional<QString> {
         bool ok = false;
         const QString answer
@@ -420,7 +421,7 @@ void ComposeEmailView::makeRichEditor()
             addDroppedFile(path);
     });
     connect(
-        richEditor_, &RichTextEditor::contentChanged, this, [this](const QString& html, const QString& text) {
+        richEditor_, &RichBodyEditor::contentChanged, this, [this](const QString& html, const QString& text) {
             editor_.htmlBody = html;
             editor_.plainBodyFromHTML = text;
         });

@@ -26,7 +26,7 @@ class AutocompleteField;
 class ContactsHelper;
 class Defaults;
 class MailSession;
-class RichTextEditor;
+class RichBodyEditor;
 
 // The form of a compose window: the sender, To with completion, CC and BCC on demand, the subject, a plain
 // or rich body, the attached files with their upload state, and an error banner.  The form edits its own
@@ -74,7 +74,7 @@ public:
     QLineEdit* bccEdit() const { return bccEdit_; }
     QLineEdit* subjectEdit() const { return subjectEdit_; }
     QPlainTextEdit* plainEditor() const { return plainEditor_; }
-    RichTextEditor* richEditor() const { return richEditor_; }
+    RichBodyEditor* richEditor() const { return richEditor_; }
     QAction* sendAction() const { return sendAction_; }
     QAction* richTextAction() const { return richAction_; }
     QLabel* bannerText() const { return bannerText_; }
@@ -122,7 +122,7 @@ private:
     QLineEdit* subjectEdit_;
     QStackedLayout* bodyStack_;
     QPlainTextEdit* plainEditor_;
-    RichTextEditor* richEditor_ = nullptr;
+    RichBodyEditor* richEditor_ = nullptr;
     QScrollArea* chipsArea_;
     QWidget* chipsDivider_;
     QHBoxLayout* chipsRow_;

@@ -6,8 +6,9 @@
 #include "mail/EmailRawSource.h"
 #include "mail/MailDateText.h"
 #include "mail/MailSession.h"
-#include "mail/ui/EmailHTMLView.h"
 #include "mail/ui/EmailRawSourceView.h"
+#include "mail/ui/MailHTMLView.h"
+#include "mail/ui/WebViews.h"
 #include "platform/Defaults.h"
 #include "platform/ui/AppEvents.h"
 #include "platform/ui/Symbols.h"
@@ -133,7 +134,7 @@ EmailDetailView::EmailDetailView(MailSession& session, Defaults& defaults, QWidg
     layout->addWidget(divider);
 
     content_ = new QStackedWidget(this);
-    html_ = new EmailHTMLView(content_);
+    html_ = WebViews::makeHTMLView(content_);
     raw_ = new EmailRawSourceView(content_);
     content_->addWidget(html_);
     content_->addWidget(raw_);

@@ -18,7 +18,7 @@ class QToolButton;
 namespace tavren {
 
 class Defaults;
-class EmailHTMLView;
+class MailHTMLView;
 class EmailRawSourceView;
 class MailSession;
 
@@ -53,7 +53,7 @@ public:
     void setChipServices(AttachmentChipView::Services services);
 
     // The parts, for a person checking the view and for tests.
-    EmailHTMLView* htmlView() const { return html_; }
+    MailHTMLView* htmlView() const { return html_; }
     EmailRawSourceView* rawView() const { return raw_; }
     QToolButton* backgroundButton() const { return backgroundButton_; }
     QToolButton* rawButton() const { return rawButton_; }
@@ -98,7 +98,7 @@ private:
     QList<QPointer<AttachmentChipView>> chips_;
     QLabel* notice_;
     QStackedWidget* content_;
-    EmailHTMLView* html_;
+    MailHTMLView* html_;
     EmailRawSourceView* raw_;
 };
 

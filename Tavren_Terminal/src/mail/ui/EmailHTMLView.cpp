@@ -177,7 +177,7 @@ EmailPageLook EmailHTMLView::lookOf(const QPalette& palette)
 }
 
 EmailHTMLView::EmailHTMLView(QWidget* parent)
-    : QWidget(parent)
+    : MailHTMLView(parent)
 {
     RichTextEditor::prepareEngine();
     // No storage name: off the record, nothing of a message is kept on disk.

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "mail/EmailPageTemplate.h"
+#include "mail/ui/MailHTMLView.h"
 
 #include <QString>
 #include <QUrl>
-#include <QWidget>
 
 #include <functional>
 
@@ -22,7 +22,7 @@ class EmailWebPage;
 // load is the only navigation, and a clicked link leaves by its route (`linkRoute`).  Pictures from TLS
 // servers load only when `CertificateTrust` accepts them without first use: a pinned board certificate or a
 // chain the system trusts.  The page is zoomed by the mail text size over 14 points.
-class EmailHTMLView : public QWidget {
+class EmailHTMLView : public MailHTMLView {
     Q_OBJECT
 
 public:
@@ -37,19 +37,14 @@ public:
     explicit EmailHTMLView(QWidget* parent = nullptr);
     ~EmailHTMLView() override;
 
-    // Shows `html` in the page template.  A new load only when the HTML, the forced light or the desktop's
-    // look changes; a new size only zooms.
-    void setContent(const QString& html, double fontSize, bool forceLightBackground);
-    // Loads the current content again even when nothing changed (a new page identity).
-    void reload();
+    void setContent(const QString& html, double fontSize, bool forceLightBackground) override;
+    void reload() override;
 
-    const QString& html() const { return html_; }
-    double fontSize() const { return fontSize_; }
-    bool forceLightBackground() const { return forceLight_; }
-    // Loads started since the view was made.
-    int loadCount() const { return loadCount_; }
-    // Whether the latest load has finished (well or not).
-    bool isLoaded() const { return !pageUrl_.isEmpty() && finishedUrl_ == pageUrl_; }
+    const QString& html() const override { return html_; }
+    double fontSize() const override { return fontSize_; }
+    bool forceLightBackground() const override { return forceLight_; }
+    int loadCount() const override { return loadCount_; }
+    bool isLoaded() const override { return !pageUrl_.isEmpty() && finishedUrl_ == pageUrl_; }
     QWebEngineView* webView() const { return view_; }
 
     // Seams: what opens a link for the desktop (`UrlOpener` when unset), and the certificate judge
@@ -59,13 +54,6 @@ public:
 
     // The desktop's look as the page template takes it.
     static EmailPageLook lookOf(const QPalette& palette);
-
-signals:
-    void loadFinished(bool ok);
-    // What the sandbox decided, for the debug log and for tests.
-    void navigationRefused(const QUrl& url);
-    void requestBlocked(const QUrl& url);
-    void certificateJudged(const QUrl& url, bool accepted);
 
 protected:
     void changeEvent(QEvent* event) override;

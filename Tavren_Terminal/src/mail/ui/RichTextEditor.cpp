@@ -71,13 +71,6 @@ QString makeNonce()
         bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-// The web engine shares its GL context with the application's, which has to be asked for before the
-// application object exists; static initialisation runs before main().
-[[maybe_unused]] const bool sharedContexts = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return true;
-}();
-
 QStringList localFiles(const QMimeData* mime)
 {
     QStringList paths;
@@ -135,7 +128,7 @@ QString RichTextEditor::pageHTML(const QString& nonce, const QPalette& palette, 
 }
 
 RichTextEditor::RichTextEditor(const QString& initialHTML, double fontSize, QWidget* parent)
-    : QWidget(parent)
+    : RichBodyEditor(parent)
     , fontSize_(fontSize)
 {
     prepareEngine();

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "mail/ui/RichBodyEditor.h"
+
 #include <QList>
 #include <QPalette>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -27,13 +28,10 @@ class EditorChangeBridge;
 //
 // Files dragged onto the page never reach the engine: they go to the drop handler, as if dropped on the
 // window.
-class RichTextEditor final : public QWidget {
+class RichTextEditor final : public RichBodyEditor {
     Q_OBJECT
 
 public:
-    using Prompt = std::function<std::optional<QString>(const QString& text)>;
-    using FileDrop = std::function<void(const QStringList& paths)>;
-
     RichTextEditor(const QString& initialHTML, double fontSize, QWidget* parent = nullptr);
     ~RichTextEditor() override;
 
@@ -46,23 +44,17 @@ public:
     // Under root Chromium refuses its sandbox; it is turned off then, and only then (with a log line).
     static void prepareEngine();
 
-    void setFontSize(double fontSize);
-    void insertImage(const QString& dataURL, const QString& filename);
-    // Appended at the end of the text; the page cleans it and reports the change.
-    void appendHTML(const QString& html);
-    void setPrompt(Prompt prompt);
-    void setFileDrop(FileDrop drop) { fileDrop_ = std::move(drop); }
+    void setFontSize(double fontSize) override;
+    void insertImage(const QString& dataURL, const QString& filename) override;
+    void appendHTML(const QString& html) override;
+    void setPrompt(Prompt prompt) override;
+    void setFileDrop(FileDrop drop) override { fileDrop_ = std::move(drop); }
 
-    bool isLoaded() const { return loaded_; }
-    const QString& html() const { return html_; }
-    const QString& text() const { return text_; }
+    bool isLoaded() const override { return loaded_; }
+    const QString& html() const override { return html_; }
+    const QString& text() const override { return text_; }
     QWebEngineView* view() const { return view_; }
-    // Runs `script` in the page, once it has loaded; `done` gets its result.
-    void runScript(const QString& script, std::function<void(const QVariant&)> done = {});
-
-signals:
-    void contentChanged(const QString& html, const QString& text);
-    void loaded();
+    void runScript(const QString& script, std::function<void(const QVariant&)> done = {}) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

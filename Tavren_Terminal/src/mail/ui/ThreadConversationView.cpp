@@ -6,7 +6,8 @@
 #include "mail/MailSession.h"
 #include "mail/ThreadConversationHTML.h"
 #include "mail/ui/EmailDetailView.h"
-#include "mail/ui/EmailHTMLView.h"
+#include "mail/ui/MailHTMLView.h"
+#include "mail/ui/WebViews.h"
 #include "platform/Defaults.h"
 #include "platform/ui/Symbols.h"
 
@@ -91,7 +92,7 @@ ThreadConversationView::ThreadConversationView(MailSession& session, Defaults& d
     divider_ = divider;
     layout->addWidget(divider);
 
-    html_ = new EmailHTMLView(this);
+    html_ = WebViews::makeHTMLView(this);
     layout->addWidget(html_, 1);
 
     connect(replyButton_, &QToolButton::clicked, this, &ThreadConversationView::reply);

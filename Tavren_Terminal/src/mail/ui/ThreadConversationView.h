@@ -14,7 +14,7 @@ class QToolButton;
 namespace tavren {
 
 class Defaults;
-class EmailHTMLView;
+class MailHTMLView;
 class MailSession;
 
 // A whole conversation on one page: the first message's subject, the count, Reply, Reply All and Forward for
@@ -39,7 +39,7 @@ public:
     void forward();
 
     // The parts, for a person checking the view and for tests.
-    EmailHTMLView* htmlView() const { return html_; }
+    MailHTMLView* htmlView() const { return html_; }
     QWidget* header() const { return header_; }
     QLabel* subjectLabel() const { return subject_; }
     QLabel* countLabel() const { return count_; }
@@ -65,7 +65,7 @@ private:
     QToolButton* replyButton_;
     QToolButton* replyAllButton_;
     QToolButton* forwardButton_;
-    EmailHTMLView* html_;
+    MailHTMLView* html_;
 };
 
 } // namespace tavren

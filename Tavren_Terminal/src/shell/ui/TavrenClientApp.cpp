@@ -10,7 +10,7 @@
 #include "forums/ui/ClientForumsView.h"
 #include "mail/MailSession.h"
 #include "mail/ui/ClientEmailView.h"
-#include "mail/ui/EmailHTMLView.h"
+#include "mail/ui/WebViews.h"
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
 #include "platform/SecretStore.h"
@@ -235,7 +235,7 @@ void TavrenClientApp::registerWindow(AppWindow* window)
         });
     services_->incomingLinkHandler = [this](const QUrl& url) { openIncomingURL(url); };
     // A "tavren:" link clicked in a message goes where the desktop's would.
-    EmailHTMLView::setApplicationLinkHandler([this](const QUrl& url) { openIncomingURL(url); });
+    WebViews::setApplicationLinkHandler([this](const QUrl& url) { openIncomingURL(url); });
     for (const QUrl& url : services_->takePendingLinks())
         openIncomingURL(url);
 }
