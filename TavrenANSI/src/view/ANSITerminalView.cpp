@@ -157,7 +157,9 @@ void ANSITerminalView::updateOverlays()
 
 void ANSITerminalView::layoutOverlays()
 {
-    findBar_->setGeometry(0, 0, width(), findBar_->sizeHint().height());
+    // Laid over the cells only while no embedding view gives the bar a place of its own.
+    if (findBar_->parentWidget() == this)
+        findBar_->setGeometry(0, 0, width(), findBar_->sizeHint().height());
     QSize badgeSize = badge_->sizeHint();
     badge_->setGeometry((width() - badgeSize.width()) / 2, height() - 6 - badgeSize.height(),
         badgeSize.width(), badgeSize.height());

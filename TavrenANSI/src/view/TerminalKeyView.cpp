@@ -243,6 +243,13 @@ void TerminalKeyView::updateFont(RendererFont font, bool resizeWindow)
     }
     if (!isVisible())
         return;
+    // A maximised or full-screen window keeps its size: the grid becomes what fits in it at the new font,
+    // and the host hears the new size as after any resize.
+    if (window()->isMaximized() || window()->isFullScreen()) {
+        applyMinimumWindowSize();
+        recomputeGrid(size());
+        return;
+    }
     const QSizeF delta = TerminalKeyViewLayout::fontChangeDelta(
         oldCell, QSizeF(font_.characterWidth, font_.lineHeight), screen_.width(), screen_.height());
     // Qt grows a window to a new minimum at once, so the target is taken from the size before it.
@@ -252,8 +259,12 @@ void TerminalKeyView::updateFont(RendererFont font, bool resizeWindow)
     QTimer::singleShot(0, this, [this, target] {
         isFontResize_ = true;
         // X11 keeps the top-left corner of a resized window, so the top edge stays where it was.
-        window()->resize(boundedByScreen(*window(), target));
+        const QSize bounded = boundedByScreen(*window(), target);
+        window()->resize(bounded);
         isFontResize_ = false;
+        // Capped at the screen, the window holds fewer cells of the new font than the grid had.
+        if (bounded != target || window()->size() != target)
+            recomputeGrid(size());
     });
 }
 
@@ -377,11 +388,20 @@ void TerminalKeyView::focusOutEvent(QFocusEvent* event)
 void TerminalKeyView::findBarVisibilityChanged(bool visible)
 {
     findBarShown_ = visible;
+    FindBarView* bar = terminalView_->findBar();
     if (visible) {
-        terminalView_->findBar()->show();
-        terminalView_->findBar()->field()->setFocus(Qt::OtherFocusReason);
+        bar->show();
+        bar->field()->setFocus(Qt::OtherFocusReason);
     } else {
+        bar->hide();
         setFocus(Qt::OtherFocusReason);
+    }
+    // A bar in a strip of its own above this view: the window makes room for it, and the grid follows the
+    // space that is left once the resize settles.
+    if (bar->parentWidget() != terminalView_ && isVisible()) {
+        if (QWidget* holder = parentWidget(); holder && holder->layout())
+            holder->layout()->activate();
+        applyMinimumWindowSize();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "TavrenANSI/view/TerminalNSViewWrapper.h"
 
+#include "TavrenANSI/view/ANSITerminalView.h"
+#include "TavrenANSI/view/FindBarView.h"
 #include "TavrenANSI/view/TerminalFont.h"
 
 #include <QTimer>
@@ -22,7 +24,9 @@ TerminalNSViewWrapper::TerminalNSViewWrapper(ANSIScreen& screen, RendererFont fo
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(keyView_);
+    // The find bar takes its own strip above the cells: the grid is laid out below it, never under it.
+    layout->addWidget(keyView_->terminalView()->findBar());
+    layout->addWidget(keyView_, 1);
     keyView_->onInput = onInput;
     keyView_->onResize = onResize;
     QTimer::singleShot(0, keyView_, [view = keyView_] { view->setFocus(Qt::OtherFocusReason); });

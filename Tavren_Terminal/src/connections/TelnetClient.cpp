@@ -452,7 +452,7 @@ void TelnetClient::failBeforeReady(const QString& error)
 
 void TelnetClient::deliverRefusalNotice()
 {
-    if (wasConnected_ || !onDataReceived)
+    if (wasConnected_ || (!onDataReceived && !onNotice))
         return;
     std::optional<QString> message;
     if (usesTLS_)
@@ -465,7 +465,10 @@ void TelnetClient::deliverRefusalNotice()
     QByteArray notice("\r\n\x1b[91m");
     notice.append(message->toUtf8());
     notice.append("\x1b[0m\r\n");
-    onDataReceived(notice);
+    if (onNotice)
+        onNotice(notice);
+    else if (onDataReceived)
+        onDataReceived(notice);
 }
 
 void TelnetClient::postConnectionLost()

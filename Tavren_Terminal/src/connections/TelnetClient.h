@@ -62,6 +62,10 @@ public:
 
     // Callbacks, set by the owner before `connect`; always called on the owning thread.
     std::function<void(const QByteArray&)> onDataReceived;
+    // A sentence of the application's own (a refused or failed connection), as UTF-8 text with its colour.
+    // It is no board output and must not be read through the board's code page; without this callback it
+    // goes to `onDataReceived`.
+    std::function<void(const QByteArray&)> onNotice;
     std::function<void()> onConnectionLost; // a connection that had come up has ended
     std::function<void()> onConnectionFailed; // it ended before it came up (or after a clean session end)
     std::function<void()> onTavrenDetected; // the board asked DO NEW-ENVIRON; posted, never called inline

@@ -107,6 +107,17 @@ void TerminalReceivePath::handleReceivedData(
     sendScreenReplies();
 }
 
+void TerminalReceivePath::showNotice(const QByteArray& utf8)
+{
+    ANSIParser noticeParser;
+    std::vector<ANSIAction> actions;
+    noticeParser.feed(std::span<const std::uint8_t>(
+                          reinterpret_cast<const std::uint8_t*>(utf8.constData()), std::size_t(utf8.size())),
+        actions);
+    if (!actions.empty())
+        screen_.processActions(actions);
+}
+
 void TerminalReceivePath::routeActions()
 {
     // Most slices hold none of the window's own actions; their list goes to the screen as it is.

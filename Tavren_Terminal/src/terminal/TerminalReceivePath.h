@@ -57,6 +57,9 @@ public:
     // Terminal output: feeds the parser, routes the actions, updates the screen and sends the replies.
     void handleReceivedData(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second = {});
 
+    // A sentence of the application's own, as UTF-8 with its colour: drawn as it is, whatever the board's
+    // code page, by a parser of its own so that a board sequence left open is neither closed nor broken.
+    void showNotice(const QByteArray& utf8);
     // A fresh parser, for a new installation on a client.
     void resetParser() { parser_.reset(); }
     ANSIParser& parser() { return parser_; }

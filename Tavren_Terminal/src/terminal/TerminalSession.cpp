@@ -130,6 +130,7 @@ TerminalSession::~TerminalSession()
 {
     // The clients outlive nothing of ours: their callbacks would reach a half-destroyed session.
     telnetClient_->onDataReceived = nullptr;
+    telnetClient_->onNotice = nullptr;
     telnetClient_->onConnectionLost = nullptr;
     telnetClient_->onTavrenDetected = nullptr;
     if (sshClient_) {
@@ -236,10 +237,19 @@ void TerminalSession::setDataHandler(std::function<void(const QByteArray&)> hand
     }
 }
 
+void TerminalSession::setNoticeHandler(std::function<void(const QByteArray&)> handler)
+{
+    noticeHandler_ = handler;
+    telnetClient_->onNotice = std::move(handler);
+}
+
 void TerminalSession::deliverNotice(const QString& text)
 {
-    if (dataHandler_)
-        dataHandler_(SSHClient::noticeBytes(text, 31));
+    const QByteArray notice = SSHClient::noticeBytes(text, 31);
+    if (noticeHandler_)
+        noticeHandler_(notice);
+    else if (dataHandler_)
+        dataHandler_(notice);
 }
 
 // --- Connecting ------------------------------------------------------------------------------------------
@@ -465,18 +475,22 @@ void TerminalSession::setReconnectState(bool reconnecting, int attempt)
     emit reconnectStateChanged();
 }
 
+bool TerminalSession::reconnectsWhenLost() const
+{
+    const std::optional<Favorite>& board = favorite();
+    if (!board || localShellClient_ || !hasConnectablePort_)
+        return false;
+    // A favourite saved as a Tavren board, or a Telnet board that the probe confirmed during this session
+    // (an SSH session reads UTF-8 from the start without being one).
+    return board->isTavren || (activeTransport() == Transport::telnet && isTavrenServer_);
+}
+
 void TerminalSession::handleConnectionLost()
 {
     syncTermAPC_.stop();
     if (manuallyDisconnected_ || isReconnecting_)
         return;
-    const std::optional<Favorite>& board = favorite();
-    if (!board || localShellClient_ || !hasConnectablePort_)
-        return;
-    // A favourite saved as a Tavren board, or a Telnet board that the probe confirmed during this session
-    // (an SSH session reads UTF-8 from the start without being one).
-    const bool isTavrenBoard = board->isTavren || (activeTransport() == Transport::telnet && isTavrenServer_);
-    if (!isTavrenBoard)
+    if (!reconnectsWhenLost())
         return;
     Log::debug("[TerminalSession] Connection lost — starting reconnect");
     setReconnectState(true, 0);

@@ -128,12 +128,17 @@ public:
 
     // The window's receive callback, on the active client; an empty function clears it.
     void setDataHandler(std::function<void(const QByteArray&)> handler);
+    // The window's road for the application's own sentences (UTF-8, never the board's code page); an
+    // empty function clears it, and the sentences then take the data handler's road.
+    void setNoticeHandler(std::function<void(const QByteArray&)> handler);
 
     void startZmodemTransfer(ZmodemTriggerDetector::Kind kind, const QByteArray& initialData);
     void cancelZmodemTransfer();
 
     // Reconnect and keep-alive.
     void handleConnectionLost();
+    // A lost board connection is reconnected (a Tavren board's), not ended.
+    bool reconnectsWhenLost() const;
     void cancelReconnect();
     // Starts the keep-alive loop, ending one that runs.
     void startKeepAlive();
@@ -197,6 +202,7 @@ private:
     SyncTermAPC syncTermAPC_;
     ZmodemTriggerDetector zmodemDetector_;
     std::function<void(const QByteArray&)> dataHandler_;
+    std::function<void(const QByteArray&)> noticeHandler_;
 
     bool lastConnected_ = false;
     bool isReconnecting_ = false;

@@ -46,6 +46,9 @@ struct TerminalWindowText {
     static QString chatSymbol(bool isInChatMode);
     static QString transfersSymbol(bool hasActiveTransfers);
 
+    // The session-ended bar's sentence after a Telnet board hung up.
+    static constexpr const char* boardHungUpText = "The board ended the connection.";
+
     // The banner of a local shell whose process ended, with this window's shortcuts.
     static QString exitBannerMessage(int status, std::optional<int> signal);
 

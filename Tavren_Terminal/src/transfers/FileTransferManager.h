@@ -57,6 +57,7 @@ public:
     // shows a saved file (the desktop's file manager when unset).
     void setCertificateTrust(CertificateTrust* trust) { trust_ = trust; }
     void setFileChooser(FileChooser* chooser) { chooser_ = chooser; }
+    FileChooser* fileChooser() const { return chooser_; }
     void setClock(TransferClock clock) { clock_ = std::move(clock); }
     void setHostLookup(BoardAddressCheck::Lookup lookup) { hostLookup_ = std::move(lookup); }
     std::function<void(const QString& path)> onRevealFile;

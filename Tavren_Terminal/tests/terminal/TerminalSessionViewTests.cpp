@@ -97,3 +97,24 @@ TEST(TerminalSessionView, ReconnectStartsAFreshConnectionAndACleanEndIsShown)
     EXPECT_TRUE(view.showSessionEnded());
     EXPECT_FALSE(session.isReconnecting());
 }
+
+// The application's own sentence about a board that cannot be reached reads as written on a board read
+// through code page 437: its quotation marks never pass through the board's decoder.
+TEST(TerminalSessionView, AFailureNoticeOverTelnetIsNotReadAsTheBoardsCodePage)
+{
+    KeyringScope keyring;
+    TerminalSession session(board(QStringLiteral("no-such-board.invalid"), 23), TerminalSession::Services {});
+    TerminalSessionView view(session, nullptr, nullptr);
+    view.show();
+    ASSERT_TRUE(waitFor([&] {
+        return screenText(view.screen()).find("could not be found") != std::string::npos;
+    })) << screenText(view.screen());
+    EXPECT_EQ(view.screen().profile(), TerminalProfile::bbsClassic);
+    EXPECT_NE(
+        screenText(view.screen()).find("The host \u201Cno-such-board.invalid\u201D could not be found."),
+        std::string::npos)
+        << screenText(view.screen());
+    // The board's own bytes still take its code page.
+    view.receivePath().routeClientData("\xB0");
+    EXPECT_NE(screenText(view.screen()).find("\u2591"), std::string::npos);
+}

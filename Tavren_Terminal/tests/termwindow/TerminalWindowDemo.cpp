@@ -1,8 +1,11 @@
 // Shows the terminal window over a local shell, for looking at it on a screen: `--exit` runs a shell that
 // ends at once, so the exit banner shows; `--fonts` opens the font panel; `--board HOST PORT` shows a Telnet
-// board instead (a closed port shows the failure's sentence).
+// board instead (a closed port shows the failure's sentence); `--overlay` lays the transfer overlay over it;
+// `--find` opens the find bar.
 #include "terminal/TerminalSession.h"
+#include "terminal/ui/TerminalSessionView.h"
 #include "terminal/ui/TerminalWindow.h"
+#include "terminal/ui/TransferOverlayView.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -38,5 +41,14 @@ int main(int argc, char** argv)
         QTimer::singleShot(1000, &window, [&] { window.setShowingFontSizePicker(true); });
     if (arguments.contains("--transfers"))
         QTimer::singleShot(1000, &window, [&] { window.setShowingTransfers(true); });
+    if (arguments.contains("--overlay"))
+        QTimer::singleShot(1000, &window, [&] {
+            window.transferOverlay()->setTitle(QStringLiteral("ZMODEM Transfer in Progress"));
+            window.transferOverlay()->setGeometry(window.transferOverlay()->parentWidget()->rect());
+            window.transferOverlay()->show();
+            window.transferOverlay()->raise();
+        });
+    if (arguments.contains("--find"))
+        QTimer::singleShot(1000, &window, [&] { window.sessionView().screen().showFindBar(); });
     return app.exec();
 }

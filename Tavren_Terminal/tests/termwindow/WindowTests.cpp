@@ -11,6 +11,9 @@
 #include "terminal/ui/TransferOverlayView.h"
 #include "transfers/FileTransferManager.h"
 
+#include "TavrenANSI/view/TerminalKeyView.h"
+#include "TavrenANSI/view/TerminalNSViewWrapper.h"
+
 #include "FakeBoard.h"
 #include "TermWindowTestSupport.h"
 
@@ -188,7 +191,8 @@ public:
 } // namespace
 
 // A board that is not a Tavren board, closed without a session end: dark red, "Disconnected", Connect
-// with "Reconnect", no bar; chat and mail only for a Tavren board.
+// with "Reconnect", and the session-ended bar saying that the board ended it, in a strip of its own under
+// the terminal; chat and mail only for a Tavren board.  The user's own Disconnect brings no bar.
 TEST(TerminalWindow, ClosedByABoardWithoutASessionEnd)
 {
     KeyringScope keyring;
@@ -207,6 +211,14 @@ TEST(TerminalWindow, ClosedByABoardWithoutASessionEnd)
     EXPECT_FALSE(window.mailAction()->isVisible());
     EXPECT_EQ(window.windowTitle(), "Test Board");
 
+    window.disconnectAction()->trigger();
+    ASSERT_TRUE(waitFor([&] { return !w.fixture.session().isConnected(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.sessionEndedBar()->isVisible());
+    window.connectAction()->trigger();
+    ASSERT_TRUE(waitFor([&] { return w.fixture.session().isConnected() && peer.sessions().size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return peer.lastSession() != nullptr; }));
+
     peer.lastSession()->close();
     ASSERT_TRUE(waitFor([&] { return !w.fixture.session().isConnected(); }));
     ASSERT_TRUE(
@@ -214,7 +226,22 @@ TEST(TerminalWindow, ClosedByABoardWithoutASessionEnd)
     EXPECT_TRUE(window.subtitle().endsWith("Disconnected"));
     EXPECT_TRUE(window.connectAction()->isVisible());
     EXPECT_EQ(window.connectAction()->toolTip(), "Reconnect");
-    EXPECT_FALSE(window.sessionEndedBar()->isVisible());
+    ASSERT_TRUE(window.sessionEndedBar()->isVisible());
+    EXPECT_EQ(window.sessionEndedBar()->detail(), "The board ended the connection.");
+    EXPECT_TRUE(labels(*window.sessionEndedBar()).contains("Session ended"));
+    EXPECT_TRUE(button(*window.sessionEndedBar(), "Stay Open"));
+    EXPECT_TRUE(button(*window.sessionEndedBar(), "Close Window"));
+
+    // The bar takes its own room: the terminal ends above it and still holds every row of its grid.
+    const TerminalKeyView* keys = window.sessionView().terminalView()->keyView();
+    const QRect terminal(keys->mapTo(&window, QPoint(0, 0)), keys->size());
+    const QRect bar(window.sessionEndedBar()->mapTo(&window, QPoint(0, 0)), window.sessionEndedBar()->size());
+    EXPECT_LE(terminal.bottom(), bar.top());
+    ASSERT_TRUE(waitFor([&] {
+        return screen.height() * keys->font().lineHeight + 2 * TerminalKeyViewLayout::inset
+            <= keys->height() + 0.5;
+    })) << screen.height()
+        << " rows in " << keys->height();
 }
 
 // A Tavren board: the mail badge follows the board's count, the session-ended bar follows a clean end
@@ -338,4 +365,67 @@ TEST(TerminalWindow, ClubEndClosesItsOwnWindowOnly)
     w.window.sessionView().boardCommands().handleBoardCommand("session", "end");
     ASSERT_TRUE(waitFor([&] { return !w.window.isVisible(); }));
     EXPECT_TRUE(focused.isVisible());
+}
+
+// A bigger font on a window that cannot grow: the grid becomes what fits at the new font, and the shell's
+// terminal has that size, as after a resize.
+TEST(TerminalWindow, ABiggerFontOnAMaximisedWindowShrinksTheGridAndTellsTheHost)
+{
+    KeyringScope keyring;
+    WindowFixture w(shell({ "-c", "while read line; do stty size; done" }));
+    TerminalWindow& window = w.window;
+    window.showMaximized();
+    TerminalSession& session = w.fixture.session();
+    ASSERT_TRUE(waitFor([&] { return session.isConnected(); }));
+    const ANSIScreen& screen = window.sessionView().screen();
+    const TerminalKeyView* keys = window.sessionView().terminalView()->keyView();
+    ASSERT_TRUE(waitFor([&] { return screen.width() > 20; }));
+    ASSERT_TRUE(window.isMaximized());
+    // The shell reports its terminal's size for every line; the report of the grid as it is now.
+    auto reportsTheGrid = [&] {
+        const std::string size = std::to_string(screen.height()) + " " + std::to_string(screen.width());
+        return screenText(screen).find(size) != std::string::npos;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        session.send("\r");
+        return waitFor(reportsTheGrid, 200);
+    })) << screenText(screen);
+    const int columns = screen.width();
+    const int rows = screen.height();
+
+    window.sessionView().setFontSize(24);
+    auto fits = [&] {
+        return screen.width() * keys->font().characterWidth + 2 * TerminalKeyViewLayout::inset
+            <= keys->width() + 0.5
+            && screen.height() * keys->font().lineHeight + 2 * TerminalKeyViewLayout::inset
+            <= keys->height() + 0.5;
+    };
+    ASSERT_TRUE(waitFor([&] { return screen.width() < columns && screen.height() < rows && fits(); }))
+        << screen.width() << "x" << screen.height() << " in " << keys->width() << "x" << keys->height();
+    session.send("\r");
+    EXPECT_TRUE(waitFor(reportsTheGrid)) << screenText(screen);
+}
+
+// The overlays' Cancel reads on their dark layer: its label is white and its face is not a light one.
+TEST(TransferOverlayView, CancelReadsOnTheDarkLayer)
+{
+    TransferOverlayView overlay(QStringLiteral("ZMODEM Transfer in Progress"), QString());
+    overlay.resize(400, 300);
+    overlay.show();
+    QPushButton* cancel = button(overlay, QStringLiteral("Cancel"));
+    ASSERT_TRUE(cancel);
+    const QImage image = overlay.grab().toImage();
+    const QRect face = cancel->geometry().adjusted(3, 3, -3, -3);
+    // The face's lightest and darkest pixels: a white label on a dark face, as on the layer around it.
+    int lightest = 0;
+    int darkest = 255;
+    for (int y = face.top(); y <= face.bottom(); ++y) {
+        for (int x = face.left(); x <= face.right(); ++x) {
+            const int value = qGray(image.pixel(x, y));
+            lightest = std::max(lightest, value);
+            darkest = std::min(darkest, value);
+        }
+    }
+    EXPECT_GT(lightest, 200);
+    EXPECT_LT(darkest, 150);
 }

@@ -17,12 +17,19 @@
 #include "FakeBoard.h"
 #include "FavoritesTestSupport.h"
 
+#include "TavrenANSI/view/TerminalKeyView.h"
+#include "TavrenANSI/view/TerminalKeyViewLayout.h"
+#include "TavrenANSI/view/TerminalNSViewWrapper.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,6 +38,12 @@ using namespace tavren;
 using namespace tavren::test;
 
 namespace {
+
+// A bounded wait on the event loop for something the application does on its own turns.
+bool waitFor(const std::function<bool()>& condition)
+{
+    return QTest::qWaitFor(condition, 15000);
+}
 
 class TerminalWindowInTheApp : public AppStateFixture {
 protected:
@@ -248,6 +261,95 @@ TEST_F(TerminalWindowInTheApp, AFontChangeReachesEveryOpenTerminalAndNoWindowOut
         EXPECT_LE(each->frameGeometry().width(), available.width());
         EXPECT_LE(each->frameGeometry().height(), available.height());
     }
+    // The maximised window's grid is what fits in it at that size.
+    const TerminalKeyView* keys = content(second)->sessionView().terminalView()->keyView();
+    const ANSIScreen& screen = content(second)->sessionView().screen();
+    EXPECT_TRUE(waitFor([&] {
+        return screen.width() * keys->font().characterWidth + 2 * TerminalKeyViewLayout::inset
+            <= keys->width() + 0.5;
+    })) << screen.width()
+        << " columns in " << keys->width();
+
+    // Default Font Size gives the maximised window back at the default size: 80 by 24 cells.
+    QApplication::setActiveWindow(second);
+    for (QAction* each : menu(second, "&View")->actions()) {
+        if (each->text() == "Default Font Size")
+            each->trigger();
+    }
+    EXPECT_FALSE(second->isMaximized());
+    EXPECT_TRUE(waitFor([&] { return screen.width() == 80 && screen.height() == 24; }))
+        << screen.width() << "x" << screen.height();
+}
+
+// After a menu opened with the mouse is closed with Escape, typed keys reach the terminal again.
+TEST_F(TerminalWindowInTheApp, KeysReachTheTerminalAfterAMenuIsClosedWithEscape)
+{
+    AppState& state = launchApp();
+    AppWindow* window = openTerminal(state.createTerminalSession(
+        shell(QStringLiteral("Echo"), QStringLiteral("read line; echo \"got-$line\"; sleep 30"))));
+    ASSERT_TRUE(window);
+    QApplication::setActiveWindow(window);
+    TerminalKeyView* keys = content(window)->sessionView().terminalView()->keyView();
+    const ANSIScreen& screen = content(window)->sessionView().screen();
+    ASSERT_TRUE(waitFor([&] { return content(window)->sessionView().session()->isConnected(); }));
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == keys; }));
+
+    QMenuBar* bar = window->menuBar();
+    QAction* first = bar->actions().value(0);
+    ASSERT_TRUE(first && first->menu());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(first).center());
+    ASSERT_TRUE(waitFor([&] { return first->menu()->isVisible(); }));
+    QTest::keyClick(first->menu(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !first->menu()->isVisible(); }));
+    // The window manager gives the window back its activation as the menu goes; the offscreen platform
+    // leaves that to the test.
+    ASSERT_TRUE(waitFor([&] {
+        QApplication::setActiveWindow(window);
+        return QApplication::focusWidget() == keys;
+    })) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] {
+        return TerminalKeyViewLayout::visibleText(screen).find("got-abc") != std::string::npos;
+    })) << TerminalKeyViewLayout::visibleText(screen);
+}
+
+// A board's HTTP upload asks for the file through the window's chooser, and the board hears nothing until
+// the user has answered; a chooser closed without a file then tells the board so.
+TEST_F(TerminalWindowInTheApp, ABoardUploadAsksForAFileBeforeTheBoardHearsAnything)
+{
+    QTcpServer http;
+    ASSERT_TRUE(http.listen(QHostAddress::LocalHost));
+    QByteArray requests;
+    QObject::connect(&http, &QTcpServer::newConnection, &http, [&] {
+        while (QTcpSocket* socket = http.nextPendingConnection())
+            QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                [&requests, socket] { requests += socket->readAll(); });
+    });
+    const Favorite owl = board(QStringLiteral("Night Owl"));
+    storeFavorites({ owl });
+    AppState& state = launchApp();
+    app_->start({});
+    AppWindow* window = openTerminal(state.createTerminalSession(owl));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitFor([&] { return peer_.lastSession() != nullptr; }));
+    const QByteArray url = "http://127.0.0.1:" + QByteArray::number(http.serverPort()) + "/upload/7";
+    peer_.lastSession()->send("\x1b]777;tavren;upload;{\"url\":\"" + url + "\"}\x07");
+    auto chooser = [&]() -> QFileDialog* {
+        for (QFileDialog* each : window->findChildren<QFileDialog*>()) {
+            if (each->isVisible())
+                return each;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return chooser() != nullptr; }));
+    EXPECT_EQ(chooser()->windowTitle(), "Choose a file to upload");
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(requests.contains("DELETE")) << requests.toStdString();
+
+    chooser()->reject();
+    EXPECT_TRUE(waitFor([&] { return requests.contains("DELETE /upload/7"); })) << requests.toStdString();
 }
 
 // The views that the quit's tear-down deletes close their sessions; the list the quit saved stays.

@@ -274,6 +274,9 @@ void AppCommands::resetTextSizes(QWidget* keyWindow)
         return;
     const TerminalFont font(QStringLiteral("Menlo"), sizes.terminal);
     const QSize content = defaultFontContentSize(font.characterWidth(), font.lineHeight()).toSize();
+    // A maximised window would keep its size: it comes back to the default size instead.
+    if (keyWindow->isMaximized() || keyWindow->isFullScreen())
+        keyWindow->showNormal();
     auto* window = qobject_cast<AppWindow*>(keyWindow);
     const int menuHeight = window && window->menuWidget() ? window->menuWidget()->height() : 0;
     keyWindow->resize(content + QSize(0, menuHeight));

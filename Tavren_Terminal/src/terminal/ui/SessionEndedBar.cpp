@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace tavren {
 
@@ -14,6 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 
 SessionEndedBar::SessionEndedBar(QWidget* parent)
     : QWidget(parent)
+    , detail_(new QLabel)
     , stay_(new QPushButton(u"Stay Open"_s))
     , close_(new QPushButton(u"Close Window"_s))
     , catcher_(new ReturnKeyCatcher(*this))
@@ -27,7 +29,16 @@ SessionEndedBar::SessionEndedBar(QWidget* parent)
     medium.setWeight(QFont::Medium);
     label->setFont(medium);
     label->setStyleSheet(u"color: white;"_s);
-    layout->addWidget(label);
+    QFont caption = detail_->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.9);
+    detail_->setFont(caption);
+    detail_->setStyleSheet(u"color: rgba(255, 255, 255, 190);"_s);
+    detail_->hide();
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->addWidget(label);
+    text->addWidget(detail_);
+    layout->addLayout(text);
     layout->addSpacing(8);
     layout->addStretch();
     layout->addWidget(stay_);
@@ -43,6 +54,17 @@ SessionEndedBar::SessionEndedBar(QWidget* parent)
     };
     connect(close_, &QPushButton::clicked, this, close);
     catcher_->onReturn = close;
+}
+
+void SessionEndedBar::setDetail(const QString& detail)
+{
+    detail_->setText(detail);
+    detail_->setVisible(!detail.isEmpty());
+}
+
+QString SessionEndedBar::detail() const
+{
+    return detail_->text();
 }
 
 void SessionEndedBar::paintEvent(QPaintEvent*)

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QLabel;
 class QPushButton;
 
 namespace tavren {
@@ -23,6 +24,10 @@ public:
     std::function<void()> onClose;
     std::function<void()> onStay;
 
+    // A sentence under "Session ended" that says how it ended; none when empty.
+    void setDetail(const QString& detail);
+    QString detail() const;
+
     QPushButton* closeButton() const { return close_; }
     QPushButton* stayButton() const { return stay_; }
 
@@ -30,6 +35,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QLabel* detail_;
     QPushButton* stay_;
     QPushButton* close_;
     ReturnKeyCatcher* catcher_;

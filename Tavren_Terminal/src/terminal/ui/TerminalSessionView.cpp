@@ -9,6 +9,7 @@
 #include "terminal/TerminalFontFit.h"
 #include "terminal/TerminalReceivePath.h"
 #include "terminal/TerminalSession.h"
+#include "terminal/TerminalWindowText.h"
 
 #include "TavrenANSI/view/TerminalFont.h"
 #include "TavrenANSI/view/TerminalNSViewWrapper.h"
@@ -194,6 +195,10 @@ void TerminalSessionView::installDataHandler()
         if (path)
             path->routeClientData(chunk);
     });
+    session->setNoticeHandler([path](const QByteArray& notice) {
+        if (path)
+            path->showNotice(notice);
+    });
 }
 
 void TerminalSessionView::showEvent(QShowEvent* event)
@@ -229,6 +234,7 @@ void TerminalSessionView::contentDisappeared()
     if (!session)
         return;
     session->setDataHandler(nullptr);
+    session->setNoticeHandler(nullptr);
     session->stopKeepAlive();
     if (session->isConnected())
         session->disconnect();
@@ -254,8 +260,15 @@ void TerminalSessionView::connectionChanged(bool connected)
         return;
     const bool endedCleanly = session->sshClient() ? session->sshClient()->sessionEndedCleanly()
                                                    : session->telnetClient().sessionEndedCleanly;
-    if (endedCleanly && !showSessionEnded_) {
+    // A Telnet board that hangs up says nothing first; the user still hears that the board, not the
+    // application, ended it.  A board that is reconnected is not ended.
+    const bool boardHungUp = !endedCleanly && session->activeTransport() == TerminalSession::Transport::telnet
+        && !session->manuallyDisconnected() && session->telnetClient().wasConnected()
+        && !session->reconnectsWhenLost();
+    if ((endedCleanly || boardHungUp) && !showSessionEnded_) {
         showSessionEnded_ = true;
+        sessionEndedDetail_
+            = boardHungUp ? QString::fromLatin1(TerminalWindowText::boardHungUpText) : QString();
         emit sessionEnded();
     }
 }

@@ -54,6 +54,8 @@ public:
     // stored value, in every other open terminal window.
     void setFontSize(double size);
     bool showSessionEnded() const { return showSessionEnded_; }
+    // The bar's sentence when it says more than "Session ended" (a board that hung up); empty otherwise.
+    QString sessionEndedDetail() const { return sessionEndedDetail_; }
     // "Stay Open": the bar stays away until the board ends a session cleanly again.
     void dismissSessionEnded() { showSessionEnded_ = false; }
     bool isClosingClubWindow() const { return closingClubWindow_; }
@@ -100,6 +102,7 @@ private:
     double fontSize_ = defaultFontSize;
     bool fitsScreen_ = false;
     bool showSessionEnded_ = false;
+    QString sessionEndedDetail_;
     bool closingClubWindow_ = false;
     bool appeared_ = false;
     bool disappeared_ = false;

@@ -17,10 +17,16 @@
 #include "terminal/ui/TransferListView.h"
 #include "terminal/ui/TransferOverlayView.h"
 #include "transfers/FileTransferManager.h"
+#include "transfers/ui/DialogFileChooser.h"
+
+#include "TavrenANSI/view/TerminalKeyView.h"
+#include "TavrenANSI/view/TerminalNSViewWrapper.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QShortcut>
@@ -47,6 +53,28 @@ QWidget* makePopup(QWidget* parent, QWidget* content)
     return popup;
 }
 
+// A bar's own strip under the terminal, with the bar's padding around it: the terminal is laid out above
+// it and never drawn under it.  A bar that fills the strip grows up to its own maximum width, centred.
+QWidget* barStrip(QWidget* bar, int padding, bool fills)
+{
+    auto* strip = new QWidget;
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(padding, padding, padding, padding);
+    row->addStretch(1);
+    if (fills)
+        bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(bar, fills ? 2 : 0);
+    row->addStretch(1);
+    strip->hide();
+    return strip;
+}
+
+void setBarShown(QWidget* bar, bool shown)
+{
+    bar->setVisible(shown);
+    bar->parentWidget()->setVisible(shown);
+}
+
 } // namespace
 
 TerminalWindow::TerminalWindow(
@@ -71,16 +99,17 @@ TerminalWindow::TerminalWindow(
     area_->setAutoFillBackground(true);
     auto* areaLayout = new QVBoxLayout(area_);
     areaLayout->setContentsMargins(0, 0, 0, 0);
-    areaLayout->addWidget(view_);
+    areaLayout->addWidget(view_, 1);
+    sessionEndedBar_ = new SessionEndedBar;
+    exitBanner_ = new LocalShellExitBanner;
+    areaLayout->addWidget(barStrip(sessionEndedBar_, 12, true));
+    areaLayout->addWidget(barStrip(exitBanner_, 8, false));
     layout->addWidget(area_, 1);
     area_->installEventFilter(this);
 
     transferOverlay_ = new TransferOverlayView(QString(), QString::fromLatin1(transferDetail), area_);
     reconnectOverlay_ = new TransferOverlayView(u"Reconnecting..."_s, QString(), area_);
-    sessionEndedBar_ = new SessionEndedBar(area_);
-    exitBanner_ = new LocalShellExitBanner(area_);
-    for (QWidget* layer : std::initializer_list<QWidget*> {
-             transferOverlay_, reconnectOverlay_, sessionEndedBar_, exitBanner_ })
+    for (QWidget* layer : std::initializer_list<QWidget*> { transferOverlay_, reconnectOverlay_ })
         layer->hide();
 
     transferOverlay_->onCancel = [this] {
@@ -123,6 +152,13 @@ TerminalWindow::TerminalWindow(
     buildToolbar();
     buildPopups();
     observeSession();
+    boardUploadChooser_ = std::make_unique<DialogFileChooser>(this);
+    // A manager that already has a chooser (a test's) keeps it.
+    if (!session.fileTransferManager().fileChooser())
+        session.fileTransferManager().setFileChooser(boardUploadChooser_.get());
+    // Menus, panels and sheets of the window are watched as they close, so that the keyboard goes back to
+    // the terminal.
+    qApp->installEventFilter(this);
 
     // Ctrl+Shift+W, which the exit banner names too, belongs to the File menu's Close Window: a second owner
     // here would make the key ambiguous and neither would run.
@@ -147,6 +183,8 @@ TerminalWindow::~TerminalWindow()
 {
     // The view hangs the session up as it goes; what the session says then no longer concerns this window.
     screenSubscription_.reset();
+    if (session_ && session_->fileTransferManager().fileChooser() == boardUploadChooser_.get())
+        session_->fileTransferManager().setFileChooser(nullptr);
     if (session_) {
         QObject::disconnect(session_.data(), nullptr, this, nullptr);
         QObject::disconnect(&session_->fileTransferManager(), nullptr, this, nullptr);
@@ -377,12 +415,30 @@ void TerminalWindow::refresh()
     reconnectOverlay_->setVisible(session.isReconnecting());
     reconnectOverlay_->setDetail(TerminalWindowText::reconnectAttemptText(
         session.reconnectAttempt(), TerminalSession::maxReconnectAttempts));
-    sessionEndedBar_->setVisible(view_->showSessionEnded() && !session.isConnected());
+    const bool ended = view_->showSessionEnded() && !session.isConnected();
+    if (ended)
+        sessionEndedBar_->setDetail(view_->sessionEndedDetail());
     const bool shellEnded = session.localShellClient() && session.localShellHasExited();
     if (shellEnded)
         exitBanner_->setExit(session.localShellExitStatus(), session.localShellExitSignal());
-    exitBanner_->setVisible(shellEnded);
+    const bool barsChanged
+        = ended != sessionEndedBar_->isVisibleTo(this) || shellEnded != exitBanner_->isVisibleTo(this);
+    setBarShown(sessionEndedBar_, ended);
+    setBarShown(exitBanner_, shellEnded);
+    if (barsChanged)
+        makeRoomForBars();
     layoutOverlays();
+}
+
+void TerminalWindow::makeRoomForBars()
+{
+    if (!isVisible())
+        return;
+    // The terminal keeps its whole grid above the bars: the window's least size takes them in.
+    area_->layout()->activate();
+    layout()->activate();
+    if (TerminalNSViewWrapper* terminal = view_->terminalView())
+        terminal->keyView()->applyMinimumWindowSize();
 }
 
 void TerminalWindow::layoutOverlays()
@@ -392,26 +448,44 @@ void TerminalWindow::layoutOverlays()
     reconnectOverlay_->setGeometry(area);
     transferOverlay_->raise();
     reconnectOverlay_->raise();
-    int bottom = area.bottom();
-    for (QWidget* bar : std::initializer_list<QWidget*> { exitBanner_, sessionEndedBar_ }) {
-        if (!bar->isVisible())
-            continue;
-        const int margin = bar == sessionEndedBar_ ? 12 : 8;
-        const QSize hint = bar->sizeHint();
-        const int width = std::min(area.width() - 2 * margin,
-            bar == sessionEndedBar_ ? SessionEndedBar::maximumWidth : std::max(hint.width(), 0));
-        bar->setGeometry(
-            area.center().x() - width / 2, bottom - margin - hint.height(), width, hint.height());
-        bar->raise();
-        bottom -= hint.height() + margin;
-    }
 }
 
 bool TerminalWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == area_ && event->type() == QEvent::Resize)
         layoutOverlays();
+    if (event->type() == QEvent::Hide)
+        watchForClosingPopups(watched, event);
     return QWidget::eventFilter(watched, event);
+}
+
+void TerminalWindow::watchForClosingPopups(QObject* watched, QEvent* event)
+{
+    auto* closing = qobject_cast<QWidget*>(watched);
+    if (!closing || !closing->isWindow() || closing == window() || event->spontaneous())
+        return;
+    const Qt::WindowType type = closing->windowType();
+    if (type != Qt::Popup && type != Qt::Dialog && type != Qt::Sheet && type != Qt::Tool)
+        return;
+    QWidget* owner = closing->parentWidget();
+    if (!owner || owner->window() != window())
+        return;
+    // After the menu bar or the dialog has put the focus where it wants it.
+    QTimer::singleShot(0, this, &TerminalWindow::returnFocusToTerminal);
+}
+
+void TerminalWindow::returnFocusToTerminal()
+{
+    // Another menu or sheet still open keeps the keyboard; so does the terminal's own find field.
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return;
+    TerminalNSViewWrapper* terminal = view_->terminalView();
+    if (!terminal || !terminal->isVisible())
+        return;
+    QWidget* focus = window()->focusWidget();
+    if (focus && terminal->isAncestorOf(focus) && focus->hasFocus())
+        return;
+    terminal->keyView()->setFocus(Qt::PopupFocusReason);
 }
 
 void TerminalWindow::openChatWindow()

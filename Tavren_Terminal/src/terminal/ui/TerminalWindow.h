@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -21,6 +22,7 @@ class QVariantAnimation;
 
 namespace tavren {
 
+class DialogFileChooser;
 class Scheduler;
 class AppState;
 class Defaults;
@@ -101,6 +103,9 @@ private:
     void refresh();
     void refreshToolbar();
     void layoutOverlays();
+    void makeRoomForBars();
+    void watchForClosingPopups(QObject* watched, QEvent* event);
+    void returnFocusToTerminal();
     void animateBackground();
     void openChatWindow();
     void openClubChat(const QString& room);
@@ -131,6 +136,9 @@ private:
     QWidget* fontPopup_ = nullptr;
     FontSizePickerView* fontPicker_ = nullptr;
     QPointer<QFileDialog> chooser_;
+    // The chooser of the board's HTTP uploads, given to the session's transfer manager while this window
+    // shows the session.
+    std::unique_ptr<DialogFileChooser> boardUploadChooser_;
     QColor background_;
     QVariantAnimation* backgroundAnimation_ = nullptr;
     bool isUploadInProgress_ = false;

@@ -34,7 +34,14 @@ TransferOverlayView::TransferOverlayView(const QString& title, const QString& de
     detail_->setFont(caption);
     layout->addWidget(title_, 0, Qt::AlignHCenter);
     layout->addWidget(detail_, 0, Qt::AlignHCenter);
-    cancel_->setStyleSheet(u"color: white;"_s);
+    // A bordered button tinted white: a light wash and a white rim and label, on the overlay's dark layer
+    // whatever the palette (the palette's own near-white button would hide a white label).
+    cancel_->setStyleSheet(u"QPushButton { color: white; background-color: rgba(255, 255, 255, 38);"
+                           " border: 1px solid rgba(255, 255, 255, 140); border-radius: 6px;"
+                           " padding: 4px 16px; }"
+                           " QPushButton:hover { background-color: rgba(255, 255, 255, 64); }"
+                           " QPushButton:pressed { background-color: rgba(255, 255, 255, 96); }"
+                           " QPushButton:focus { border-color: white; }"_s);
     layout->addWidget(cancel_, 0, Qt::AlignHCenter);
     layout->addStretch();
     connect(cancel_, &QPushButton::clicked, this, [this] {
