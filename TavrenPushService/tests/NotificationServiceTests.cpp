@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <condition_variable>
@@ -17,6 +18,8 @@
 
 namespace tavren {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 const QUuid lantern = QUuid::fromString(QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"));
 const QUuid harbor = QUuid::fromString(QStringLiteral("7C9E6679-7425-40DE-944B-E07FC1F90AE7"));
@@ -240,12 +243,68 @@ TEST_F(NotificationServiceTest, TheBadgeSumsEveryBoardAndOnlyAnIntegerUnreadCoun
     }
 }
 
-TEST_F(NotificationServiceTest, TheBadgeSumStaysWithin64Bits)
+// A board's count is clamped to 0…99,999 before it is stored or summed, whatever it says.
+TEST_F(NotificationServiceTest, CountsAreClampedBeforeTheyAreStoredOrSummed)
 {
     addBoard(lantern, "h-lantern", lanternKey, "Lantern");
-    PushStore::setUnread(std::numeric_limits<qint64>::max(), harbor);
-    const PushContent shown = process(request("h-lantern", seal(lanternKey, R"({"from":"a","unread":3})")));
-    EXPECT_EQ(shown.badge(), std::numeric_limits<qint64>::max());
+    const struct {
+        const char* unread;
+        qint64 stored;
+    } cases[] = {
+        { "-9223372036854775807", 0 },
+        { "-1", 0 },
+        { "9223372036854775807", 99'999 },
+        { "100000", 99'999 },
+        { "99999", 99'999 },
+        { "0", 0 },
+        { "42", 42 },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.unread);
+        PushStore::remove(QStringLiteral("unread"));
+        PushStore::setUnread(std::numeric_limits<qint64>::max(), harbor);
+        const PushContent shown = process(request(
+            "h-lantern", seal(lanternKey, QByteArray(R"({"from":"a","unread":)") + each.unread + "}")));
+        EXPECT_EQ(PushStore::unreadCounts(),
+            (QHash<QUuid, qint64> { { lantern, each.stored }, { harbor, 99'999 } }));
+        EXPECT_EQ(shown.badge(), each.stored + 99'999);
+    }
+    // A count some older writer stored unclamped reads back clamped.
+    PushStore::write(
+        "unread", R"({")" + harbor.toString(QUuid::WithoutBraces).toUpper().toUtf8() + R"(":-5})");
+    EXPECT_EQ(PushStore::unreadCounts().value(harbor), 0);
+}
+
+TEST_F(NotificationServiceTest, ControlAndBidiCharactersNeverReachTheNotification)
+{
+    addBoard(lantern, "h-lantern", lanternKey, "Lantern\u202E\u0007");
+    addBoard(harbor, "h-harbor", harborKey, "Harbor");
+    const struct {
+        const char* what;
+        QString from;
+        QString body;
+        QString title;
+        QString shownBody;
+    } cases[] = {
+        { "an override turning the words round", u"mallory\u202E"_s, u"pay \u202Etnuocca\u202C now"_s,
+            u"mallory in #r · Lantern"_s, u"pay tnuocca now"_s },
+        { "isolates and embeddings", u"\u2066a\u2069\u202Ab\u202B"_s, u"\u2067x\u2068y"_s,
+            u"ab in #r · Lantern"_s, u"xy"_s },
+        { "control characters and line breaks", u"a\u0000\u001B[31mb"_s, u"one\ntwo\r\tthree\u0085\u007F"_s,
+            u"a[31mb in #r · Lantern"_s, u"one two  three"_s },
+        { "right-to-left text and its marks stay", u"\u05D0\u200F"_s, u"\u05E9\u05DC\u05D5\u05DD"_s,
+            u"\u05D0\u200F in #r · Lantern"_s, u"\u05E9\u05DC\u05D5\u05DD"_s },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const QJsonObject payload { { "from", each.from }, { "room", "r" }, { "body", each.body } };
+        const PushContent shown = process(
+            request("h-lantern", seal(lanternKey, QJsonDocument(payload).toJson(QJsonDocument::Compact))));
+        EXPECT_EQ(shown.title(), each.title);
+        EXPECT_EQ(shown.body(), each.shownBody);
+        // The thread and the conversation the click opens keep the sender's name as it came.
+        EXPECT_TRUE(shown.threadIdentifier().endsWith("/#r"));
+    }
 }
 
 TEST_F(NotificationServiceTest, TheSeenIdOnlyRises)

@@ -4,8 +4,6 @@
 
 #include <QJsonArray>
 
-#include <limits>
-
 namespace tavren {
 
 namespace {
@@ -73,16 +71,13 @@ QJsonObject userInfo(const Payload& payload, const PushStore::Board& board)
     return info;
 }
 
-// The counts of every board; a sum beyond 64 bits stays at the largest count.
+// The counts of every board, each clamped again: the store clamps what it reads, but a sum is only as sound
+// as every term.
 qint64 badgeTotal(const QHash<QUuid, qint64>& counts)
 {
     qint64 total = 0;
-    for (const qint64 count : counts) {
-        qint64 sum = 0;
-        if (__builtin_add_overflow(total, count, &sum))
-            sum = count > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-        total = sum;
-    }
+    for (const qint64 count : counts)
+        total += PushStore::clampUnread(count);
     return total;
 }
 
@@ -130,8 +125,8 @@ std::optional<PushContent> NotificationService::rewrite(const PushContent& reque
     const Payload payload = Payload::read(opened->payload);
 
     PushContent content = request;
-    content.setTitle(title(payload, board, boards.size()));
-    content.setBody(payload.body);
+    content.setTitle(notificationText(title(payload, board, boards.size())));
+    content.setBody(notificationText(payload.body));
     content.setThreadIdentifier(thread(payload, board));
     content.setUserInfo(userInfo(payload, board));
     if (payload.id)

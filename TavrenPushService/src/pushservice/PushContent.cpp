@@ -17,6 +17,29 @@ const QLatin1String defaultSound("default");
 
 } // namespace
 
+namespace {
+
+bool isDirectionalFormatting(char16_t unit)
+{
+    return (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069);
+}
+
+} // namespace
+
+QString notificationText(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar unit : text) {
+        const char16_t code = unit.unicode();
+        if (code == u'\n' || code == u'\r' || code == u'\t')
+            shown += u' ';
+        else if (unit.category() != QChar::Other_Control && !isDirectionalFormatting(code))
+            shown += unit;
+    }
+    return shown;
+}
+
 std::optional<qint64> jsonInteger(const QJsonValue& value)
 {
     if (!value.isDouble())

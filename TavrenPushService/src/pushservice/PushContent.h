@@ -48,4 +48,9 @@ private:
 // A JSON number that is a whole number within 64 bits; nothing for 41.5, 1e300 or anything not a number.
 std::optional<qint64> jsonInteger(const QJsonValue& value);
 
+// Text from a board as a notification may show it: line breaks and tabs become spaces, and the other control
+// characters and the bidirectional embeddings, overrides and isolates are removed, so that a push can
+// neither break the desktop's layout nor show its words in another order than they were sent.
+QString notificationText(const QString& text);
+
 } // namespace tavren

@@ -23,8 +23,10 @@ StatusServices NotifierStatusNotifications::statusServices()
 
 void NotifierStatusNotifications::setUnreadChat(const Favorite& favorite, qint64 count)
 {
-    notifier_.setUnread(count, favorite.id);
-    PushStore::setUnread(count, favorite.id);
+    // The board's number, clamped before the dock badge sums it as the push store does.
+    const qint64 clamped = PushStore::clampUnread(count);
+    notifier_.setUnread(clamped, favorite.id);
+    PushStore::setUnread(clamped, favorite.id);
 }
 
 void NotifierStatusNotifications::updateDockBadge()

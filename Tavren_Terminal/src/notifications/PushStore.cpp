@@ -7,6 +7,8 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace tavren {
 
 namespace {
@@ -212,7 +214,7 @@ std::optional<QHash<QUuid, qint64>> PushStore::parseUnread(const QByteArray& byt
         const QUuid id = QUuid::fromString(entry.key());
         // Two spellings of one board never come from our writers; the first in key order stays.
         if (!id.isNull() && !counts.contains(id))
-            counts.insert(id, *count);
+            counts.insert(id, clampUnread(*count));
     }
     return counts;
 }
@@ -237,8 +239,13 @@ void PushStore::setUnread(qint64 count, const QUuid& favoriteID)
 {
     StoreLock lock;
     QHash<QUuid, qint64> counts = unreadCounts();
-    counts.insert(favoriteID, count);
+    counts.insert(favoriteID, clampUnread(count));
     write(QLatin1String(unreadAccount), encodeUnread(counts));
+}
+
+qint64 PushStore::clampUnread(qint64 count)
+{
+    return std::clamp<qint64>(count, 0, unreadLimit);
 }
 
 std::optional<qint64> PushStore::parseSeen(const QByteArray& bytes)

@@ -90,9 +90,15 @@ public:
     // Writes "sound" only when the stored name differs.
     static void setSoundName(const QString& name);
 
+    // A board's unread count as stored and summed: what a board says, clamped to 0…unreadLimit, so that no
+    // board can make a badge of a negative or absurd number, nor a sum that overflows.
+    static constexpr qint64 unreadLimit = 99'999;
+    static qint64 clampUnread(qint64 count);
+
     // Entries whose key is not a UUID text are left out; a value that is not an integer spoils the map.
+    // Values are clamped as they are read.
     static QHash<QUuid, qint64> unreadCounts();
-    // Rewrites the whole map with the board's count set (0 is kept as an entry).
+    // Rewrites the whole map with the board's count set, clamped (0 is kept as an entry).
     static void setUnread(qint64 count, const QUuid& favoriteID);
 
     // 0 when there is no item or it is not a decimal number with an optional sign.

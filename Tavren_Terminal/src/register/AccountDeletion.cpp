@@ -3,6 +3,7 @@
 #include "TavrenANSI/Log.h"
 #include "connections/KeychainHelper.h"
 #include "platform/Scheduler.h"
+#include "register/RegisterForm.h"
 #include "register/RegisterSession.h"
 
 namespace tavren {
@@ -110,7 +111,7 @@ QString AccountDeletion::confirmationMessage(const QString& username, const QStr
 {
     return QStringLiteral("This permanently deletes the account %1 on %2: its mail, settings and personal "
                           "details. Posts in forums and chat rooms stay. It can't be undone.")
-        .arg(username, boardName);
+        .arg(RegisterForm::titleName(username), RegisterForm::titleName(boardName));
 }
 
 QString AccountDeletion::resultTitle()

@@ -148,10 +148,10 @@ std::optional<RegisterForm::Line> RegisterForm::banner(
     if (session.connectionError)
         return Line { *session.connectionError, u"exclamationmark.triangle"_s, Tone::red };
     if (!session.isConnected)
-        return Line { u"Connecting to %1…"_s.arg(favoriteName), u"antenna.radiowaves.left.and.right"_s,
-            Tone::secondary };
+        return Line { u"Connecting to %1…"_s.arg(titleName(favoriteName)),
+            u"antenna.radiowaves.left.and.right"_s, Tone::secondary };
     if (session.policy && !session.policy->allowNewUsers)
-        return Line { u"%1 is not accepting new users right now."_s.arg(session.policy->bbsName),
+        return Line { u"%1 is not accepting new users right now."_s.arg(titleName(session.policy->bbsName)),
             u"hand.raised"_s, Tone::orange };
     return std::nullopt;
 }
@@ -159,7 +159,7 @@ std::optional<RegisterForm::Line> RegisterForm::banner(
 QString RegisterForm::accountTitle(
     const std::optional<RegistrationPolicy>& policy, const QString& favoriteName)
 {
-    return u"Account on %1"_s.arg(policy ? policy->bbsName : favoriteName);
+    return u"Account on %1"_s.arg(titleName(policy ? policy->bbsName : favoriteName));
 }
 
 std::optional<RegisterForm::Line> RegisterForm::statusLine(
@@ -224,7 +224,25 @@ RegisterForm::Submission RegisterForm::submission(const Fields& fields)
 
 QString RegisterForm::welcomeHeadline(const QString& username)
 {
-    return u"You're in, %1!"_s.arg(username);
+    return u"You're in, %1!"_s.arg(titleName(username));
+}
+
+QString RegisterForm::welcomeSubtitle(bool loginSaved)
+{
+    if (loginSaved)
+        return u"Your login is saved. Where would you like to go?"_s;
+    return u"Your login couldn't be saved in the keyring, so keep this password somewhere safe. It is used "
+           "once for the window you open now. Where would you like to go?"_s;
+}
+
+QString RegisterForm::titleName(const QString& name)
+{
+    if (name.size() <= titleNameLimit)
+        return name;
+    qsizetype end = titleNameLimit;
+    if (name.at(end - 1).isHighSurrogate())
+        --end;
+    return name.left(end) + QChar(0x2026);
 }
 
 } // namespace tavren

@@ -108,6 +108,13 @@ public:
     static Submission submission(const Fields& fields);
 
     static QString welcomeHeadline(const QString& username);
+    // Under the headline: whether the login was saved in the keyring, and what to do when it was not.
+    static QString welcomeSubtitle(bool loginSaved);
+
+    // A board's name or a user's where it is part of a title: at most this many characters, the rest cut
+    // with an ellipsis, so that no name a board sends can widen or clip the sheet.
+    static constexpr qsizetype titleNameLimit = 48;
+    static QString titleName(const QString& name);
 };
 
 } // namespace tavren

@@ -414,12 +414,12 @@ bool FavoritesWindowModel::openFrontEnd(
 }
 
 Favorite FavoritesWindowModel::saveLogin(
-    const QString& username, const QString& password, const Favorite& favorite, bool* saved)
+    const QString& username, const QString& password, const Favorite& favorite, bool* saved, bool alert)
 {
     *saved = favorite.hasConnectablePort()
         && KeychainHelper::saveCredential(
             favorite.host, int(favorite.port), favorite.usesTLS, username, password);
-    if (!*saved)
+    if (!*saved && alert)
         emit loginNotSaved(QString::fromUtf8(KeychainHelper::saveFailedMessage));
     Favorite updated = state_.favoritesStore().favorite(favorite.id).value_or(favorite);
     updated.username = username;
@@ -484,32 +484,42 @@ void FavoritesWindowModel::requestRegistration(const Favorite& favorite)
     pendingRegisterFavorite_ = favorite;
 }
 
-void FavoritesWindowModel::saveRegisteredLogin(
+bool FavoritesWindowModel::saveRegisteredLogin(
     const QString& username, const QString& password, const Favorite& favorite)
 {
     bool saved = false;
-    const Favorite updated = saveLogin(username, password, favorite, &saved);
+    const Favorite updated = saveLogin(username, password, favorite, &saved, false);
     state_.markFavoriteAsTavren(updated);
+    if (saved)
+        registeredLogin_.reset();
+    else
+        registeredLogin_ = RegisteredLogin { favorite.id, Typed { username, password } };
+    return saved;
 }
 
 void FavoritesWindowModel::openAfterRegistration(
     const std::optional<RegisterDestination>& destination, const Favorite& favorite)
 {
+    // A login the keyring could not keep is used once, by what opens now, as the login sheets do.
+    std::optional<Typed> typed;
+    if (registeredLogin_ && registeredLogin_->favorite == favorite.id)
+        typed = registeredLogin_->typed;
+    registeredLogin_.reset();
     if (!destination)
         return;
     const Favorite current = state_.favoritesStore().favorite(favorite.id).value_or(favorite);
     switch (*destination) {
     case RegisterDestination::mail:
-        openMail(current);
+        openFrontEnd(FrontEndPurpose::mail, current, typed);
         break;
     case RegisterDestination::chat:
-        openChat(current);
+        openFrontEnd(FrontEndPurpose::chat, current, typed);
         break;
     case RegisterDestination::forums:
-        openForums(current);
+        openFrontEnd(FrontEndPurpose::forums, current, typed);
         break;
     case RegisterDestination::terminal:
-        startTerminal(current, false, std::nullopt, true);
+        startTerminalWith(current, false, std::nullopt, true, typed);
         break;
     }
 }

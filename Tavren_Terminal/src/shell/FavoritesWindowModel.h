@@ -77,7 +77,9 @@ public:
     void connectTerminal(
         const Favorite& favorite, const std::optional<QuickConnectForm::Credentials>& credentials);
     void requestRegistration(const Favorite& favorite);
-    void saveRegisteredLogin(const QString& username, const QString& password, const Favorite& favorite);
+    // True when the keyring took the login.  When it did not, the sign-up sheet says so itself, and the
+    // login goes, once, to the window opened from its welcome.
+    bool saveRegisteredLogin(const QString& username, const QString& password, const Favorite& favorite);
     void openAfterRegistration(
         const std::optional<RegisterDestination>& destination, const Favorite& favorite);
 
@@ -94,6 +96,12 @@ private:
         QString username;
         QString password;
     };
+    // The login of a sign-up that the keyring did not take, for the window its welcome opens.
+    struct RegisteredLogin {
+        QUuid favorite;
+        Typed typed;
+    };
+    std::optional<RegisteredLogin> registeredLogin_;
 
     void terminalWithLoginCheck(const Favorite& favorite);
     void sshTerminal(const Favorite& favorite);
@@ -103,9 +111,10 @@ private:
     // True when a window opened.
     bool openFrontEnd(
         FrontEndPurpose purpose, const Favorite& favorite, const std::optional<Typed>& typed = {});
-    // Saves the typed login and the user name of the stored favourite; the favourite as now stored.
-    Favorite saveLogin(
-        const QString& username, const QString& password, const Favorite& favorite, bool* saved);
+    // Saves the typed login and the user name of the stored favourite; the favourite as now stored.  A login
+    // the keyring refuses is reported through loginNotSaved when `alert` is set.
+    Favorite saveLogin(const QString& username, const QString& password, const Favorite& favorite,
+        bool* saved, bool alert = true);
     void startTerminalWith(const Favorite& favorite, bool club, const std::optional<QString>& launch,
         bool autoLogin, const std::optional<Typed>& typed);
     bool hasLiveFrontEnd(FrontEndPurpose purpose, const QUuid& favoriteID) const;

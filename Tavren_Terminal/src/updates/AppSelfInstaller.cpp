@@ -12,10 +12,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QUuid>
 
 #include <openssl/evp.h>
 
+#include <limits>
 #include <memory>
 
 namespace tavren {
@@ -44,7 +46,7 @@ bool isPlainComponentPath(const QString& path)
 
 // A process whose output is collected up to a bound; `done` gets the exit code (-1 when it did not start,
 // crashed or said too much) and what it printed.
-void runCollecting(QObject* context, const QString& program, const QStringList& arguments,
+QProcess* runCollecting(QObject* context, const QString& program, const QStringList& arguments,
     std::function<void(int, const QByteArray&)> done)
 {
     auto* process = new QProcess(context);
@@ -81,11 +83,19 @@ void runCollecting(QObject* context, const QString& program, const QStringList& 
             (*finish)(-1);
     });
     process->start(program, arguments);
+    return process;
+}
+
+QNetworkReply::NetworkError stalled()
+{
+    // The transfer timeout aborts the request with this code; the installer's own aborts disconnect first.
+    return QNetworkReply::OperationCanceledError;
 }
 
 } // namespace
 
 struct AppSelfInstaller::Attempt {
+    quint64 id = 0;
     QUrl url;
     QString sha256;
     Status status;
@@ -96,6 +106,9 @@ struct AppSelfInstaller::Attempt {
     qint64 received = 0;
     bool tooLarge = false;
     QPointer<QNetworkReply> reply;
+    QPointer<QProcess> process;
+    // Nothing when the server had no signature to give.
+    std::optional<QByteArray> signature;
     QString tree;
 };
 
@@ -193,6 +206,7 @@ void AppSelfInstaller::install(
     }
     installing_ = true;
     attempt_ = std::make_unique<Attempt>();
+    attempt_->id = ++attempts_;
     attempt_->url = archive;
     attempt_->sha256 = sha256.value_or(QString()).trimmed();
     attempt_->status = std::move(status);
@@ -206,7 +220,20 @@ void AppSelfInstaller::report(const QString& text)
         attempt_->status(text);
 }
 
-void AppSelfInstaller::fail(const Error& error)
+bool AppSelfInstaller::isCurrent(quint64 id) const
+{
+    return attempt_ && attempt_->id == id;
+}
+
+bool AppSelfInstaller::cancel()
+{
+    if (!attempt_)
+        return false;
+    end(std::nullopt);
+    return true;
+}
+
+void AppSelfInstaller::end(const std::optional<Error>& error)
 {
     if (!attempt_)
         return;
@@ -216,16 +243,39 @@ void AppSelfInstaller::fail(const Error& error)
         attempt->reply->abort();
         attempt->reply->deleteLater();
     }
+    if (attempt->process && attempt->process->state() != QProcess::NotRunning) {
+        // A tar that still writes would put files back into the folder removed below.
+        attempt->process->kill();
+        attempt->process->waitForFinished(5'000);
+    }
     attempt->archive.reset();
+    if (!attempt->work.isEmpty())
+        removeTree(attempt->work);
     installing_ = false;
-    // What was written stays in the work folder for a look; nothing else was touched.
-    if (attempt->failed)
-        attempt->failed(error);
+    if (error && attempt->failed)
+        attempt->failed(*error);
+}
+
+bool AppSelfInstaller::removeTree(const QString& path)
+{
+    const QFileInfo top(path);
+    if (top.isSymLink() || !top.isDir())
+        return QFile::remove(path) || !top.exists();
+    // A folder the archive made read-only (or unreadable) keeps its entries until it is opened again.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QDir folder(path);
+    for (const QFileInfo& entry :
+        folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        if (entry.isDir() && !entry.isSymLink())
+            removeTree(entry.filePath());
+    }
+    return QDir(path).removeRecursively();
 }
 
 QNetworkReply* AppSelfInstaller::get(const QUrl& url)
 {
     QNetworkRequest request(url);
+    request.setTransferTimeout(int(services_.stallLimit.count()));
     if (services_.tls)
         request.setSslConfiguration(*services_.tls);
     // Redirects are followed only where they stay as safe (https to https).
@@ -256,7 +306,7 @@ void AppSelfInstaller::download()
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         if (!attempt_ || attempt_->reply != reply)
             return;
-        const QByteArray chunk = reply->readAll();
+        const QByteArray chunk = reply->read(services_.downloadLimit + 1 - attempt_->received);
         attempt_->received += chunk.size();
         if (attempt_->received > services_.downloadLimit) {
             failWith(Failure::badDownload);
@@ -273,15 +323,14 @@ void AppSelfInstaller::download()
         attempt_->reply = nullptr;
         const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!code.isValid()) {
-            // No answer of the server's at all: the transport's own sentence.
-            fail({ std::nullopt, reply->errorString() });
+            failUnanswered(reply);
             return;
         }
         if (code.toInt() != 200 || reply->error() != QNetworkReply::NoError) {
             failWith(Failure::badDownload);
             return;
         }
-        const QByteArray rest = reply->readAll();
+        const QByteArray rest = reply->read(services_.downloadLimit + 1 - attempt_->received);
         attempt_->received += rest.size();
         attempt_->hash.addData(rest);
         if (attempt_->received > services_.downloadLimit || attempt_->archive->write(rest) != rest.size()
@@ -290,21 +339,77 @@ void AppSelfInstaller::download()
             return;
         }
         attempt_->archive->close();
-        downloaded();
+        fetchSignature();
     });
 }
 
-void AppSelfInstaller::downloaded()
+void AppSelfInstaller::failUnanswered(QNetworkReply* reply)
 {
+    if (reply->error() == stalled())
+        failWith(Failure::badDownload);
+    else
+        fail({ std::nullopt, reply->errorString() }); // no answer of the server's: the transport's sentence
+}
+
+// Still part of the download: the detached signature, kept for the check that follows.
+void AppSelfInstaller::fetchSignature()
+{
+    QUrl url = attempt_->url;
+    url.setPath(url.path() + u".sig"_s);
+    QNetworkReply* reply = get(url);
+    attempt_->reply = reply;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (attempt_ && attempt_->reply == reply && reply->bytesAvailable() > signatureLimit)
+            failWith(Failure::signatureInvalid);
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (!attempt_ || attempt_->reply != reply)
+            return;
+        attempt_->reply = nullptr;
+        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!code.isValid()) {
+            failUnanswered(reply);
+            return;
+        }
+        if (reply->error() == stalled()) {
+            failWith(Failure::badDownload);
+            return;
+        }
+        // Any other answer is no signature, which the check that follows refuses.
+        if (code.toInt() == 200 && reply->error() == QNetworkReply::NoError)
+            attempt_->signature = reply->read(signatureLimit + 1);
+        verifyDownload();
+    });
+}
+
+void AppSelfInstaller::verifyDownload()
+{
+    report(u"Verifying download…"_s);
     if (!attempt_->sha256.isEmpty()) {
-        report(u"Verifying download…"_s);
         const QString actual = QString::fromLatin1(attempt_->hash.result().toHex());
         if (attempt_->sha256.compare(actual, Qt::CaseInsensitive) != 0) {
             failWith(Failure::checksumMismatch);
             return;
         }
     }
+    if (!signatureIsValid()) {
+        failWith(Failure::signatureInvalid);
+        return;
+    }
     unpack();
+}
+
+void AppSelfInstaller::run(
+    const QString& program, const QStringList& arguments, std::function<void(int, const QByteArray&)> done)
+{
+    const quint64 id = attempt_->id;
+    attempt_->process = runCollecting(
+        this, program, arguments, [this, id, done = std::move(done)](int code, const QByteArray& output) {
+            // A process of an attempt that has ended (failed, cancelled) has nothing left to say.
+            if (isCurrent(id))
+                done(code, output);
+        });
 }
 
 void AppSelfInstaller::unpack()
@@ -312,18 +417,14 @@ void AppSelfInstaller::unpack()
     report(u"Unpacking…"_s);
     const QString archive = attempt_->archive->fileName();
     const QStringList common { u"--quoting-style=escape"_s, u"--numeric-owner"_s, u"-z"_s, u"-f"_s, archive };
-    runCollecting(this, services_.tar, QStringList { u"-t"_s } + common,
+    run(services_.tar, QStringList { u"-t"_s } + common,
         [this, archive, common](int code, const QByteArray& names) {
-            if (!attempt_)
-                return;
             if (code != 0) {
                 failWith(Failure::badDownload);
                 return;
             }
-            runCollecting(this, services_.tar, QStringList { u"-t"_s, u"-v"_s } + common,
+            run(services_.tar, QStringList { u"-t"_s, u"-v"_s } + common,
                 [this, names](int verboseCode, const QByteArray& verbose) {
-                    if (!attempt_)
-                        return;
                     if (verboseCode != 0) {
                         failWith(Failure::badDownload);
                         return;
@@ -333,13 +434,37 @@ void AppSelfInstaller::unpack()
         });
 }
 
+namespace {
+
+// "<mode> <owner>/<group> <size> <date> <time> " and then the name, as GNU tar prints it in the C locale.
+QString verboseHead()
+{
+    return u"^(\\S)\\S*\\s+\\S+\\s+(\\S+)\\s+\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}(?::\\d{2})? "_s;
+}
+
+} // namespace
+
+qint64 AppSelfInstaller::unpackedSize(const QStringList& verbose)
+{
+    static const QRegularExpression head(verboseHead());
+    qint64 total = 0;
+    for (const QString& line : verbose) {
+        const QRegularExpressionMatch match = head.match(line);
+        bool ok = false;
+        const qint64 size = match.hasMatch() ? match.captured(2).toLongLong(&ok) : 0;
+        if (!ok || size < 0 || size > std::numeric_limits<qint64>::max() / 2 - total)
+            return std::numeric_limits<qint64>::max();
+        total += size + entryOverhead;
+    }
+    return total;
+}
+
 bool AppSelfInstaller::entriesAreSafe(const QStringList& names, const QStringList& verbose)
 {
     if (names.size() != verbose.size() || names.isEmpty())
         return false;
     // "<mode> <owner>/<group> <size> <date> <time> " and then the name, as GNU tar prints it in the C locale.
-    static const QRegularExpression head(
-        u"^(\\S)\\S*\\s+\\S+\\s+\\S+\\s+\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}(?::\\d{2})? "_s);
+    static const QRegularExpression head(verboseHead());
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString& name = names[i];
         const QRegularExpressionMatch match = head.match(verbose[i]);
@@ -372,7 +497,15 @@ void AppSelfInstaller::listed(const QByteArray& names, const QByteArray& verbose
             list.removeLast();
         return list;
     };
-    if (!entriesAreSafe(lines(names), lines(verbose))) {
+    const QStringList entries = lines(verbose);
+    if (!entriesAreSafe(lines(names), entries)) {
+        failWith(Failure::badDownload);
+        return;
+    }
+    // Sizes as the archive states them; tar writes no more than that for plain files and folders.
+    const qint64 needed = unpackedSize(entries);
+    const QStorageInfo volume(attempt_->work);
+    if (needed > services_.unpackLimit || (volume.isValid() && needed > volume.bytesAvailable())) {
         failWith(Failure::badDownload);
         return;
     }
@@ -381,12 +514,10 @@ void AppSelfInstaller::listed(const QByteArray& names, const QByteArray& verbose
         fail({ std::nullopt, u"The update couldn't be unpacked in "_s + attempt_->work + u"."_s });
         return;
     }
-    runCollecting(this, services_.tar,
+    run(services_.tar,
         { u"-x"_s, u"-z"_s, u"--no-same-owner"_s, u"--no-overwrite-dir"_s, u"-f"_s,
             attempt_->archive->fileName(), u"-C"_s, unpacked },
         [this](int code, const QByteArray&) {
-            if (!attempt_)
-                return;
             if (code != 0) {
                 failWith(Failure::badDownload);
                 return;
@@ -417,36 +548,7 @@ void AppSelfInstaller::extracted()
         return;
     }
     attempt_->tree = *tree;
-    fetchSignature();
-}
-
-void AppSelfInstaller::fetchSignature()
-{
-    report(u"Verifying signature…"_s);
-    QUrl url = attempt_->url;
-    url.setPath(url.path() + u".sig"_s);
-    QNetworkReply* reply = get(url);
-    attempt_->reply = reply;
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (attempt_ && attempt_->reply == reply && reply->bytesAvailable() > signatureLimit)
-            failWith(Failure::signatureInvalid);
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        if (!attempt_ || attempt_->reply != reply)
-            return;
-        attempt_->reply = nullptr;
-        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!code.isValid()) {
-            fail({ std::nullopt, reply->errorString() });
-            return;
-        }
-        if (code.toInt() != 200 || reply->error() != QNetworkReply::NoError) {
-            failWith(Failure::signatureInvalid);
-            return;
-        }
-        checkSignature(reply->read(signatureLimit + 1));
-    });
+    handOver();
 }
 
 bool AppSelfInstaller::verifySignature(
@@ -467,25 +569,21 @@ bool AppSelfInstaller::verifySignature(
         == 1;
 }
 
-void AppSelfInstaller::checkSignature(const QByteArray& signature)
+bool AppSelfInstaller::signatureIsValid() const
 {
     const std::optional<QByteArray> key = publicKey();
+    if (!key || !attempt_->signature)
+        return false;
     QFile archive(attempt_->archive->fileName());
-    if (!archive.open(QIODevice::ReadOnly)) {
-        fail({ std::nullopt, archive.errorString() });
-        return;
-    }
+    if (!archive.open(QIODevice::ReadOnly))
+        return false;
     // Ed25519 signs the message whole; the archive is mapped, not read into memory.
     const qint64 size = archive.size();
     uchar* bytes = size > 0 ? archive.map(0, size) : nullptr;
-    const bool valid = key && (size == 0 || bytes) && verifySignature(*key, bytes, size, signature);
+    const bool valid = (size == 0 || bytes) && verifySignature(*key, bytes, size, *attempt_->signature);
     if (bytes)
         archive.unmap(bytes);
-    if (!valid) {
-        failWith(Failure::signatureInvalid);
-        return;
-    }
-    handOver();
+    return valid;
 }
 
 QString AppSelfInstaller::shellQuote(const QString& text)

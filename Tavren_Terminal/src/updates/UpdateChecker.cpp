@@ -95,6 +95,13 @@ std::optional<QString> UpdateChecker::requestAddress()
         + QStringLiteral("&os=") + services_.osVersion + QStringLiteral("&instance=") + instanceId();
 }
 
+bool UpdateChecker::isConfigured() const
+{
+    return services_.environment(urlVariable)
+        || !services_.defaults->value(QLatin1String(serviceHostKey)).toString().isEmpty()
+        || releaseListAddress();
+}
+
 std::optional<QString> UpdateChecker::releaseListAddress() const
 {
     const QString host = services_.defaults->value(QLatin1String(webHostKey)).toString();
@@ -140,8 +147,19 @@ void UpdateChecker::check(Done done)
     emit changed();
     const std::optional<QString> endpoint = requestAddress();
     const std::optional<QString> releaseList = releaseListAddress();
-    if (!endpoint && !releaseList)
+    if (!endpoint && !releaseList) {
         Log::debug("[Updates] No update host is configured; nothing to check");
+        // Answered from the event loop like every other check, so the caller's display runs its course.
+        QMetaObject::invokeMethod(
+            this,
+            [this, done = std::move(done)]() mutable {
+                lastError_ = QLatin1String(notConfigured);
+                available_.reset();
+                finish(std::move(done), std::nullopt);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
 
     QPointer<UpdateChecker> self(this);
     auto fallBack = [self, releaseList, done](const std::optional<UpdateFeed>& feed) mutable {
@@ -172,6 +190,8 @@ QList<UpdateBuildNotes> UpdateChecker::notesFor(
     }
     std::stable_sort(notes.begin(), notes.end(),
         [](const UpdateBuildNotes& a, const UpdateBuildNotes& b) { return a.build > b.build; });
+    if (notes.size() > notesLimit)
+        notes.resize(notesLimit);
     if (!notes.isEmpty())
         return notes;
     if (release.features && !release.features->isEmpty())

@@ -90,11 +90,18 @@ public:
     // The running kernel's "<major>.<minor>".
     static QString osVersion();
     // The notes of the builds an update brings, highest first: whatsNew's entries in (current, offered],
-    // else the release's own features with its date, else none.
+    // at most `notesLimit` of them, else the release's own features with its date, else none.
+    static constexpr qsizetype notesLimit = 20;
     static QList<UpdateBuildNotes> notesFor(
         const UpdateFeed& feed, const UpdateRelease& release, qint64 current);
 
     static constexpr const char* unreachable = "Could not reach the update server.";
+    // Said instead of checking when neither the settings nor the environment name an update service.
+    static constexpr const char* notConfigured
+        = "No update service is set up for this copy. To check for updates, set updateServiceHost in "
+          "~/.config/tavren/tavren-terminal.conf.";
+    // Something to ask: the environment's endpoint, the service host or the release list's web host.
+    bool isConfigured() const;
 
 signals:
     // A published field changed.

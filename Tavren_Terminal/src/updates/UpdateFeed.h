@@ -60,7 +60,16 @@ struct UpdateRelease {
 // The update service's document, and the release list's, which has the same form.  Decoding is all or
 // nothing: a missing required key or a value of another type anywhere, even in one feature deep in
 // "whatsNew", fails the whole document.  Optional keys may be absent or null; unknown keys are ignored.
+// What a feed lists is capped as it is read: the first entries of each list are kept, and each text is cut
+// to its limit (an address too long is none).
 struct UpdateFeed {
+    static constexpr qsizetype whatsNewLimit = 1'000;
+    static constexpr qsizetype featuresLimit = 30; // of one build, or of one release
+    static constexpr qsizetype nameLimit = 64; // a symbol, a colour, a date, a version, a build's text
+    static constexpr qsizetype titleLimit = 200;
+    static constexpr qsizetype descriptionLimit = 1'000;
+    static constexpr qsizetype addressLimit = 2'048;
+
     std::optional<UpdateRelease> server; // decoded, never used
     std::optional<UpdateRelease> terminal;
     std::optional<QList<UpdateBuildNotes>> whatsNew;

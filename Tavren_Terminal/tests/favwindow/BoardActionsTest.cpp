@@ -240,6 +240,30 @@ TEST_F(BoardActions_, RegistrationSavesTheLoginMarksTheBoardAndOpensTheChosenPla
     EXPECT_EQ(factory_.forums.front()->login, (KeychainHelper::Login { "newbie", "generated" }));
 }
 
+// The sign-up sheet's welcome says itself that the login was not saved: no alert on top of it, and the
+// login goes once to the window it opens.
+TEST_F(BoardActions_, ASignUpWhoseLoginCannotBeSavedHandsItToTheWindowItOpensOnce)
+{
+    UnavailableSecretStore none;
+    SecretStore::replaceForTesting(&none, &none);
+    KeychainHelper::resetForTesting();
+    const Favorite board = test::telnetBoard("Plain", "plain.example.com");
+    makeModel({ board });
+    QStringList told;
+    QObject::connect(&model(), &FavoritesWindowModel::loginNotSaved, [&](const QString& m) { told << m; });
+    EXPECT_FALSE(model().saveRegisteredLogin("auditor", "generated", board));
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_EQ(state_->favoritesStore().favorite(board.id)->username, "auditor");
+
+    model().openAfterRegistration(RegisterDestination::chat, board);
+    ASSERT_EQ(openedChats.size(), 1u);
+    EXPECT_EQ(factory_.chats.front()->login, (KeychainHelper::Login { "auditor", "generated" }));
+    // Once: the next window asks for the login as any would without a keyring.
+    model().openAfterRegistration(RegisterDestination::mail, board);
+    EXPECT_EQ(raised, std::vector { Sheet::mailLogin });
+    SecretStore::replaceForTesting(&preferred_, &legacy_);
+}
+
 TEST_F(BoardActions_, TheTerminalSheetOffersWhatTheBoardAllowsAndStartsFromTheStoredName)
 {
     Favorite ssh = test::telnetBoard("SSH", "ssh.example.com", 22);

@@ -50,6 +50,7 @@ protected:
             RegisterBoard { u"Owl Board"_s, u"127.0.0.1"_s, board->port(), false },
             [this](const QString& username, const QString& password) {
                 registered.append({ username, password });
+                return loginSaves;
             },
             [this](std::optional<Destination> destination) { opened.append(destination); }, nullptr,
             std::move(services));
@@ -104,6 +105,7 @@ protected:
     std::unique_ptr<RegisterBoardProcess> board = std::make_unique<RegisterBoardProcess>();
     std::unique_ptr<RegisterSheet> sheet;
     int agreements = 0;
+    bool loginSaves = true; // what saving the accepted login answers
     QList<std::pair<QString, QString>> registered;
     QList<std::optional<Destination>> opened;
 };
@@ -220,6 +222,10 @@ TEST_F(RegisterSheetPeer, ARegistrationSendsTheTrimmedFormAndTheWelcomeOpensTheC
     EXPECT_EQ(sheet->windowTitle(), u"Welcome"_s);
     EXPECT_FALSE(shows(u"cancel"_s)) << "no toolbar";
     EXPECT_EQ(part<QLabel>(u"headline"_s).text(), u"You're in, new user!"_s);
+    EXPECT_EQ(
+        part<QLabel>(u"welcomeSubtitle"_s).text(), u"Your login is saved. Where would you like to go?"_s);
+    EXPECT_FALSE(shows(u"unsavedPassword"_s));
+    EXPECT_EQ(sheet->isLoginSaved(), true);
     EXPECT_EQ(requests(u"register"_s),
         (QList<QJsonObject> { { { "type", "register" }, { "username", "new user" }, { "password", password },
             { "language", "de" }, { "realName", "Ann Lee" } } }))
@@ -234,6 +240,53 @@ TEST_F(RegisterSheetPeer, ARegistrationSendsTheTrimmedFormAndTheWelcomeOpensTheC
     clock.advance(RegisterSession::logoffCloseDelay);
     ASSERT_TRUE(waitUntil([&] { return board->hasRecord("afterLogoff", true); }));
     EXPECT_EQ(requests(u"logoff"_s).size(), 1) << "the button, the hiding and the end say goodbye once";
+}
+
+// Without a keyring the accepted login would be lost: the welcome says it was not saved and shows the
+// password the board accepted (not one drawn since), in the clear, with a copy button.
+TEST_F(RegisterSheetPeer, ALoginThatCannotBeSavedIsShownOnTheWelcomeWithItsCopyButton)
+{
+    loginSaves = false;
+    openConnected();
+    typeCheckedName(u"auditor"_s);
+    const QString password = sheet->fields().password;
+    part<QPushButton>(u"create"_s).click();
+    part<QToolButton>(u"generate"_s).click();
+    ASSERT_TRUE(waitUntil([&] { return sheet->mode() == Mode::welcome; }));
+
+    EXPECT_EQ(registered, (QList<std::pair<QString, QString>> { { u"auditor"_s, password } }));
+    EXPECT_EQ(sheet->isLoginSaved(), false);
+    EXPECT_EQ(part<QLabel>(u"headline"_s).text(), u"You're in, auditor!"_s);
+    const QString subtitle = part<QLabel>(u"welcomeSubtitle"_s).text();
+    EXPECT_EQ(subtitle,
+        u"Your login couldn't be saved in the keyring, so keep this password somewhere safe. It is used once "
+        "for the window you open now. Where would you like to go?"_s);
+    EXPECT_FALSE(subtitle.contains(u"Your login is saved"_s));
+    EXPECT_TRUE(shows(u"unsavedPassword"_s));
+    EXPECT_EQ(part<QLabel>(u"unsavedPasswordText"_s).text(), password);
+    part<QToolButton>(u"copyUnsavedPassword"_s).click();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    EXPECT_EQ(clipboard->text(), password);
+    EXPECT_EQ(clipboard->mimeData()->data(u"x-kde-passwordManagerHint"_s), "secret");
+
+    part<QPushButton>(u"chat"_s).click();
+    EXPECT_EQ(opened, QList<std::optional<Destination>> { Destination::chat });
+}
+
+TEST(RegisterFormNames, ABoardsNameInATitleIsCutToTheLimit)
+{
+    const QString huge(60'000, u'W');
+    EXPECT_EQ(RegisterForm::accountTitle(std::nullopt, huge),
+        u"Account on "_s + QString(RegisterForm::titleNameLimit, u'W') + u'…');
+    EXPECT_EQ(RegisterForm::accountTitle(std::nullopt, u"Owl Board"_s), u"Account on Owl Board"_s);
+    RegisterForm::SessionState connecting {};
+    EXPECT_EQ(RegisterForm::banner(connecting, huge)->text,
+        u"Connecting to "_s + QString(RegisterForm::titleNameLimit, u'W') + u"……"_s);
+    // A pair of surrogates is never cut in two.
+    QString faces = u"x"_s;
+    for (int i = 0; i < 40; ++i)
+        faces += QString::fromUcs4(U"\U0001F989", 1);
+    EXPECT_EQ(RegisterForm::titleName(faces), faces.left(RegisterForm::titleNameLimit - 1) + u'…');
 }
 
 TEST_F(RegisterSheetPeer, ARefusedRegistrationShowsTheBoardsWordsAndCanBeTriedAgain)

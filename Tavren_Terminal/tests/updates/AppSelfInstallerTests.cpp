@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <signal.h>
 
 namespace tavren {
@@ -15,8 +17,11 @@ namespace {
 
 using namespace tavren::testing;
 
-const QStringList allStatuses { "Downloading…", "Verifying download…", "Unpacking…", "Verifying signature…",
-    "Installing…", "Relaunching…" };
+// The signature is checked as part of verifying the download, before anything is unpacked.
+const QStringList allStatuses { "Downloading…", "Verifying download…", "Unpacking…", "Installing…",
+    "Relaunching…" };
+const QStringList throughVerifying = allStatuses.mid(0, 2);
+const QStringList throughUnpacking = allStatuses.mid(0, 3);
 
 struct Outcome {
     QStringList statuses;
@@ -130,8 +135,6 @@ TEST(AppSelfInstaller, EveryRefusalLeavesTheInstallAsItWasAndAllowsAnotherAttemp
     AppSelfInstaller installer(prefix.services(server.tls()));
 
     using F = AppSelfInstaller::Failure;
-    const QStringList throughUnpacking = allStatuses.mid(0, 1) + allStatuses.mid(2, 1);
-    const QStringList throughSignature = throughUnpacking + allStatuses.mid(3, 1);
     const struct {
         const char* path;
         std::optional<QString> sha256;
@@ -140,7 +143,7 @@ TEST(AppSelfInstaller, EveryRefusalLeavesTheInstallAsItWasAndAllowsAnotherAttemp
     } cases[] = {
         { "/missing", std::nullopt, F::badDownload, { "Downloading…" } },
         { "/206", std::nullopt, F::badDownload, { "Downloading…" } },
-        { "/sum", QString(64, '0'), F::checksumMismatch, { "Downloading…", "Verifying download…" } },
+        { "/sum", QString(64, '0'), F::checksumMismatch, throughVerifying },
         { "/not-gzip", std::nullopt, F::badDownload, throughUnpacking },
         { "/traversal", std::nullopt, F::badDownload, throughUnpacking },
         { "/absolute", std::nullopt, F::badDownload, throughUnpacking },
@@ -148,9 +151,9 @@ TEST(AppSelfInstaller, EveryRefusalLeavesTheInstallAsItWasAndAllowsAnotherAttemp
         { "/hardlink-out", std::nullopt, F::badDownload, throughUnpacking },
         { "/device", std::nullopt, F::badDownload, throughUnpacking },
         { "/no-program", std::nullopt, F::appNotFound, throughUnpacking },
-        { "/bad-sig", QString(""), F::signatureInvalid, throughSignature },
-        { "/other-key", std::nullopt, F::signatureInvalid, throughSignature },
-        { "/no-sig", std::nullopt, F::signatureInvalid, throughSignature },
+        { "/bad-sig", QString(""), F::signatureInvalid, throughVerifying },
+        { "/other-key", std::nullopt, F::signatureInvalid, throughVerifying },
+        { "/no-sig", std::nullopt, F::signatureInvalid, throughVerifying },
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.path);
@@ -159,17 +162,155 @@ TEST(AppSelfInstaller, EveryRefusalLeavesTheInstallAsItWasAndAllowsAnotherAttemp
         EXPECT_EQ(outcome.error->failure, each.failure) << outcome.error->description().toStdString();
         EXPECT_EQ(outcome.statuses, each.statuses);
         EXPECT_FALSE(installer.isInstalling());
+        EXPECT_EQ(workFolders(prefix), QStringList());
     }
     EXPECT_EQ(prefix.exits, 0);
     EXPECT_EQ(readFile(prefix.root + "/BUILD"), "100\n");
     EXPECT_FALSE(QFileInfo::exists(prefix.dir.path() + "/escaped"));
     EXPECT_FALSE(QFileInfo::exists(prefix.base + "/escaped"));
     EXPECT_FALSE(QFileInfo::exists("/tmp/tavren-absolute-entry"));
-    for (const QString& work : workFolders(prefix)) {
-        EXPECT_TRUE(work.startsWith(AppSelfInstaller::workPrefix));
-        EXPECT_EQ(QFileInfo(prefix.temporary + "/" + work).permissions() & 0x0fff,
-            QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+// Ends the stand-in program, so the handed-over script runs to its end inside the test's own folder.
+void letTheScriptFinish(InstallPrefix& prefix)
+{
+    prefix.standIn.kill();
+    prefix.standIn.waitForFinished(-1);
+    waitFor([&] { return !prefix.started().isEmpty() && !QFileInfo::exists(prefix.root + ".installing"); });
+    EXPECT_EQ(readFile(prefix.root + "/BUILD"), "512\n");
+}
+
+QString makeBomb(const InstallPrefix& prefix, const QString& name, qint64 zeros)
+{
+    const QString file = prefix.archives + "/" + name;
+    EXPECT_EQ(runTool("/usr/bin/python3",
+                  { TAVREN_SOURCE_DIR "/Tavren_Terminal/tests/updates/hostile_archive.py", "bomb", file,
+                      QString::number(zeros) })
+                  .exitCode,
+        0);
+    return file;
+}
+
+// A small archive that unpacks to far more: unsigned, it never reaches tar; signed, the stated sizes are
+// over the limit and tar never extracts it.  Either way nothing stays on disk, however often it is tried.
+TEST(AppSelfInstaller, AnArchiveBombIsNeverUnpackedAndLeavesNothingBehind)
+{
+    InstallPrefix prefix(100);
+    constexpr qint64 zeros = 16 << 20;
+    makeBomb(prefix, "bomb.tar.gz", zeros);
+    ASSERT_TRUE(writeFile(prefix.archives + "/garbage.sig", QByteArray(64, '\x5a')));
+    ASSERT_TRUE(QFile::copy(prefix.archives + "/bomb.tar.gz", prefix.archives + "/signed.tar.gz"));
+    sign(prefix.key, prefix.archives + "/signed.tar.gz");
+    ArchiveServer server(prefix.archives,
+        { { "/unsigned", served(200, "bomb.tar.gz") }, { "/unsigned.sig", served(200, "garbage.sig") },
+            { "/signed", served(200, "signed.tar.gz") },
+            { "/signed.sig", served(200, "signed.tar.gz.sig") } });
+    ASSERT_TRUE(server.isRunning());
+    AppSelfInstaller::Services services = prefix.services(server.tls());
+    services.unpackLimit = zeros / 2;
+    // A tar that notes each run: the unsigned archive must never reach it.
+    const QString tarLog = prefix.base + "/tar-runs";
+    const QString tar = prefix.base + "/tar";
+    ASSERT_TRUE(writeFile(tar,
+        "#!/bin/sh\necho \"$1\" >>" + QFile::encodeName(AppSelfInstaller::shellQuote(tarLog))
+            + "\nexec tar \"$@\"\n",
+        QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    services.tar = tar;
+    AppSelfInstaller installer(services);
+
+    using F = AppSelfInstaller::Failure;
+    const struct {
+        const char* path;
+        F failure;
+        QStringList statuses;
+        QByteArray tarRuns;
+    } cases[] = {
+        { "/unsigned", F::signatureInvalid, throughVerifying, "" },
+        // Listed twice (names, then modes and sizes), never extracted.
+        { "/signed", F::badDownload, throughUnpacking, "-t\n-t\n" },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.path);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QFile::remove(tarLog);
+            const Outcome outcome = runInstall(installer, prefix, server.url(each.path), std::nullopt);
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->failure, each.failure);
+            EXPECT_EQ(outcome.statuses, each.statuses);
+            EXPECT_EQ(readFile(tarLog), each.tarRuns);
+            EXPECT_EQ(workFolders(prefix), QStringList());
+        }
     }
+    EXPECT_FALSE(installer.isInstalling());
+    EXPECT_EQ(readFile(prefix.root + "/BUILD"), "100\n");
+}
+
+TEST(AppSelfInstaller, EntriesCountTheirStatedSizesAndABlockEach)
+{
+    const qint64 block = AppSelfInstaller::entryOverhead;
+    const QStringList listing { "drwxr-xr-x 0/0               0 2026-01-02 03:04 t/",
+        "-rw-r--r-- 0/0            1000 2026-01-02 03:04 t/BUILD",
+        "-rw-r--r-- 0/0      1073741824 2026-01-02 03:04:05 t/zeros" };
+    EXPECT_EQ(AppSelfInstaller::unpackedSize(listing), 1000 + 1073741824 + 3 * block);
+    EXPECT_EQ(AppSelfInstaller::unpackedSize({ "-rw-r--r-- 0/0 99999999999999999999 2026-01-02 03:04 t/x" }),
+        std::numeric_limits<qint64>::max());
+    EXPECT_EQ(AppSelfInstaller::unpackedSize({ "not a listing" }), std::numeric_limits<qint64>::max());
+}
+
+// A server that takes a request and sends nothing more ends the attempt after the stall limit, with the
+// download's sentence; the next install is not refused.
+TEST(AppSelfInstaller, AStalledServerEndsTheAttemptAndTheNextInstallGoesThrough)
+{
+    InstallPrefix prefix(100);
+    const QString archive = prefix.makeArchive(512, prefix.key);
+    ArchiveServer server(prefix.archives,
+        { { "/archive-stalls", "hang" }, { "/signature-stalls", served(200, archive) },
+            { "/signature-stalls.sig", "hang" }, { "/u", served(200, archive) },
+            { "/u.sig", served(200, archive + ".sig") } });
+    ASSERT_TRUE(server.isRunning());
+    AppSelfInstaller::Services services = prefix.services(server.tls());
+    services.stallLimit = std::chrono::milliseconds(300);
+    AppSelfInstaller installer(services);
+    for (const char* path : { "/archive-stalls", "/signature-stalls" }) {
+        SCOPED_TRACE(path);
+        const Outcome outcome = runInstall(installer, prefix, server.url(path), std::nullopt);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->description(), "The update could not be downloaded.");
+        EXPECT_EQ(outcome.statuses, QStringList { "Downloading…" });
+        EXPECT_FALSE(installer.isInstalling());
+        EXPECT_EQ(workFolders(prefix), QStringList());
+    }
+    const Outcome next = runInstall(installer, prefix, server.url("/u"), std::nullopt);
+    EXPECT_FALSE(next.error);
+    EXPECT_EQ(next.statuses, allStatuses);
+    letTheScriptFinish(prefix);
+}
+
+TEST(AppSelfInstaller, ACancelledAttemptLeavesNothingAndAllowsAnother)
+{
+    InstallPrefix prefix(100);
+    const QString archive = prefix.makeArchive(512, prefix.key);
+    ArchiveServer server(prefix.archives,
+        { { "/slow", "hang" }, { "/u", served(200, archive) }, { "/u.sig", served(200, archive + ".sig") } });
+    ASSERT_TRUE(server.isRunning());
+    AppSelfInstaller installer(prefix.services(server.tls()));
+    EXPECT_FALSE(installer.cancel());
+    bool failed = false;
+    installer.install(
+        server.url("/slow"), std::nullopt, [](const QString&) {},
+        [&](const AppSelfInstaller::Error&) { failed = true; });
+    processUntil([&] { return server.paths().contains("/slow"); });
+    ASSERT_EQ(workFolders(prefix).size(), 1);
+    EXPECT_TRUE(installer.cancel());
+    EXPECT_FALSE(installer.isInstalling());
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(workFolders(prefix), QStringList());
+
+    const Outcome next = runInstall(installer, prefix, server.url("/u"), std::nullopt);
+    EXPECT_FALSE(next.error);
+    EXPECT_EQ(next.statuses, allStatuses);
+    EXPECT_FALSE(installer.cancel()); // the script has it now
+    letTheScriptFinish(prefix);
 }
 
 TEST(AppSelfInstaller, AnArchiveLargerThanTheLimitIsABadDownload)

@@ -228,10 +228,17 @@ TEST_F(UpdateCheckerTest, WithoutAnyHostNothingIsAsked)
     FeedServer server({});
     ASSERT_TRUE(server.isRunning());
     auto checker = makeChecker(server, std::nullopt, false);
+    EXPECT_FALSE(checker->isConfigured());
     EXPECT_EQ(checker->requestAddress(), std::nullopt);
     EXPECT_EQ(checkNow(*checker), std::nullopt);
-    EXPECT_EQ(checker->lastError(), "Could not reach the update server.");
+    // Not a failure to reach anything: a sentence that names the setting to fill in.
+    EXPECT_EQ(checker->lastError(),
+        "No update service is set up for this copy. To check for updates, set updateServiceHost in "
+        "~/.config/tavren/tavren-terminal.conf.");
+    EXPECT_FALSE(checker->isChecking());
     EXPECT_TRUE(server.lines().isEmpty());
+    defaults_.setValue(UpdateChecker::serviceHostKey, "updates.example");
+    EXPECT_TRUE(checker->isConfigured());
 }
 
 TEST_F(UpdateCheckerTest, AnEndpointThatNeverAnswersTimesOutOnTheSchedulerAndTheListDecides)

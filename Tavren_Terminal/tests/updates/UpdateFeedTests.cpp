@@ -1,6 +1,10 @@
 #include "updates/UpdateChecker.h"
 #include "updates/UpdateFeed.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 namespace tavren {
@@ -43,6 +47,72 @@ TEST(UpdateFeed, DecodesAllOrNothing)
     };
     for (const auto& each : cases)
         EXPECT_EQ(UpdateFeed::decode(each.json).has_value(), each.decodes) << each.what;
+}
+
+QJsonObject featureObject(const QString& title, const QString& description = "D")
+{
+    return { { "symbol", "star" }, { "title", title }, { "description", description } };
+}
+
+// What a feed lists is capped as it is read: the first entries, each text cut with an ellipsis, an address
+// too long dropped; an entry past the caps that is malformed still fails the document.
+TEST(UpdateFeed, ListsAndTextsAreCappedAsTheyAreRead)
+{
+    QJsonArray many;
+    for (int i = 0; i < 5'000; ++i)
+        many.append(featureObject(QString::number(i)));
+    QJsonArray builds;
+    for (int build = 1; build <= 1'500; ++build)
+        builds.append(QJsonObject { { "build", build }, { "date", "d" }, { "features", QJsonArray() } });
+    builds.prepend(QJsonObject { { "build", 2'000 }, { "date", QString(500, 'd') }, { "features", many } });
+    const QString title(10'000, u'T');
+    const QJsonObject terminal { { "build", 2'000 }, { "url", "https://a.example/" + QString(5'000, 'u') },
+        { "version", QString(100, 'v') },
+        { "features", QJsonArray { featureObject(title, QString(50'000, 'D')) } } };
+    const auto feed = UpdateFeed::decode(
+        QJsonDocument(QJsonObject { { "terminal", terminal }, { "whatsNew", builds } }).toJson());
+    ASSERT_TRUE(feed && feed->terminal && feed->whatsNew);
+    EXPECT_EQ(feed->whatsNew->size(), UpdateFeed::whatsNewLimit);
+    const UpdateBuildNotes& first = feed->whatsNew->front();
+    EXPECT_EQ(first.features.size(), UpdateFeed::featuresLimit);
+    EXPECT_EQ(first.features.back().title, QString::number(UpdateFeed::featuresLimit - 1));
+    EXPECT_EQ(first.date, QString(UpdateFeed::nameLimit, 'd') + u'…');
+    EXPECT_EQ(feed->terminal->url, std::nullopt);
+    EXPECT_EQ(feed->terminal->version->size(), UpdateFeed::nameLimit + 1);
+    const UpdateFeature& long_ = feed->terminal->features->front();
+    EXPECT_EQ(long_.title, QString(UpdateFeed::titleLimit, 'T') + u'…');
+    EXPECT_EQ(long_.description.size(), UpdateFeed::descriptionLimit + 1);
+
+    // A pair of surrogates is never cut in two.
+    QString faces = "x";
+    for (int i = 0; i < UpdateFeed::titleLimit; ++i)
+        faces += QString::fromUcs4(U"\U0001F600", 1);
+    const auto cut = UpdateFeed::decode(QJsonDocument(
+        QJsonObject { { "terminal",
+            QJsonObject { { "build", 1 }, { "features", QJsonArray { featureObject(faces) } } } } })
+                                            .toJson());
+    ASSERT_TRUE(cut);
+    const QString kept = cut->terminal->features->front().title;
+    EXPECT_EQ(kept, faces.left(UpdateFeed::titleLimit - 1) + u'…');
+
+    many.append(QJsonObject { { "symbol", "star" } });
+    EXPECT_FALSE(UpdateFeed::decode(
+        QJsonDocument(QJsonObject { { "terminal", QJsonObject { { "build", 1 }, { "features", many } } } })
+            .toJson()));
+}
+
+TEST(UpdateChecker, NotesAreAtMostTheNewestBuildsOfTheLimit)
+{
+    UpdateFeed feed;
+    feed.whatsNew = QList<UpdateBuildNotes>();
+    for (qint64 build = 1; build <= 100; ++build)
+        feed.whatsNew->append({ build, "d", {} });
+    UpdateRelease offered;
+    offered.build = 90;
+    const QList<UpdateBuildNotes> notes = UpdateChecker::notesFor(feed, offered, 0);
+    ASSERT_EQ(notes.size(), UpdateChecker::notesLimit);
+    EXPECT_EQ(notes.front().build, 90);
+    EXPECT_EQ(notes.back().build, 90 - UpdateChecker::notesLimit + 1);
 }
 
 TEST(UpdateFeed, KeepsEveryFieldAndTellsAnEmptyListFromNone)

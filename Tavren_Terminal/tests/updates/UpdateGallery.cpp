@@ -80,8 +80,10 @@ int main(int argc, char** argv)
     services.defaults = &defaults;
     services.scheduler = &scheduler;
     const QString url = QStringLiteral("http://127.0.0.1:%1/api/update-check").arg(server.serverPort());
-    services.environment = [url](const char* name) {
-        return QByteArray(name) == UpdateChecker::urlVariable ? std::optional<QString>(url) : std::nullopt;
+    // "unconfigured": no update service at all, as in a build nobody set one up for.
+    services.environment = [url, configured = state != "unconfigured"](const char* name) {
+        return configured && QByteArray(name) == UpdateChecker::urlVariable ? std::optional<QString>(url)
+                                                                            : std::nullopt;
     };
     services.currentBuild = 100;
     services.osVersion = "6.1";

@@ -35,10 +35,10 @@ QJsonArray held(int status, const QString& file)
     return { status, file, "held" };
 }
 
-QJsonObject feature(const QString& title, const QString& symbol = "star")
+QJsonObject feature(const QString& title, const QString& symbol = "star", const QString& description = {})
 {
     return { { "symbol", symbol }, { "color", "teal" }, { "title", title },
-        { "description", "About " + title } };
+        { "description", description.isEmpty() ? "About " + title : description } };
 }
 
 QStringList labelTexts(const QWidget& widget, const QString& name = {})
@@ -69,10 +69,11 @@ protected:
         UpdateChecker::Services services;
         services.defaults = &prefix_.defaults;
         services.scheduler = &scheduler_;
-        const QString url = server.url(path).toString();
+        // No path: nothing configured at all.
+        const std::optional<QString> url
+            = path.isEmpty() ? std::nullopt : std::optional<QString>(server.url(path).toString());
         services.environment = [url](const char* name) {
-            return QByteArray(name) == UpdateChecker::urlVariable ? std::optional<QString>(url)
-                                                                  : std::nullopt;
+            return QByteArray(name) == UpdateChecker::urlVariable ? url : std::nullopt;
         };
         services.currentBuild = 100;
         services.osVersion = "6.1";
@@ -102,6 +103,10 @@ TEST_F(UpdateViews, TheWindowShowsItsCheckThenTheOutcome)
         { "/current", "You're up to date", "Tavren Terminal build 100 is the newest version available.",
             "checkmark.circle" },
         { "/absent", "Couldn't check for updates", "Could not reach the update server.",
+            "exclamationmark.triangle" },
+        { "", "Updates aren't set up",
+            "No update service is set up for this copy. To check for updates, set updateServiceHost in "
+            "~/.config/tavren/tavren-terminal.conf.",
             "exclamationmark.triangle" },
     };
     for (const auto& each : cases) {
@@ -185,6 +190,55 @@ TEST_F(UpdateViews, TheOfferShowsTheReleaseWithHeadingsOnlyForSeveralBuilds)
     // A name the symbol table does not know never reaches the theme or the bundled files.
     EXPECT_EQ(UpdateAvailableView::featureSymbol("../../../../etc/passwd"), "sparkle");
     EXPECT_EQ(UpdateAvailableView::featureSymbol("star"), "star");
+}
+
+// A feed as large as the checker takes, with 20,000 features over 400 builds: what it lists is capped as it
+// is read, and the offer builds its rows a batch per turn of the event loop, so the window shows at once.
+TEST_F(UpdateViews, TheLargestAcceptedFeedShowsABatchAtOnceAndTheRestOnLaterTurns)
+{
+    QJsonArray builds;
+    for (int build = 512; build > 112; --build) {
+        QJsonArray features;
+        for (int i = 0; i < 50; ++i)
+            features.append(
+                feature("Feature " + QString::number(build * 100 + i), "star", QString(120, 'x')));
+        builds.append(QJsonObject { { "build", build }, { "date", "d" }, { "features", features } });
+    }
+    const QByteArray json = QJsonDocument(
+        QJsonObject { { "terminal",
+                          QJsonObject { { "build", 512 },
+                              { "url", "https://127.0.0.1/u/tavren-terminal-512.tar.gz" } } },
+            { "whatsNew",
+                builds } }).toJson(QJsonDocument::Compact);
+    ASSERT_LT(json.size(), UpdateChecker::bodyLimit);
+    ASSERT_GT(json.size(), UpdateChecker::bodyLimit * 3 / 4);
+    ASSERT_TRUE(writeFile(prefix_.archives + "/large.json", json));
+    ArchiveServer server(prefix_.archives, { { "/large", served(200, "large.json") } });
+    ASSERT_TRUE(server.isRunning());
+    auto checker = checkerFor(server, "/large");
+    bool done = false;
+    checker->check([&](const std::optional<UpdateRelease>&) { done = true; });
+    processUntil([&] { return done; });
+    ASSERT_TRUE(checker->available());
+    const QList<UpdateBuildNotes>& notes = checker->releaseNotes();
+    ASSERT_EQ(notes.size(), UpdateChecker::notesLimit);
+    EXPECT_EQ(notes.front().build, 512);
+    qsizetype rows = 0;
+    for (const UpdateBuildNotes& each : notes)
+        rows += each.features.size();
+    EXPECT_EQ(rows, UpdateChecker::notesLimit * UpdateFeed::featuresLimit);
+
+    AppSelfInstaller installer(prefix_.services(server.tls()));
+    UpdateAvailableView view(
+        *checker->available(), notes, [] {}, installer);
+    EXPECT_EQ(labelTexts(view, "featureTitle").size(), UpdateAvailableView::notesBatch);
+    EXPECT_FALSE(view.notesAreComplete());
+    processUntil([&] { return view.notesAreComplete(); });
+    const QStringList titles = labelTexts(view, "featureTitle");
+    ASSERT_EQ(titles.size(), rows);
+    EXPECT_EQ(titles.front(), "Feature 51200");
+    EXPECT_EQ(titles.back(), "Feature " + QString::number((512 - UpdateChecker::notesLimit + 1) * 100 + 29));
+    EXPECT_EQ(labelTexts(view, "buildHeading").size(), UpdateChecker::notesLimit);
 }
 
 // Notes what the desktop was asked to open, for every scheme a release could name.
@@ -302,7 +356,8 @@ TEST_F(UpdateViews, AnInstallShowsItsStepsThenItsFailureAndCanBeTriedAgain)
             seen << *view.installStatus();
         return server.paths().contains("/u.tar.gz.sig") || view.installError().has_value();
     });
-    EXPECT_EQ(seen.back(), "Verifying signature…");
+    // The signature is part of the download: it is fetched before anything else happens.
+    EXPECT_EQ(seen, QStringList { "Downloading…" });
     EXPECT_FALSE(view.installError());
     server.release();
     processUntil([&] { return view.installError().has_value(); });
@@ -344,6 +399,32 @@ TEST_F(UpdateViews, AnInstallGoesOnWhenItsWindowClosesAndASecondOneIsRefused)
     button(again, "Install & Relaunch")->click();
     EXPECT_EQ(again.installError(), "The update is already being installed.");
     EXPECT_TRUE(installer.isInstalling());
+}
+
+TEST_F(UpdateViews, CancelEndsAStuckInstallAndTheNextOneStarts)
+{
+    ArchiveServer server(prefix_.archives, { { "/slow.tar.gz", "hang" } });
+    ASSERT_TRUE(server.isRunning());
+    AppSelfInstaller installer(prefix_.services(server.tls()));
+    UpdateRelease release;
+    release.build = 512;
+    release.url = server.url("/slow.tar.gz").toString();
+    UpdateAvailableView view(
+        release, {}, [] {}, installer);
+    EXPECT_TRUE(button(view, "Cancel")->isHidden());
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        button(view, "Install & Relaunch")->click();
+        processUntil([&] { return server.paths().count("/slow.tar.gz") == attempt; });
+        EXPECT_EQ(view.installStatus(), "Downloading…");
+        ASSERT_FALSE(button(view, "Cancel")->isHidden());
+        button(view, "Cancel")->click();
+        EXPECT_FALSE(installer.isInstalling());
+        EXPECT_FALSE(view.isInstalling());
+        EXPECT_FALSE(view.installError());
+        EXPECT_TRUE(button(view, "Cancel")->isHidden());
+        EXPECT_TRUE(button(view, "Install & Relaunch")->isEnabled());
+    }
 }
 
 TEST(SoftwareUpdateWindow, CloseTakesTheFirstSoftwareUpdateWindowOnly)

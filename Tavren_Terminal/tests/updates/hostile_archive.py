@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Writes a tar.gz that the self-installer must refuse, or one without the program.
 
-    hostile_archive.py KIND OUT
+    hostile_archive.py KIND OUT [SIZE]
 
 KIND is one of: traversal (a name with ".."), absolute (a name from "/"), link-out (a symbolic link to a
 folder above the tree), hardlink-out (a hard link to a name with ".."), device (a character device),
-no-program (a tree with BUILD but no bin/tavren-terminal).
+no-program (a tree with BUILD but no bin/tavren-terminal), bomb (a whole tree plus SIZE bytes of zeros,
+which gzip packs into about a thousandth of that).
 """
 import io
 import sys
@@ -17,6 +18,15 @@ def add_file(archive, name, data=b"x", mode=0o755):
     info.size = len(data)
     info.mode = mode
     archive.addfile(info, io.BytesIO(data))
+
+
+class Zeros(io.RawIOBase):
+    def readable(self):
+        return True
+
+    def readinto(self, buffer):
+        buffer[:] = bytes(len(buffer))
+        return len(buffer)
 
 
 def add_folder(archive, name):
@@ -53,6 +63,11 @@ def main():
             info.type = tarfile.CHRTYPE
             info.devmajor, info.devminor = 1, 3
             archive.addfile(info)
+        elif kind == "bomb":
+            info = tarfile.TarInfo("tavren-terminal/share/zeros")
+            info.size = int(sys.argv[3])
+            info.mode = 0o644
+            archive.addfile(info, io.BufferedReader(Zeros(), 1 << 20))
 
 
 if __name__ == "__main__":

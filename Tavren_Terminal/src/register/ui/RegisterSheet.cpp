@@ -464,9 +464,36 @@ QWidget* RegisterSheet::makeSuccessView()
     title.setBold(true);
     welcomeHeadline_->setFont(title);
     column->addWidget(welcomeHeadline_, 0, Qt::AlignHCenter);
-    auto* subtitle = new QLabel(u"Your login is saved. Where would you like to go?"_s);
-    setTextColour(*subtitle, secondaryColour(*subtitle));
-    column->addWidget(subtitle, 0, Qt::AlignHCenter);
+    welcomeSubtitle_ = new QLabel(RegisterForm::welcomeSubtitle(true));
+    welcomeSubtitle_->setObjectName(u"welcomeSubtitle"_s);
+    welcomeSubtitle_->setWordWrap(true);
+    welcomeSubtitle_->setAlignment(Qt::AlignHCenter);
+    setTextColour(*welcomeSubtitle_, secondaryColour(*welcomeSubtitle_));
+    // The whole width, so that a wrapped sentence gets the height of all its lines.
+    column->addWidget(welcomeSubtitle_);
+
+    // Only when the keyring could not keep the login: the password in the clear, with its copy button.
+    unsavedPassword_ = new QWidget;
+    unsavedPassword_->setObjectName(u"unsavedPassword"_s);
+    auto* passwordRow = new QHBoxLayout(unsavedPassword_);
+    passwordRow->setContentsMargins(0, 0, 0, 0);
+    unsavedPasswordText_ = new QLabel;
+    unsavedPasswordText_->setObjectName(u"unsavedPasswordText"_s);
+    unsavedPasswordText_->setTextFormat(Qt::PlainText);
+    unsavedPasswordText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(unsavedPasswordText_->font().pointSizeF() * 1.2);
+    unsavedPasswordText_->setFont(fixed);
+    passwordRow->addWidget(unsavedPasswordText_);
+    auto* copyAccepted = new QToolButton;
+    copyAccepted->setObjectName(u"copyUnsavedPassword"_s);
+    copyAccepted->setToolTip(u"Copy"_s);
+    copyAccepted->setAccessibleName(u"Copy password"_s);
+    setSymbol(*copyAccepted, u"doc.on.doc"_s);
+    connect(copyAccepted, &QToolButton::clicked, this, &RegisterSheet::copyAcceptedPassword);
+    passwordRow->addWidget(copyAccepted);
+    unsavedPassword_->setVisible(false);
+    column->addWidget(unsavedPassword_, 0, Qt::AlignHCenter);
 
     auto* buttons = new QWidget;
     buttons->setMaximumWidth(320);
@@ -582,8 +609,11 @@ void RegisterSheet::sessionChanged()
     if (session.registeredUsername() != seenRegisteredUsername_) {
         seenRegisteredUsername_ = session.registeredUsername();
         // The board holds the password that went out, even if the field changed while it answered.
-        if (seenRegisteredUsername_ && onRegistered_)
-            onRegistered_(*seenRegisteredUsername_, sentPassword_.value_or(fields_.password));
+        if (seenRegisteredUsername_) {
+            if (!sentPassword_)
+                sentPassword_ = fields_.password;
+            loginSaved_ = onRegistered_ && onRegistered_(*seenRegisteredUsername_, *sentPassword_);
+        }
     }
     refresh();
 }
@@ -649,7 +679,17 @@ void RegisterSheet::generateAnotherPassword()
 
 void RegisterSheet::copyPassword()
 {
-    const QString secret = fields_.password;
+    copySecret(fields_.password);
+}
+
+void RegisterSheet::copyAcceptedPassword()
+{
+    if (sentPassword_)
+        copySecret(*sentPassword_);
+}
+
+void RegisterSheet::copySecret(const QString& secret)
+{
     auto* data = new QMimeData;
     data->setText(secret);
     // Clipboard managers that honour the mark keep no copy of the password in their history.
@@ -727,6 +767,10 @@ void RegisterSheet::refresh()
     languageBox_->setVisible(RegisterForm::showsLanguagePicker(state.policy));
     if (state.registeredUsername)
         welcomeHeadline_->setText(RegisterForm::welcomeHeadline(*state.registeredUsername));
+    const bool saved = loginSaved_.value_or(true);
+    welcomeSubtitle_->setText(RegisterForm::welcomeSubtitle(saved));
+    unsavedPassword_->setVisible(!saved);
+    unsavedPasswordText_->setText(saved ? QString() : sentPassword_.value_or(QString()));
     refreshPassword();
 }
 

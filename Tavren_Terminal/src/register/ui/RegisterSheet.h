@@ -54,7 +54,9 @@ public:
         QLocale locale;
     };
 
-    using OnRegistered = std::function<void(const QString& username, const QString& password)>;
+    // Saves the login the board accepted; true when it was saved, false when it was not (no keyring), in
+    // which case the welcome shows the password and the caller hands the login to what opens next.
+    using OnRegistered = std::function<bool(const QString& username, const QString& password)>;
     using OnOpen = std::function<void(std::optional<Destination>)>;
 
     RegisterSheet(RegisterBoard board, OnRegistered onRegistered, OnOpen onOpen, QWidget* parent = nullptr);
@@ -69,12 +71,16 @@ public:
     bool isPasswordRevealed() const { return revealPassword_; }
     std::optional<Field> requestedFocus() const { return focus_; }
     bool isCheckPending() const { return checkTask_.isActive(); }
+    // Whether the accepted login was saved; nothing before the board accepted one.
+    std::optional<bool> isLoginSaved() const { return loginSaved_; }
 
     // The user's actions, as the sheet's buttons take them.
     void agreeToGuidelines();
     void close(std::optional<Destination> destination);
     void submit();
     void copyPassword();
+    // The welcome's copy button: the password the board accepted.
+    void copyAcceptedPassword();
     void generateAnotherPassword();
     void toggleReveal();
     void setUseOwnPassword(bool own);
@@ -101,6 +107,7 @@ private:
     void scheduleAvailabilityCheck();
     void focusLater(Field field);
     void focus(Field field);
+    void copySecret(const QString& secret);
 
     RegisterBoard board_;
     OnRegistered onRegistered_;
@@ -120,6 +127,7 @@ private:
     Scheduler::Task checkTask_;
     std::optional<QString> seenRegisteredUsername_;
     std::optional<QString> sentPassword_; // of the last registration request
+    std::optional<bool> loginSaved_;
     std::optional<RegistrationPolicy> seenPolicy_;
 
     QStackedWidget* stack_ = nullptr;
@@ -162,6 +170,9 @@ private:
     QLabel* errorIcon_ = nullptr;
     QLabel* errorText_ = nullptr;
     QLabel* welcomeHeadline_ = nullptr;
+    QLabel* welcomeSubtitle_ = nullptr;
+    QWidget* unsavedPassword_ = nullptr;
+    QLabel* unsavedPasswordText_ = nullptr;
 };
 
 } // namespace tavren

@@ -185,8 +185,7 @@ QDialog* FavoritesView::makeRegistrationSheet(const Favorite& favorite)
     return new RegisterSheet(
         board,
         [guard, favorite](const QString& username, const QString& password) {
-            if (guard)
-                guard->saveRegisteredLogin(username, password, favorite);
+            return guard && guard->saveRegisteredLogin(username, password, favorite);
         },
         [guard, favorite](std::optional<RegisterSheet::Destination> destination) {
             if (guard)

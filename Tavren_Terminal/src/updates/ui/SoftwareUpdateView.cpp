@@ -54,6 +54,15 @@ SoftwareUpdateView::SoftwareUpdateView(
         follow();
 }
 
+QString SoftwareUpdateView::headlineFor(const UpdateChecker& checker)
+{
+    if (!checker.lastError())
+        return u"You're up to date"_s;
+    return checker.lastError() == QLatin1String(UpdateChecker::notConfigured)
+        ? u"Updates aren't set up"_s
+        : u"Couldn't check for updates"_s;
+}
+
 QString SoftwareUpdateView::upToDateMessage(qint64 build)
 {
     return u"Tavren Terminal build "_s + QString::number(build) + u" is the newest version available."_s;
@@ -147,7 +156,7 @@ QWidget* SoftwareUpdateView::makeStatus()
         namedColor(error ? NamedColor::orange : NamedColor::green, palette()), devicePixelRatioF()));
     symbol->setAlignment(Qt::AlignCenter);
     column->addWidget(symbol);
-    QLabel* headline = centred(error ? u"Couldn't check for updates"_s : u"You're up to date"_s, panel);
+    QLabel* headline = centred(headlineFor(checker_), panel);
     headline->setObjectName(u"headline"_s);
     QFont bold = headline->font();
     bold.setBold(true);

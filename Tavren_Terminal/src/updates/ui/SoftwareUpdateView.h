@@ -27,6 +27,8 @@ public:
 
     // "Tavren Terminal build <n> is the newest version available."
     static QString upToDateMessage(qint64 build);
+    // The status panel's headline for the checker's outcome.
+    static QString headlineFor(const UpdateChecker& checker);
 
     Content content() const { return content_; }
     bool isChecking() const { return checking_; }

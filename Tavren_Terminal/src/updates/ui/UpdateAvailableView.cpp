@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tavren {
@@ -79,9 +80,11 @@ QWidget* featureRow(const UpdateFeature& feature, QWidget* parent)
     return row;
 }
 
+// A build's section with its heading; its feature rows are added as they are built.
 QWidget* notesSection(const UpdateBuildNotes& notes, bool headed, QWidget* parent)
 {
     auto* section = new QWidget(parent);
+    section->setObjectName(u"notesSection"_s);
     auto* layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
@@ -96,8 +99,6 @@ QWidget* notesSection(const UpdateBuildNotes& notes, bool headed, QWidget* paren
         heading->addWidget(divider(section), 1);
         layout->addLayout(heading);
     }
-    for (const UpdateFeature& feature : notes.features)
-        layout->addWidget(featureRow(feature, section));
     return section;
 }
 
@@ -136,6 +137,7 @@ UpdateAvailableView::UpdateAvailableView(UpdateRelease release, QList<UpdateBuil
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
+    notesColumn_ = column;
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(20);
     if (notes_.isEmpty()) {
@@ -143,9 +145,8 @@ UpdateAvailableView::UpdateAvailableView(UpdateRelease release, QList<UpdateBuil
         paint(*none, namedColor(NamedColor::secondary, palette()));
         column->addWidget(none);
     }
-    for (const UpdateBuildNotes& each : notes_)
-        column->addWidget(notesSection(each, notes_.size() >= 2, content));
     column->addStretch(1);
+    buildNotes();
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
     layout->addWidget(divider(this));
@@ -196,6 +197,9 @@ UpdateAvailableView::UpdateAvailableView(UpdateRelease release, QList<UpdateBuil
         install_->setFont(semibold);
         install_->setDefault(true);
         connect(install_, &QPushButton::clicked, this, &UpdateAvailableView::startInstall);
+        cancel_ = new QPushButton(u"Cancel"_s, this);
+        connect(cancel_, &QPushButton::clicked, this, &UpdateAvailableView::cancelInstall);
+        buttons->addWidget(cancel_);
         buttons->addWidget(install_);
         for (const int key : { Qt::Key_Return, Qt::Key_Enter }) {
             auto* enter = new QShortcut(QKeySequence(key), this);
@@ -283,6 +287,38 @@ QColor UpdateAvailableView::tintColor(UpdateTint tint, const QPalette& palette)
     return namedColor(NamedColor::accent, palette);
 }
 
+bool UpdateAvailableView::notesAreComplete() const
+{
+    return nextNotes_ >= notes_.size();
+}
+
+// A batch of rows now and the rest on later turns of the event loop: the window shows at once, and the
+// longest notes never hold the loop for more than a batch.
+void UpdateAvailableView::buildNotes()
+{
+    QWidget* content = notesColumn_->parentWidget();
+    qsizetype built = 0;
+    while (!notesAreComplete() && built < notesBatch) {
+        const UpdateBuildNotes& notes = notes_[nextNotes_];
+        if (nextFeature_ == 0) {
+            currentSection_ = notesSection(notes, notes_.size() >= 2, content);
+            notesColumn_->insertWidget(notesColumn_->count() - 1, currentSection_);
+        }
+        if (nextFeature_ < notes.features.size()) {
+            auto* layout = static_cast<QVBoxLayout*>(currentSection_->layout());
+            layout->addWidget(featureRow(notes.features[nextFeature_], currentSection_));
+            ++nextFeature_;
+            ++built;
+        }
+        if (nextFeature_ >= notes.features.size()) {
+            ++nextNotes_;
+            nextFeature_ = 0;
+        }
+    }
+    if (!notesAreComplete())
+        QTimer::singleShot(0, this, &UpdateAvailableView::buildNotes);
+}
+
 bool UpdateAvailableView::offersInstall() const
 {
     return install_ != nullptr;
@@ -301,6 +337,17 @@ void UpdateAvailableView::showInstallState()
     download_->setEnabled(release_.url && !installing);
     if (install_)
         install_->setEnabled(release_.url && !installing);
+    // Once the script has it, there is nothing left to stop.
+    if (cancel_)
+        cancel_->setVisible(installing && installStatus_ != u"Relaunching…"_s);
+}
+
+void UpdateAvailableView::cancelInstall()
+{
+    if (!isInstalling() || !installer_.cancel())
+        return;
+    installStatus_.reset();
+    showInstallState();
 }
 
 void UpdateAvailableView::openDownload()

@@ -13,6 +13,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tavren {
 
@@ -23,8 +24,9 @@ enum class UpdateInstallError { notInstallable };
 QString describe(UpdateInstallError error);
 
 // The offer in the software update window: the release, its notes, and "Later", "Download…" and, when this
-// copy can replace itself, "Install & Relaunch".  An install that has started goes on when the view goes;
-// its progress reaches the view only while the view exists.
+// copy can replace itself, "Install & Relaunch", with "Cancel" while its install has not been handed over.
+// An install that has started goes on when the view goes; its progress reaches the view only while the view
+// exists.
 class UpdateAvailableView : public QWidget {
     Q_OBJECT
 
@@ -49,12 +51,17 @@ public:
     const std::optional<QString>& installError() const { return installError_; }
     bool isInstalling() const { return installStatus_ && !installError_; }
     bool offersInstall() const;
+    // The feature rows built in one turn of the event loop; the rest follow on later turns.
+    static constexpr qsizetype notesBatch = 8;
+    bool notesAreComplete() const;
 
     void openDownload();
     void startInstall();
+    void cancelInstall();
 
 private:
     void showInstallState();
+    void buildNotes();
 
     UpdateRelease release_;
     QList<UpdateBuildNotes> notes_;
@@ -68,6 +75,11 @@ private:
     QPushButton* later_ = nullptr;
     QPushButton* download_ = nullptr;
     QPushButton* install_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QVBoxLayout* notesColumn_ = nullptr;
+    QWidget* currentSection_ = nullptr;
+    qsizetype nextNotes_ = 0;
+    qsizetype nextFeature_ = 0;
 };
 
 } // namespace tavren

@@ -47,7 +47,9 @@ int main(int argc, char** argv)
     services.acceptGuidelines = [] {};
     RegisterSheet sheet(
         RegisterBoard { QStringLiteral("Owl Board"), QStringLiteral("127.0.0.1"), board.port(), false },
-        nullptr, nullptr, nullptr, std::move(services));
+        // "welcome-unsaved": the welcome of a login that no keyring could keep.
+        [saved = mode != QLatin1String("welcome-unsaved")](const QString&, const QString&) { return saved; },
+        nullptr, nullptr, std::move(services));
     sheet.session().telnetClient().setGuidelinesLookup([] { return true; });
     sheet.show();
     if (mode != QLatin1String("guidelines")) {
@@ -58,7 +60,7 @@ int main(int argc, char** argv)
         if (mode == QLatin1String("problem"))
             sheet.findChild<QPushButton*>(QStringLiteral("useMyOwn"))->click();
     }
-    if (mode == QLatin1String("welcome")) {
+    if (mode == QLatin1String("welcome") || mode == QLatin1String("welcome-unsaved")) {
         QObject::connect(&sheet.session(), &RegisterSession::changed, &sheet, [&sheet] {
             auto* create = sheet.findChild<QPushButton*>(QStringLiteral("create"));
             if (create->isEnabled() && !sheet.session().isRegistering()
