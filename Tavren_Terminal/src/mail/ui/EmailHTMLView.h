@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/EmailPageTemplate.h"
+#include "mail/RemoteContentPolicy.h"
 
 #include <QString>
 #include <QUrl>
@@ -21,7 +22,9 @@ class EmailWebPage;
 // loads; the page comes from a scheme of ours (setHtml stops at 2 MB) in an off-the-record profile; our own
 // load is the only navigation, and a clicked link leaves by its route (`linkRoute`).  Pictures from TLS
 // servers load only when `CertificateTrust` accepts them without first use: a pinned board certificate or a
-// chain the system trusts.  The page is zoomed by the mail text size over 14 points.
+// chain the system trusts.  Remote content waits until it is allowed (`setRemoteContentAllowed`), and a host
+// that leads to this computer is never fetched (`RemoteContentPolicy`).  The page is zoomed by the mail
+// text size over 14 points.
 class EmailHTMLView : public QWidget {
     Q_OBJECT
 
@@ -42,6 +45,14 @@ public:
     void setContent(const QString& html, double fontSize, bool forceLightBackground);
     // Loads the current content again even when nothing changed (a new page identity).
     void reload();
+
+    // Remote content of the shown message: whether the user asked for it, and the board's own addresses
+    // (its attachments), which load without asking.  Takes effect with the next load; `reload` applies it.
+    void setRemoteContent(bool allowed, const QList<QUrl>& ownUrls);
+    // Whether the latest page asked for remote content that was held back.
+    bool hasBlockedRemoteContent() const { return remoteBlocked_; }
+    // The board's host (a board on this computer may be reached) and, for tests, the name look-up.
+    void setAddressCheck(const QString& boardHost, BoardAddressCheck::Lookup lookup = {});
 
     const QString& html() const { return html_; }
     double fontSize() const { return fontSize_; }
@@ -65,6 +76,8 @@ signals:
     // What the sandbox decided, for the debug log and for tests.
     void navigationRefused(const QUrl& url);
     void requestBlocked(const QUrl& url);
+    // The page asked for remote content that waits for the user (once per load).
+    void remoteContentBlocked();
     void certificateJudged(const QUrl& url, bool accepted);
 
 protected:
@@ -74,6 +87,8 @@ private:
     void load();
     void openLink(const QUrl& url);
     CertificateTrust& trust() const;
+    bool allowsRequest(const QUrl& url);
+    void judgeHost(const QUrl& url);
 
     QWebEngineProfile* profile_ = nullptr;
     EmailPageServer* server_ = nullptr;
@@ -89,6 +104,11 @@ private:
     QUrl finishedUrl_;
     std::function<void(const QUrl&)> desktopOpener_;
     CertificateTrust* trust_ = nullptr;
+    RemoteContentPolicy policy_;
+    BoardAddressCheck::Lookup lookup_;
+    QSet<QString> judging_;
+    bool remoteBlocked_ = false;
+    bool reloadQueued_ = false;
 };
 
 } // namespace tavren
