@@ -220,6 +220,8 @@ TEST(ComposeAttachment, SymbolsAndSizeTexts)
         { 1048575, "1023 KB" },
         { 1048576, "1.0 MB" },
         { 26214400, "25.0 MB" },
+        { -1, "" }, // no size, not a negative one
+        { -2048, "" },
     };
     for (const Size& s : sizes)
         EXPECT_EQ(ComposeAttachment::sizeText(s.bytes), s.text) << s.bytes;
