@@ -6,7 +6,9 @@
 #include "mail/MailSession.h"
 #include "platform/Defaults.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 using namespace tavren;
 
@@ -39,7 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         script.run(data, size);
         session.disconnect();
         clock.advance(std::chrono::minutes(1));
+        // A raw source read off the main thread answers through the event loop.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
     }
+    // The session hands its packet client (and the transport with its buffers) to deleteLater; with no
+    // event loop between inputs, each input's would live until exit.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     FUZZ_CHECK(answers == 2);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "MimeParsing/MimeParser.h"
 
 #include "EncodedWordScanner.h"
+#include "FileNameParameter.h"
 #include "QuotedPrintable.h"
 #include "TextScan.h"
 
@@ -253,6 +254,9 @@ std::optional<std::string> MimeParser::contentID(std::string_view headerBlock)
 
 std::optional<std::string> MimeParser::filename(std::string_view headerBlock)
 {
+    if (auto name = standardFileName(headerBlock))
+        return name;
+    // A name outside the two fields, or in a field too broken to read, is still looked for as written.
     for (std::string_view key : { std::string_view("filename="), std::string_view("name=") }) {
         std::size_t at = findIgnoringCase(headerBlock, key);
         if (at == std::string_view::npos)
@@ -267,6 +271,11 @@ std::optional<std::string> MimeParser::filename(std::string_view headerBlock)
             return std::string(name);
     }
     return std::nullopt;
+}
+
+std::string MimeParser::decodedFileName(std::string_view name)
+{
+    return mailtext::decodedFileName(name);
 }
 
 std::string MimeParser::htmlAttributeEscaped(std::string_view value)

@@ -5,6 +5,7 @@
 
 #include "MimeParsing/CharsetConverter.h"
 
+#include "FileNameParameter.h"
 #include "TextScan.h"
 
 #include <utility>
@@ -173,7 +174,7 @@ MimeParser::Bodies MimeParser::parseMultipart(std::string_view body, std::string
         std::optional<std::string_view> charsetName;
         if (partCharset)
             charsetName = *partCharset;
-        const bool namesAFile = contains(lowerHeader, "filename=") || contains(lowerHeader, "name=");
+        const bool namesAFile = mailtext::namesAFile(lowerHeader);
         PartResult result;
         if (contains(lowerHeader, "text/plain") && !namesAFile) {
             result.plain = decodeBody(partBody, transfer, charsetName);

@@ -50,7 +50,11 @@ public:
     // Without angle brackets; an empty identifier counts as none, since "cid:" alone would match every
     // reference of the HTML.
     static std::optional<std::string> contentID(std::string_view headerBlock);
+    // RFC 2231 (charset, sections) and RFC 2047 names decoded; Content-Disposition before Content-Type.
     static std::optional<std::string> filename(std::string_view headerBlock);
+    // A file name as someone copied it out of a header (an RFC 2231 extended value or RFC 2047 words),
+    // decoded; any other name unchanged.  For matching names written either way.
+    static std::string decodedFileName(std::string_view name);
 
     // The structure walk.
     struct Bodies {

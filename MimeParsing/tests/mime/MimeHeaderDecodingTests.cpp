@@ -126,16 +126,28 @@ TEST(MimeFieldReaders, FieldValuesContentIDAndFileName)
     EXPECT_EQ(MimeParser::headerValue("content-id", block), "<Pic@Example>");
     EXPECT_EQ(MimeParser::contentID(block), "Pic@Example");
     EXPECT_FALSE(MimeParser::headerValue("content-transfer-encoding", block));
-    // The quoted name holds a semicolon: cut there, so its opening quote stays.
-    EXPECT_EQ(MimeParser::filename(block), "\"a");
+    // A semicolon inside the quotes belongs to the name.
+    EXPECT_EQ(MimeParser::filename(block), "a;b.png");
 
     const std::vector<std::pair<std::string, std::optional<std::string>>> names = {
         { "Content-Disposition: attachment; filename=\"report.pdf\"", "report.pdf" },
         { "Content-Type: application/pdf; name=report.pdf", "report.pdf" },
-        { "Content-Disposition: attachment; filename=\"\"\nContent-Type: x/y; name=\"other\"", std::nullopt },
-        { "Content-Disposition: attachment; filename*=utf-8''na%C3%AFve.txt", std::nullopt },
-        { "Content-Disposition: attachment; filename=\"=?utf-8?q?caf=C3=A9?=\"", "=?utf-8?q?caf=C3=A9?=" },
+        // An empty name says nothing: the Content-Type's name is taken.
+        { "Content-Disposition: attachment; filename=\"\"\nContent-Type: x/y; name=\"other\"", "other" },
+        { "Content-Disposition: attachment; filename*=utf-8''na%C3%AFve.txt", "na\u00EFve.txt" },
+        { "Content-Disposition: attachment; filename=\"=?utf-8?q?caf=C3=A9?=\"", "caf\u00E9" },
         { "Content-Disposition: attachment; filename=\"", std::nullopt },
+        // Sections joined in number order, whatever order they come in, and read in the first one's charset.
+        { "Content-Disposition: attachment; filename*1*=%E9.txt;\n filename*0*=iso-8859-1'en'caf",
+            "caf\u00E9.txt" },
+        // The extended form wins over the plain one; a bad escape stays as written.
+        { "Content-Disposition: attachment; filename=\"old.txt\"; filename*=utf-8''new%zz.txt",
+            "new%zz.txt" },
+        // Bytes that are not valid in the named charset become replacement characters, never a lost name.
+        { "Content-Disposition: attachment; filename*=utf-8''a%FFb", "a\uFFFDb" },
+        { "Content-Disposition: attachment; filename=\"a\\\"b.txt\"", "a\"b.txt" },
+        { "Content-Disposition: attachment\nContent-Type: text/plain; name*=utf-8''%E2%82%AC.txt",
+            "\u20AC.txt" },
     };
     for (const auto& [input, expected] : names)
         EXPECT_EQ(MimeParser::filename(input), expected) << input;

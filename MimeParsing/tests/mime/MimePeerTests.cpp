@@ -258,8 +258,7 @@ TEST_F(PythonCorpus, SinglePartsIgnoreTheirCharset)
     EXPECT_EQ(ours("folded-headers").plain, python("folded-headers").leaves.at(0).text);
 }
 
-// Files: a text file sent as 7bit is not base64 and is dropped; a name given only in RFC 2231 form is not
-// read, so the file is called "attachment".  The bytes are Python's in both cases that remain.
+// Files: a text file sent as 7bit is not base64 and is dropped.  The bytes are Python's.
 TEST_F(PythonCorpus, FilesOutsideTheParsersRulesDiffer)
 {
     const Reading& sevenBit = python("text-attachment-7bit");
@@ -268,10 +267,24 @@ TEST_F(PythonCorpus, FilesOutsideTheParsersRulesDiffer)
     const Leaf& kept = sevenBit.leaves[2];
     EXPECT_EQ(ours("text-attachment-7bit").attachments,
         (std::vector<MimeAttachment> { { "kept.bin", kept.type, dataOf(kept), std::nullopt } }));
+}
 
-    const Reading& rfc2231 = python("rfc2231-filename");
-    const Leaf& file = rfc2231.leaves.at(1);
-    EXPECT_EQ(file.filename, "na\u00EFve r\u00E9sum\u00E9.bin");
-    EXPECT_EQ(ours("rfc2231-filename").attachments,
-        (std::vector<MimeAttachment> { { "attachment", file.type, dataOf(file), std::nullopt } }));
+// File names in RFC 2231 form (charset, sections, a name only in Content-Type) and as encoded words are
+// read as Python reads them, and a text file named only that way is a file, not more body text.
+TEST_F(PythonCorpus, FileNamesDecodeAsPythonDecodesThem)
+{
+    for (const char* name :
+        { "rfc2231-filename", "rfc2231-utf8", "rfc2231-continuations", "rfc2231-text-file",
+            "rfc2231-content-type-name", "encoded-word-filename", "quoted-semicolon-filename" }) {
+        const Reading& reading = python(name);
+        ASSERT_EQ(reading.leaves.size(), 2u) << name;
+        const Leaf& file = reading.leaves[1];
+        ASSERT_TRUE(file.filename) << name;
+        MimeParsedMessage message = ours(name);
+        EXPECT_EQ(message.attachments,
+            (std::vector<MimeAttachment> { { *file.filename, file.type, dataOf(file), std::nullopt } }))
+            << name;
+        EXPECT_EQ(message.plain, expectedPartText(reading.leaves[0])) << name;
+    }
+    EXPECT_EQ(*python("rfc2231-continuations").leaves[1].filename, "R\u00E9sum\u00E9 de l'ann\"ee.pdf");
 }

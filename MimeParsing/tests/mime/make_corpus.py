@@ -153,6 +153,46 @@ def html_single_part():
     return m
 
 
+def file_names_message(disposition_lines, content_type="application/pdf"):
+    """A mixed message of a short text and one base64 file whose name is written as given."""
+    body = base64.encodebytes(PDF).decode("ascii").replace("\n", "\r\n")
+    return ("From: a@b.test\r\nSubject: Names\r\nMIME-Version: 1.0\r\n"
+            "Content-Type: multipart/mixed; boundary=\"NAMES\"\r\n\r\n"
+            "--NAMES\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nSee the file.\r\n"
+            "--NAMES\r\nContent-Type: " + content_type + "\r\nContent-Transfer-Encoding: base64\r\n"
+            + disposition_lines + "\r\n\r\n" + body + "--NAMES--\r\n").encode("ascii")
+
+
+def rfc2231_utf8():
+    return file_names_message("Content-Disposition: attachment; filename*=UTF-8''R%C3%A9sum%C3%A9.pdf")
+
+
+def rfc2231_continuations():
+    # Latin-1 bytes across three sections, the last one not encoded and quoted, folded over lines.
+    return file_names_message("Content-Disposition: attachment;\r\n filename*0*=ISO-8859-1'fr'R%E9;\r\n"
+                              " filename*1*=sum%E9%20de;\r\n filename*2=\" l'ann\\\"ee.pdf\"")
+
+
+def rfc2231_text_file():
+    # A text file named only the RFC 2231 way is still a file, not more body text.
+    return file_names_message("Content-Disposition: attachment; filename*=utf-8''notes%20%C3%A9t%C3%A9.txt",
+                              "text/plain; charset=utf-8")
+
+
+def rfc2231_content_type_name():
+    return file_names_message("Content-Disposition: attachment",
+                              "application/pdf; name*=utf-8''%E2%82%AC-invoice.pdf")
+
+
+def encoded_word_filename():
+    return file_names_message("Content-Disposition: attachment;\r\n"
+                              " filename=\"=?UTF-8?B?UsOpc3Vtw6k=?= =?iso-8859-1?q?_f=FCr.pdf?=\"")
+
+
+def quoted_semicolon_filename():
+    return file_names_message("Content-Disposition: attachment; filename=\"a;b.pdf\"; size=300")
+
+
 MESSAGES = {
     "alternative-qp": alternative_qp,
     "alternative-base64": alternative_base64,
@@ -165,6 +205,12 @@ MESSAGES = {
     "text-attachment-7bit": text_attachment_7bit,
     "rfc2231-filename": rfc2231_filename,
     "html-single-part": html_single_part,
+    "rfc2231-utf8": rfc2231_utf8,
+    "rfc2231-continuations": rfc2231_continuations,
+    "rfc2231-text-file": rfc2231_text_file,
+    "rfc2231-content-type-name": rfc2231_content_type_name,
+    "encoded-word-filename": encoded_word_filename,
+    "quoted-semicolon-filename": quoted_semicolon_filename,
 }
 
 

@@ -53,7 +53,8 @@ QString AddressCompletion::accept(const QString& text, const QString& suggestion
         entries.append(suggestion);
     else
         entries.back() = suggestion;
-    return entries.join(", "_L1);
+    // Ready for the next name.
+    return entries.join(", "_L1) + ", "_L1;
 }
 
 QString AddressCompletion::linesToEntries(const QString& text)

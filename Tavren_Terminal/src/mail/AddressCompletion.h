@@ -30,7 +30,8 @@ struct AddressCompletion {
     // and none when the entry is empty or the only candidate is the entry itself (letter case ignored).
     static QStringList suggestions(
         const QString& text, const QStringList& boardUsers, const ContactMatcher& contacts);
-    // `text` with its last entry replaced by `suggestion`, every entry trimmed and ", " between them.
+    // `text` with its last entry replaced by `suggestion`, every entry trimmed, ", " between them and after
+    // the last, so that the next name starts apart.
     static QString accept(const QString& text, const QString& suggestion);
     // Pasted lines become entries of their own.
     static QString linesToEntries(const QString& text);

@@ -1,6 +1,7 @@
 #include "mail/ClientEmail.h"
 
 #include "boardsession/BoardJson.h"
+#include "mail/MailShownText.h"
 
 namespace tavren {
 
@@ -17,16 +18,16 @@ std::optional<ClientEmail> ClientEmail::fromJson(const QJsonObject& json, const 
     ClientEmail email;
     email.id = *id;
     email.fromUserId = json::integer(json, "fromUserId"_L1).value_or(0);
-    email.fromUsername = std::move(*fromUsername);
+    email.fromUsername = mailShownText(*fromUsername);
     email.toUserId = json::integer(json, "toUserId"_L1).value_or(0);
-    email.toUsername = std::move(*toUsername);
-    email.subject = std::move(*subject);
+    email.toUsername = mailShownText(*toUsername);
+    email.subject = mailShownText(*subject);
     email.date = parseDate(json, now);
     email.isUnread = json::flag(json, "isUnread"_L1).value_or(false);
     email.hasAttachments = json::flag(json, "hasAttachments"_L1).value_or(false);
     email.isExternal = json::flag(json, "isExternal"_L1).value_or(false);
-    email.externalFrom = json::text(json, "externalFrom"_L1);
-    email.externalTo = json::text(json, "externalTo"_L1);
+    email.externalFrom = mailShownText(json::text(json, "externalFrom"_L1));
+    email.externalTo = mailShownText(json::text(json, "externalTo"_L1));
     email.size = json::integer(json, "size"_L1).value_or(0);
     email.threadId = json::integer(json, "threadId"_L1);
     email.threadCount = json::integer(json, "threadCount"_L1).value_or(1);

@@ -1,6 +1,7 @@
 #include "mail/ClientEmailAttachment.h"
 
 #include "boardsession/BoardJson.h"
+#include "mail/MailShownText.h"
 
 namespace tavren {
 
@@ -12,7 +13,7 @@ std::optional<ClientEmailAttachment> ClientEmailAttachment::fromJson(const QJson
     if (!filename)
         return std::nullopt;
     ClientEmailAttachment attachment;
-    attachment.filename = std::move(*filename);
+    attachment.filename = mailShownText(*filename);
     if (std::optional<QString> mimeType = json::text(json, "mimeType"_L1))
         attachment.mimeType = std::move(*mimeType);
     if (std::optional<QString> text = json::text(json, "url"_L1); text && !text->isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "boardsession/BoardJson.h"
 #include "mail/ClientEmail.h"
+#include "mail/MailShownText.h"
 
 #include <algorithm>
 
@@ -38,18 +39,18 @@ std::optional<ClientEmailDetail> ClientEmailDetail::fromJson(const QJsonObject& 
     ClientEmailDetail detail;
     detail.id = *id;
     detail.fromUserId = json::integer(json, "fromUserId"_L1).value_or(0);
-    detail.fromUsername = std::move(*fromUsername);
+    detail.fromUsername = mailShownText(*fromUsername);
     detail.toUserId = json::integer(json, "toUserId"_L1).value_or(0);
-    detail.toUsername = std::move(*toUsername);
-    detail.subject = std::move(*subject);
+    detail.toUsername = mailShownText(*toUsername);
+    detail.subject = mailShownText(*subject);
     detail.body = json::text(json, "body"_L1).value_or(QString());
     detail.htmlBody = json::text(json, "htmlBody"_L1);
     detail.date = ClientEmail::parseDate(json, now);
     detail.isUnread = json::flag(json, "isUnread"_L1).value_or(false);
     detail.hasAttachments = json::flag(json, "hasAttachments"_L1).value_or(false);
     detail.isExternal = json::flag(json, "isExternal"_L1).value_or(false);
-    detail.externalFrom = json::text(json, "externalFrom"_L1);
-    detail.externalTo = json::text(json, "externalTo"_L1);
+    detail.externalFrom = mailShownText(json::text(json, "externalFrom"_L1));
+    detail.externalTo = mailShownText(json::text(json, "externalTo"_L1));
     detail.rawHeaders = json::text(json, "rawHeaders"_L1);
     detail.hasRawSource = json::flag(json, "hasRawSource"_L1).value_or(false);
     detail.attachments = readAttachments(json);

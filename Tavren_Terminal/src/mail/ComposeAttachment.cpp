@@ -25,6 +25,9 @@ QString ComposeAttachment::symbolName(const QString& mimeType)
 
 QString ComposeAttachment::sizeText(qint64 bytes)
 {
+    // A size below zero is no size: nothing is shown rather than a made-up figure.
+    if (bytes < 0)
+        return {};
     if (bytes > 1048575)
         return QString::asprintf("%.1f MB", double(bytes) / 1048576.0);
     if (bytes > 1023)

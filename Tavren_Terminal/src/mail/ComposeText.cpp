@@ -33,21 +33,29 @@ QString ComposeText::plainToEditorHTML(const QString& plain)
     return html;
 }
 
+namespace {
+
+// The editor keeps runs of typed spaces with no-break spaces; in plain text they are the spaces typed.
+QString withPlainSpaces(QString text)
+{
+    return text.replace(QChar(0x00A0), u' ');
+}
+
+} // namespace
+
 QString ComposeText::richToPlainBody(const QString& html, const QString& editorText, const QString& current)
 {
     if (!html.isEmpty())
-        return htmlToQuotedPlainText(html);
+        return withPlainSpaces(htmlToQuotedPlainText(html));
     if (!editorText.isEmpty())
-        return editorText;
+        return withPlainSpaces(editorText);
     return current;
 }
 
 QString ComposeText::recipientsWithCopies(const QString& to, const QString& cc)
 {
-    const QStringList copies = addressEntries(cc);
-    if (copies.isEmpty())
-        return to;
-    return to + ", "_L1 + copies.join(", "_L1);
+    // A completion leaves ", " behind for the next name: the board gets the entries, not the separators.
+    return (addressEntries(to) + addressEntries(cc)).join(", "_L1);
 }
 
 } // namespace tavren

@@ -4,6 +4,7 @@
 #include "mail/MailSession.h"
 
 #include "mail/EmailBodyHTML.h"
+#include "mail/MailShownText.h"
 
 #include "TavrenANSI/Log.h"
 
@@ -47,11 +48,20 @@ QList<MailInlineImage> budgeted(const std::vector<MboxInlineImage>& images, qint
 
 // The raw bytes know a file, the board knows where to fetch it: a file the board also listed, under the same
 // name, keeps the board's address and identity, so that its chip still downloads and its picture still shows.
+// The board may list a name as the header wrote it (RFC 2231 or encoded words) while the parser decodes it.
+QString decodedFileName(const QString& name)
+{
+    const QByteArray bytes = name.toUtf8();
+    return mailShownText(
+        utf8(MimeParser::decodedFileName(std::string_view(bytes.constData(), bytes.size()))));
+}
+
 void keepBoardAddress(ClientEmailAttachment& attachment, QList<ClientEmailAttachment>& boardCopies)
 {
+    const QString wanted = decodedFileName(attachment.filename);
     for (qsizetype i = 0; i < boardCopies.size(); ++i) {
         const ClientEmailAttachment& copy = boardCopies[i];
-        if (!copy.url || copy.filename != attachment.filename)
+        if (!copy.url || (copy.filename != attachment.filename && decodedFileName(copy.filename) != wanted))
             continue;
         attachment.id = copy.id;
         attachment.url = copy.url;
@@ -76,7 +86,7 @@ ClientEmailDetail enriched(ClientEmailDetail detail, const QByteArray& rawData, 
         QList<ClientEmailAttachment> boardCopies = detail.attachments;
         for (const MimeAttachment& part : parsed.attachments) {
             ClientEmailAttachment attachment;
-            attachment.filename = utf8(part.filename);
+            attachment.filename = mailShownText(utf8(part.filename));
             attachment.mimeType = utf8(part.mimeType);
             if (part.contentId)
                 attachment.contentId = utf8(*part.contentId);

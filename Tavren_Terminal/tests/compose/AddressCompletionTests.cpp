@@ -111,11 +111,12 @@ TEST(AddressCompletion, AcceptingRewritesEveryEntryTrimmed)
         const char* result;
     };
     const Case cases[] = {
-        { "alice, bo", "bob", "alice, bob" },
-        { "alice,  bo,carl", "carlos", "alice, bo, carlos" },
-        { "", "bob", "bob" },
-        { "alice,", "bob", "alice, bob" },
-        { "\talice , ,b", "bob", "alice, , bob" },
+        { "alice, bo", "bob", "alice, bob, " },
+        { "alice,  bo,carl", "carlos", "alice, bo, carlos, " },
+        { "", "bob", "bob, " },
+        { "alice,", "bob", "alice, bob, " },
+        { "alice, bob, ca", "carl", "alice, bob, carl, " },
+        { "\talice , ,b", "bob", "alice, , bob, " },
     };
     for (const Case& c : cases)
         EXPECT_EQ(AddressCompletion::accept(c.text, c.suggestion), c.result) << c.text;

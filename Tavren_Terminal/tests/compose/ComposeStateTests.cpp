@@ -220,6 +220,8 @@ TEST(ComposeAttachment, SymbolsAndSizeTexts)
         { 1048575, "1023 KB" },
         { 1048576, "1.0 MB" },
         { 26214400, "25.0 MB" },
+        { -1, "" }, // no size, not a negative one
+        { -2048, "" },
     };
     for (const Size& s : sizes)
         EXPECT_EQ(ComposeAttachment::sizeText(s.bytes), s.text) << s.bytes;
@@ -276,12 +278,16 @@ TEST(ComposeText, BodiesMoveBetweenThePlainAndTheRichEditor)
     EXPECT_EQ(ComposeText::richToPlainBody("<p>Hi</p>", "ignored", "old"), "Hi\n\n");
     EXPECT_EQ(ComposeText::richToPlainBody("", "typed", "old"), "typed");
     EXPECT_EQ(ComposeText::richToPlainBody("", "", "old"), "old");
+    // The editor's no-break spaces (two typed spaces, a space at the end) are plain spaces in plain text.
+    EXPECT_EQ(ComposeText::richToPlainBody("<p>a &nbsp;b&nbsp;</p>", "", "old"), "a  b \n\n");
+    EXPECT_EQ(ComposeText::richToPlainBody("", u"a\u00A0 b"_qs, "old"), "a  b");
 }
 
 TEST(ComposeText, CopiesFollowTheRecipientsInOneList)
 {
     EXPECT_EQ(ComposeText::recipientsWithCopies("bob", ""), "bob");
-    EXPECT_EQ(ComposeText::recipientsWithCopies(" bob", " , \t"), " bob");
+    EXPECT_EQ(ComposeText::recipientsWithCopies(" bob", " , \t"), "bob");
+    EXPECT_EQ(ComposeText::recipientsWithCopies("bob, alice, ", ""), "bob, alice");
     EXPECT_EQ(ComposeText::recipientsWithCopies("bob", "carol@x.org,  dave , "), "bob, carol@x.org, dave");
 }
 

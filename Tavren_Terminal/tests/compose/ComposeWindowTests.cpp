@@ -62,7 +62,7 @@ protected:
         QTest::keyClicks(form(window).toField()->editor(), to);
         QTest::keyClicks(form(window).subjectEdit(), subject);
     }
-    void activate(ComposeWindow* window)
+    void activate(QWidget* window)
     {
         QApplication::setActiveWindow(window);
         ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
@@ -150,7 +150,8 @@ TEST_F(ComposeWindowTest, SendingUploadsSendsAndClosesTheFormsOwnWindowOnly)
     EXPECT_TRUE(other->isVisible());
     ASSERT_TRUE(waitUntil([&] { return !framesOf("send").isEmpty(); }));
     const QJsonObject request = framesOf("send").first();
-    EXPECT_EQ(request.value("to"), " bob");
+    // The board gets the entries of the field, trimmed.
+    EXPECT_EQ(request.value("to"), "bob");
     EXPECT_EQ(request.value("attachmentIds"), QJsonArray({ 101, 102 }));
     EXPECT_FALSE(request.contains("htmlBody"));
 }
@@ -230,7 +231,11 @@ TEST_F(ComposeWindowTest, PasteAsQuotationWritesIntoTheActiveDraftOnly)
     QApplication::clipboard()->setMimeData(clipboard);
 
     activate(second);
-    ComposeWindow::pasteAsQuotationInActiveWindow();
+    // The window's own Edit menu has the command and its shortcut.
+    ASSERT_NE(second->pasteAsQuotationAction(), nullptr);
+    EXPECT_EQ(second->pasteAsQuotationAction()->text(), "Paste as Quotation");
+    EXPECT_EQ(second->pasteAsQuotationAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    QTest::keyClick(form(second).plainEditor(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(form(second).state().body, "Top secret words\n\n> quoted\n");
     EXPECT_EQ(form(second).plainEditor()->toPlainText(), "Top secret words\n\n> quoted\n");
     EXPECT_TRUE(form(first).state().body.isEmpty());
@@ -292,12 +297,13 @@ TEST_F(ComposeWindowTest, RecipientsCompleteFromTheBoardsUsers)
     EXPECT_EQ(panel.size(), AddressCompletion::panelSize(to->editor()->width(), 1));
     EXPECT_EQ(panel.topLeft(), to->editor()->mapTo(window, QPoint(0, to->editor()->height())));
     QTest::keyClick(to->editor(), Qt::Key_Return);
-    EXPECT_EQ(to->text(), "alice, bob");
-    EXPECT_EQ(form(window).state().to, "alice, bob");
+    // Ready for the next name.
+    EXPECT_EQ(to->text(), "alice, bob, ");
+    EXPECT_EQ(form(window).state().to, "alice, bob, ");
     EXPECT_FALSE(to->isPanelShown());
 
     // Up from the first row takes the highlight away; Return then takes the first row.
-    QTest::keyClicks(to->editor(), ",c");
+    QTest::keyClicks(to->editor(), "c");
     ASSERT_TRUE(to->isPanelShown());
     QTest::keyClick(to->editor(), Qt::Key_Down);
     EXPECT_EQ(to->selectedIndex(), 0);
@@ -311,7 +317,7 @@ TEST_F(ComposeWindowTest, RecipientsCompleteFromTheBoardsUsers)
     ASSERT_TRUE(to->isPanelShown());
     QTest::mouseClick(form(window).subjectEdit(), Qt::LeftButton);
     EXPECT_FALSE(to->isPanelShown());
-    EXPECT_EQ(to->text(), "alice, bob,ca");
+    EXPECT_EQ(to->text(), "alice, bob, ca");
 
     // Pasted lines become entries; Tab without the list only moves on.
     to->editor()->setFocus();
@@ -393,6 +399,32 @@ TEST_F(ComposeWindowTest, FilesDroppedOnTheWindowJoinItsDraftAndOtherDragsAreRef
     EXPECT_FALSE(refused.isAccepted());
 }
 
+// The fields that take text drops take a file as an attachment, never as its file: address.
+TEST_F(ComposeWindowTest, FilesDroppedOnTheFieldsJoinTheDraftAsAttachments)
+{
+    makeSession(1);
+    ComposeWindow* window = open();
+    ComposeEmailView& view = form(window);
+    const QList<QWidget*> fields
+        = { view.toField()->editor(), view.subjectEdit(), view.plainEditor()->viewport(), view.ccEdit() };
+    for (int i = 0; i < fields.size(); ++i) {
+        QMimeData files;
+        const QString name = QStringLiteral("f%1.txt").arg(i);
+        files.setUrls({ QUrl::fromLocalFile(file(name)) });
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(fields[i], &enter);
+        EXPECT_TRUE(enter.isAccepted()) << i;
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(fields[i], &drop);
+        ASSERT_EQ(view.state().attachments.size(), i + 1) << i;
+        EXPECT_EQ(view.state().attachments.last().filename, name);
+    }
+    EXPECT_TRUE(view.state().to.isEmpty());
+    EXPECT_TRUE(view.state().subject.isEmpty());
+    EXPECT_TRUE(view.state().body.isEmpty());
+    EXPECT_FALSE(view.plainEditor()->toPlainText().contains("file:"));
+}
+
 // Windows whose address book is still undecided.
 class UndecidedBookTest : public ComposeWindowTest {
 protected:
@@ -410,11 +442,16 @@ protected:
 TEST_F(UndecidedBookTest, TheFirstWindowAsksOnceAndTheAnswerStands)
 {
     makeSession(1);
-    open();
+    // The mail window that opens the composer is active first; the question is the new window's.
+    QWidget mailWindow;
+    mailWindow.show();
+    activate(&mailWindow);
+    ComposeWindow* first = open();
     open();
     ASSERT_TRUE(waitUntil([&] { return !questions().isEmpty(); }));
     ASSERT_EQ(questions().size(), 1);
     QMessageBox* box = questions().first();
+    EXPECT_EQ(box->parentWidget(), first);
     EXPECT_EQ(box->text(), "Complete addresses from a vCard address book?");
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     QAbstractButton* decline = nullptr;

@@ -496,6 +496,36 @@ TEST_F(MailSessionTest, EnrichmentKeepsTheBoardsAddressOfAFileItAlsoListed)
     EXPECT_FALSE(open.attachments[1].url);
 }
 
+// The board lists names as the header wrote them; the parser decodes them; they are still the same file.
+TEST_F(MailSessionTest, EnrichmentMatchesEncodedNamesDecoded)
+{
+    connectFully();
+    event(object(R"({"type":"emailDetail","id":6,"fromUsername":"bob","toUsername":"alice","subject":"s",
+        "hasRawSource":true,"body":"short","attachments":[
+            {"filename":"UTF-8''R%C3%A9sum%C3%A9.pdf","mimeType":"application/pdf","url":"https://bbs.example/f/1"},
+            {"filename":"=?UTF-8?Q?caf=C3=A9.zip?=","mimeType":"application/zip","url":"https://bbs.example/f/2"}]})"));
+    const QByteArray raw = "From: bob@x.org\r\nSubject: s\r\nMIME-Version: 1.0\r\n"
+                           "Content-Type: multipart/mixed; boundary=\"B\"\r\n\r\n"
+                           "--B\r\nContent-Type: text/plain\r\n\r\nthe whole text\r\n"
+                           "--B\r\nContent-Type: application/pdf\r\n"
+                           "Content-Disposition: attachment;\r\n filename*0*=UTF-8''R%C3%A9;\r\n"
+                           " filename*1*=sum%C3%A9.pdf\r\n"
+                           "Content-Transfer-Encoding: base64\r\n\r\nJVBERg==\r\n"
+                           "--B\r\nContent-Type: application/zip\r\n"
+                           "Content-Disposition: attachment; filename=\"=?UTF-8?Q?caf=C3=A9.zip?=\"\r\n"
+                           "Content-Transfer-Encoding: base64\r\n\r\nUEs=\r\n--B--\r\n";
+    transport->deliver(
+        ScriptedTransport::jsonFrame(object(R"({"type":"rawSource","id":6})")) + binaryFrame(raw));
+    ASSERT_TRUE(waitFor([&] { return !session->isEnriching(); }));
+    const ClientEmailDetail& open = *session->selectedEmail();
+    EXPECT_EQ(open.body, "the whole text");
+    ASSERT_EQ(open.attachments.size(), 2);
+    EXPECT_EQ(open.attachments[0].filename, u"R\u00E9sum\u00E9.pdf");
+    EXPECT_EQ(open.attachments[0].url, QUrl("https://bbs.example/f/1"));
+    EXPECT_EQ(open.attachments[1].filename, u"caf\u00E9.zip");
+    EXPECT_EQ(open.attachments[1].url, QUrl("https://bbs.example/f/2"));
+}
+
 TEST_F(MailSessionTest, ARawSourceErrorAnswersEveryWaiterOfThatIdOnce)
 {
     connectFully();

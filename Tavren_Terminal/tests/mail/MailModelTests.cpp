@@ -3,6 +3,7 @@
 #include "mail/ClientEmail.h"
 #include "mail/ClientEmailDetail.h"
 #include "mail/MailFolder.h"
+#include "mail/MailShownText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -132,6 +133,31 @@ TEST(MailModel, DetailBodiesAndAttachments)
             names.append(attachment.filename);
         EXPECT_EQ(names, c.filenames) << c.attachments;
     }
+}
+
+// A board's names are shown cleaned, wherever they are shown: no value reverses its text or draws a line.
+TEST(MailModel, NamesAndHeadersAreCleanedForShowing)
+{
+    QJsonObject json = modelObject(R"({"id": 7, "fromUsername": "bo\u202Eb", "toUsername": "alice\u2066",
+        "subject": "Pay \u202Etxt.exe\r\nnow", "externalFrom": "x@evil.test\r\nBcc: boss@corp.test",
+        "externalTo": "a@b.test\u2028c", "attachments": [{"filename": "invoice\u202Egpj.exe"}]})");
+    const std::optional<ClientEmailDetail> detail = ClientEmailDetail::fromJson(json, now);
+    const std::optional<ClientEmail> entry = ClientEmail::fromJson(json, now);
+    ASSERT_TRUE(detail && entry);
+    for (const auto& [from, to, subject, externalFrom, externalTo] :
+        { std::tie(detail->fromUsername, detail->toUsername, detail->subject, detail->externalFrom,
+              detail->externalTo),
+            std::tie(entry->fromUsername, entry->toUsername, entry->subject, entry->externalFrom,
+                entry->externalTo) }) {
+        EXPECT_EQ(from, "bob");
+        EXPECT_EQ(to, "alice");
+        EXPECT_EQ(subject, "Pay txt.exe now");
+        EXPECT_EQ(externalFrom, "x@evil.test Bcc: boss@corp.test");
+        EXPECT_EQ(externalTo, "a@b.test c");
+    }
+    ASSERT_EQ(detail->attachments.size(), 1);
+    EXPECT_EQ(detail->attachments[0].filename, "invoicegpj.exe");
+    EXPECT_EQ(mailShownText(QString::fromUtf16(u"a\tb\n\nc\u0085d\u0000e\u200Ff", 12)), "a b c def");
 }
 
 TEST(MailModel, AttachmentFieldsAndEqualityWithoutIdentity)

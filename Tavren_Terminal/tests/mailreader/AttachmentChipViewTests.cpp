@@ -6,6 +6,7 @@
 #include "MailUploadSink.h"
 #include "TestCertificates.h"
 #include "connections/CertificateTrust.h"
+#include "mail/AttachmentDownload.h"
 #include "mail/ui/AttachmentChipView.h"
 #include "transfers/FileChooser.h"
 
@@ -138,6 +139,26 @@ TEST_F(AttachmentChipViewTest, AStalledDownloadKeepsTheChipDisabledAndABrokenBod
     EXPECT_FALSE(QFile::exists(saved));
     EXPECT_EQ(failed.size(), 1);
     EXPECT_TRUE(chip->isEnabled());
+}
+
+// Opening another message takes the chip away, not its download: the file still arrives, and a chip of the
+// same attachment made meanwhile waits for the running download instead of starting another.
+TEST_F(AttachmentChipViewTest, ARunningDownloadOutlivesItsChip)
+{
+    ASSERT_TRUE(startSink(200, "b'%PDF-1.4 whole'"));
+    std::unique_ptr<AttachmentChipView> chip = chipFor(u"/files/1"_s);
+    chip->click();
+    ASSERT_TRUE(chip->isDownloading());
+    chip.reset();
+    std::unique_ptr<AttachmentChipView> again = chipFor(u"/files/1"_s);
+    EXPECT_TRUE(again->isDownloading());
+    EXPECT_FALSE(again->isEnabled());
+    again.reset();
+    ASSERT_TRUE(waitFor([&] { return AttachmentDownload::runningCount() == 0; }));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("%PDF-1.4 whole"));
+    EXPECT_EQ(sink.requests().size(), 1);
 }
 
 TEST_F(AttachmentChipViewTest, CancelledChooserAndUnusableAddressesStartNothing)

@@ -6,9 +6,12 @@
 #include "mail/EmailBodyHTML.h"
 #include "mail/ui/EmailDetailView.h"
 #include "mail/ui/EmailRawSourceView.h"
+#include "mail/ui/RemoteContentBar.h"
 #include "platform/ui/AppEvents.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 using namespace tavren;
@@ -82,6 +85,76 @@ TEST_F(EmailDetailViewTest, HeaderShowsPartiesAndChipsOnlyForNonPictures)
     EXPECT_EQ(reader->senderLabel()->text(), u"bob"_s);
     EXPECT_FALSE(reader->recipientLabel()->isVisibleTo(reader.get()));
     EXPECT_TRUE(reader->chips().isEmpty());
+}
+
+TEST_F(EmailDetailViewTest, ChipsOfEveryMessageInARunAreLaidOutWhole)
+{
+    reader->show();
+    for (qint64 id = 1; id <= 3; ++id) {
+        ClientEmailDetail email = readerMessage(id);
+        email.attachments = { readerAttachment(
+            u"n%1.pdf"_s.arg(id), u"application/pdf"_s, u"https://b.test/%1"_s.arg(id)) };
+        reader->showEmail(email);
+        QCoreApplication::processEvents();
+        const QList<AttachmentChipView*> chips = reader->chips();
+        ASSERT_EQ(chips.size(), 1) << id;
+        EXPECT_TRUE(chips[0]->isVisible()) << id;
+        auto* row = qobject_cast<QScrollArea*>(chips[0]->parentWidget()->parentWidget()->parentWidget());
+        ASSERT_NE(row, nullptr);
+        EXPECT_GE(row->height(), chips[0]->sizeHint().height()) << id;
+    }
+}
+
+// The bar above the message: remote content of a message loads once the user asks, for that message only.
+TEST_F(EmailDetailViewTest, RemoteContentLoadsWhenAskedForPerMessage)
+{
+    RecordingHttpServer sender;
+    ASSERT_TRUE(sender.isListening());
+    reader->htmlView()->setAddressCheck(u"127.0.0.1"_s);
+    reader->show();
+    auto remote = [&](qint64 id) {
+        ClientEmailDetail email = readerMessage(id);
+        email.htmlBody
+            = u"<p>news</p><img src=\""_s + sender.base() + u"/pixel/"_s + QString::number(id) + u"\">"_s;
+        return email;
+    };
+    reader->showEmail(remote(1));
+    ASSERT_TRUE(waitFor([&] { return reader->remoteContentBar()->isVisible(); }));
+    EXPECT_TRUE(sender.paths.isEmpty());
+    EXPECT_EQ(reader->loadRemoteContentButton()->text(), u"Load Remote Content"_s);
+
+    reader->loadRemoteContentButton()->click();
+    EXPECT_FALSE(reader->remoteContentBar()->isVisible());
+    ASSERT_TRUE(waitFor([&] { return sender.paths.contains(u"/pixel/1"_s); }));
+
+    reader->showEmail(remote(2));
+    ASSERT_TRUE(waitFor([&] { return reader->remoteContentBar()->isVisible(); }));
+    EXPECT_FALSE(sender.paths.contains(u"/pixel/2"_s));
+
+    // Back to the first: it was asked for.
+    sender.paths.clear();
+    reader->showEmail(remote(1));
+    ASSERT_TRUE(waitFor([&] { return sender.paths.contains(u"/pixel/1"_s); }));
+    EXPECT_FALSE(reader->remoteContentBar()->isVisible());
+
+    // A message without remote content shows no bar.
+    reader->showEmail(readerMessage(3));
+    ASSERT_TRUE(waitForLoad(*reader->htmlView(), reader->htmlView()->loadCount()));
+    EXPECT_FALSE(reader->remoteContentBar()->isVisible());
+}
+
+TEST_F(EmailDetailViewTest, NamesThatLieAreShownCleaned)
+{
+    ClientEmailDetail email = readerMessage(1, u"Pay \u202Etxt.exe"_s);
+    email.isExternal = true;
+    email.externalFrom = u"x@evil.test\r\nBcc: boss@corp.test"_s;
+    email.attachments = { readerAttachment(u"invoice\u202Egpj.exe"_s, u"application/octet-stream"_s) };
+    reader->show();
+    reader->showEmail(email);
+    EXPECT_EQ(reader->subjectLabel()->text(), u"Pay txt.exe"_s);
+    EXPECT_EQ(reader->senderLabel()->text(), u"bob <x@evil.test Bcc: boss@corp.test>"_s);
+    ASSERT_EQ(reader->chips().size(), 1);
+    EXPECT_EQ(reader->chips()[0]->text(), u"invoicegpj.exe"_s);
 }
 
 TEST_F(EmailDetailViewTest, RawButtonOnlyWithHeadersOrASource)

@@ -211,6 +211,9 @@ TEST_F(EmailHTMLViewTrustTest, ASelfSignedPictureServerIsRefusedAndNeverPinned)
 {
     view = std::make_unique<EmailHTMLView>();
     view->setCertificateTrust(&trust);
+    // Asked for, from a board on this computer: the picture server is the board's host.
+    view->setRemoteContent(true, {});
+    view->setAddressCheck(u"127.0.0.1"_s);
     QSignalSpy judgements(view.get(), &EmailHTMLView::certificateJudged);
     view->show();
     view->setContent(imagePage(), 14, true);
@@ -228,12 +231,102 @@ TEST_F(EmailHTMLViewTrustTest, APinnedPictureServerIsAccepted)
     const std::optional<CertificateTrust::Board> before = trust.board(u"127.0.0.1"_s);
     view = std::make_unique<EmailHTMLView>();
     view->setCertificateTrust(&trust);
+    // Asked for, from a board on this computer: the picture server is the board's host.
+    view->setRemoteContent(true, {});
+    view->setAddressCheck(u"127.0.0.1"_s);
     QSignalSpy judgements(view.get(), &EmailHTMLView::certificateJudged);
     view->show();
     view->setContent(imagePage(), 14, true);
     ASSERT_TRUE(judged(judgements));
     EXPECT_TRUE(judgements.first().at(1).toBool());
     EXPECT_EQ(trust.board(u"127.0.0.1"_s), before);
+}
+
+// Every way a page names a remote file: nothing goes out until remote content is allowed.
+TEST_F(EmailHTMLViewTest, RemoteContentWaitsUntilItIsAllowed)
+{
+    RecordingHttpServer sender;
+    ASSERT_TRUE(sender.isListening());
+    const QString base = sender.base();
+    const QString page = u"<html><head><link rel=\"stylesheet\" href=\""_s + base + u"/style.css\">"_s
+        + u"<base href=\""_s + base + u"/based/\"></head><body><title>message</title>"_s + u"<img src=\""_s
+        + base + u"/picture.png\">"_s + u"<img src=\"relative.png\">"_s
+        + u"<div style=\"width:50px;height:50px;background:url("_s + base + u"/background.png)\"></div>"_s
+        + u"<video poster=\""_s + base + u"/poster.png\"></video>"_s
+        + u"<img src=\"data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7\">"_s;
+    view = std::make_unique<EmailHTMLView>();
+    view->setAddressCheck(u"127.0.0.1"_s);
+    QSignalSpy blocked(view.get(), &EmailHTMLView::requestBlocked);
+    QSignalSpy asked(view.get(), &EmailHTMLView::remoteContentBlocked);
+    view->resize(400, 300);
+    view->show();
+    view->setContent(page, 14, true);
+    ASSERT_TRUE(waitForLoad(*view, 1));
+    // The stylesheet, two pictures, the background and the poster: each held back, once asked.
+    ASSERT_TRUE(waitFor([&] { return blocked.size() >= 5; })) << blocked.size();
+    EXPECT_TRUE(sender.paths.isEmpty()) << sender.paths.join(u' ').toStdString();
+    EXPECT_TRUE(view->hasBlockedRemoteContent());
+    EXPECT_TRUE(waitFor([&] { return asked.size() == 1; }));
+
+    view->setRemoteContent(true, {});
+    view->reload();
+    ASSERT_TRUE(waitFor([&] {
+        return sender.paths.contains(u"/picture.png"_s) && sender.paths.contains(u"/based/relative.png"_s)
+            && sender.paths.contains(u"/style.css"_s) && sender.paths.contains(u"/poster.png"_s)
+            && sender.paths.contains(u"/background.png"_s);
+    })) << sender.paths.join(u' ').toStdString();
+    EXPECT_FALSE(view->hasBlockedRemoteContent());
+}
+
+// The board's own addresses of the message's attachments load without asking; nothing else does.
+TEST_F(EmailHTMLViewTest, TheBoardsAttachmentAddressesLoadWithoutAsking)
+{
+    RecordingHttpServer board;
+    ASSERT_TRUE(board.isListening());
+    view = std::make_unique<EmailHTMLView>();
+    view->setAddressCheck(u"127.0.0.1"_s);
+    view->setRemoteContent(false, { QUrl(board.base() + u"/attachment/1"_s) });
+    QSignalSpy blocked(view.get(), &EmailHTMLView::requestBlocked);
+    view->show();
+    view->setContent(u"<img src=\""_s + board.base() + u"/attachment/1\"><img src=\""_s + board.base()
+            + u"/tracker.png\">"_s,
+        14, true);
+    ASSERT_TRUE(waitFor([&] { return board.paths.contains(u"/attachment/1"_s) && !blocked.isEmpty(); }));
+    EXPECT_EQ(blocked.first().first().toUrl().path(), u"/tracker.png"_s);
+    EXPECT_FALSE(board.paths.contains(u"/tracker.png"_s));
+}
+
+// Allowed or not, a host that leads to this computer is never fetched when the board is elsewhere: by
+// its spelling, or by what its name resolves to.
+TEST_F(EmailHTMLViewTest, RemoteContentNeverReachesThisComputer)
+{
+    RecordingHttpServer local;
+    ASSERT_TRUE(local.isListening());
+    const QString port = QString::number(QUrl(local.base()).port());
+    QStringList looked;
+    view = std::make_unique<EmailHTMLView>();
+    view->setAddressCheck(
+        u"bbs.example"_s, [&looked](const QString& host, QObject*, BoardAddressCheck::Done done) {
+            looked.append(host);
+            done({ QHostAddress(u"127.0.0.1"_s) });
+        });
+    view->setRemoteContent(true, {});
+    QSignalSpy blocked(view.get(), &EmailHTMLView::requestBlocked);
+    QString page;
+    const QStringList hosts = { u"127.0.0.1"_s, u"127.0.0.2"_s, u"[::1]"_s, u"localhost"_s, u"2130706433"_s,
+        u"0x7f.1"_s, u"rebound.test"_s };
+    for (const QString& host : hosts)
+        page += u"<img src=\"http://"_s + host + u':' + port + u"/"_s + QString::number(page.size())
+            + u"\">"_s;
+    view->show();
+    view->setContent(page, 14, true);
+    ASSERT_TRUE(waitForLoad(*view, 1));
+    ASSERT_TRUE(waitFor([&] { return blocked.size() >= hosts.size() && looked.contains(u"rebound.test"_s); }))
+        << blocked.size();
+    // A verdict that would allow a host loads the page again; a refusal does not.
+    EXPECT_EQ(view->loadCount(), 1);
+    EXPECT_TRUE(local.paths.isEmpty()) << local.paths.join(u' ').toStdString();
+    EXPECT_FALSE(view->hasBlockedRemoteContent());
 }
 
 TEST_F(EmailHTMLViewTest, ADarkDesktopReloadsOnlyAPageThatFollowsIt)

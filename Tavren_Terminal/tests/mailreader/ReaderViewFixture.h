@@ -4,6 +4,8 @@
 
 #include "mail/ui/EmailHTMLView.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebEngineView>
 
 #include <unistd.h>
@@ -26,6 +28,42 @@ protected:
     {
         return waitFor([&] { return view.loadCount() >= loads && view.isLoaded(); });
     }
+};
+
+// An HTTP server on 127.0.0.1 that notes the path of every request it gets and answers each with 404: what a
+// sender's server would learn from a message that fetched its content.
+class RecordingHttpServer : public QObject {
+public:
+    RecordingHttpServer()
+    {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                socket->setParent(this);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    buffer_[socket] += socket->readAll();
+                    const QByteArray& request = buffer_[socket];
+                    if (!request.contains("\r\n\r\n"))
+                        return;
+                    paths.append(QString::fromLatin1(request.split(' ').value(1)));
+                    buffer_.remove(socket);
+                    socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString base() const
+    {
+        return QStringLiteral("http://127.0.0.1:") + QString::number(server_.serverPort());
+    }
+    bool isListening() const { return server_.isListening(); }
+
+    QStringList paths;
+
+private:
+    QTcpServer server_;
+    QHash<QTcpSocket*, QByteArray> buffer_;
 };
 
 inline ClientEmailDetail readerMessage(qint64 id, const QString& subject = QStringLiteral("Hello"))

@@ -4,12 +4,16 @@
 #include "MailWindowFixture.h"
 
 #include "mail/MailActions.h"
+#include "mail/MailSaveFolder.h"
 #include "mail/ui/EmailDetailView.h"
 #include "mail/ui/MailSidebarView.h"
+#include "platform/ui/AppEvents.h"
+#include "transfers/DownloadFolder.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -359,6 +363,43 @@ TEST_F(MailWindowTest, SearchSubmitsTrimmedTextAndClearingGoesBack)
     EXPECT_EQ(transport->sentFrames()[0].value("name").toString(), "Work");
 }
 
+// After a search, choosing the mailbox that is still selected shows it, and so does the conversations toggle.
+TEST_F(MailWindowTest, ChoosingTheSelectedMailboxAfterASearchShowsIt)
+{
+    makeView();
+    connectFully();
+    showInbox(3);
+    MailSidebarView* sidebar = view->sidebar();
+    QListWidgetItem* inbox = sidebar->itemForFolder("inbox");
+    ASSERT_TRUE(inbox);
+    auto clickInbox = [&] {
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(inbox).center());
+    };
+    clickInbox();
+    ASSERT_TRUE(inbox->isSelected());
+    transport->forgetSent();
+    // Shown already: a click asks for nothing.
+    clickInbox();
+    EXPECT_TRUE(transport->sentFrames().isEmpty());
+
+    view->setSearchText("lunch");
+    view->submitSearch();
+    // The board's answer may name the folder it searched.
+    event(inboxPage(1, 1, "inbox"));
+    transport->forgetSent();
+    clickInbox();
+    EXPECT_EQ(sentTypes(), QStringList({ "inbox" }));
+    EXPECT_FALSE(view->isSearching());
+
+    view->setSearchText("lunch");
+    view->submitSearch();
+    transport->forgetSent();
+    const bool threaded = session->isThreaded();
+    view->toggleThreaded();
+    ASSERT_EQ(sentTypes(), QStringList({ "inbox" }));
+    EXPECT_EQ(transport->sentFrames()[0].value("threaded").toBool(), !threaded);
+}
+
 TEST_F(MailWindowTest, ComposeButtonsOpenOneComposeWindowEach)
 {
     makeView();
@@ -455,6 +496,30 @@ TEST_F(MailWindowTest, SaveMessageWritesTheRawSourceOrSaysWhyNot)
     suggestedNames.clear();
     view->saveAsEml(std::nullopt, *session->selectedEmail());
     EXPECT_TRUE(suggestedNames.isEmpty());
+}
+
+// The menu's Save Message reaches the mail view of the window in front, the home window's inbox included,
+// and its dialog starts where the last mail file was saved.
+TEST_F(MailWindowTest, TheMenusSaveMessageReachesTheInboxOfTheWindowInFront)
+{
+    QTemporaryDir folder;
+    MailSaveFolder::forget();
+    EXPECT_EQ(MailSaveFolder::start(), DownloadFolder::path());
+    makeView(ClientEmailView::Pane::split, {}, [] {});
+    connectFully();
+    showInbox(1);
+    event({ { "type", "emailDetail" }, { "id", 101 }, { "fromUsername", "bob" }, { "toUsername", "alice" },
+        { "subject", "Hello" } });
+    transport->forgetSent();
+    savePath = folder.filePath("hello.eml");
+    AppEvents::shared().post(AppEvents::saveAsEml);
+    ASSERT_EQ(idsOf(sentOf("readRaw")), QList<qint64>({ 101 }));
+    event({ { "type", "rawSource" }, { "id", 101 } });
+    transport->deliver(ScriptedTransport::frame(2, "From: bob\r\n\r\nHi.\r\n"));
+    EXPECT_TRUE(QFile::exists(savePath));
+    EXPECT_EQ(MailSaveFolder::start(), QFileInfo(savePath).absolutePath());
+    EXPECT_EQ(MailSaveFolder::suggestedPath("a.pdf"), QDir(folder.path()).filePath("a.pdf"));
+    MailSaveFolder::forget();
 }
 
 TEST_F(MailWindowTest, AccessRefusalHidesTheSendFailureAndAnyDismissalClearsBoth)

@@ -2,15 +2,12 @@
 
 #include "TavrenANSI/Log.h"
 #include "mail/AttachmentChip.h"
+#include "mail/AttachmentDownload.h"
+#include "mail/MailSaveFolder.h"
+#include "mail/MailShownText.h"
 #include "platform/ui/Symbols.h"
-#include "transfers/BoardTrustDelegate.h"
 #include "transfers/FileTransferManager.h"
 #include "transfers/ui/DialogFileChooser.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSaveFile>
 
 namespace tavren {
 
@@ -27,21 +24,24 @@ AttachmentChipView::AttachmentChipView(ClientEmailAttachment attachment, Service
     QFont caption = font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     setFont(caption);
-    setText(attachment_.filename);
+    setText(mailShownText(attachment_.filename));
     setToolTip(attachmentChipHelp(attachment_));
     // The chip's face: the secondary colour at 12 % on a rounded rectangle.
     setStyleSheet(u"QToolButton { padding: 4px 8px; border-radius: 6px; border: none;"
                   " background-color: rgba(128, 128, 128, 31); }"_s);
     connect(this, &QToolButton::clicked, this, &AttachmentChipView::download);
+    // The same attachment shown again while its download runs: the chip waits for it.
+    if (attachment_.url)
+        follow(AttachmentDownload::running(*attachment_.url));
     refresh();
 }
 
-AttachmentChipView::~AttachmentChipView()
+// A running download goes on without the chip: it ends in its file.
+AttachmentChipView::~AttachmentChipView() = default;
+
+bool AttachmentChipView::isDownloading() const
 {
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-    }
+    return download_ != nullptr;
 }
 
 void AttachmentChipView::refresh()
@@ -61,104 +61,47 @@ void AttachmentChipView::download()
             ownChooser_ = std::make_unique<DialogFileChooser>(window());
         chooser = ownChooser_.get();
     }
+    // The desktop's dialog starts where Save Message starts; a chooser given to the chip gets the name.
+    const QString name = attachmentSaveName(attachment_.filename);
+    const QString suggested = chooser == ownChooser_.get() ? MailSaveFolder::suggestedPath(name) : name;
     QPointer<AttachmentChipView> self(this);
-    chooser->chooseSaveFile(
-        u"Save Attachment"_s, attachmentSaveName(attachment_.filename), [self](std::optional<QString> path) {
-            if (self && path && !path->isEmpty())
-                self->start(*path);
-        });
+    chooser->chooseSaveFile(u"Save Attachment"_s, suggested, [self](std::optional<QString> path) {
+        if (self && path && !path->isEmpty()) {
+            MailSaveFolder::remember(*path);
+            self->start(*path);
+        }
+    });
 }
 
 void AttachmentChipView::start(const QString& path)
 {
     if (isDownloading())
         return;
-    path_ = path;
-    writeError_.clear();
-    const std::optional<QUrl> url = FileTransferManager::resolveBoardURL(
-        attachment_.url->toString(QUrl::FullyEncoded), services_.boardHost);
-    if (!url) {
+    if (!FileTransferManager::resolveBoardURL(
+            attachment_.url->toString(QUrl::FullyEncoded), services_.boardHost)) {
         fail(u"the address is not an http or https address of the board"_s);
         return;
     }
-    file_ = std::make_unique<QSaveFile>(path);
-    if (!file_->open(QIODevice::WriteOnly)) {
-        const QString reason = file_->errorString();
-        file_.reset();
+    follow(AttachmentDownload::start(*attachment_.url, path, services_.boardHost, services_.trust));
+    emit downloadStarted(download_);
+}
+
+void AttachmentChipView::follow(AttachmentDownload* download)
+{
+    download_ = download;
+    if (!download)
+        return;
+    connect(download, &AttachmentDownload::finished, this, [this](const QString& path) {
+        download_ = nullptr;
+        refresh();
+        emit downloadFinished(path);
+    });
+    connect(download, &AttachmentDownload::failed, this, [this](const QString& reason) {
+        download_ = nullptr;
+        refresh();
         fail(reason);
-        return;
-    }
-    // A fresh session per download: no cookies, cache or credentials of another.
-    delete network_;
-    network_ = new QNetworkAccessManager(this);
-    network_->setCookieJar(nullptr);
-    QNetworkRequest request(*url);
-    // A redirect would take the download to an address nobody checked; it ends as a failure instead.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    BoardTrustDelegate::prepare(request);
-    reply_ = network_->get(request);
-    reply_->setReadBufferSize(1024 * 1024);
-    BoardTrustDelegate(services_.boardHost, services_.trust).watch(reply_);
-    connect(reply_, &QNetworkReply::readyRead, this, &AttachmentChipView::receive);
-    connect(reply_, &QNetworkReply::finished, this, &AttachmentChipView::finish);
+    });
     refresh();
-}
-
-namespace {
-
-bool isSuccess(const QNetworkReply* reply)
-{
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    return status.isValid() && status.toInt() >= 200 && status.toInt() < 300;
-}
-
-} // namespace
-
-void AttachmentChipView::receive()
-{
-    if (!reply_ || !file_ || !writeError_.isEmpty())
-        return;
-    // An error page is not the attachment: nothing of it reaches the file.
-    if (!isSuccess(reply_)) {
-        reply_->abort();
-        return;
-    }
-    const QByteArray chunk = reply_->readAll();
-    if (file_->write(chunk) != chunk.size()) {
-        writeError_ = file_->errorString();
-        reply_->abort();
-    }
-}
-
-void AttachmentChipView::finish()
-{
-    QNetworkReply* reply = reply_;
-    if (!reply)
-        return;
-    receive();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    QString reason;
-    if (!writeError_.isEmpty())
-        reason = writeError_;
-    else if (!isSuccess(reply))
-        reason = status.isValid() ? u"the board answered HTTP "_s + status.toString() : reply->errorString();
-    else if (reply->error() != QNetworkReply::NoError)
-        reason = reply->errorString();
-    else if (!file_->commit())
-        reason = file_->errorString();
-    if (!reason.isEmpty() && file_)
-        file_->cancelWriting();
-    file_.reset();
-    reply_ = nullptr;
-    reply->deleteLater();
-    refresh();
-    if (!reason.isEmpty()) {
-        fail(reason);
-        return;
-    }
-    emit downloadFinished(path_);
 }
 
 void AttachmentChipView::fail(const QString& reason)

@@ -2,21 +2,18 @@
 
 #include "mail/ClientEmailAttachment.h"
 
-#include <QNetworkReply>
 #include <QPointer>
 #include <QToolButton>
 
-class QNetworkAccessManager;
-class QSaveFile;
-
 namespace tavren {
 
+class AttachmentDownload;
 class CertificateTrust;
 class FileChooser;
 
 // One non-picture attachment of a received message as a chip: its symbol and name.  A click asks where to
-// save it and downloads it with a network session of its own under the board's certificate trust; the
-// body is streamed into the chosen file, which appears only when the board answered with success.
+// save it and hands the download to an `AttachmentDownload`, which goes on to its file when the chip goes
+// (another message opened); a chip of an attachment whose download runs waits for it.
 class AttachmentChipView : public QToolButton {
     Q_OBJECT
 
@@ -31,7 +28,7 @@ public:
     ~AttachmentChipView() override;
 
     const ClientEmailAttachment& attachment() const { return attachment_; }
-    bool isDownloading() const { return reply_ != nullptr; }
+    bool isDownloading() const;
 
     // Asks for the file and downloads into it, as a click does.
     void download();
@@ -40,22 +37,19 @@ signals:
     // The sentence for the user.
     void downloadFailed(const QString& text);
     void downloadFinished(const QString& path);
+    // The download outlives the chip; whoever shows its end after the chip is gone follows it here.
+    void downloadStarted(AttachmentDownload* download);
 
 private:
     void start(const QString& path);
-    void receive();
-    void finish();
+    void follow(AttachmentDownload* download);
     void fail(const QString& reason);
     void refresh();
 
     ClientEmailAttachment attachment_;
     Services services_;
     std::unique_ptr<FileChooser> ownChooser_;
-    QNetworkAccessManager* network_ = nullptr;
-    QPointer<QNetworkReply> reply_;
-    std::unique_ptr<QSaveFile> file_;
-    QString path_;
-    QString writeError_; // why the file stopped taking the body
+    QPointer<AttachmentDownload> download_;
 };
 
 } // namespace tavren

@@ -17,6 +17,7 @@
 #include "mail/ui/MailWindowSheets.h"
 #include "mail/ui/ThreadConversationView.h"
 #include "platform/Defaults.h"
+#include "platform/ui/AppEvents.h"
 #include "platform/ui/NamedColor.h"
 #include "platform/ui/Symbols.h"
 
@@ -156,6 +157,13 @@ ClientEmailView::ClientEmailView(MailSession& session, Pane pane, Services servi
     };
     connect(
         sidebar_, &MailSidebarView::folderSelectionChanged, this, &ClientEmailView::sidebarSelectionChanged);
+    connect(sidebar_, &MailSidebarView::folderClicked, this, &ClientEmailView::sidebarFolderClicked);
+    // The menu's Save Message goes to the mail view of the window in front: a mail window's or the home
+    // window's inbox.
+    connect(&AppEvents::shared(), &AppEvents::posted, this, [this](const QString& name) {
+        if (name == QLatin1String(AppEvents::saveAsEml) && isVisible() && window()->isActiveWindow())
+            saveCurrentMessage();
+    });
 
     connectSession();
     updateTitle();

@@ -194,6 +194,7 @@ private:
     void clearReader();
     void sendWhenConnected(std::function<void(MailSession&)> request);
     void sidebarSelectionChanged(const QStringList& folders);
+    void sidebarFolderClicked(const QString& folder);
     void deleteFolderAnswered(bool confirmed);
     void sendAlertFinished();
     void showSaveFailure(const QString& reason);

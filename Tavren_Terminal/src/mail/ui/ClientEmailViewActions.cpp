@@ -7,6 +7,7 @@
 #include "mail/MailListModel.h"
 #include "mail/MailListSelection.h"
 #include "mail/MailMessageFile.h"
+#include "mail/MailSaveFolder.h"
 #include "mail/MailSession.h"
 #include "mail/ui/MailListView.h"
 #include "mail/ui/MailSidebarView.h"
@@ -84,6 +85,12 @@ void ClientEmailView::toggleThreaded()
         return;
     session_->setThreaded(!session_->isThreaded());
     session_->clearThread();
+    // Search results have no conversations: the toggle shows the chosen mailbox organized the new way.
+    if ((isSearching_ || session_->emailFolder() == u"search") && selectedSidebarFolders_.size() == 1) {
+        isSearching_ = false;
+        selectFolder(selectedSidebarFolders_.first());
+        return;
+    }
     session_->reloadCurrentFolder();
 }
 
@@ -193,9 +200,11 @@ void ClientEmailView::saveAsEml(const std::optional<QByteArray>& bytes, const Cl
     const QString suggested = MailMessageFile::emlFileName(message.subject);
     const QString path = chooseSaveFile_
         ? chooseSaveFile_(this, suggested)
-        : QFileDialog::getSaveFileName(this, u"Save Message"_s, suggested, u"Email Message (*.eml)"_s);
+        : QFileDialog::getSaveFileName(
+            this, u"Save Message"_s, MailSaveFolder::suggestedPath(suggested), u"Email Message (*.eml)"_s);
     if (path.isEmpty())
         return;
+    MailSaveFolder::remember(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         showSaveFailure(file.errorString());
@@ -288,6 +297,17 @@ void ClientEmailView::setSelectedSidebarFolders(const QStringList& folders)
 {
     sidebar_->setSelectedFolders(folders);
     sidebarSelectionChanged(sidebar_->selectedFolders());
+}
+
+// Choosing a mailbox shows it, even when it was still selected: after a search the list holds the results.
+void ClientEmailView::sidebarFolderClicked(const QString& folder)
+{
+    if (!session_ || selectedSidebarFolders_ != QStringList { folder })
+        return;
+    if (!isSearching_ && session_->emailFolder() == folder)
+        return;
+    isSearching_ = false;
+    selectFolder(folder);
 }
 
 void ClientEmailView::sidebarSelectionChanged(const QStringList& folders)

@@ -15,12 +15,44 @@ void ComposeContactsAsker::installOn(ContactsHelper& contacts)
     contacts.setAsker(&asker);
 }
 
+namespace {
+
+QPointer<QWidget>& nextWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+} // namespace
+
+void ComposeContactsAsker::askOver(QWidget* window)
+{
+    nextWindow() = window;
+}
+
 void ComposeContactsAsker::askForContactsSource(std::function<void(std::optional<QString> path)> answer)
 {
     if (asking_)
         return;
     asking_ = true;
-    QWidget* parent = QApplication::activeWindow();
+    QPointer<QWidget> window = nextWindow();
+    if (!window) {
+        ask(QApplication::activeWindow(), std::move(answer));
+        return;
+    }
+    // Asked while the window is being made: the question waits until the window is up and in front.
+    QMetaObject::invokeMethod(
+        window.data(),
+        [this, window, answer = std::move(answer)]() mutable {
+            window->raise();
+            window->activateWindow();
+            ask(window, std::move(answer));
+        },
+        Qt::QueuedConnection);
+}
+
+void ComposeContactsAsker::ask(QWidget* parent, std::function<void(std::optional<QString> path)> answer)
+{
     auto* box = new QMessageBox(QMessageBox::Question, u"Address Book"_s,
         u"Complete addresses from a vCard address book?"_s, QMessageBox::NoButton, parent);
     QPushButton* choose = box->addButton(u"Choose…"_s, QMessageBox::AcceptRole);

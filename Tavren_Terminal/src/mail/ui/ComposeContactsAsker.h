@@ -2,6 +2,9 @@
 
 #include "mail/ContactsHelper.h"
 
+#include <QPointer>
+#include <QWidget>
+
 namespace tavren {
 
 // The one question about the address book, asked by the first compose window while the user has not
@@ -12,10 +15,15 @@ class ComposeContactsAsker final : public ContactsSourceAsker {
 public:
     // Makes this the asker of `contacts` (the composer is the only one that asks).
     static void installOn(ContactsHelper& contacts);
+    // The compose window being made: the question goes over it, once it is on screen, and not over
+    // whichever window happened to be active (the mail window that opened it).
+    static void askOver(QWidget* window);
 
     void askForContactsSource(std::function<void(std::optional<QString> path)> answer) override;
 
 private:
+    void ask(QWidget* parent, std::function<void(std::optional<QString> path)> answer);
+
     bool asking_ = false;
 };
 

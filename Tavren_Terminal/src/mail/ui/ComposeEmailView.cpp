@@ -508,6 +508,7 @@ QWidget* ComposeEmailView::makeChip(const ComposeAttachment& attachment)
     auto* name = new QLabel(attachment.filename, chip);
     row->addWidget(name);
     auto* size = secondaryLabel(attachment.sizeText(), chip);
+    size->setVisible(!size->text().isEmpty());
     row->addWidget(size);
     if (attachment.isUploading) {
         auto* progress = new QProgressBar(chip);

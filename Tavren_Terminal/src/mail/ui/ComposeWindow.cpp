@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
 #include <QToolBar>
@@ -24,6 +27,9 @@ ComposeWindow* ComposeWindow::open(MailSession& session, ComposeEmailState state
     ComposeContactsAsker::installOn(contacts);
     auto* window = new ComposeWindow(session, std::move(state), defaults, contacts);
     window->show();
+    // Opened from the mail window: in front of it, with the keyboard.
+    window->raise();
+    window->activateWindow();
     return window;
 }
 
@@ -33,6 +39,7 @@ ComposeWindow::ComposeWindow(
     setAttribute(Qt::WA_DeleteOnClose);
     // Taken once: the title does not follow later edits of the subject.
     setWindowTitle(state.windowTitle());
+    ComposeContactsAsker::askOver(this);
     form_ = new ComposeEmailView(session, std::move(state), defaults, contacts, this);
     setCentralWidget(form_);
     auto* toolbar = addToolBar(u"Compose"_s);
@@ -44,6 +51,14 @@ ComposeWindow::ComposeWindow(
     toolbar->addWidget(spacer);
     form_->populateToolbar(toolbar);
     setAcceptDrops(true);
+    takeFileDropsOfFields();
+
+    // Its own menu: the other windows' menus, where the command also lives, are not this window's.
+    QMenu* edit = menuBar()->addMenu(u"&Edit"_s);
+    pasteAsQuotation_ = edit->addAction(u"Paste as Quotation"_s);
+    pasteAsQuotation_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    pasteAsQuotation_->setShortcutContext(Qt::WindowShortcut);
+    connect(pasteAsQuotation_, &QAction::triggered, form_, [this] { form_->pasteWithQuoting(); });
     resize(width, height);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(0, 0), QSize(width, height));
@@ -62,6 +77,40 @@ void ComposeWindow::pasteAsQuotationInActiveWindow()
             + (window->form()->isRichText() ? "true" : "false");
     });
     window->form()->pasteWithQuoting();
+}
+
+void ComposeWindow::takeFileDropsOfFields()
+{
+    for (QWidget* child : findChildren<QWidget*>())
+        if (child->acceptDrops())
+            child->installEventFilter(this);
+}
+
+bool ComposeWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (droppedFiles(drag->mimeData()).isEmpty())
+            break;
+        drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList paths = droppedFiles(drop->mimeData());
+        if (paths.isEmpty())
+            break;
+        drop->acceptProposedAction();
+        for (const QString& path : paths)
+            form_->addDroppedFile(path);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QStringList ComposeWindow::droppedFiles(const QMimeData* mime)

@@ -7,6 +7,8 @@
 
 class QMimeData;
 
+class QAction;
+
 namespace tavren {
 
 class ComposeEmailView;
@@ -38,6 +40,8 @@ public:
     static void pasteAsQuotationInActiveWindow();
 
     ComposeEmailView* form() const { return form_; }
+    // Edit › Paste as Quotation, with its shortcut, in this window's own menu bar.
+    QAction* pasteAsQuotationAction() const { return pasteAsQuotation_; }
 
     // The local files of a drag, or nothing when any item is not one.
     static QStringList droppedFiles(const QMimeData* mime);
@@ -46,12 +50,18 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Files dragged over a field that takes drops (the addresses, the subject, the plain body) are
+    // attachments too, not text.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     ComposeWindow(
         MailSession& session, ComposeEmailState state, Defaults& defaults, ContactsHelper& contacts);
 
+    void takeFileDropsOfFields();
+
     ComposeEmailView* form_;
+    QAction* pasteAsQuotation_;
 };
 
 } // namespace tavren

@@ -1,13 +1,16 @@
 #include "mail/ui/EmailDetailView.h"
 
 #include "mail/AttachmentChip.h"
+#include "mail/AttachmentDownload.h"
 #include "mail/EmailBodyHTML.h"
 #include "mail/EmailPageTemplate.h"
 #include "mail/EmailRawSource.h"
 #include "mail/MailDateText.h"
 #include "mail/MailSession.h"
+#include "mail/MailShownText.h"
 #include "mail/ui/EmailRawSourceView.h"
 #include "mail/ui/MailHTMLView.h"
+#include "mail/ui/RemoteContentBar.h"
 #include "mail/ui/WebViews.h"
 #include "platform/Defaults.h"
 #include "platform/ui/AppEvents.h"
@@ -16,6 +19,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -133,6 +137,10 @@ EmailDetailView::EmailDetailView(MailSession& session, Defaults& defaults, QWidg
     divider->setFrameShadow(QFrame::Sunken);
     layout->addWidget(divider);
 
+    // Above the message, so that the user sees why pictures are missing before reading on.
+    remoteBar_ = new RemoteContentBar(this);
+    layout->addWidget(remoteBar_);
+
     content_ = new QStackedWidget(this);
     html_ = WebViews::makeHTMLView(content_);
     raw_ = new EmailRawSourceView(content_);
@@ -140,6 +148,9 @@ EmailDetailView::EmailDetailView(MailSession& session, Defaults& defaults, QWidg
     content_->addWidget(raw_);
     layout->addWidget(content_, 1);
 
+    html_->setAddressCheck(session_.favorite().host);
+    connect(html_, &MailHTMLView::remoteContentBlocked, this, &EmailDetailView::remoteContentBlocked);
+    connect(remoteBar_, &RemoteContentBar::loadRequested, this, &EmailDetailView::loadRemoteContent);
     connect(backgroundButton_, &QToolButton::clicked, this, &EmailDetailView::toggleBackground);
     connect(rawButton_, &QToolButton::clicked, this, &EmailDetailView::toggleRawSource);
     connect(&defaults_, &Defaults::changed, this, &EmailDetailView::settingChanged);
@@ -231,6 +242,42 @@ void EmailDetailView::messageChanged()
 {
     showRawSource_ = false;
     notice_->hide();
+    remoteBar_->hide();
+}
+
+QPushButton* EmailDetailView::loadRemoteContentButton() const
+{
+    return remoteBar_->loadButton();
+}
+
+bool EmailDetailView::remoteAllowedForShownEmail() const
+{
+    return email_ && remoteAllowedIds_.contains(email_->id);
+}
+
+void EmailDetailView::applyRemoteContentPolicy()
+{
+    QList<QUrl> own;
+    for (const ClientEmailAttachment& attachment : email_->attachments)
+        if (attachment.url)
+            own.append(*attachment.url);
+    html_->setRemoteContent(remoteAllowedForShownEmail(), own);
+}
+
+void EmailDetailView::remoteContentBlocked()
+{
+    if (email_ && !showRawSource_ && !remoteAllowedForShownEmail() && html_->hasBlockedRemoteContent())
+        remoteBar_->show();
+}
+
+void EmailDetailView::loadRemoteContent()
+{
+    if (!email_)
+        return;
+    remoteAllowedIds_.insert(email_->id);
+    remoteBar_->hide();
+    applyRemoteContentPolicy();
+    html_->reload();
 }
 
 void EmailDetailView::toggleRawSource()
@@ -263,12 +310,13 @@ void EmailDetailView::settingChanged(const QString& key)
 void EmailDetailView::refreshHeader()
 {
     const ClientEmailDetail& email = *email_;
-    subject_->setText(email.subject);
-    sender_->setText(
-        email.externalFrom ? email.fromUsername + u" <"_s + *email.externalFrom + u'>' : email.fromUsername);
+    // Built from the board's values, which may be made by hand: one more cleaning costs nothing.
+    subject_->setText(mailShownText(email.subject));
+    sender_->setText(mailShownText(
+        email.externalFrom ? email.fromUsername + u" <"_s + *email.externalFrom + u'>' : email.fromUsername));
     date_->setText(mailDateTimeText(email.date));
-    recipient_->setText(
-        email.externalTo ? email.toUsername + u" <"_s + *email.externalTo + u'>' : email.toUsername);
+    recipient_->setText(mailShownText(
+        email.externalTo ? email.toUsername + u" <"_s + *email.externalTo + u'>' : email.toUsername));
     recipientRow_->setVisible(email.isExternal);
 }
 
@@ -287,12 +335,25 @@ void EmailDetailView::refreshChips()
             notice_->show();
         });
         connect(chip, &AttachmentChipView::downloadFinished, notice_, &QLabel::hide);
+        // Another message may take the chip away before the download ends: its failure is still said.
+        connect(chip, &AttachmentChipView::downloadStarted, this,
+            [this, name = attachment.filename](AttachmentDownload* download) {
+                connect(download, &AttachmentDownload::failed, this, [this, name] {
+                    notice_->setText(attachmentDownloadFailedText(name));
+                    notice_->show();
+                });
+            });
         chipRow_->insertWidget(at++, chip);
+        // A child added to a shown parent stays hidden until the layout's queued show; the row's height
+        // must be taken from chips that count as shown, whatever the previous message left.
+        chip->show();
         chips_.append(chip);
     }
     chipScroll_->setVisible(!chips_.isEmpty());
-    if (!chips_.isEmpty())
+    if (!chips_.isEmpty()) {
+        chipRow_->invalidate();
         chipScroll_->setFixedHeight(chipScroll_->widget()->sizeHint().height());
+    }
 }
 
 void EmailDetailView::refreshButtons()
@@ -315,9 +376,11 @@ void EmailDetailView::refreshContent()
                        session_.isLoadingRawSource(), session_.pendingRawSourceId()),
             fontSize());
         content_->setCurrentWidget(raw_);
+        remoteBar_->hide();
         return;
     }
     content_->setCurrentWidget(html_);
+    applyRemoteContentPolicy();
     const int loads = html_->loadCount();
     html_->setContent(formatted_, fontSize(), forceLightBackground());
     // Another message, or the other kind of body, is another page even when its HTML is the same.
@@ -325,6 +388,7 @@ void EmailDetailView::refreshContent()
         + (showsHTMLBody(*email_) ? u"-html"_s : u"-text"_s);
     if (key != std::exchange(pageKey_, key) && html_->loadCount() == loads)
         html_->reload();
+    remoteContentBlocked(); // back from the raw view: the page still holds it back
 }
 
 } // namespace tavren

@@ -5,12 +5,14 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <optional>
 
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
@@ -21,6 +23,7 @@ class Defaults;
 class MailHTMLView;
 class EmailRawSourceView;
 class MailSession;
+class RemoteContentBar;
 
 // One open message: a header with subject, sender, date, the recipient of internet mail and a chip per
 // attachment that is not a picture, then the message as a page (or its raw source on demand).  The view
@@ -43,6 +46,8 @@ public:
 
     void toggleRawSource();
     void toggleBackground();
+    // The bar's button: this message's remote content loads, now and whenever it is shown again.
+    void loadRemoteContent();
 
     const std::optional<ClientEmailDetail>& email() const { return email_; }
     bool isShowingRawSource() const { return showRawSource_; }
@@ -63,6 +68,8 @@ public:
     QLabel* dateLabel() const { return date_; }
     QLabel* recipientLabel() const { return recipient_; }
     QLabel* noticeLabel() const { return notice_; }
+    RemoteContentBar* remoteContentBar() const { return remoteBar_; }
+    QPushButton* loadRemoteContentButton() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -75,6 +82,9 @@ private:
     void refreshButtons();
     void refreshContent();
     void settingChanged(const QString& key);
+    void remoteContentBlocked();
+    bool remoteAllowedForShownEmail() const;
+    void applyRemoteContentPolicy();
     AttachmentChipView::Services chipServices() const;
 
     MailSession& session_;
@@ -97,6 +107,8 @@ private:
     QHBoxLayout* chipRow_;
     QList<QPointer<AttachmentChipView>> chips_;
     QLabel* notice_;
+    RemoteContentBar* remoteBar_;
+    QSet<qint64> remoteAllowedIds_;
     QStackedWidget* content_;
     MailHTMLView* html_;
     EmailRawSourceView* raw_;

@@ -41,31 +41,40 @@ std::function<void(const QUrl&)>& applicationLinkHandler()
     return handler;
 }
 
-// Only what a message may show is fetched: pictures and styles from the web, inline data and our page.  A
-// file: picture would read the user's disk.
+// Only what a message may show is fetched: inline data, our page, and what the view's remote-content
+// policy lets through from the web.  A file: picture would read the user's disk.
 class SubresourceFilter final : public QWebEngineUrlRequestInterceptor {
 public:
-    SubresourceFilter(std::function<void(const QUrl&)> blocked, QObject* parent)
+    SubresourceFilter(
+        std::function<bool(const QUrl&)> allows, std::function<void(const QUrl&)> blocked, QObject* parent)
         : QWebEngineUrlRequestInterceptor(parent)
+        , allows_(std::move(allows))
         , blocked_(std::move(blocked))
     {
     }
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
-        const QString scheme = info.requestUrl().scheme();
-        if (scheme == u"http"_s || scheme == u"https"_s || scheme == u"data"_s
-            || scheme == QLatin1String(EmailHTMLView::scheme))
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme();
+        if (scheme == u"data"_s || scheme == QLatin1String(EmailHTMLView::scheme))
+            return;
+        // Asked on the main thread in Qt 6, so the view's policy may be consulted here.
+        if ((scheme == u"http"_s || scheme == u"https"_s) && allows_(url))
             return;
         Log::debug([&] { return "[EmailHTMLView] Blocked a " + scheme.toStdString() + ": load"; });
         info.block(true);
-        // Asked on the main thread in Qt 6; queued all the same, the view may be going.
+        // Queued all the same: the view may be going.
         QMetaObject::invokeMethod(
-            parent(), [blocked = blocked_, url = info.requestUrl()] { blocked(url); }, Qt::QueuedConnection);
+            parent(), [blocked = blocked_, url] { blocked(url); }, Qt::QueuedConnection);
     }
 
 private:
+    std::function<bool(const QUrl&)> allows_;
     std::function<void(const QUrl&)> blocked_;
 };
+
+// A page asks for few hosts; a message naming more than this many is refused the rest.
+constexpr int maxJudgedHosts = 32;
 
 // A window the page asks for (a link with a target) only catches the address and goes.
 class LinkCatcherPage final : public QWebEnginePage {
@@ -185,12 +194,13 @@ EmailHTMLView::EmailHTMLView(QWidget* parent)
     profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     QPointer<EmailHTMLView> self(this);
-    profile_->setUrlRequestInterceptor(new SubresourceFilter(
-        [self](const QUrl& url) {
-            if (self)
-                emit self->requestBlocked(url);
-        },
-        profile_));
+    profile_->setUrlRequestInterceptor(
+        new SubresourceFilter([self](const QUrl& url) { return self && self->allowsRequest(url); },
+            [self](const QUrl& url) {
+                if (self)
+                    emit self->requestBlocked(url);
+            },
+            profile_));
     server_ = new EmailPageServer(profile_);
     profile_->installUrlSchemeHandler(scheme, server_);
 
@@ -254,11 +264,77 @@ void EmailHTMLView::setContent(const QString& html, double fontSize, bool forceL
     const EmailPageLook look = lookOf(palette());
     if (hasContent_ && html == html_ && forceLightBackground == forceLight_ && (forceLight_ || look == look_))
         return;
+    if (html != html_) {
+        policy_.forgetVerdicts();
+        judging_.clear();
+    }
     html_ = html;
     forceLight_ = forceLightBackground;
     look_ = look;
     hasContent_ = true;
     load();
+}
+
+void EmailHTMLView::setRemoteContent(bool allowed, const QList<QUrl>& ownUrls)
+{
+    policy_.setRemoteAllowed(allowed);
+    policy_.setOwnUrls(ownUrls);
+}
+
+void EmailHTMLView::setAddressCheck(const QString& boardHost, BoardAddressCheck::Lookup lookup)
+{
+    policy_.setBoardHost(boardHost);
+    lookup_ = std::move(lookup);
+}
+
+bool EmailHTMLView::allowsRequest(const QUrl& url)
+{
+    switch (policy_.decide(url)) {
+    case RemoteContentPolicy::Decision::load:
+        return true;
+    case RemoteContentPolicy::Decision::askFirst:
+        if (!std::exchange(remoteBlocked_, true))
+            QMetaObject::invokeMethod(this, &EmailHTMLView::remoteContentBlocked, Qt::QueuedConnection);
+        return false;
+    case RemoteContentPolicy::Decision::checkFirst:
+        judgeHost(url);
+        return false;
+    case RemoteContentPolicy::Decision::refused:
+        return false;
+    }
+    return false;
+}
+
+// The first request to a host waits for its verdict; an allowed host is fetched by loading the page again.
+void EmailHTMLView::judgeHost(const QUrl& url)
+{
+    const QString host = url.host();
+    if (judging_.contains(host))
+        return;
+    if (judging_.size() >= maxJudgedHosts) {
+        policy_.record(host, BoardAddressCheck::Verdict::leadsHere);
+        return;
+    }
+    judging_.insert(host);
+    const int page = loadCount_;
+    BoardAddressCheck(policy_.boardHost(), lookup_)
+        .check(url, this, [this, host, page](BoardAddressCheck::Verdict verdict) {
+            policy_.record(host, verdict);
+            if (verdict != BoardAddressCheck::Verdict::allowed) {
+                Log::debug(
+                    [&] { return "[EmailHTMLView] Refused remote content from " + host.toStdString(); });
+                return;
+            }
+            if (page == loadCount_ && !std::exchange(reloadQueued_, true))
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        reloadQueued_ = false;
+                        if (hasContent_)
+                            load();
+                    },
+                    Qt::QueuedConnection);
+        });
 }
 
 void EmailHTMLView::reload()
@@ -270,6 +346,7 @@ void EmailHTMLView::reload()
 void EmailHTMLView::load()
 {
     ++loadCount_;
+    remoteBlocked_ = false;
     const QUrl url(QLatin1String(scheme) + u":page/"_s + QString::number(loadCount_));
     pageUrl_ = url;
     server_->setPage(url, wrapHTML(html_, forceLight_, look_).toUtf8());

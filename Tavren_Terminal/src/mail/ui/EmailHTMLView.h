@@ -21,7 +21,9 @@ class EmailWebPage;
 // loads; the page comes from a scheme of ours (setHtml stops at 2 MB) in an off-the-record profile; our own
 // load is the only navigation, and a clicked link leaves by its route (`linkRoute`).  Pictures from TLS
 // servers load only when `CertificateTrust` accepts them without first use: a pinned board certificate or a
-// chain the system trusts.  The page is zoomed by the mail text size over 14 points.
+// chain the system trusts.  Remote content waits until it is allowed (`setRemoteContent`), and a host that
+// leads to this computer is never fetched (`RemoteContentPolicy`).  The page is zoomed by the mail text
+// size over 14 points.
 class EmailHTMLView : public MailHTMLView {
     Q_OBJECT
 
@@ -39,6 +41,10 @@ public:
 
     void setContent(const QString& html, double fontSize, bool forceLightBackground) override;
     void reload() override;
+
+    void setRemoteContent(bool allowed, const QList<QUrl>& ownUrls) override;
+    bool hasBlockedRemoteContent() const override { return remoteBlocked_; }
+    void setAddressCheck(const QString& boardHost, BoardAddressCheck::Lookup lookup = {}) override;
 
     const QString& html() const override { return html_; }
     double fontSize() const override { return fontSize_; }
@@ -62,6 +68,8 @@ private:
     void load();
     void openLink(const QUrl& url);
     CertificateTrust& trust() const;
+    bool allowsRequest(const QUrl& url);
+    void judgeHost(const QUrl& url);
 
     QWebEngineProfile* profile_ = nullptr;
     EmailPageServer* server_ = nullptr;
@@ -77,6 +85,11 @@ private:
     QUrl finishedUrl_;
     std::function<void(const QUrl&)> desktopOpener_;
     CertificateTrust* trust_ = nullptr;
+    RemoteContentPolicy policy_;
+    BoardAddressCheck::Lookup lookup_;
+    QSet<QString> judging_;
+    bool remoteBlocked_ = false;
+    bool reloadQueued_ = false;
 };
 
 } // namespace tavren

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <QString>
-#include <QWidget>
+#include "transfers/BoardAddressCheck.h"
 
-class QUrl;
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
 
 namespace tavren {
 
@@ -29,11 +31,21 @@ public:
     // Whether the latest load has finished (well or not).
     virtual bool isLoaded() const = 0;
 
+    // Remote content of the shown message: whether the user asked for it, and the board's own addresses
+    // (its attachments), which load without asking.  Takes effect with the next load; `reload` applies it.
+    virtual void setRemoteContent(bool allowed, const QList<QUrl>& ownUrls) = 0;
+    // Whether the latest page asked for remote content that was held back.
+    virtual bool hasBlockedRemoteContent() const = 0;
+    // The board's host (a board on this computer may be reached) and, for tests, the name look-up.
+    virtual void setAddressCheck(const QString& boardHost, BoardAddressCheck::Lookup lookup = {}) = 0;
+
 signals:
     void loadFinished(bool ok);
     // What the sandbox decided, for the debug log and for tests.
     void navigationRefused(const QUrl& url);
     void requestBlocked(const QUrl& url);
+    // The page asked for remote content that waits for the user (once per load).
+    void remoteContentBlocked();
     void certificateJudged(const QUrl& url, bool accepted);
 };
 

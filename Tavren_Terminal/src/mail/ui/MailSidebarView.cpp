@@ -85,6 +85,9 @@ MailSidebarView::MailSidebarView(QWidget* parent)
         const QString action = item->data(actionRole).toString();
         if (!action.isEmpty() && (item->flags() & Qt::ItemIsEnabled) && onAction)
             onAction(action);
+        const QString folder = item->data(folderRole).toString();
+        if (!folder.isEmpty())
+            emit folderClicked(folder);
     });
     rebuild();
 }

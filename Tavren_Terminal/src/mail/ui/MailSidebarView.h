@@ -54,6 +54,8 @@ public:
 
 signals:
     void folderSelectionChanged(const QStringList& folders);
+    // A click on a mailbox or folder, also on one already selected (which changes no selection).
+    void folderClicked(const QString& folder);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -7,6 +7,7 @@
 #include "mail/ThreadConversationHTML.h"
 #include "mail/ui/EmailDetailView.h"
 #include "mail/ui/MailHTMLView.h"
+#include "mail/ui/RemoteContentBar.h"
 #include "mail/ui/WebViews.h"
 #include "platform/Defaults.h"
 #include "platform/ui/Symbols.h"
@@ -92,8 +93,16 @@ ThreadConversationView::ThreadConversationView(MailSession& session, Defaults& d
     divider_ = divider;
     layout->addWidget(divider);
 
+    remoteBar_ = new RemoteContentBar(this);
+    layout->addWidget(remoteBar_);
     html_ = WebViews::makeHTMLView(this);
+    html_->setAddressCheck(session_.favorite().host);
     layout->addWidget(html_, 1);
+    connect(html_, &MailHTMLView::remoteContentBlocked, this, [this] {
+        if (!emails_.isEmpty() && !remoteAllowed() && html_->hasBlockedRemoteContent())
+            remoteBar_->show();
+    });
+    connect(remoteBar_, &RemoteContentBar::loadRequested, this, &ThreadConversationView::loadRemoteContent);
 
     connect(replyButton_, &QToolButton::clicked, this, &ThreadConversationView::reply);
     connect(replyAllButton_, &QToolButton::clicked, this, &ThreadConversationView::replyAll);
@@ -147,12 +156,45 @@ void ThreadConversationView::refresh()
     ids.reserve(emails_.size());
     for (const ClientEmailDetail& email : emails_)
         ids.append(email.id);
+    applyRemoteContentPolicy();
+    if (!remoteAllowed() && html_->hasBlockedRemoteContent())
+        remoteBar_->show();
+    else
+        remoteBar_->hide();
     const int loads = html_->loadCount();
     html_->setContent(pageHTML(), fontSize(), forceLightBackground());
     // Another set of messages is another page even when its HTML is the same.
     const QString key = threadPageKey(ids, forceLightBackground());
     if (key != std::exchange(pageKey_, key) && html_->loadCount() == loads)
         html_->reload();
+}
+
+// Asked for once, the conversation's messages keep it; a message that joins the conversation asks again.
+bool ThreadConversationView::remoteAllowed() const
+{
+    for (const ClientEmailDetail& email : emails_)
+        if (!remoteAllowedIds_.contains(email.id))
+            return false;
+    return !emails_.isEmpty();
+}
+
+void ThreadConversationView::applyRemoteContentPolicy()
+{
+    QList<QUrl> own;
+    for (const ClientEmailDetail& email : emails_)
+        for (const ClientEmailAttachment& attachment : email.attachments)
+            if (attachment.url)
+                own.append(*attachment.url);
+    html_->setRemoteContent(remoteAllowed(), own);
+}
+
+void ThreadConversationView::loadRemoteContent()
+{
+    for (const ClientEmailDetail& email : emails_)
+        remoteAllowedIds_.insert(email.id);
+    remoteBar_->hide();
+    applyRemoteContentPolicy();
+    html_->reload();
 }
 
 void ThreadConversationView::reply()

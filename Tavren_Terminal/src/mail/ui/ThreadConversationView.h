@@ -4,6 +4,7 @@
 #include "mail/ComposeEmailState.h"
 
 #include <QList>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -16,6 +17,7 @@ namespace tavren {
 class Defaults;
 class MailHTMLView;
 class MailSession;
+class RemoteContentBar;
 
 // A whole conversation on one page: the first message's subject, the count, Reply, Reply All and Forward for
 // the last message, and every message under its own header bar.  Follows "mailFontSize" and
@@ -37,6 +39,8 @@ public:
     void reply();
     void replyAll();
     void forward();
+    // The bar's button: the remote content of these messages loads.
+    void loadRemoteContent();
 
     // The parts, for a person checking the view and for tests.
     MailHTMLView* htmlView() const { return html_; }
@@ -46,9 +50,12 @@ public:
     QToolButton* replyButton() const { return replyButton_; }
     QToolButton* replyAllButton() const { return replyAllButton_; }
     QToolButton* forwardButton() const { return forwardButton_; }
+    RemoteContentBar* remoteContentBar() const { return remoteBar_; }
 
 private:
     void refresh();
+    void applyRemoteContentPolicy();
+    bool remoteAllowed() const;
     double fontSize() const;
     bool forceLightBackground() const;
 
@@ -57,6 +64,8 @@ private:
     std::function<void(const ComposeEmailState&)> onCompose_;
     QList<ClientEmailDetail> emails_;
     QString pageKey_;
+    QSet<qint64> remoteAllowedIds_;
+    RemoteContentBar* remoteBar_ = nullptr;
 
     QWidget* header_;
     QWidget* divider_;

@@ -85,6 +85,9 @@ public:
     bool forceLightBackground() const override { return forceLight_; }
     int loadCount() const override { return 0; }
     bool isLoaded() const override { return false; }
+    void setRemoteContent(bool, const QList<QUrl>&) override { }
+    bool hasBlockedRemoteContent() const override { return false; }
+    void setAddressCheck(const QString&, BoardAddressCheck::Lookup) override { }
 
 private:
     QString html_;

@@ -138,13 +138,8 @@ void TavrenClientApp::installFavoritesWindow(AppState& appState)
             if (auto* mail = qobject_cast<MailSession*>(appState.mailSession(*request.sessionID))) {
                 ClientEmailViewServices services;
                 services.defaults = &defaults_;
-                auto* view = new ClientEmailView(*mail, ClientEmailView::Pane::split, std::move(services));
-                // The menu's Save Message speaks to every mail window on screen.
-                connect(&AppEvents::shared(), &AppEvents::posted, view, [view](const QString& name) {
-                    if (name == QLatin1String(AppEvents::saveAsEml) && view->isVisible())
-                        view->saveCurrentMessage();
-                });
-                return view;
+                // The view answers the menu's Save Message itself, as the home window's inbox does.
+                return new ClientEmailView(*mail, ClientEmailView::Pane::split, std::move(services));
             }
         }
         if (request.scene == Scene::forums && request.sessionID) {
