@@ -90,7 +90,7 @@ std::optional<QString> ChatWindowText::emptyPaneText(const ChatWindowState& stat
         return std::nullopt;
     if (state.boardError)
         return *state.boardError;
-    return QString::fromLatin1(state.knowsRooms ? pickRoomText : waitingText);
+    return QString::fromUtf8(state.knowsRooms ? pickRoomText : waitingText);
 }
 
 bool ChatWindowText::asksForRoom(const ChatWindowState& state)
