@@ -35,6 +35,10 @@ public:
     // Logged in and speaking the packet protocol.
     virtual bool isChatConnected() const = 0;
     virtual bool isReconnecting() const = 0;
+    // Started and on its way to the chat: neither failed, given up nor ended.
+    virtual bool isConnecting() const { return false; }
+    // Connected, connecting or reconnecting: a request for the board's chat reuses the session.
+    bool isLive() const { return isChatConnected() || isReconnecting() || isConnecting(); }
     // Starts the connection with automatic login in chat mode; returns at once.
     virtual void connect() = 0;
     // Ends the session as closed by the user.

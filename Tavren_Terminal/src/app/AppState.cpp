@@ -205,7 +205,7 @@ std::optional<QUuid> AppState::openClubChatSession(const Favorite& favorite, con
     const AppChatSession* joining = chatSessions_.findFirst([&](const AppChatSession& session) {
         return session.favorite().id == favorite.id && session.joinRoomOnConnect == room;
     });
-    if (joining && (joining->isChatConnected() || joining->isReconnecting()))
+    if (joining && joining->isLive())
         return joining->id();
 
     const std::optional<QUuid> id = createChatSession(favorite);

@@ -31,7 +31,7 @@ ChatComposerRules::Submission ChatComposerRules::submit(
         submission.message = text;
         return submission;
     }
-    if (editing->dbMessageId && text != editing->body)
+    if (editing->dbMessageId && text != wholeBodyText(*editing))
         submission.message = u"/edit "_s + QString::number(*editing->dbMessageId) + u' ' + text;
     return submission;
 }

@@ -75,6 +75,9 @@ bool ChatMessageMenu::isEditable(
 {
     if (!isOwn(message, username) || (message.type != u"message" && message.type != u"emote"))
         return false;
+    // Saving an edit of the shortened text would cut the message on the board.
+    if (!hasWholeBody(message))
+        return false;
     return message.timestamp.isValid() && message.timestamp.secsTo(now) < editWindowSeconds;
 }
 
@@ -169,7 +172,7 @@ QList<ChatToolbarItem> ChatMessageMenu::hoverToolbar(
 QString ChatMessageMenu::copyMessageText(const ClientChatMessage& message)
 {
     const QString& u = message.username;
-    const QString& body = message.body;
+    const QString body = wholeBodyText(message);
     if (message.type == u"emote")
         return u"* "_s + u + u' ' + body;
     if (message.type == u"whisper")

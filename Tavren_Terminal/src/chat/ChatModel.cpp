@@ -34,6 +34,11 @@ QString wholeBodyText(const ClientChatMessage& message)
     return message.body;
 }
 
+bool hasWholeBody(const ClientChatMessage& message)
+{
+    return !message.bodyShortened || !message.wholeBody.expired();
+}
+
 std::optional<qint64> chatEventMessageId(const QJsonObject& event)
 {
     return json::integer(event, "messageId"_L1);

@@ -40,6 +40,7 @@ struct ClientChatMessage {
     QString body; // as shown: at most shownBodyLimit characters and the shortening mark
     // The whole text when `body` was shortened, while the session's store still holds it.
     std::weak_ptr<const QString> wholeBody;
+    bool bodyShortened = false; // `body` is a cut of a longer text
     QString channel;
     std::optional<qint64> dbMessageId;
     std::optional<QUrl> attachmentURL;
@@ -87,6 +88,8 @@ QString shownBody(const QString& whole);
 bool isShortened(const QString& whole);
 // The whole text of a message's body where the session still has it, else the body as shown.
 QString wholeBodyText(const ClientChatMessage& message);
+// Whether wholeBodyText gives the text the board holds: the body was never cut, or its whole text is kept.
+bool hasWholeBody(const ClientChatMessage& message);
 
 // "messageId" of an event: a whole JSON number; any other type gives none.
 std::optional<qint64> chatEventMessageId(const QJsonObject& event);

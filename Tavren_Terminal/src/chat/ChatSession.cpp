@@ -90,6 +90,9 @@ void ChatSession::connect()
         return;
     }
     isClosedByUser_ = false;
+    hasStarted_ = true;
+    boardEnded_ = false;
+    clearBoardError();
     abandonedAttempt_ = false;
     setChatConnected(false);
     resetConnectionState();
@@ -134,11 +137,18 @@ void ChatSession::resetConnectionState()
     transport_->setBinaryMode(false);
 }
 
+bool ChatSession::isConnecting() const
+{
+    return hasStarted_ && !isClosedByUser_ && !isChatConnected_ && !isReconnecting_ && !hasGivenUp_
+        && !boardEnded_ && !connectionError_;
+}
+
 void ChatSession::tryAgain()
 {
     if (isChatConnected_ || isReconnecting_)
         return;
     hasGivenUp_ = false;
+    boardEnded_ = false;
     markerTimeouts_ = 0;
     connectionError_.reset();
     emit connectionStateChanged();
@@ -360,17 +370,44 @@ void ChatSession::handlePacket(quint8 type, const QByteArray& payload)
     if (eventType == u"sessionEnd") {
         Log::debug([] { return std::string("[ChatSession] sessionEnd received"); });
         transport_->setSessionEndedCleanly();
+        boardEnded_ = true;
+        setPendingOpen(std::nullopt);
         setChatConnected(false);
+        emit connectionStateChanged();
         return;
     }
     if (eventType == u"error") {
-        Log::debug([&] {
-            return "[ChatSession] error event: "
-                + json::text(*event, "body"_L1).value_or(QString()).toStdString();
-        });
+        handleBoardError(*event);
         return;
     }
     dispatchEvent(eventType.value_or(u"message"_s), *event);
+}
+
+void ChatSession::handleBoardError(const QJsonObject& event)
+{
+    const QString body = json::text(event, "body"_L1).value_or(QString());
+    Log::debug([&] { return "[ChatSession] error event: " + body.toStdString(); });
+    if (pendingOpen_) {
+        // The board answered the open with a refusal: it is not asked for again, now or after a reconnect.
+        const QString refused = *pendingOpen_;
+        if (dmOnConnect && u'@' + *dmOnConnect == refused)
+            dmOnConnect.reset();
+        if (joinRoomOnConnect
+            && (joinRoomOnConnect->startsWith(u'#') ? *joinRoomOnConnect : u'#' + *joinRoomOnConnect)
+                == refused)
+            joinRoomOnConnect.reset();
+        setPendingOpen(std::nullopt);
+    }
+    boardError_ = shownBody(body.trimmed());
+    emit boardErrorChanged();
+}
+
+void ChatSession::clearBoardError()
+{
+    if (!boardError_)
+        return;
+    boardError_.reset();
+    emit boardErrorChanged();
 }
 
 // MARK: ending

@@ -10,6 +10,7 @@
 #include "chat/ConversationCache.h"
 #include "chat/DMConversationList.h"
 #include "chat/LongBodyStore.h"
+#include "favorites/FrontEndTargets.h"
 #include "platform/Scheduler.h"
 
 #include <QByteArray>
@@ -43,7 +44,7 @@ struct ChatSessionServices {
 //
 // The connection, the timers and the settings come in through `Services`, so that tests script the board
 // and step time.  Timers hold the session weakly: a removed session never acts again.
-class ChatSession final : public AppChatSession {
+class ChatSession final : public AppChatSession, public ChatTargetOpener {
     Q_OBJECT
 
 public:
@@ -99,6 +100,13 @@ public:
     bool isInPacketMode() const { return packetClient_ != nullptr; }
     const std::optional<QString>& connectionError() const { return connectionError_; }
     bool isReconnecting() const override { return isReconnecting_; }
+    bool isConnecting() const override;
+    // The board sent "sessionEnd": nothing reconnects until the user asks (tryAgain).
+    bool hasBoardEnded() const { return boardEnded_; }
+    static constexpr const char* boardEndedText = "The board ended the chat.";
+    // The text of the board's last "error" event, until the user moves to a conversation or dismisses it.
+    const std::optional<QString>& boardError() const { return boardError_; }
+    void clearBoardError();
     int reconnectAttempt() const { return reconnectAttempt_; }
     // The last reconnect sequence used all its attempts; the window offers "Try Again".
     bool hasGivenUp() const { return hasGivenUp_; }
@@ -114,7 +122,10 @@ public:
     void requestDirectory();
     void sendReport(const ReportTarget& target, const QString& reason, const QString& note);
     void setBlocked(const QString& user, bool blocked);
-    void open(const std::optional<QString>& room, const std::optional<QString>& dm);
+    void open(const std::optional<QString>& room, const std::optional<QString>& dm) override;
+    // Set when the window is to come up in a given room or conversation; the window clears it.
+    void setOpensInRoom(bool opensInRoom) override { opensInRoom_ = opensInRoom; }
+    bool opensInRoom() const { return opensInRoom_; }
     void sendSlashCommand(const QString& target);
     bool canLoadOlderHistory() const;
     void loadOlderHistory();
@@ -213,6 +224,7 @@ signals:
     void chatScrollTriggerChanged();
     void chatOpenTriggerChanged();
     void uploadStateChanged(); // pendingChatFileURL, pendingUploadURL
+    void boardErrorChanged();
     // Every JSON event the board sent, before it is applied (the developer probe prints them).
     void eventReceived(const QJsonObject& event);
 
@@ -230,6 +242,7 @@ private:
     void setChatConnected(bool connected);
     void setConnectionError(std::optional<QString> error);
     void setPendingOpen(std::optional<QString> target);
+    void handleBoardError(const QJsonObject& event);
     // reconnect
     void startSequence(int firstAttempt);
     void startAttempt(int attempt);
@@ -242,6 +255,8 @@ private:
     // events
     void dispatchEvent(const QString& type, const QJsonObject& event);
     void handleMessagePath(const QString& type, const QJsonObject& event);
+    // The direct conversation an event names: its "channelName", or a "channel" known as a conversation's.
+    std::optional<QString> dmChannelOf(const QJsonObject& event) const;
     void placeLine(ClientChatMessage line, bool isHistory);
     void appendCapped(ClientChatMessage line);
     ClientChatMessage buildLine(const QString& type, const QString& user, const QJsonObject& event);
@@ -298,6 +313,10 @@ private:
     int reconnectAttempt_ = 0;
     bool hasGivenUp_ = false;
     bool isClosedByUser_ = false;
+    bool hasStarted_ = false; // connect() was called
+    bool boardEnded_ = false;
+    bool opensInRoom_ = false;
+    std::optional<QString> boardError_;
     bool isTransportUp_ = false; // the current connection came up and has not ended
     bool streamBroke_ = false; // the current connection's frames could not be read
     // Connections in a row that came up and ended before the marker, or whose frames could not be read.

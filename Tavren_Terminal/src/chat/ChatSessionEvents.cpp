@@ -116,6 +116,7 @@ void ChatSession::dispatchEvent(const QString& type, const QJsonObject& event)
 
 void ChatSession::handleChannel(const QJsonObject& event)
 {
+    clearBoardError();
     stashConversation();
     setChatChannelName(json::text(event, "name"_L1));
     if (chatChannelName())
@@ -138,6 +139,7 @@ void ChatSession::handleChannel(const QJsonObject& event)
 
 void ChatSession::handleDMView(const QJsonObject& event)
 {
+    clearBoardError();
     stashConversation();
     setViewingDMUser(json::text(event, "user"_L1));
     viewingDMChannel_ = json::text(event, "channelName"_L1);

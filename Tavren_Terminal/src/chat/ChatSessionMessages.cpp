@@ -24,9 +24,11 @@ void ChatSession::setBody(ClientChatMessage& line, QString whole)
     if (!isShortened(whole)) {
         line.body = std::move(whole);
         line.wholeBody.reset();
+        line.bodyShortened = false;
         return;
     }
     line.body = shownBody(whole);
+    line.bodyShortened = true;
     line.wholeBody = longBodies_.keep(std::move(whole));
 }
 
@@ -68,6 +70,18 @@ ClientChatMessage ChatSession::buildLine(const QString& type, const QString& use
     return line;
 }
 
+std::optional<QString> ChatSession::dmChannelOf(const QJsonObject& event) const
+{
+    if (const std::optional<QString> named = json::text(event, "channelName"_L1); named && !named->isEmpty())
+        return named;
+    const std::optional<QString> channel = json::text(event, "channel"_L1);
+    if (!channel || channel->isEmpty())
+        return std::nullopt;
+    if (viewingDMChannel_ == *channel || dmConversations_.find(*channel))
+        return channel;
+    return std::nullopt;
+}
+
 void ChatSession::handleMessagePath(const QString& type, const QJsonObject& event)
 {
     const QString user = json::text(event, "user"_L1).value_or(QString());
@@ -90,6 +104,12 @@ void ChatSession::handleMessagePath(const QString& type, const QJsonObject& even
             onView = user.startsWith(u"to "_s);
         if (!onView) {
             updateDMConversation(conversation, user, json::text(event, "body"_L1));
+            return;
+        }
+    } else if (const std::optional<QString> conversation = dmChannelOf(event)) {
+        // A file or any other line sent in a direct conversation belongs there, never in the room on view.
+        if (!viewingDMUser() || (viewingDMChannel_ && *viewingDMChannel_ != *conversation)) {
+            updateDMConversation(*conversation, user, json::text(event, "body"_L1));
             return;
         }
     }
@@ -117,6 +137,7 @@ void ChatSession::placeLine(ClientChatMessage line, bool isHistory)
             chatMessages_.update(*row, [&](ClientChatMessage& shown) {
                 shown.body = line.body;
                 shown.wholeBody = line.wholeBody;
+                shown.bodyShortened = line.bodyShortened;
                 shown.edited = line.edited;
             });
             return;
@@ -366,6 +387,7 @@ void ChatSession::flushOpeningBuffer()
         ClientChatMessage kept = chatMessages_.at(shown.value());
         kept.body = std::move(line.body);
         kept.wholeBody = line.wholeBody;
+        kept.bodyShortened = line.bodyShortened;
         kept.edited = line.edited;
         merged.append(std::move(kept));
     }

@@ -28,7 +28,7 @@ void ChatSession::noteUserTyping()
     const QDateTime now = scheduler_->now();
     if (lastTypingSent_ && lastTypingSent_->msecsTo(now) < typingSendInterval.count())
         return;
-    if (!isInPacketMode())
+    if (!isInPacketMode() || !isChatConnected_)
         return;
     lastTypingSent_ = now;
     sendTyping();

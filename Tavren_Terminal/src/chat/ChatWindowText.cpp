@@ -16,6 +16,9 @@ ChatWindowState ChatWindowState::of(const ChatSession& session)
     state.isChatConnected = session.isChatConnected();
     state.isReconnecting = session.isReconnecting();
     state.hasGivenUp = session.hasGivenUp();
+    state.boardEnded = session.hasBoardEnded();
+    state.boardError = session.boardError();
+    state.knowsRooms = !session.chatChannels().isEmpty();
     state.reconnectAttempt = session.reconnectAttempt();
     state.maxReconnectAttempts = ChatSession::maxReconnectAttempts;
     return state;
@@ -40,7 +43,8 @@ ChatScreen ChatWindowText::screen(const ChatWindowState& state)
     if (state.connectionError)
         return ChatScreen::failed;
     // Retrying stopped: without a conversation to keep on screen, the progress screens would spin for ever.
-    if (state.hasGivenUp && !state.isChatConnected && !state.chatChannelName)
+    if ((state.hasGivenUp || state.boardEnded) && !state.isChatConnected && !state.chatChannelName
+        && !state.viewingDMUser)
         return ChatScreen::failed;
     if (state.pendingOpen)
         return ChatScreen::joining;
@@ -49,9 +53,16 @@ ChatScreen ChatWindowText::screen(const ChatWindowState& state)
     return ChatScreen::conversation;
 }
 
+QString ChatWindowText::failureTitle(const ChatWindowState& state)
+{
+    return state.boardEnded && !state.connectionError ? u"Chat Ended"_s : u"Connection Failed"_s;
+}
+
 QString ChatWindowText::failureText(const ChatWindowState& state)
 {
-    return state.connectionError.value_or(QString::fromLatin1(lostText));
+    if (state.connectionError)
+        return *state.connectionError;
+    return QString::fromLatin1(state.boardEnded ? ChatSession::boardEndedText : lostText);
 }
 
 bool ChatWindowText::offersTryAgain(const ChatWindowState& state)
@@ -60,7 +71,32 @@ bool ChatWindowText::offersTryAgain(const ChatWindowState& state)
         return false;
     if (state.connectionError)
         return *state.connectionError == QLatin1StringView(ChatSession::chatNeverStartedText);
-    return state.hasGivenUp;
+    return state.hasGivenUp || state.boardEnded;
+}
+
+QString ChatWindowText::tryAgainTitle(const ChatWindowState& state)
+{
+    return state.boardEnded ? u"Reconnect"_s : u"Try Again"_s;
+}
+
+bool ChatWindowText::bannerIsBusy(const ChatWindowState& state)
+{
+    return !state.isChatConnected && !offersTryAgain(state);
+}
+
+std::optional<QString> ChatWindowText::emptyPaneText(const ChatWindowState& state)
+{
+    if (!state.isChatConnected || state.chatChannelName || state.viewingDMUser || state.pendingOpen)
+        return std::nullopt;
+    if (state.boardError)
+        return *state.boardError;
+    return QString::fromUtf8(state.knowsRooms ? pickRoomText : waitingText);
+}
+
+bool ChatWindowText::asksForRoom(const ChatWindowState& state)
+{
+    return state.isChatConnected && !state.chatChannelName && !state.viewingDMUser && !state.pendingOpen
+        && state.knowsRooms;
 }
 
 QString ChatWindowText::joiningText(const QString& pendingOpen)
@@ -76,7 +112,9 @@ QString ChatWindowText::attemptText(int attempt, int maxAttempts)
 std::optional<QString> ChatWindowText::bannerText(const ChatWindowState& state)
 {
     if (state.isChatConnected)
-        return std::nullopt;
+        return state.chatChannelName || state.viewingDMUser ? state.boardError : std::nullopt;
+    if (state.boardEnded)
+        return QString::fromLatin1(ChatSession::boardEndedText);
     if (state.hasGivenUp && !state.isReconnecting)
         return QString::fromLatin1(lostText);
     return u"Reconnecting…"_s;

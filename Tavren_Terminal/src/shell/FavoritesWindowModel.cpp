@@ -565,8 +565,7 @@ std::optional<QUuid> FavoritesWindowModel::chatSession(
     state_.favoriteStatus().setViewOpen(StatusMonitoring::View::chat, favorite.id);
     const bool inRoom = room.has_value() || person.has_value();
     AppChatSession* live = state_.chatSessions().findFirst([&](const AppChatSession& session) {
-        return session.favorite().id == favorite.id
-            && (session.isChatConnected() || session.isReconnecting());
+        return session.favorite().id == favorite.id && session.isLive();
     });
     if (live) {
         if (auto* opener = dynamic_cast<ChatTargetOpener*>(live)) {

@@ -247,6 +247,7 @@ QJsonObject Status::toJson() const
         o.insert(QLatin1String("board"), encodeBoard(*board));
     put(o, "offline", offline);
     put(o, "avatars", avatars);
+    put(o, "fetchedFor", fetchedFor);
     return o;
 }
 
@@ -268,7 +269,8 @@ std::optional<Status> Status::fromJson(const QJsonObject& o)
             o, "chatRooms", s.chatRooms, [](const QJsonValue& v) { return listOf<Room>(v, decodeRoom); })
         && required(o, "dms", s.dms, [](const QJsonValue& v) { return listOf<DM>(v, decodeDM); })
         && optional(o, "offline", s.offline, json::boolean)
-        && optional(o, "avatars", s.avatars, json::stringMap);
+        && optional(o, "avatars", s.avatars, json::stringMap)
+        && optional(o, "fetchedFor", s.fetchedFor, json::string);
     if (!ok)
         return std::nullopt;
     return s;

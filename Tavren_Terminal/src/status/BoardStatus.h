@@ -101,6 +101,9 @@ struct Status {
     QList<DM> dms;
     std::optional<bool> offline;
     std::optional<StringMap> avatars;
+    // The board and login the record was fetched for (FavoriteStatusMonitor::ownerKey); none in records
+    // stored before it was kept.
+    std::optional<QString> fetchedFor;
 
     // The number of moves waiting for the user over all games.
     qint64 yourMoveCount() const;

@@ -129,8 +129,10 @@ void FavoriteStatusMonitor::announceStatuses()
 
 void FavoriteStatusMonitor::pruneDeletedFavorites()
 {
-    const qsizetype removed
-        = statuses_.removeIf([&](const auto& entry) { return !setup_.favorites->favorite(entry.key()); });
+    const qsizetype removed = statuses_.removeIf([&](const auto& entry) {
+        const std::optional<Favorite> favorite = setup_.favorites->favorite(entry.key());
+        return !favorite || !belongsTo(entry.value(), *favorite);
+    });
     if (removed == 0)
         return;
     announceStatuses();
@@ -140,6 +142,31 @@ void FavoriteStatusMonitor::pruneDeletedFavorites()
 QString FavoriteStatusMonitor::boardKey(const Favorite& favorite)
 {
     return favorite.host + u'_' + QString::number(favorite.port);
+}
+
+QString FavoriteStatusMonitor::ownerKey(const Favorite& favorite, const QString& username)
+{
+    return boardKey(favorite) + u'\n' + username;
+}
+
+bool FavoriteStatusMonitor::belongsTo(const Status& status, const Favorite& favorite) const
+{
+    if (!status.fetchedFor)
+        return true;
+    const qsizetype split = status.fetchedFor->indexOf(u'\n');
+    const QString board = status.fetchedFor->first(std::max<qsizetype>(split, 0));
+    if (board != boardKey(favorite))
+        return false;
+    // A favourite without a name of its own uses the keyring's login, which the next check looks up.
+    return !favorite.username || split < 0 || status.fetchedFor->sliced(split + 1) == *favorite.username;
+}
+
+void FavoriteStatusMonitor::dropRecord(const QUuid& favoriteID)
+{
+    if (statuses_.remove(favoriteID) == 0)
+        return;
+    announceStatuses();
+    persist();
 }
 
 // MARK: what the home window reads
@@ -210,20 +237,22 @@ void FavoriteStatusMonitor::refresh(const QList<Favorite>& favorites, const Logi
     for (const Favorite& favorite : favorites) {
         if (!isCheckable(favorite) || unsupported_.contains(favorite.id))
             continue;
-        if (inFlight_.contains(favorite.id)) {
-            rerun_.insert(favorite.id);
+        // The running probe's answer is as fresh as a new one would be.
+        if (inFlight_.contains(favorite.id))
+            continue;
+        const std::optional<KeychainHelper::Login> login = logins ? logins(favorite) : std::nullopt;
+        if (!login) {
+            // The login the record was fetched with is gone (its account deleted, say).
+            dropRecord(favorite.id);
             continue;
         }
-        const std::optional<KeychainHelper::Login> login = logins ? logins(favorite) : std::nullopt;
-        if (!login)
-            continue;
         inFlight_.insert(favorite.id);
         QPointer<FavoriteStatusMonitor> self(this);
         auto probe = std::make_unique<StatusProbe>(
             favorite, login->username, login->password,
-            [self, favorite, logins](const StatusProbe::Result& result) {
+            [self, favorite, username = login->username, logins](const StatusProbe::Result& result) {
                 if (self)
-                    self->handleProbeResult(result, favorite, logins);
+                    self->handleProbeResult(result, favorite, username, logins);
             },
             setup_.services);
         if (setup_.prepareProbe)
@@ -234,8 +263,16 @@ void FavoriteStatusMonitor::refresh(const QList<Favorite>& favorites, const Logi
     }
 }
 
-void FavoriteStatusMonitor::handleProbeResult(
-    const StatusProbe::Result& result, const Favorite& favorite, const LoginLookup& logins)
+void FavoriteStatusMonitor::recheck(const Favorite& favorite)
+{
+    if (inFlight_.contains(favorite.id))
+        rerun_.insert(favorite.id);
+    else
+        refresh({ favorite }, loginLookup());
+}
+
+void FavoriteStatusMonitor::handleProbeResult(const StatusProbe::Result& result, const Favorite& favorite,
+    const QString& username, const LoginLookup& logins)
 {
     const QUuid id = favorite.id;
     inFlight_.remove(id);
@@ -246,10 +283,18 @@ void FavoriteStatusMonitor::handleProbeResult(
     }
 
     switch (result.kind) {
-    case StatusProbe::Result::Kind::status:
-        storeRecord(id, *result.status);
+    case StatusProbe::Result::Kind::status: {
+        // A favourite changed while it was checked gets no record of the board or login it had.
+        const std::optional<Favorite> current = favoriteOf(id);
+        if (current
+            && ownerKey(*current, current->username.value_or(username)) != ownerKey(favorite, username))
+            break;
+        Status status = *result.status;
+        status.fetchedFor = ownerKey(favorite, username);
+        storeRecord(id, std::move(status));
         setup_.services.notifications->setMailCount(result.status->mail, id);
         break;
+    }
     case StatusProbe::Result::Kind::unsupported:
         if (!statuses_.contains(id)) {
             unsupported_.insert(id);
@@ -300,14 +345,14 @@ void FavoriteStatusMonitor::markChatSeen(
     applyChatSeen(favoriteID, room, partner);
     // A favourite the store no longer has is not checked again.
     if (std::optional<Favorite> favorite = favoriteOf(favoriteID))
-        refresh({ *favorite }, loginLookup());
+        recheck(*favorite);
 }
 
 void FavoriteStatusMonitor::markChatSeen(
     const std::optional<QString>& room, const std::optional<QString>& dm, const Favorite& favorite)
 {
     applyChatSeen(favorite.id, room, dm);
-    refresh({ favorite }, loginLookup());
+    recheck(favorite);
 }
 
 void FavoriteStatusMonitor::applyChatSeen(

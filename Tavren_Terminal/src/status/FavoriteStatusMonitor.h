@@ -28,9 +28,12 @@ class FavoritesStore;
 // window does not count as unread what the user is looking at, and applies the small changes the user
 // makes (a room read, a conversation closed, a mail marked) at once, before the next check.
 //
-// A board whose probe is running is never probed twice: another refresh only asks for one more check when
-// it ends.  A board that does not speak the exchange (and has no record) is left alone for the rest of the
-// run.  Records follow the favourites store: a deleted favourite's record goes, also at load.
+// A board whose probe is running is never probed twice: another refresh waits for that probe's answer, and
+// only a change the user made meanwhile (a room read) asks for one more check when it ends.  A record
+// belongs to the board and login it was fetched for: it goes when the favourite's host, port or login name
+// changes, or when the board has no login any more.  A board that does not speak the exchange (and has no
+// record) is left alone for the rest of the run.  Records follow the favourites store: a deleted favourite's
+// record goes, also at load.
 //
 // Main thread only.  `statusesChanged` and `openViewsChanged` follow every change of the two published
 // tables, each followed by `statusChanged`.
@@ -106,6 +109,8 @@ public:
     static QHash<QUuid, Status> decode(const QByteArray& stored);
     // The name of a board in per-board stored state: host + "_" + port.
     static QString boardKey(const Favorite& favorite);
+    // Whose record a probe of `favorite` with the login `username` fetches: board key, newline, user name.
+    static QString ownerKey(const Favorite& favorite, const QString& username);
 
 signals:
     void statusesChanged();
@@ -113,8 +118,12 @@ signals:
 
 private:
     void load();
-    void handleProbeResult(
-        const StatusProbe::Result& result, const Favorite& favorite, const LoginLookup& logins);
+    void handleProbeResult(const StatusProbe::Result& result, const Favorite& favorite,
+        const QString& username, const LoginLookup& logins);
+    // Another check once the running one ends, or one now.
+    void recheck(const Favorite& favorite);
+    bool belongsTo(const Status& status, const Favorite& favorite) const;
+    void dropRecord(const QUuid& favoriteID);
     void applyUnreachable(const QUuid& favoriteID);
     void applyChatSeen(
         const QUuid& favoriteID, const std::optional<QString>& room, const std::optional<QString>& dm);

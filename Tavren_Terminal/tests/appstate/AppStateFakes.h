@@ -115,6 +115,7 @@ struct FakeChatSession final : AppChatSession {
     }
     bool isChatConnected() const override { return chatConnected; }
     bool isReconnecting() const override { return reconnecting; }
+    bool isConnecting() const override { return connecting; }
     void connect() override
     {
         ++calls.connects;
@@ -125,6 +126,7 @@ struct FakeChatSession final : AppChatSession {
     KeychainHelper::Login login;
     bool chatConnected = false;
     bool reconnecting = false;
+    bool connecting = false;
     std::pair<std::optional<QString>, std::optional<QString>> targetsAtConnect;
     SessionCalls calls;
 };

@@ -218,13 +218,62 @@ TEST_F(ChatSessionTest, UnparsableAndBinaryFramesAreIgnored)
     EXPECT_EQ(session->chatMessages().size(), 0);
 }
 
-TEST_F(ChatSessionTest, SessionEndIsACleanEnd)
+TEST_F(ChatSessionTest, SessionEndIsACleanEndThatWaitsForTheUser)
 {
     enterPacketMode();
+    event(object({ { "type", "channel" }, { "name", "lobby" } }));
     event(object({ { "type", "sessionEnd" } }));
     EXPECT_TRUE(transport->endedCleanly);
     EXPECT_FALSE(session->isChatConnected());
     EXPECT_FALSE(session->isReconnecting());
+    EXPECT_TRUE(session->hasBoardEnded());
+    EXPECT_FALSE(session->isLive());
+    transport->forgetSent();
+    session->noteUserTyping();
+    EXPECT_TRUE(transport->sentFrames().isEmpty());
+
+    session->tryAgain();
+    EXPECT_FALSE(session->hasBoardEnded());
+    EXPECT_TRUE(session->isConnecting());
+    transport->comeUp();
+    transport->deliver("Welcome\r\n" + marker);
+    EXPECT_TRUE(session->isChatConnected());
+    EXPECT_TRUE(transport->sentRequests().contains("/join #lobby"));
+}
+
+TEST_F(ChatSessionTest, ASessionIsLiveFromConnectUntilItFailsEndsOrIsClosed)
+{
+    EXPECT_FALSE(session->isLive()); // never started
+    session->connect();
+    EXPECT_TRUE(session->isConnecting());
+    EXPECT_TRUE(session->isLive());
+    transport->comeUp();
+    transport->deliver("Welcome\r\n" + marker);
+    EXPECT_FALSE(session->isConnecting());
+    EXPECT_TRUE(session->isLive());
+    session->disconnect();
+    EXPECT_FALSE(session->isLive());
+}
+
+TEST_F(ChatSessionTest, ARefusedOpenShowsTheBoardsTextAndIsForgotten)
+{
+    session->joinRoomOnConnect = "#secret";
+    enterPacketMode();
+    ASSERT_EQ(session->pendingOpen(), QString("#secret"));
+    event(object({ { "type", "error" }, { "body", "You may not join #secret." } }));
+    EXPECT_EQ(session->pendingOpen(), std::nullopt);
+    EXPECT_EQ(session->boardError(), QString("You may not join #secret."));
+    EXPECT_EQ(session->joinRoomOnConnect, std::nullopt);
+
+    // Nothing asks for the refused room after a reconnect; a room on view clears the text.
+    transport->forgetSent();
+    session->handleConnectionLost();
+    advance(500ms);
+    transport->comeUp();
+    transport->deliver("Welcome\r\n" + marker);
+    EXPECT_FALSE(transport->sentRequests().contains("/join #secret"));
+    event(object({ { "type", "channel" }, { "name", "lobby" } }));
+    EXPECT_EQ(session->boardError(), std::nullopt);
 }
 
 TEST_F(ChatSessionTest, DisconnectSendsTheQuitOfItsModeAndClosesLater)

@@ -117,6 +117,40 @@ TEST_F(ChatMessageEventTest, DirectMessagesGoToTheirConversationOrTheList)
     EXPECT_EQ(session->dmConversations()[0].lastMessage, QString("other"));
 }
 
+TEST_F(ChatMessageEventTest, LinesNamingADirectConversationNeverLandInTheRoomOnView)
+{
+    event({ { "type", "dmList" },
+        { "conversations",
+            QJsonArray { QJsonObject { { "channelName", "dm-e" }, { "otherUser", "erin" } } } } });
+    const QJsonObject picture { { "type", "attachment" }, { "user", "erin" }, { "body", "private.png" },
+        { "url", "https://bbs.example/f/9" }, { "messageId", 90 }, { "channel", "dm-e" } };
+    struct Case {
+        const char* what;
+        QJsonObject event;
+    };
+    const Case cases[] = {
+        { "a file in a known conversation", picture },
+        { "a line that names its conversation",
+            { { "type", "message" }, { "user", "erin" }, { "body", "psst" }, { "channelName", "dm-e" } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        event(c.event);
+        EXPECT_TRUE(bodies().isEmpty());
+        ASSERT_FALSE(session->dmConversations().isEmpty());
+        EXPECT_EQ(session->dmConversations()[0].channelName, "dm-e");
+    }
+    EXPECT_EQ(session->dmConversations()[0].unreadCount, 2);
+    // A room's own line still lands in the room.
+    event({ { "type", "message" }, { "user", "bob" }, { "body", "hi all" }, { "channel", "lobby" } });
+    EXPECT_EQ(bodies(), QStringList({ "hi all" }));
+
+    event({ { "type", "dmView" }, { "user", "erin" }, { "channelName", "dm-e" } });
+    advance(1s);
+    event(picture);
+    EXPECT_EQ(bodies(), QStringList({ "private.png" }));
+}
+
 TEST_F(ChatMessageEventTest, LiveAppendsKeepTheNewestFiveThousand)
 {
     QList<QString> order;

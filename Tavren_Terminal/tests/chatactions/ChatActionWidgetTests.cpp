@@ -2,6 +2,7 @@
 // where the window's state goes.
 #include "ChatActionsFixture.h"
 
+#include "EventLoopWait.h"
 #include "chat/ui/BlockedPeopleSheet.h"
 #include "chat/ui/ChatTextView.h"
 #include "chat/ui/HoverButton.h"
@@ -9,10 +10,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QEnterEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
+#include <QMimeData>
 #include <QTest>
 #include <QToolButton>
 
@@ -126,6 +130,63 @@ TEST_F(ChatActionWidgetTest, MenuItemsCopyReplyReportAndBlock)
     block->trigger();
     EXPECT_EQ(view->blockTarget(), u"bob"_s);
     EXPECT_TRUE(sent().isEmpty());
+}
+
+TEST_F(ChatActionWidgetTest, EditAndCopiesOfALongOwnMessageUseItsWholeText)
+{
+    const QString whole = QString(5500, u'w') + u" typo"_s;
+    event({ { "type", "message" }, { "user", "alice" }, { "body", whole }, { "messageId", 77 } });
+    ASSERT_EQ(session->chatMessages().size(), 1);
+    const ClientChatMessage shown = session->chatMessages().at(0);
+    ASSERT_TRUE(shown.body.endsWith(shortenedMark));
+
+    ChatMessageActions& actions = *view->messageActions();
+    std::unique_ptr<QMenu> menu(actions.contextMenu(shown));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    findMenuAction(menu.get(), u"Copy Text"_s)->trigger();
+    EXPECT_EQ(clipboard->text(QClipboard::Clipboard), whole);
+    findMenuAction(menu.get(), u"Copy Message"_s)->trigger();
+    EXPECT_EQ(clipboard->text(QClipboard::Clipboard), u"alice: "_s + whole);
+
+    findMenuAction(menu.get(), u"Edit Message"_s)->trigger();
+    ChatComposer& composer = *view->composer();
+    EXPECT_EQ(composer.input(), whole);
+    QString fixed = whole;
+    fixed.replace(u"typo"_s, u"fixed"_s);
+    composer.setInput(fixed);
+    composer.textView()->setFocus();
+    QTest::keyClick(composer.textView(), Qt::Key_Return);
+    EXPECT_EQ(sent(), QStringList { u"/edit 77 "_s + fixed });
+}
+
+TEST_F(ChatActionWidgetTest, AFileDroppedOnTheInputBoxIsSharedAndOnlyTextIsTypedIn)
+{
+    QFile file(dir_.filePath(u"notes.txt"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("hello");
+    file.close();
+    ChatTextView* text = view->composer()->textView();
+    const auto dropOnBox = [&](QMimeData& data) {
+        const QPoint at = text->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(text->viewport(), &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(text->viewport(), &drop);
+        return drop.isAccepted();
+    };
+
+    QMimeData files;
+    files.setUrls({ QUrl::fromLocalFile(file.fileName()) });
+    files.setText(QUrl::fromLocalFile(file.fileName()).toString());
+    EXPECT_TRUE(dropOnBox(files));
+    EXPECT_TRUE(view->composer()->input().isEmpty()) << "no file address typed into the box";
+    ASSERT_TRUE(testing_wait::waitUntil([&] { return session->pendingChatFileURL().has_value(); }, 20s));
+    EXPECT_EQ(session->pendingChatFileURL()->fileName(), u"notes.txt"_s);
+
+    QMimeData words;
+    words.setText(u"dragged words"_s);
+    dropOnBox(words);
+    EXPECT_EQ(view->composer()->input(), u"dragged words"_s);
 }
 
 TEST_F(ChatActionWidgetTest, TheComposerOffersMentionsCompletesOnTabAndCancelsAnEditOnEscape)

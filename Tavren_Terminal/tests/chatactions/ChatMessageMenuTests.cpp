@@ -66,6 +66,16 @@ TEST(ChatMessageMenuTest, TheContextMenuOffersWhatTheMessageAllows)
         { "own message of 15 minutes", menuLine(u"message"_s, u"alice"_s, u"hi"_s, 42, 15 * 60), false,
             { u"Add Reaction (12)"_s, u"--"_s, u"Copy Text"_s, u"Copy Message"_s, u"--"_s,
                 u"Delete Message !"_s } },
+        { "own shortened message whose whole text is gone",
+            [] {
+                ClientChatMessage m
+                    = menuLine(u"message"_s, u"alice"_s, u"long \u2026 [message shortened]"_s, 42);
+                m.bodyShortened = true;
+                return m;
+            }(),
+            false,
+            { u"Add Reaction (12)"_s, u"--"_s, u"Copy Text"_s, u"Copy Message"_s, u"--"_s,
+                u"Delete Message !"_s } },
         { "own emote", menuLine(u"emote"_s, u"alice"_s, u"waves"_s), false,
             { u"Add Reaction (12)"_s, u"Edit Message"_s, u"--"_s, u"Copy Text"_s, u"Copy Message"_s, u"--"_s,
                 u"Delete Message !"_s } },

@@ -94,9 +94,9 @@ int main(int argc, char** argv)
                 QJsonObject { { "name", "andy" } }, QJsonObject { { "name", "bob" } } } } });
 
     ChatComposer composer(session);
-    composer.onUploadPhoto = [](const QString& path) {
+    QObject::connect(&composer, &ChatComposer::uploadPhotoRequested, [](const QString& path) {
         say(u"pasted %1 %2"_s.arg(QFileInfo(path).suffix()).arg(QFileInfo(path).size()));
-    };
+    });
     composer.resize(600, 220);
     composer.move(0, 0);
 

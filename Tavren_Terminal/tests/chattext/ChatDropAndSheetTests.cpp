@@ -17,6 +17,7 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QListView>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -277,9 +278,9 @@ TEST_F(SheetTest, ListsPeoplePresentThenTheDirectoryAndPicks)
     event({ { "type", "userList" }, { "users", users({ "carol" }) } });
     EXPECT_TRUE(sheet.rowHasPresenceDot("carol"));
 
-    auto* row = qobject_cast<QPushButton*>(sheet.rowFor("carol"));
-    ASSERT_NE(row, nullptr);
-    row->click();
+    const QRect row = sheet.rowRect("carol");
+    ASSERT_TRUE(row.isValid());
+    QTest::mouseClick(sheet.peopleView()->viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_EQ(picked, QStringList { "carol" });
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     EXPECT_FALSE(sheet.isVisible());

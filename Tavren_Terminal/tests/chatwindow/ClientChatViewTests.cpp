@@ -8,10 +8,14 @@
 #include "boardsession/ui/ReportSentAlert.h"
 #include "boardsession/ui/ReportSheet.h"
 #include "chat/ui/BlockedPeopleSheet.h"
+#include "chat/ui/ChatComposer.h"
+#include "chat/ui/ChatConversationHeader.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ChatPreviewPicture.h"
+#include "chat/ui/ChatSidePanel.h"
 #include "chat/ui/ClientChatView.h"
 #include "chat/ui/NewMessageSheet.h"
+#include "chat/ui/ThumbnailDecoder.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -36,6 +40,9 @@ QPushButton* buttonIn(QWidget* parent, const QString& text)
     }
     return nullptr;
 }
+
+// A small PNG whose header claims `claimed` pixels: the header is all a reader sees before it decodes.
+QByteArray pngClaiming(QSize claimed);
 
 QByteArray png(QSize size)
 {
@@ -140,6 +147,83 @@ TEST_F(ClientChatViewTest, ScreensFollowTheSessionAndTheRoomListIsAskedForEachTi
     EXPECT_TRUE(banner->isVisible());
     EXPECT_FALSE(chat.toolBar()->isVisible());
     EXPECT_EQ(transport->sentRequests().count(u"/list"_s), 1) << "the chat did not appear again";
+}
+
+TEST_F(ClientChatViewTest, AChatTheBoardEndedSaysSoAndWaitsForReconnect)
+{
+    ClientChatView& chat = makeView();
+    enterRoom(u"lobby"_s);
+    event({ { "type", "sessionEnd" } });
+    EXPECT_EQ(chat.screen(), ChatScreen::conversation);
+    auto* banner = chat.findChild<QWidget*>(u"reconnectBanner"_s);
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->isVisible());
+    bool said = false;
+    for (auto* label : banner->findChildren<QLabel*>())
+        said = said || (label->isVisible() && label->text() == u"The board ended the chat."_s);
+    EXPECT_TRUE(said);
+    EXPECT_FALSE(chat.composer()->isEnabled());
+    QPushButton* reconnect = buttonIn(banner, u"Reconnect"_s);
+    ASSERT_TRUE(reconnect);
+    ASSERT_TRUE(reconnect->isVisible());
+
+    const size_t connectsBefore = transport->connects.size();
+    reconnect->click();
+    EXPECT_EQ(transport->connects.size(), connectsBefore + 1);
+    EXPECT_TRUE(chat.composer()->isEnabled());
+    enterPacketMode();
+    EXPECT_FALSE(banner->isVisible());
+}
+
+TEST_F(ClientChatViewTest, AConversationAskedForFromOutsideOpensInTheOpenWindow)
+{
+    ClientChatView& chat = makeView();
+    enterRoom(u"big"_s);
+    transport->forgetSent();
+    // What a notification tap, a home Chat tab row or a board page reaches through the application state.
+    auto* opener = dynamic_cast<ChatTargetOpener*>(state_->chatSession(id_));
+    ASSERT_TRUE(opener);
+    opener->open(std::nullopt, u"erin"_s);
+    EXPECT_EQ(transport->sentRequests(), QStringList { u"/dm erin"_s });
+    EXPECT_EQ(chat.screen(), ChatScreen::joining);
+    event({ { "type", "dmView" }, { "user", "erin" }, { "channelName", "dm-e" } });
+    clock.advance(1s);
+    EXPECT_EQ(chat.windowTitle(), u"DM: erin"_s);
+
+    transport->forgetSent();
+    opener->open(u"games"_s, std::nullopt);
+    EXPECT_EQ(transport->sentRequests(), (QStringList { u"/back"_s, u"/join #games"_s }));
+}
+
+TEST_F(ClientChatViewTest, WithoutATargetTheWindowSaysWhatHappensThenAsksForARoom)
+{
+    ClientChatView& chat = makeView();
+    if (chat.showingUserList())
+        chat.toggleUserList();
+    enterPacketMode();
+    ASSERT_EQ(chat.screen(), ChatScreen::conversation);
+    auto* pane = chat.findChild<QLabel*>(u"emptyPaneText"_s);
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(pane->text(), QString::fromUtf8(ChatWindowText::waitingText));
+    EXPECT_FALSE(chat.conversationHeader()->isVisible());
+
+    event({ { "type", "channelList" },
+        { "channels",
+            QJsonArray { QJsonObject { { "name", "lobby" } }, QJsonObject { { "name", "games" } } } } });
+    EXPECT_EQ(pane->text(), QString::fromUtf8(ChatWindowText::pickRoomText));
+    EXPECT_TRUE(chat.showingUserList());
+    EXPECT_TRUE(chat.sidePanel()->isVisible());
+
+    // A refused room says why in the pane; a room on view replaces the text with the conversation.
+    session->open(u"secret"_s, std::nullopt);
+    event({ { "type", "error" }, { "body", "That room is private." } });
+    EXPECT_EQ(chat.screen(), ChatScreen::conversation);
+    EXPECT_EQ(pane->text(), u"That room is private."_s);
+    event({ { "type", "channel" }, { "name", "lobby" } });
+    clock.advance(1s);
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_TRUE(chat.conversationHeader()->isVisible());
 }
 
 TEST_F(ClientChatViewTest, CancelClosesTheSessionAndLeavesTheEmbeddedViewThroughItsAction)
@@ -372,6 +456,36 @@ TEST_F(ClientChatViewTest, ThePreviewDecodesScaledDownShowsAPhotoForOtherBytesAn
     EXPECT_FALSE(chat.isPreviewShown());
     EXPECT_EQ(ChatPreviewPicture::decode(png({ 100, 50 }), { 800, 600 })->size(), QSize(100, 50))
         << "never enlarged";
+}
+
+QByteArray pngClaiming(QSize claimed)
+{
+    QByteArray bytes = png({ 1, 1 });
+    const auto put = [&](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(value >> (24 - 8 * i));
+    };
+    put(16, quint32(claimed.width()));
+    put(20, quint32(claimed.height()));
+    quint32 crc = 0xFFFFFFFFu; // over the chunk's type and data
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(bytes[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    put(29, ~crc);
+    return bytes;
+}
+
+TEST(ChatPictureLimits, APictureClaimingTooManyPixelsIsRefusedBeforeDecoding)
+{
+    const QByteArray huge = pngClaiming({ 30000, 30000 });
+    ASSERT_EQ(ThumbnailDecoder::pictureSize(huge), QSize(30000, 30000));
+    EXPECT_FALSE(ThumbnailDecoder::decode(huge, { 200, 150 }, 2.0));
+    EXPECT_FALSE(ChatPreviewPicture::decode(huge, ChatPreviewPicture::logicalBound));
+    EXPECT_TRUE(ThumbnailDecoder::isDecodable({ 10000, 10000 }));
+    EXPECT_FALSE(ThumbnailDecoder::isDecodable({ 10000, 10001 }));
+    EXPECT_TRUE(ThumbnailDecoder::decode(png({ 400, 300 }), { 200, 150 }, 1.0));
 }
 
 TEST_F(ClientChatViewTest, TheListFollowsTheSizeAndLayoutSettingsLive)

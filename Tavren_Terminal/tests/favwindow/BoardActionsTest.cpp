@@ -306,8 +306,16 @@ TEST_F(BoardActions_, ChatSessionsJoinTheRoomOrReuseALiveSession)
     EXPECT_EQ(made.joinRoomOnConnect, "#lobby");
     EXPECT_EQ(made.dmOnConnect, std::nullopt);
 
+    // A session still connecting is live: a second request reuses it instead of logging in again.
+    factory_.chats.back()->connecting = true;
+    actions.chatSession(board, std::nullopt, std::nullopt);
+    EXPECT_EQ(state_->chatSessions().size(), 1u);
+    EXPECT_EQ(openedChats.back(), factory_.chats.back()->id());
+    factory_.chats.back()->connecting = false;
+
     actions.chatSession(board, std::nullopt, QString("bob"));
-    EXPECT_EQ(state_->chatSessions().size(), 2u); // the first was neither connected nor reconnecting
+    EXPECT_EQ(
+        state_->chatSessions().size(), 2u); // the first was neither connecting, connected nor reconnecting
     factory_.chats.back()->reconnecting = true;
     actions.chatSession(board, std::nullopt, std::nullopt);
     EXPECT_EQ(state_->chatSessions().size(), 2u);

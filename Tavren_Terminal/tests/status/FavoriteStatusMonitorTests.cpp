@@ -111,7 +111,7 @@ public: // the table rows below drive the fixture
     std::unique_ptr<Monitor> monitor_;
 };
 
-TEST_F(StatusMonitorTest, RefreshesOfABoardBeingCheckedAddUpToOneMoreCheck)
+TEST_F(StatusMonitorTest, RefreshesOfABoardBeingCheckedWaitForItAndOnlyAReadAsksForOneMore)
 {
     // The board says nothing, so each check runs until the test ends it.
     monitor().refresh({ favorite });
@@ -121,14 +121,66 @@ TEST_F(StatusMonitorTest, RefreshesOfABoardBeingCheckedAddUpToOneMoreCheck)
     settle();
     EXPECT_EQ(board.connectionCount(), 1);
     EXPECT_EQ(lookups, 1) << "no login is looked up for a board that is being checked";
-
     board.lastSession()->close();
-    ASSERT_TRUE(FakeBoard::waitUntil([&] { return board.connectionCount() == 2; }));
-    EXPECT_TRUE(monitor().isInFlight(favorite.id));
-    clock.advance(StatusProbe::timeLimit); // the second check runs out of time
     ASSERT_TRUE(FakeBoard::waitUntil([&] { return !monitor().isInFlight(favorite.id); }));
     settle();
-    EXPECT_EQ(board.connectionCount(), 2);
+    EXPECT_EQ(board.connectionCount(), 1) << "one refresh, one probe";
+
+    // A room read while a check runs changes what the board will say: one more check follows.
+    monitor().refresh({ favorite });
+    ASSERT_TRUE(FakeBoard::waitUntil([&] { return board.connectionCount() == 2; }));
+    monitor().markChatSeen(QString("lobby"), std::nullopt, favorite);
+    monitor().markChatSeen(QString("games"), std::nullopt, favorite);
+    board.lastSession()->close();
+    ASSERT_TRUE(FakeBoard::waitUntil([&] { return board.connectionCount() == 3; }));
+    EXPECT_TRUE(monitor().isInFlight(favorite.id));
+    clock.advance(StatusProbe::timeLimit); // the third check runs out of time
+    ASSERT_TRUE(FakeBoard::waitUntil([&] { return !monitor().isInFlight(favorite.id); }));
+    settle();
+    EXPECT_EQ(board.connectionCount(), 3);
+}
+
+TEST_F(StatusMonitorTest, ARecordGoesWhenItsBoardOrLoginChanges)
+{
+    board.statusReply = R"({"ok":true,"mail":2})";
+    struct Case {
+        const char* what;
+        std::function<void(Favorite&)> change;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "the name only", [](Favorite& f) { f.name = "Renamed"; }, true },
+        { "the host", [](Favorite& f) { f.host = "elsewhere.example"; }, false },
+        { "the port", [](Favorite& f) { f.port += 1; }, false },
+        { "the login name", [](Favorite& f) { f.username = QString("bea"); }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Favorite current = *store.favorite(favorite.id);
+        current.host = favorite.host;
+        current.port = favorite.port;
+        current.username.reset();
+        ASSERT_TRUE(store.update(current));
+        check();
+        ASSERT_TRUE(monitor().status(favorite.id));
+        EXPECT_EQ(monitor().status(favorite.id)->fetchedFor, Monitor::ownerKey(current, "ann"));
+        c.change(current);
+        ASSERT_TRUE(store.update(current));
+        EXPECT_EQ(monitor().status(favorite.id).has_value(), c.kept);
+    }
+
+    // A board whose login is gone (its account deleted) loses its record at the next refresh.
+    Favorite current = *store.favorite(favorite.id);
+    current.host = favorite.host;
+    current.port = favorite.port;
+    current.username.reset();
+    ASSERT_TRUE(store.update(current));
+    check();
+    ASSERT_TRUE(monitor().status(favorite.id));
+    hasLogin = false;
+    monitor().refresh({ current });
+    EXPECT_FALSE(monitor().status(favorite.id));
+    EXPECT_TRUE(stored().isEmpty());
 }
 
 TEST_F(StatusMonitorTest, OnlyTavrenTelnetBoardsWithALoginAreChecked)

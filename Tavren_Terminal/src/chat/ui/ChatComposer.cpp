@@ -1,5 +1,7 @@
 #include "chat/ui/ChatComposer.h"
 
+#include "chat/ui/ChatAvatarSource.h"
+
 #include "TavrenANSI/Log.h"
 #include "chat/ChatComposerRules.h"
 #include "chat/ChatMessageMenu.h"
@@ -181,6 +183,10 @@ ChatComposer::ChatComposer(ChatSession& session, QWidget* parent)
             self->session_->noteUserTyping();
     };
     text_->onTab = [self] { return self && self->completeMentionOnTab(); };
+    text_->onDropFiles = [self](const QList<QUrl>& urls) {
+        if (self)
+            emit self->filesDropped(urls);
+    };
     text_->onEscape = [self] { return self && self->cancelEditingOnEscape(); };
     text_->onPasteImage = [self](const QByteArray& data, const QString& extension) {
         if (self)
@@ -272,6 +278,8 @@ void ChatComposer::updateSendButton()
         int(ChatComposerRules::symbolSize(fontSize_)),
         namedColor(hasText ? NamedColor::accent : NamedColor::secondary, palette()), devicePixelRatioF())));
     send_->setEnabled(session_ && ChatComposerRules::canSend(input(), session_->isChatConnected()));
+    // After the board ended the chat nothing typed could go anywhere until the user reconnects.
+    setEnabled(!session_ || !session_->hasBoardEnded());
 }
 
 void ChatComposer::updateSuggestions()
@@ -307,7 +315,8 @@ void ChatComposer::updateSuggestions()
         content->setContentsMargins(10, 5, 10, 5);
         content->setSpacing(6);
         if (!classic_) {
-            auto* avatar = new UserAvatar(name, 20, isBot, avatarFor ? avatarFor(name) : std::nullopt, row);
+            auto* avatar
+                = new UserAvatar(name, 20, isBot, avatars_ ? avatars_->avatarFor(name) : std::nullopt, row);
             avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
             content->addWidget(avatar);
         } else if (isBot) {
@@ -365,7 +374,7 @@ void ChatComposer::startEditing(const ClientChatMessage& message)
 {
     editing_ = message;
     updateBanner();
-    setInput(message.body);
+    setInput(wholeBodyText(message));
     requestFocus();
 }
 
@@ -426,8 +435,7 @@ void ChatComposer::filePicked(const std::optional<QString>& path)
     if (!path || path->isEmpty())
         return;
     Log::debug([] { return std::string("[ClientChatView] uploadPickedFile"); });
-    if (onUploadFile)
-        onUploadFile(*path);
+    emit uploadFileRequested(*path);
 }
 
 void ChatComposer::uploadPastedImage(const QByteArray& data, const QString& fileExtension)
@@ -438,8 +446,7 @@ void ChatComposer::uploadPastedImage(const QByteArray& data, const QString& file
         data, fileExtension, session_->scheduler().now().toSecsSinceEpoch());
     if (path.isEmpty())
         return;
-    if (onUploadPhoto)
-        onUploadPhoto(path);
+    emit uploadPhotoRequested(path);
 }
 
 } // namespace tavren

@@ -17,25 +17,26 @@ class QVBoxLayout;
 
 namespace tavren {
 
+class ChatAvatarSource;
 class ChatSession;
 class ChatTextView;
 class FileChooser;
 
 // The input stack at the foot of the chat: the @-mention suggestions, the banner of an edit under way and
 // the box with the attach button, the text and the send button.  Sends through the session; files go to
-// `onUploadFile` (a picked file, to be copied) and `onUploadPhoto` (a pasted picture already written into
-// the private directory), which the window runs off the main thread, in order.
+// `uploadFileRequested` (a picked file, to be copied) and `uploadPhotoRequested` (a pasted picture
+// already written into the private directory), which the window runs off the main thread, in order.
 class ChatComposer : public QWidget {
     Q_OBJECT
 
 public:
-    std::function<void(const QString& path)> onUploadFile;
-    std::function<void(const QString& path)> onUploadPhoto;
     // The avatar a suggestion shows for a name (bubble layout).
-    std::function<std::optional<QString>(const QString& name)> avatarFor;
 
     explicit ChatComposer(ChatSession& session, QWidget* parent = nullptr);
     ~ChatComposer() override;
+
+    // Where the suggestions' avatars come from (bubble layout); none: initials.
+    void setAvatarSource(const ChatAvatarSource* source) { avatars_ = source; }
 
     // The chooser the attach button asks; a desktop file dialog when none is set.
     void setFileChooser(FileChooser* chooser) { chooser_ = chooser; }
@@ -66,6 +67,12 @@ public:
     void filePicked(const std::optional<QString>& path);
     void uploadPastedImage(const QByteArray& data, const QString& fileExtension);
 
+signals:
+    void uploadFileRequested(const QString& path);
+    void uploadPhotoRequested(const QString& path);
+    // Files dropped on the text box, to be shared as a drop on the window is.
+    void filesDropped(const QList<QUrl>& urls);
+
 private:
     void inputChanged();
     void updateSendButton();
@@ -93,6 +100,7 @@ private:
     QToolButton* attach_;
     QToolButton* send_;
     ChatTextView* text_;
+    const ChatAvatarSource* avatars_ = nullptr;
 };
 
 } // namespace tavren

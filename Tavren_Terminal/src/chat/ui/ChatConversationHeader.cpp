@@ -96,15 +96,10 @@ void ChatConversationHeader::fillBellMenu(ChatMenu* menu)
     if (const auto& user = session_->viewingDMUser()) {
         QAction* block = menu->addAction(u"Block "_s + *user + u"\u2026"_s);
         ChatMenu::setDestructive(block);
-        connect(block, &QAction::triggered, this, [this, name = *user] {
-            if (onBlock)
-                onBlock(name);
-        });
+        connect(block, &QAction::triggered, this, [this, name = *user] { emit blockRequested(name); });
     }
-    connect(menu->addAction(u"Blocked People\u2026"_s), &QAction::triggered, this, [this] {
-        if (onShowBlocked)
-            onShowBlocked();
-    });
+    connect(menu->addAction(u"Blocked People\u2026"_s), &QAction::triggered, this,
+        [this] { emit blockedPeopleRequested(); });
 }
 
 } // namespace tavren

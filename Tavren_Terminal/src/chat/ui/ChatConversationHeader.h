@@ -18,9 +18,6 @@ class ChatConversationHeader : public QWidget {
     Q_OBJECT
 
 public:
-    std::function<void(const QString& name)> onBlock;
-    std::function<void()> onShowBlocked;
-
     explicit ChatConversationHeader(ChatSession& session, QWidget* parent = nullptr);
 
     QString text() const;
@@ -30,6 +27,10 @@ public:
     // The bell's menu, built now.
     ChatMenu* bellMenu(QWidget* parent = nullptr);
     void refresh();
+
+signals:
+    void blockRequested(const QString& name);
+    void blockedPeopleRequested();
 
 private:
     void fillBellMenu(ChatMenu* menu);

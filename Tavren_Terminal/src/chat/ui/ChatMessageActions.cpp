@@ -145,10 +145,9 @@ void fillMenu(ChatMenu* menu, const QList<ChatMenuItem>& items,
 
 } // namespace
 
-ChatMessageActions::ChatMessageActions(ChatSession& session, Hooks hooks, QObject* parent)
+ChatMessageActions::ChatMessageActions(ChatSession& session, QObject* parent)
     : QObject(parent)
     , session_(&session)
-    , hooks_(std::move(hooks))
 {
 }
 
@@ -307,16 +306,15 @@ void ChatMessageActions::perform(
         break;
     case ChatMessageCommand::reply: {
         const QString author = ChatMessageMenu::author(message, now.username);
-        if (!ChatMessageMenu::isMe(author, now.username) && hooks_.reply)
-            hooks_.reply(author);
+        if (!ChatMessageMenu::isMe(author, now.username))
+            emit replyRequested(author);
         break;
     }
     case ChatMessageCommand::edit:
-        if (hooks_.startEditing)
-            hooks_.startEditing(message);
+        emit editRequested(message);
         break;
     case ChatMessageCommand::copyText:
-        copy(message.body);
+        copy(wholeBodyText(message));
         break;
     case ChatMessageCommand::copyMessage:
         copy(ChatMessageMenu::copyMessageText(message));
@@ -332,16 +330,14 @@ void ChatMessageActions::perform(
             session_->deleteMessage(*message.dbMessageId);
         break;
     case ChatMessageCommand::confirmDelete:
-        if (hooks_.confirmDelete)
-            hooks_.confirmDelete(message);
+        emit deleteConfirmationRequested(message);
         break;
     case ChatMessageCommand::report:
-        if (const auto target = ChatMessageMenu::reportTarget(message, now, false); target && hooks_.report)
-            hooks_.report(*target);
+        if (const auto target = ChatMessageMenu::reportTarget(message, now, false))
+            emit reportRequested(*target);
         break;
     case ChatMessageCommand::block:
-        if (hooks_.block)
-            hooks_.block(argument.isEmpty() ? ChatMessageMenu::author(message, now.username) : argument);
+        emit blockRequested(argument.isEmpty() ? ChatMessageMenu::author(message, now.username) : argument);
         break;
     }
 }
@@ -374,20 +370,19 @@ void ChatMessageActions::cardDelete(const ClientChatMessage& message)
 
 void ChatMessageActions::cardReport(const ClientChatMessage& message)
 {
-    if (const auto target = ChatMessageMenu::reportTarget(message, context(), true); target && hooks_.report)
-        hooks_.report(*target);
+    if (const auto target = ChatMessageMenu::reportTarget(message, context(), true))
+        emit reportRequested(*target);
 }
 
 void ChatMessageActions::cardBlock(const ClientChatMessage& message)
 {
-    if (hooks_.block && !message.username.isEmpty())
-        hooks_.block(message.username);
+    if (!message.username.isEmpty())
+        emit blockRequested(message.username);
 }
 
 void ChatMessageActions::cardPreview(const QByteArray& data, const QString& filename)
 {
-    if (hooks_.preview)
-        hooks_.preview(data, filename);
+    emit previewRequested(data, filename);
 }
 
 const ClientChatMessage* ChatMessageActions::findMessage(const ChatMessageList& messages, const QUuid& id)

@@ -36,16 +36,7 @@ public:
     static constexpr int dividerHeight = 18;
     static constexpr int trailingInset = 8;
 
-    struct Hooks {
-        std::function<void(const QString& author)> reply;
-        std::function<void(const ClientChatMessage&)> startEditing;
-        std::function<void(const ClientChatMessage&)> confirmDelete;
-        std::function<void(const ReportTarget&)> report;
-        std::function<void(const QString& name)> block;
-        std::function<void(const QByteArray& data, const QString& filename)> preview;
-    };
-
-    explicit ChatMessageActions(ChatSession& session, Hooks hooks, QObject* parent = nullptr);
+    explicit ChatMessageActions(ChatSession& session, QObject* parent = nullptr);
     ~ChatMessageActions() override;
 
     ChatActionContext context() const;
@@ -76,6 +67,15 @@ public:
 
     static const ClientChatMessage* findMessage(const ChatMessageList& messages, const QUuid& id);
 
+signals:
+    // What the window does with a chosen action; the actions know no other part of it.
+    void replyRequested(const QString& author);
+    void editRequested(const ClientChatMessage& message);
+    void deleteConfirmationRequested(const ClientChatMessage& message);
+    void reportRequested(const ReportTarget& target);
+    void blockRequested(const QString& name);
+    void previewRequested(const QByteArray& data, const QString& filename);
+
 private:
     void removeToolbar();
     void toggleReaction(const ClientChatMessage& message, const QString& name);
@@ -84,7 +84,6 @@ private:
     QWidget* buildToolbar(const ClientChatMessage& message, QWidget* parent);
 
     QPointer<ChatSession> session_;
-    Hooks hooks_;
     QPointer<QWidget> toolbar_;
     QUuid hovered_;
     bool classic_ = false;

@@ -1,5 +1,7 @@
 #include "chat/ui/ChatPreviewPicture.h"
 
+#include "chat/ui/ThumbnailDecoder.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
@@ -13,6 +15,8 @@ std::optional<QImage> ChatPreviewPicture::decode(const QByteArray& bytes, QSize 
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
+    if (size.isValid() && !ThumbnailDecoder::isDecodable(size))
+        return std::nullopt;
     if (size.isValid() && (size.width() > bound.width() || size.height() > bound.height()))
         reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio));
     QImage image = reader.read();

@@ -1,6 +1,7 @@
 #include "chat/ui/ChatSidePanel.h"
 
 #include "boardsession/ui/ChatMenu.h"
+#include "chat/ui/ChatAvatarSource.h"
 #include "chat/ChatMessageMenu.h"
 #include "chat/ChatNotificationModel.h"
 #include "chat/ChatSession.h"
@@ -432,7 +433,7 @@ QWidget* ChatSidePanel::conversationRow(const ClientDMConversation& conversation
     } else {
         layout->addWidget(
             new UserAvatar(conversation.otherUser, 24, isBot(session_->chatUsers(), conversation.otherUser),
-                avatarFor ? avatarFor(conversation.otherUser) : std::nullopt, row));
+                avatars_ ? avatars_->avatarFor(conversation.otherUser) : std::nullopt, row));
     }
     auto* name = new QLabel(conversation.otherUser, row);
     name->setObjectName(u"rowName"_s);
@@ -480,7 +481,7 @@ void ChatSidePanel::rebuildPeople()
 
 QIcon ChatSidePanel::personIcon(const ChatUserPresence& person)
 {
-    const std::optional<QString> avatar = avatarFor ? avatarFor(person.name) : std::nullopt;
+    const std::optional<QString> avatar = avatars_ ? avatars_->avatarFor(person.name) : std::nullopt;
     const QString key = person.name + u'\n' + QString::number(person.isBot) + QString::number(person.isAway)
         + u'\n' + avatar.value_or(QString());
     if (const auto found = faces_.constFind(key); found != faces_.constEnd())
@@ -560,10 +561,8 @@ ChatMenu* ChatSidePanel::conversationMenu(const ClientDMConversation& conversati
     menu->addSeparator();
     QAction* block = menu->addAction(u"Block "_s + conversation.otherUser + u"\u2026"_s);
     ChatMenu::setDestructive(block);
-    connect(block, &QAction::triggered, this, [this, name = conversation.otherUser] {
-        if (onBlock)
-            onBlock(name);
-    });
+    connect(block, &QAction::triggered, this,
+        [this, name = conversation.otherUser] { emit blockRequested(name); });
     QAction* close = menu->addAction(u"Close Conversation"_s);
     ChatMenu::setDestructive(close);
     connect(close, &QAction::triggered, this, [this, conversation] { closeConversation(conversation); });
@@ -579,10 +578,7 @@ ChatMenu* ChatSidePanel::personMenu(const QString& name, QWidget* parent)
         menu->addSeparator();
         QAction* block = menu->addAction(u"Block "_s + name + u"\u2026"_s);
         ChatMenu::setDestructive(block);
-        connect(block, &QAction::triggered, this, [this, name] {
-            if (onBlock)
-                onBlock(name);
-        });
+        connect(block, &QAction::triggered, this, [this, name] { emit blockRequested(name); });
     }
     return menu;
 }

@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace tavren {
 
+class ChatAvatarSource;
 class ChatMenu;
 class ChatSession;
 
@@ -30,10 +31,10 @@ class ChatSidePanel : public QWidget {
 public:
     static constexpr int columnWidth = 170;
 
-    std::function<void(const QString& name)> onBlock;
-    std::function<std::optional<QString>(const QString& name)> avatarFor;
-
     explicit ChatSidePanel(ChatSession& session, QWidget* parent = nullptr);
+
+    // Where the rows' avatars come from; none: the board's defaults (initials).
+    void setAvatarSource(const ChatAvatarSource* source) { avatars_ = source; }
 
     void setClassicLayout(bool classic);
     void refresh();
@@ -61,6 +62,7 @@ public:
 signals:
     // The earliest running mute has just ended: what shows a bell is to be drawn again.
     void muteEnded();
+    void blockRequested(const QString& name);
 
 private:
     void rebuildRooms();
@@ -85,6 +87,7 @@ private:
     Scheduler::Task muteEndTask_;
     // Drawn faces by name, bot, away and picture: a room of hundreds redraws none when one person comes.
     QHash<QString, QIcon> faces_;
+    const ChatAvatarSource* avatars_ = nullptr;
 };
 
 } // namespace tavren

@@ -1,6 +1,8 @@
 #include "chat/ui/ChatTextView.h"
 
 #include <QBuffer>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
@@ -194,6 +196,41 @@ void ChatTextView::insertFromMimeData(const QMimeData* source)
         return;
     }
     onPasteImage(png, QStringLiteral("png"));
+}
+
+bool ChatTextView::isFileDrag(const QDropEvent* event) const
+{
+    const QMimeData* data = event->mimeData();
+    return onDropFiles && event->source() == nullptr && data && data->hasUrls() && !data->urls().isEmpty()
+        && data->urls().first().isLocalFile();
+}
+
+void ChatTextView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!isFileDrag(event)) {
+        QTextEdit::dragEnterEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void ChatTextView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!isFileDrag(event)) {
+        QTextEdit::dragMoveEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void ChatTextView::dropEvent(QDropEvent* event)
+{
+    if (!isFileDrag(event)) {
+        QTextEdit::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    onDropFiles(event->mimeData()->urls());
 }
 
 } // namespace tavren

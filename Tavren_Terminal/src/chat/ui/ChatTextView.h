@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTextEdit>
+#include <QUrl>
 
 #include <functional>
 
@@ -33,6 +34,8 @@ public:
     std::function<bool()> onTab; // true when the composer used the key
     std::function<bool()> onEscape; // true when the composer used the key
     std::function<void(const QByteArray& data, const QString& extension)> onPasteImage;
+    // Files dragged onto the box: shared, never typed in as their addresses.  Only a text drag inserts text.
+    std::function<void(const QList<QUrl>& urls)> onDropFiles;
 
     explicit ChatTextView(double fontSize = 13, int focusRequest = 0, QWidget* parent = nullptr);
 
@@ -55,8 +58,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // A drag from elsewhere whose first item is a local file.
+    bool isFileDrag(const QDropEvent* event) const;
     void applyFont();
     void focusTextView();
     void userChangedText();

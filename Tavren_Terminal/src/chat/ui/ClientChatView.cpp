@@ -180,7 +180,8 @@ ClientChatView::ClientChatView(ChatSession& session, AppState& appState, std::fu
             readSettings();
     });
     for (auto signal : { &ChatSession::connectionStateChanged, &ChatSession::pendingOpenChanged,
-             &ChatSession::conversationChanged })
+             &ChatSession::conversationChanged, &ChatSession::boardErrorChanged,
+             &ChatSession::channelsChanged })
         connect(&session, signal, this, &ClientChatView::update);
     connect(&session, &AppChatSession::chatChannelNameChanged, this, &ClientChatView::update);
     connect(&session, &AppChatSession::viewingDMUserChanged, this, &ClientChatView::update);
@@ -267,7 +268,8 @@ QWidget* ClientChatView::buildFailedScreen()
         u"exclamationmark.triangle"_s, 36, namedColor(NamedColor::orange, palette()), devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    column->addWidget(styledLabel(u"Connection Failed"_s, TextStyle::headline, false, page));
+    failureTitle_ = styledLabel(u"Connection Failed"_s, TextStyle::headline, false, page);
+    column->addWidget(failureTitle_);
     failureLabel_ = styledLabel(QString(), TextStyle::subheadline, true, page);
     failureLabel_->setObjectName(u"failureText"_s);
     column->addWidget(failureLabel_);
@@ -334,6 +336,10 @@ QWidget* ClientChatView::buildConversation()
         [this](const QByteArray& data, const QString& filename) { showPreview(data, filename); });
     connect(list_, &ChatMessageListView::ownAvatarClicked, this, &ClientChatView::openAvatarPicker);
     column->addWidget(list_, 1);
+    emptyPane_ = styledLabel(QString(), TextStyle::subheadline, true, conversationColumn);
+    emptyPane_->setObjectName(u"emptyPaneText"_s);
+    emptyPane_->hide();
+    column->addWidget(emptyPane_, 1);
     typing_ = new QLabel(conversationColumn);
     typing_->setObjectName(u"typingLine"_s);
     QFont italic = textStyleFont(TextStyle::caption2, font());
@@ -350,10 +356,9 @@ QWidget* ClientChatView::buildConversation()
     sidePanel_ = new ChatSidePanel(*session_, content);
     row->addWidget(sidePanel_);
     sidePanel_->setVisible(showingUserList_);
-    buildActionsAndComposer(content);
-
     drop_ = new DropReceivingView(
         content, [this](const QString& path) { handleDroppedFile(path); }, this);
+    buildActionsAndComposer(content);
     drop_->setObjectName(u"chatDropArea"_s);
     connect(drop_, &DropReceivingView::dropTargetedChanged, this, &ClientChatView::setDropTargeted);
 
@@ -407,23 +412,30 @@ QWidget* ClientChatView::buildConversation()
 
 void ClientChatView::buildActionsAndComposer(QWidget*)
 {
-    ChatMessageActions::Hooks hooks;
-    hooks.reply = [this](const QString& author) { composer_->reply(author); };
-    hooks.startEditing = [this](const ClientChatMessage& message) { composer_->startEditing(message); };
-    hooks.confirmDelete = [this](const ClientChatMessage& message) { setConfirmingDelete(message); };
-    hooks.report = [this](const ReportTarget& target) { setReportTarget(target); };
-    hooks.block = [this](const QString& name) { setBlockTarget(name); };
-    hooks.preview = [this](const QByteArray& data, const QString& filename) { showPreview(data, filename); };
-    actions_ = new ChatMessageActions(*session_, std::move(hooks), this);
+    actions_ = new ChatMessageActions(*session_, this);
+    connect(actions_, &ChatMessageActions::replyRequested, composer_, &ChatComposer::reply);
+    connect(actions_, &ChatMessageActions::editRequested, composer_, &ChatComposer::startEditing);
+    connect(actions_, &ChatMessageActions::deleteConfirmationRequested, this,
+        [this](const ClientChatMessage& message) { setConfirmingDelete(message); });
+    connect(actions_, &ChatMessageActions::reportRequested, this,
+        [this](const ReportTarget& target) { setReportTarget(target); });
+    connect(actions_, &ChatMessageActions::blockRequested, this,
+        [this](const QString& name) { setBlockTarget(name); });
+    connect(actions_, &ChatMessageActions::previewRequested, this, &ClientChatView::showPreview);
     connectMessageActions();
 
-    composer_->avatarFor = [this](const QString& name) { return avatarFor(name); };
-    composer_->onUploadFile = [this](const QString& path) { drop_->receivePicked(path); };
-    composer_->onUploadPhoto = [this](const QString& path) { drop_->receiveWritten(path, true); };
-    sidePanel_->avatarFor = [this](const QString& name) { return avatarFor(name); };
-    sidePanel_->onBlock = [this](const QString& name) { setBlockTarget(name); };
-    header_->onBlock = [this](const QString& name) { setBlockTarget(name); };
-    header_->onShowBlocked = [this] { setShowingBlocked(true); };
+    composer_->setAvatarSource(this);
+    connect(composer_, &ChatComposer::uploadFileRequested, drop_, &DropReceivingView::receivePicked);
+    connect(composer_, &ChatComposer::uploadPhotoRequested, drop_,
+        [this](const QString& path) { drop_->receiveWritten(path, true); });
+    connect(composer_, &ChatComposer::filesDropped, drop_, &DropReceivingView::receive);
+    sidePanel_->setAvatarSource(this);
+    connect(sidePanel_, &ChatSidePanel::blockRequested, this,
+        [this](const QString& name) { setBlockTarget(name); });
+    connect(header_, &ChatConversationHeader::blockRequested, this,
+        [this](const QString& name) { setBlockTarget(name); });
+    connect(
+        header_, &ChatConversationHeader::blockedPeopleRequested, this, [this] { setShowingBlocked(true); });
     connect(sidePanel_, &ChatSidePanel::muteEnded, header_, &ChatConversationHeader::refresh);
 }
 
@@ -517,7 +529,9 @@ void ClientChatView::update()
     setWindowTitle(ChatWindowText::title(state));
     switch (screen) {
     case ChatScreen::failed:
+        failureTitle_->setText(ChatWindowText::failureTitle(state));
         failureLabel_->setText(ChatWindowText::failureText(state));
+        failedTryAgain_->setText(ChatWindowText::tryAgainTitle(state));
         failedTryAgain_->setVisible(ChatWindowText::offersTryAgain(state));
         screens_->setCurrentWidget(failedScreen_);
         break;
@@ -546,8 +560,23 @@ void ClientChatView::update()
     if (conversationNow && !conversationShown_)
         session_->requestRoomList();
     conversationShown_ = conversationNow;
+    updateEmptyPane(state);
     updateToolBar();
     updateBanner();
+}
+
+void ClientChatView::updateEmptyPane(const ChatWindowState& state)
+{
+    const std::optional<QString> text = ChatWindowText::emptyPaneText(state);
+    emptyPane_->setVisible(text.has_value());
+    emptyPane_->setText(text.value_or(QString()));
+    list_->setVisible(!text);
+    header_->setVisible(!text);
+    // Asked once per wait for a room: a user who closes the panel again is not overruled.
+    const bool asks = ChatWindowText::asksForRoom(state);
+    if (asks && !askedForRoom_ && !showingUserList_)
+        toggleUserList();
+    askedForRoom_ = asks;
 }
 
 void ClientChatView::updateToolBar()
@@ -576,10 +605,10 @@ void ClientChatView::updateBanner()
         banner_->hide();
         return;
     }
-    const bool tryAgain = ChatWindowText::offersTryAgain(state);
     bannerLabel_->setText(*text);
-    bannerBusy_->setVisible(!tryAgain);
-    bannerTryAgain_->setVisible(tryAgain);
+    bannerBusy_->setVisible(ChatWindowText::bannerIsBusy(state));
+    bannerTryAgain_->setText(ChatWindowText::tryAgainTitle(state));
+    bannerTryAgain_->setVisible(ChatWindowText::offersTryAgain(state));
     const bool wasHidden = banner_->isHidden();
     banner_->show();
     banner_->raise();

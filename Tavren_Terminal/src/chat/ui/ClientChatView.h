@@ -3,6 +3,7 @@
 #include "boardsession/ReportTarget.h"
 #include "chat/ChatModel.h"
 #include "chat/ChatWindowText.h"
+#include "chat/ui/ChatAvatarSource.h"
 
 #include <QImage>
 #include <QPointer>
@@ -40,7 +41,7 @@ class ReportSentAlert;
 // under a toolbar, with its sheets and the picture preview.  In a window of its own (no `embeddedClose`) the
 // window manager ends the session when the window goes; embedded in the home window it closes nothing, and
 // Cancel leaves through `embeddedClose`.
-class ClientChatView : public QWidget {
+class ClientChatView : public QWidget, public ChatAvatarSource {
     Q_OBJECT
 
 public:
@@ -62,7 +63,7 @@ public:
     ChatSidePanel* sidePanel() const { return sidePanel_; }
     ChatConversationHeader* conversationHeader() const { return header_; }
     // The avatar shown for a name: the user's own choice for themselves, else the board's.
-    std::optional<QString> avatarFor(const QString& name) const;
+    std::optional<QString> avatarFor(const QString& name) const override;
     QWidget* currentScreen() const;
 
     bool showingUserList() const { return showingUserList_; }
@@ -119,6 +120,7 @@ private:
     QWidget* buildConversation();
     void update();
     void updateToolBar();
+    void updateEmptyPane(const ChatWindowState& state);
     void updateBanner();
     void updateTyping();
     void readSettings();
@@ -145,6 +147,7 @@ private:
     QWidget* joiningScreen_ = nullptr;
     QWidget* progressScreen_ = nullptr;
     QWidget* conversation_ = nullptr;
+    QLabel* failureTitle_ = nullptr;
     QLabel* failureLabel_ = nullptr;
     QPushButton* failedTryAgain_ = nullptr;
     QLabel* joiningLabel_ = nullptr;
@@ -159,6 +162,8 @@ private:
     ChatSidePanel* sidePanel_ = nullptr;
     ChatConversationHeader* header_ = nullptr;
     QLabel* typing_ = nullptr;
+    QLabel* emptyPane_ = nullptr;
+    bool askedForRoom_ = false;
     QWidget* banner_ = nullptr;
     QLabel* bannerLabel_ = nullptr;
     QWidget* bannerBusy_ = nullptr;

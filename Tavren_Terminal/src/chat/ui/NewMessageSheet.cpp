@@ -1,17 +1,17 @@
 #include "chat/ui/NewMessageSheet.h"
 
 #include "chat/ChatSession.h"
-#include "chat/NewMessageCandidates.h"
+#include "chat/ui/NewMessagePeopleModel.h"
 #include "chat/ui/UserAvatar.h"
 #include "platform/ui/NamedColor.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace tavren {
@@ -20,23 +20,48 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class PresenceDot : public QWidget {
+// One person's row: avatar, name and, for a person present, the green dot at the trailing edge.
+class PersonRowDelegate : public QStyledItemDelegate {
 public:
-    explicit PresenceDot(QWidget* parent)
-        : QWidget(parent)
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
-        setFixedSize(NewMessageSheet::dotSide, NewMessageSheet::dotSide);
-        setObjectName(u"presenceDot"_s);
+        return { option.rect.width(), NewMessageSheet::avatarSide + 8 };
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(namedColor(NamedColor::green, palette()));
-        painter.drawEllipse(QRectF(rect()));
+        QStyleOptionViewItem base = option;
+        initStyleOption(&base, index);
+        base.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &base, painter, widget);
+
+        const QRect row = option.rect.adjusted(8, 4, -8, -4);
+        const QString name = index.data(Qt::DisplayRole).toString();
+        const QVariant avatar = index.data(NewMessagePeopleModel::avatarRole);
+        painter->save();
+        UserAvatar::paint(*painter, row.topLeft(), name, NewMessageSheet::avatarSide,
+            index.data(NewMessagePeopleModel::botRole).toBool(),
+            avatar.isValid() ? std::optional<QString>(avatar.toString()) : std::nullopt);
+        int trailing = row.right();
+        if (index.data(NewMessagePeopleModel::presentRole).toBool()) {
+            const int side = NewMessageSheet::dotSide;
+            const QRect dot(row.right() - side, row.center().y() - side / 2, side, side);
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(namedColor(NamedColor::green, option.palette));
+            painter->drawEllipse(QRectF(dot));
+            trailing = dot.left() - 8;
+        }
+        const QRect text(row.left() + NewMessageSheet::avatarSide + 8, row.top(),
+            trailing - row.left() - NewMessageSheet::avatarSide - 8, row.height());
+        painter->setPen(option.palette.color(QPalette::Text));
+        painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+            option.fontMetrics.elidedText(name, Qt::ElideRight, text.width()));
+        painter->restore();
     }
 };
 
@@ -48,8 +73,8 @@ NewMessageSheet::NewMessageSheet(
     , session_(session)
     , onPick_(std::move(onPick))
     , search_(new QLineEdit(this))
-    , rows_(new QWidget)
-    , rowsLayout_(new QVBoxLayout(rows_))
+    , people_(new NewMessagePeopleModel(session, this))
+    , view_(new QListView(this))
 {
     setWindowTitle(u"New Message"_s);
     setMinimumSize(minimumSheetSize);
@@ -58,25 +83,26 @@ NewMessageSheet::NewMessageSheet(
     search_->setClearButtonEnabled(true);
     layout->addWidget(search_);
 
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(rows_);
-    layout->addWidget(scroll, 1);
+    view_->setObjectName(u"newMessagePeople"_s);
+    view_->setModel(people_);
+    view_->setItemDelegate(new PersonRowDelegate(view_));
+    // Every row is as tall as the next: the view never measures the rows it does not show.
+    view_->setUniformItemSizes(true);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setMouseTracking(true);
+    view_->viewport()->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(view_, 1);
+    connect(view_, &QListView::clicked, this,
+        [this](const QModelIndex& index) { pick(index.data(Qt::DisplayRole).toString()); });
+    connect(view_, &QListView::activated, this,
+        [this](const QModelIndex& index) { pick(index.data(Qt::DisplayRole).toString()); });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Cancel)->setText(u"Cancel"_s);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    connect(search_, &QLineEdit::textChanged, this, &NewMessageSheet::rebuild);
-    if (session_) {
-        connect(session_, &ChatSession::directoryChanged, this, &NewMessageSheet::rebuild);
-        connect(session_, &ChatSession::usersChanged, this, &NewMessageSheet::rebuild);
-        connect(session_, &ChatSession::avatarsChanged, this, &NewMessageSheet::rebuild);
-    }
-    rebuild();
+    connect(search_, &QLineEdit::textChanged, people_, &NewMessagePeopleModel::setSearch);
 }
 
 void NewMessageSheet::showEvent(QShowEvent* event)
@@ -88,52 +114,21 @@ void NewMessageSheet::showEvent(QShowEvent* event)
     search_->setFocus();
 }
 
-void NewMessageSheet::rebuild()
+QList<ChatUserPresence> NewMessageSheet::shownPeople() const
 {
-    while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (!session_) {
-        shown_.clear();
-        return;
-    }
-    shown_ = newMessageCandidates(
-        session_->directory(), session_->chatUsers(), session_->username(), search_->text());
-    for (const ChatUserPresence& person : shown_) {
-        auto* row = new QPushButton(rows_);
-        row->setFlat(true);
-        row->setObjectName(u"row:"_s + person.name);
-        row->setCursor(Qt::PointingHandCursor);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(8, 4, 8, 4);
-        line->setSpacing(8);
-        const auto avatar = session_->avatars().constFind(person.name);
-        line->addWidget(new UserAvatar(person.name, avatarSide, person.isBot,
-            avatar == session_->avatars().constEnd() ? std::nullopt : std::optional<QString>(*avatar), row));
-        auto* name = new QLabel(row);
-        name->setTextFormat(Qt::PlainText);
-        name->setText(person.name);
-        line->addWidget(name);
-        line->addStretch(1);
-        if (showsPresenceDot(session_->chatUsers(), person.name))
-            line->addWidget(new PresenceDot(row));
-        row->setMinimumHeight(avatarSide + 8);
-        connect(row, &QPushButton::clicked, this, [this, picked = person.name] { pick(picked); });
-        rowsLayout_->addWidget(row);
-    }
-    rowsLayout_->addStretch(1);
+    return people_->shownPeople();
 }
 
-QWidget* NewMessageSheet::rowFor(const QString& name) const
+QRect NewMessageSheet::rowRect(const QString& name) const
 {
-    return rows_->findChild<QWidget*>(u"row:"_s + name, Qt::FindDirectChildrenOnly);
+    const std::optional<int> row = people_->rowOf(name);
+    return row ? view_->visualRect(people_->index(*row)) : QRect();
 }
 
 bool NewMessageSheet::rowHasPresenceDot(const QString& name) const
 {
-    const QWidget* row = rowFor(name);
-    return row && row->findChild<QWidget*>(u"presenceDot"_s);
+    const std::optional<int> row = people_->rowOf(name);
+    return row && people_->index(*row).data(NewMessagePeopleModel::presentRole).toBool();
 }
 
 void NewMessageSheet::pick(const QString& name)

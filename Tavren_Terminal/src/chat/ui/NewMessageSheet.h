@@ -8,11 +8,12 @@
 #include <functional>
 
 class QLineEdit;
-class QVBoxLayout;
+class QListView;
 
 namespace tavren {
 
 class ChatSession;
+class NewMessagePeopleModel;
 
 // The sheet that starts a direct message with anyone on the board: the board's directory, asked for each
 // time the sheet appears, or the people present until it arrives; a search field narrows the list.
@@ -29,10 +30,11 @@ public:
     NewMessageSheet(
         ChatSession* session, std::function<void(const QString& name)> onPick, QWidget* parent = nullptr);
 
-    QList<ChatUserPresence> shownPeople() const { return shown_; }
+    QList<ChatUserPresence> shownPeople() const;
     QLineEdit* searchField() const { return search_; }
-    // The row of a name shown, for tests and keyboard use; null when it isn't shown.
-    QWidget* rowFor(const QString& name) const;
+    QListView* peopleView() const { return view_; }
+    // Where the row of a name shown sits in the view, for tests and keyboard use; empty when it isn't shown.
+    QRect rowRect(const QString& name) const;
     // Whether the row of that name carries the green dot of a person present.
     bool rowHasPresenceDot(const QString& name) const;
     void pick(const QString& name);
@@ -41,14 +43,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void rebuild();
-
     QPointer<ChatSession> session_;
     std::function<void(const QString&)> onPick_;
     QLineEdit* search_;
-    QWidget* rows_;
-    QVBoxLayout* rowsLayout_;
-    QList<ChatUserPresence> shown_;
+    NewMessagePeopleModel* people_;
+    QListView* view_;
 };
 
 } // namespace tavren

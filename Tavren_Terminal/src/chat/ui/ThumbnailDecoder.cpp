@@ -15,6 +15,11 @@ QSize ThumbnailDecoder::fittedSize(QSize image, QSize frame)
     return image.scaled(frame, Qt::KeepAspectRatio);
 }
 
+bool ThumbnailDecoder::isDecodable(QSize size)
+{
+    return size.isValid() && !size.isEmpty() && qint64(size.width()) * size.height() <= pixelLimit;
+}
+
 QSize ThumbnailDecoder::pictureSize(const QByteArray& bytes)
 {
     QBuffer buffer;
@@ -36,7 +41,7 @@ std::optional<QImage> ThumbnailDecoder::decode(const QByteArray& bytes, QSize fr
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (!size.isValid())
+    if (!isDecodable(size))
         return std::nullopt;
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     QSize upright = turned ? size.transposed() : size;

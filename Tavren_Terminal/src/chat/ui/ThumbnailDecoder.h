@@ -13,10 +13,17 @@ namespace tavren {
 
 // Pictures of the chat's cards decoded off the main thread, once per card and never in a paint, straight to
 // the pixels the card shows: the reader scales while it decodes, to the frame times the device pixel ratio.
-// Qt's allocation limit for one picture stays as it is.
+// Qt's allocation limit for one picture stays as it is; a picture whose header claims more pixels than
+// `pixelLimit` is refused before any decoding, since a reader that cannot scale while it decodes (PNG) works
+// over every pixel first.
 class ThumbnailDecoder {
 public:
+    static constexpr qint64 pixelLimit = 100'000'000;
+
     ThumbnailDecoder() = delete;
+
+    // Whether a picture of this size is decoded at all: valid and at most `pixelLimit` pixels.
+    static bool isDecodable(QSize size);
 
     // The size a picture of `image` takes scaled to fit `frame`, keeping its aspect ratio.
     static QSize fittedSize(QSize image, QSize frame);
