@@ -10,6 +10,7 @@ ChatWindowState ChatWindowState::of(const ChatSession& session)
 {
     ChatWindowState state;
     state.connectionError = session.connectionError();
+    state.certificateRefusal = session.certificateRefusal();
     state.pendingOpen = session.pendingOpen();
     state.viewingDMUser = session.viewingDMUser();
     state.chatChannelName = session.chatChannelName();
@@ -37,7 +38,7 @@ QString ChatWindowText::title(const ChatWindowState& state)
 
 ChatScreen ChatWindowText::screen(const ChatWindowState& state)
 {
-    if (state.connectionError)
+    if (state.connectionError || state.certificateRefusal)
         return ChatScreen::failed;
     // Retrying stopped: without a conversation to keep on screen, the progress screens would spin for ever.
     if (state.hasGivenUp && !state.isChatConnected && !state.chatChannelName)
@@ -51,6 +52,8 @@ ChatScreen ChatWindowText::screen(const ChatWindowState& state)
 
 QString ChatWindowText::failureText(const ChatWindowState& state)
 {
+    if (state.certificateRefusal)
+        return *state.certificateRefusal;
     return state.connectionError.value_or(QString::fromLatin1(lostText));
 }
 
@@ -58,6 +61,10 @@ bool ChatWindowText::offersTryAgain(const ChatWindowState& state)
 {
     if (state.isChatConnected || state.isReconnecting)
         return false;
+    // Once the old certificate is forgotten the session connects by itself; this is for the user who
+    // changed it elsewhere.
+    if (state.certificateRefusal)
+        return true;
     if (state.connectionError)
         return *state.connectionError == QLatin1StringView(ChatSession::chatNeverStartedText);
     return state.hasGivenUp;
