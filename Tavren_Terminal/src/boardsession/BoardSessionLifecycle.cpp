@@ -1,5 +1,6 @@
 #include "boardsession/BoardSessionLifecycle.h"
 
+#include "boardsession/BoardCertificateText.h"
 #include "boardsession/TelnetBoardTransport.h"
 
 #include <algorithm>
@@ -59,6 +60,7 @@ void BoardSessionLifecycle::beginConnect()
     closeTask_.cancel();
     closeTask_ = {};
     scanner_.reset();
+    certificateRefusal_.reset();
 }
 
 void BoardSessionLifecycle::refuseStoredPort(qint64 port)
@@ -86,6 +88,29 @@ void BoardSessionLifecycle::installReports(BoardTransport::FrontEnd frontEnd, co
         if (guard)
             failed();
     };
+    transport_->onCertificateRefused
+        = [this, guard, refused = std::move(reports.certificateRefused)](const QString& sentence) {
+              if (!guard)
+                  return;
+              refuseCertificate(sentence);
+              if (refused)
+                  refused();
+          };
+    transport_->onCertificateTrustChanged
+        = [this, guard, changed = std::move(reports.certificateTrustChanged)] {
+              if (guard && certificateRefusal_ && changed)
+                  changed();
+          };
+}
+
+void BoardSessionLifecycle::refuseCertificate(const QString& sentence)
+{
+    Log::debug([&] { return logTag_ + " Certificate refused, not retrying: " + sentence.toStdString(); });
+    // Each attempt would meet the same refusal: nothing is retried until the stored certificates change.
+    cancelReconnect();
+    stopReconnecting();
+    reconnectAttempt_ = 0;
+    certificateRefusal_ = BoardCertificateText::refusedText(host_, sentence);
 }
 
 PreMarkerScanner::Outcome BoardSessionLifecycle::scanBeforeMarker(const QByteArray& chunk)
@@ -160,6 +185,7 @@ void BoardSessionLifecycle::cancelReconnect()
 void BoardSessionLifecycle::endByUser()
 {
     intentionalDisconnect_ = true;
+    certificateRefusal_.reset();
     cancelReconnect();
     isReconnecting_ = false;
     reconnectAttempt_ = 0;

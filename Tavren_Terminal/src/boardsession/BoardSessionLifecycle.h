@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,9 @@ namespace tavren {
 
 // The part of a board session's life that mail and forums share: the connect (the port check, the login
 // and the transport's reports), the scan for the marker and a refused login, the reconnect schedule after
-// an unplanned loss (waits of 2, 4, 8, 16 and then 30 s, ten attempts), and the close a short while after
-// the log-off, which holds the transport so that the session may go at once.  The session keeps its own
+// an unplanned loss (waits of 2, 4, 8, 16 and then 30 s, ten attempts), the stop at a refused certificate
+// (until that board's stored certificates change, or the user connects again), and the close a short while
+// after the log-off, which holds the transport so that the session may go at once.  The session keeps its own
 // published state and tells the lifecycle what happened.
 //
 // Main thread only.  Scheduled work is tied to the context the session passes, so a removed session never
@@ -56,12 +58,19 @@ public:
     bool isIntentionallyDisconnected() const { return intentionalDisconnect_; }
     // The attempts are used up and nothing waits: only a new `connect()` starts again.
     bool hasGivenUp() const { return !isReconnecting_ && reconnectAttempt_ >= maxReconnectAttempts; }
+    // While the board's certificate stands refused: the window's sentence (BoardCertificateText).
+    // Nothing is retried meanwhile; the next `beginConnect` clears it.
+    const std::optional<QString>& certificateRefusal() const { return certificateRefusal_; }
 
     // What the transport reports, handed to the session while `context` lives.
     struct Reports {
         std::function<void(const QByteArray& bytes)> received;
         std::function<void()> lost;
         std::function<void()> failed;
+        // The certificate was refused: the schedule stopped and `certificateRefusal` holds the sentence.
+        std::function<void()> certificateRefused;
+        // After that, the board's stored certificates changed: the session connects again.
+        std::function<void()> certificateTrustChanged;
     };
 
     // A connect by the user or by the schedule: a wait still pending and a close still due from an earlier
@@ -85,6 +94,7 @@ public:
     }
     template <typename Board> void openConnection(const Board& board)
     {
+        host_ = board.host;
         transport_->connect(board.host, quint16(board.port), board.usesTLS);
     }
     // Bytes before the marker.  A refusal (logged, the schedule stopped) and the marker come back for the
@@ -110,6 +120,7 @@ public:
 
 private:
     void refuseStoredPort(qint64 port);
+    void refuseCertificate(const QString& sentence);
     void installReports(BoardTransport::FrontEnd frontEnd, const QString& username, const QString& password,
         QObject* context, Reports reports);
 
@@ -120,6 +131,8 @@ private:
     bool isReconnecting_ = false;
     bool intentionalDisconnect_ = false;
     int reconnectAttempt_ = 0;
+    QString host_;
+    std::optional<QString> certificateRefusal_;
     Scheduler::Task reconnectTask_;
     Scheduler::Task closeTask_;
 };

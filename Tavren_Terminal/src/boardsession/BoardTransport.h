@@ -25,6 +25,13 @@ public:
     std::function<void()> onReady; // the connection came up (TCP, or TLS with the certificate accepted)
     std::function<void()> onConnectionLost; // a connection that had come up ended
     std::function<void()> onConnectionFailed; // it ended before it came up
+    // It ended before it came up because the board's certificate was refused, with the sentence that says
+    // why and what to do.  Another attempt meets the same refusal until the stored certificates change, so
+    // owners do not retry.  Without this callback such an end is reported as `onConnectionFailed`.
+    std::function<void(const QString& sentence)> onCertificateRefused;
+    // After a refusal: the stored certificates of that board changed (the user forgot the old one, or
+    // changed what it must have), so an attempt now may be accepted.  Reported once per refusal.
+    std::function<void()> onCertificateTrustChanged;
 
     void clearCallbacks()
     {
@@ -32,6 +39,8 @@ public:
         onReady = nullptr;
         onConnectionLost = nullptr;
         onConnectionFailed = nullptr;
+        onCertificateRefused = nullptr;
+        onCertificateTrustChanged = nullptr;
     }
 
     // The login sent as NEW-ENVIRON USER and PASSWORD, and the terminal type that picks the front end.

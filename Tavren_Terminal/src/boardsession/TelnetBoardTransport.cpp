@@ -16,14 +16,60 @@ TelnetBoardTransport::TelnetBoardTransport(QObject* parent)
         if (auto callback = onConnectionLost)
             callback();
     };
-    client_.onConnectionFailed = [this] {
-        if (auto callback = onConnectionFailed)
-            callback();
-    };
+    client_.onConnectionFailed = [this] { connectionFailed(); };
     QObject::connect(&client_, &TelnetClient::isConnectedChanged, this, [this](bool connected) {
         if (auto callback = onReady; connected && callback)
             callback();
     });
+}
+
+void TelnetBoardTransport::setCertificateTrust(CertificateTrust* trust)
+{
+    certificateTrust_ = trust;
+    client_.setCertificateTrust(trust);
+}
+
+CertificateTrust& TelnetBoardTransport::certificateTrust() const
+{
+    return certificateTrust_ ? *certificateTrust_ : CertificateTrust::shared();
+}
+
+void TelnetBoardTransport::connectionFailed()
+{
+    const std::optional<QString> refusal = client_.certificateRefusal();
+    if (auto callback = onCertificateRefused; refusal && callback) {
+        watchCertificateTrust();
+        callback(*refusal);
+        return;
+    }
+    if (auto callback = onConnectionFailed)
+        callback();
+}
+
+void TelnetBoardTransport::watchCertificateTrust()
+{
+    CertificateTrust& trust = certificateTrust();
+    refusedHost_ = client_.host();
+    refusedRecord_ = trust.board(*refusedHost_);
+    if (watchedTrust_ == &trust)
+        return;
+    if (watchedTrust_)
+        QObject::disconnect(watchedTrust_, nullptr, this, nullptr);
+    watchedTrust_ = &trust;
+    QObject::connect(
+        &trust, &CertificateTrust::didChange, this, &TelnetBoardTransport::certificateTrustChanged);
+}
+
+void TelnetBoardTransport::certificateTrustChanged()
+{
+    // Every save of any board announces itself; only a change of the refused board's own record can
+    // change the verdict.
+    if (!refusedHost_ || certificateTrust().board(*refusedHost_) == refusedRecord_)
+        return;
+    refusedHost_.reset();
+    refusedRecord_.reset();
+    if (auto callback = onCertificateTrustChanged)
+        callback();
 }
 
 void TelnetBoardTransport::configure(FrontEnd frontEnd, const QString& username, const QString& password)
@@ -37,6 +83,8 @@ void TelnetBoardTransport::configure(FrontEnd frontEnd, const QString& username,
 
 void TelnetBoardTransport::connect(const QString& host, quint16 port, bool usesTLS)
 {
+    refusedHost_.reset();
+    refusedRecord_.reset();
     client_.connect(host, port, usesTLS, true);
 }
 

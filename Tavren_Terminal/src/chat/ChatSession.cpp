@@ -94,6 +94,7 @@ void ChatSession::connect()
     boardEnded_ = false;
     clearBoardError();
     abandonedAttempt_ = false;
+    certificateRefusal_.reset();
     setChatConnected(false);
     resetConnectionState();
     transport_->configure(BoardTransport::FrontEnd::Chat, username_, password_);
@@ -107,6 +108,14 @@ void ChatSession::connect()
             self->transportEnded();
     };
     transport_->onConnectionFailed = transport_->onConnectionLost;
+    transport_->onCertificateRefused = [self](const QString& sentence) {
+        if (self)
+            self->certificateRefused(sentence);
+    };
+    transport_->onCertificateTrustChanged = [self] {
+        if (self)
+            self->certificateTrustChanged();
+    };
     installPreMarkerRoute();
     Log::debug([&] {
         return "[ChatSession] Connecting to " + logText(favorite().host) + ":"
@@ -151,6 +160,7 @@ void ChatSession::tryAgain()
     boardEnded_ = false;
     markerTimeouts_ = 0;
     connectionError_.reset();
+    certificateRefusal_.reset();
     emit connectionStateChanged();
     connect();
 }

@@ -110,6 +110,9 @@ public:
     int reconnectAttempt() const { return reconnectAttempt_; }
     // The last reconnect sequence used all its attempts; the window offers "Try Again".
     bool hasGivenUp() const { return hasGivenUp_; }
+    // While the board's certificate stands refused, the sentence that says so (BoardCertificateText);
+    // nothing is retried until that board's stored certificates change or the user tries again.
+    const std::optional<QString>& certificateRefusal() const { return certificateRefusal_; }
     const std::optional<QString>& pendingOpen() const { return pendingOpen_; }
     qsizetype preMarkerBufferSize() const { return magicBuffer_.size(); }
 
@@ -251,6 +254,8 @@ private:
     void attemptFailed(int attempt);
     void finishReconnect(bool gaveUp);
     void setReconnectState(bool reconnecting, int attempt);
+    void certificateRefused(const QString& sentence);
+    void certificateTrustChanged();
     void watchOpen(const QString& target);
     // events
     void dispatchEvent(const QString& type, const QJsonObject& event);
@@ -309,6 +314,7 @@ private:
     bool isChatConnected_ = false;
     std::optional<QString> pendingOpen_;
     std::optional<QString> connectionError_;
+    std::optional<QString> certificateRefusal_;
     bool isReconnecting_ = false;
     int reconnectAttempt_ = 0;
     bool hasGivenUp_ = false;

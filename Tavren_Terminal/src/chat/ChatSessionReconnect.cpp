@@ -1,6 +1,9 @@
 #include "chat/ChatSession.h"
 
 #include "TavrenANSI/Log.h"
+#include "boardsession/BoardCertificateText.h"
+
+#include <utility>
 
 namespace tavren {
 
@@ -110,6 +113,34 @@ void ChatSession::setReconnectState(bool reconnecting, int attempt)
     isReconnecting_ = reconnecting;
     reconnectAttempt_ = attempt;
     emit connectionStateChanged();
+}
+
+// A refused certificate is refused again on every attempt: the sequence ends and the session waits for
+// the board's stored certificates to change, or for the user's Try Again.
+void ChatSession::certificateRefused(const QString& sentence)
+{
+    if (isClosedByUser_)
+        return;
+    isTransportUp_ = false;
+    if (std::exchange(abandonedAttempt_, false))
+        return;
+    Log::debug([&] { return "[ChatSession] Certificate refused, not retrying: " + sentence.toStdString(); });
+    reconnectTask_.cancel();
+    attemptLimitTask_.cancel();
+    attemptState_ = AttemptState::None;
+    certificateRefusal_ = BoardCertificateText::refusedText(favorite().host, sentence);
+    setChatConnected(false);
+    setReconnectState(false, 0);
+    emit connectionStateChanged();
+}
+
+void ChatSession::certificateTrustChanged()
+{
+    if (!certificateRefusal_ || isClosedByUser_)
+        return;
+    Log::debug(
+        [] { return std::string("[ChatSession] The board's certificates changed, connecting again"); });
+    tryAgain();
 }
 
 void ChatSession::watchOpen(const QString& target)

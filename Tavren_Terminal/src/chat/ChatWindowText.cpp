@@ -10,6 +10,7 @@ ChatWindowState ChatWindowState::of(const ChatSession& session)
 {
     ChatWindowState state;
     state.connectionError = session.connectionError();
+    state.certificateRefusal = session.certificateRefusal();
     state.pendingOpen = session.pendingOpen();
     state.viewingDMUser = session.viewingDMUser();
     state.chatChannelName = session.chatChannelName();
@@ -40,7 +41,7 @@ QString ChatWindowText::title(const ChatWindowState& state)
 
 ChatScreen ChatWindowText::screen(const ChatWindowState& state)
 {
-    if (state.connectionError)
+    if (state.connectionError || state.certificateRefusal)
         return ChatScreen::failed;
     // Retrying stopped: without a conversation to keep on screen, the progress screens would spin for ever.
     if ((state.hasGivenUp || state.boardEnded) && !state.isChatConnected && !state.chatChannelName
@@ -55,11 +56,14 @@ ChatScreen ChatWindowText::screen(const ChatWindowState& state)
 
 QString ChatWindowText::failureTitle(const ChatWindowState& state)
 {
-    return state.boardEnded && !state.connectionError ? u"Chat Ended"_s : u"Connection Failed"_s;
+    return state.boardEnded && !state.connectionError && !state.certificateRefusal ? u"Chat Ended"_s
+                                                                                   : u"Connection Failed"_s;
 }
 
 QString ChatWindowText::failureText(const ChatWindowState& state)
 {
+    if (state.certificateRefusal)
+        return *state.certificateRefusal;
     if (state.connectionError)
         return *state.connectionError;
     return QString::fromLatin1(state.boardEnded ? ChatSession::boardEndedText : lostText);
@@ -69,6 +73,10 @@ bool ChatWindowText::offersTryAgain(const ChatWindowState& state)
 {
     if (state.isChatConnected || state.isReconnecting)
         return false;
+    // Once the old certificate is forgotten the session connects by itself; this is for the user who
+    // changed it elsewhere.
+    if (state.certificateRefusal)
+        return true;
     if (state.connectionError)
         return *state.connectionError == QLatin1StringView(ChatSession::chatNeverStartedText);
     return state.hasGivenUp || state.boardEnded;

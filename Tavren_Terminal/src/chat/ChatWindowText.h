@@ -14,6 +14,7 @@ class ChatSession;
 // What the chat window reads of its session to choose its screen, title and banner.
 struct ChatWindowState {
     std::optional<QString> connectionError;
+    std::optional<QString> certificateRefusal;
     std::optional<QString> pendingOpen;
     std::optional<QString> viewingDMUser;
     std::optional<QString> chatChannelName;

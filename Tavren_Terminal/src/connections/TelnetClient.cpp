@@ -143,6 +143,7 @@ void TelnetClient::connect(const QString& host, quint16 port, bool usesTLS, bool
     (void)checkCertificate; // every TLS connection is checked, see the header
     usesTLS_ = usesTLS;
     tlsFailure_.reset();
+    certificateRefusal_.reset();
     connectFailure_.reset();
     // A refusal belongs to the attempt that met it: a later failure (nothing listening) must not
     // show it again.
@@ -261,6 +262,7 @@ void TelnetClient::socketEncrypted(quint64 generation)
     auto* ssl = static_cast<QSslSocket*>(socket_);
     // First use is allowed: this is the board's own host.
     if (!certificateTrust().verify(host_, port_, ssl->peerCertificateChain())) {
+        certificateRefusal_ = certificateTrust().refusal(host_).value_or(QString());
         failBeforeReady("certificate refused");
         return;
     }

@@ -97,6 +97,10 @@ public:
     bool nawsEnabled() const { return nawsEnabled_; }
     bool wasConnected() const { return wasConnected_; }
     quint64 connectionGeneration() const { return generation_; }
+    // Why the last attempt failed when the board's certificate was refused: the sentence the refusal left,
+    // read while `onConnectionFailed` runs.  Trying again meets the same refusal until the stored
+    // certificates change, so owners that retry on their own stop at it.  Cleared by `connect`.
+    const std::optional<QString>& certificateRefusal() const { return certificateRefusal_; }
     // The chat, mail, forums and registration modes: only in them is the marker looked for.
     bool isMarkerMode() const { return isChatOnly || isMailOnly || isForumsOnly || isRegisterOnly; }
 
@@ -229,6 +233,7 @@ private:
     TurnScheduler turnScheduler_;
     QPointer<CertificateTrust> certificateTrust_;
     std::optional<QString> tlsFailure_; // the sentence for a handshake that failed on the TLS version
+    std::optional<QString> certificateRefusal_;
     std::optional<ConnectFailure::Kind> connectFailure_; // why this attempt never came up
     std::function<bool()> guidelinesLookup_;
 };

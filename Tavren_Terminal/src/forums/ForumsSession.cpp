@@ -41,7 +41,8 @@ void ForumsSession::connect()
     const bool prepared = lifecycle_.prepareConnection(favorite(), BoardTransport::FrontEnd::Forums,
         username_, password_, this,
         { [this](const QByteArray& bytes) { handlePreMagicData(bytes); }, [this] { connectionLost(); },
-            [this] { connectionFailed(); } });
+            [this] { connectionFailed(); }, [this] { emit connectionStateChanged(); },
+            [this] { connect(); } });
     if (!prepared) {
         setConnectionError(BoardSessionLifecycle::invalidPortText(favorite().name));
         return;

@@ -67,6 +67,9 @@ public:
     bool isForumsConnected() const { return isForumsConnected_; }
     const std::optional<QString>& connectionError() const { return connectionError_; }
     bool isReconnecting() const { return lifecycle_.isReconnecting(); }
+    // While the board's certificate stands refused, the sentence that says so; nothing is retried until
+    // that board's stored certificates change or `connect` is called.
+    const std::optional<QString>& certificateRefusal() const { return lifecycle_.certificateRefusal(); }
     int reconnectAttempt() const { return lifecycle_.reconnectAttempt(); }
     // Ten attempts failed; the window offers "Try Again" (a new `connect()`).
     bool hasGivenUp() const { return lifecycle_.hasGivenUp() && !isForumsConnected_; }

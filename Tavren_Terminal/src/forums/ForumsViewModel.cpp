@@ -30,6 +30,9 @@ QString ForumsViewModel::windowTitle() const
 
 std::optional<ForumsBanner> ForumsViewModel::banner() const
 {
+    // Not "Reconnecting…": nothing is retried until the board's certificate is dealt with.
+    if (const std::optional<QString>& refusal = session_->certificateRefusal())
+        return ForumsBanner { *refusal, u"exclamationmark.triangle.fill"_s, ForumsBanner::Tone::Red, true };
     if (const std::optional<QString>& error = session_->connectionError())
         return ForumsBanner { *error, u"exclamationmark.triangle.fill"_s, ForumsBanner::Tone::Red,
             session_->hasGivenUp() };

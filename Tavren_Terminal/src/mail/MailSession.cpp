@@ -82,7 +82,8 @@ void MailSession::connect()
     const bool prepared
         = lifecycle_.prepareConnection(favorite(), BoardTransport::FrontEnd::Mail, username_, password_, this,
             { [this](const QByteArray& bytes) { handlePreMagicData(bytes); }, [this] { connectionLost(); },
-                [this] { connectionFailed(); } });
+                [this] { connectionFailed(); }, [this] { emit connectionStateChanged(); },
+                [this] { connect(); } });
     if (!prepared) {
         setConnectionError(invalidPortText(favorite().name));
         return;

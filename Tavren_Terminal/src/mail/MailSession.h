@@ -141,6 +141,9 @@ public:
     // The window clears the sentence once the user has seen it.
     void clearConnectionError();
     bool isReconnecting() const { return lifecycle_.isReconnecting(); }
+    // While the board's certificate stands refused, the sentence that says so; nothing is retried until
+    // that board's stored certificates change or `connect` is called.
+    const std::optional<QString>& certificateRefusal() const { return lifecycle_.certificateRefusal(); }
     int reconnectAttempt() const { return lifecycle_.reconnectAttempt(); }
     bool isIntentionallyDisconnected() const { return lifecycle_.isIntentionallyDisconnected(); }
     qsizetype preMarkerBufferSize() const { return lifecycle_.scanner().buffer().size(); }

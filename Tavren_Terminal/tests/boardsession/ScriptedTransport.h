@@ -88,6 +88,18 @@ public:
             callback();
     }
 
+    void refuseCertificate(const QString& sentence)
+    {
+        connected = false;
+        if (auto callback = onCertificateRefused) // a copy: the session may replace it from inside
+            callback(sentence);
+    }
+    void changeCertificateTrust()
+    {
+        if (auto callback = onCertificateTrustChanged) // a copy: the session may replace it from inside
+            callback();
+    }
+
     static QByteArray frame(std::uint8_t type, const QByteArray& payload)
     {
         const auto length = std::uint32_t(payload.size());

@@ -83,6 +83,8 @@ TEST_F(TelnetTlsTest, ChangedCertificateIsRefusedWithTheNoticeBeforeTheFailure)
         EXPECT_TRUE(
             refusal->startsWith(board.host() + " sent a different certificate from the one it used before."));
         EXPECT_EQ(show(received), show("\r\n\x1b[91m" + refusal->toUtf8() + "\x1b[0m\r\n"));
+        // The failure says what kind it is, for owners that must not retry it.
+        EXPECT_EQ(client.certificateRefusal(), refusal);
         EXPECT_EQ(events, (std::vector<std::string> { "data", "failed" }));
         EXPECT_EQ(lost, 0);
         EXPECT_EQ(detected, 0); // the board's request was never read
@@ -132,6 +134,7 @@ TEST_F(TelnetTlsTest, EachAttemptStartsWithNoRefusal)
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back(), "failed");
     EXPECT_FALSE(trust.refusal(board.host()));
+    EXPECT_FALSE(client.certificateRefusal());
 }
 
 // `openssl s_server` limited to TLS 1.0 or 1.1 (with a security level that lets it run at all): the

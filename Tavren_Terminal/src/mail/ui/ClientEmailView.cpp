@@ -346,6 +346,12 @@ QWidget* ClientEmailView::buildListColumn()
             window()->close();
     });
     failedLayout->insertWidget(4, close, 0, Qt::AlignHCenter);
+    certificateTryAgain_ = new QPushButton(u"Try Again"_s, failedPage_);
+    connect(certificateTryAgain_, &QPushButton::clicked, this, [this] {
+        if (session_)
+            session_->connect();
+    });
+    failedLayout->insertWidget(4, certificateTryAgain_, 0, Qt::AlignHCenter);
     listPages_->addWidget(failedPage_);
 
     connectingPage_ = progressPage(listPages_, u"Connecting..."_s);
@@ -412,15 +418,17 @@ void ClientEmailView::updateTitle()
 
 void ClientEmailView::updateConnection()
 {
-    connectionLabel_->setText(
-        MailWindowText::connectionText(session_->isMailConnected(), session_->isReconnecting()));
+    // A refused certificate is not retried: the list's page says why, and nothing here spins.
+    connectionLabel_->setText(session_->certificateRefusal()
+            ? QString()
+            : MailWindowText::connectionText(session_->isMailConnected(), session_->isReconnecting()));
 }
 
 ClientEmailView::ListState ClientEmailView::listState() const
 {
     if (!session_)
         return ListState::connecting;
-    if (session_->connectionError())
+    if (session_->connectionError() || session_->certificateRefusal())
         return ListState::failed;
     if (session_->isMailConnected())
         return session_->emailList().isEmpty() ? ListState::empty : ListState::list;
@@ -435,7 +443,9 @@ void ClientEmailView::updateList()
     updateHeader();
     switch (listState()) {
     case ListState::failed:
-        failureText_->setText(session_->connectionError().value_or(QString()));
+        failureText_->setText(
+            session_->certificateRefusal().value_or(session_->connectionError().value_or(QString())));
+        certificateTryAgain_->setVisible(session_->certificateRefusal().has_value());
         listPages_->setCurrentWidget(failedPage_);
         break;
     case ListState::list:

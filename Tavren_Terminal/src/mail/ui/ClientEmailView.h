@@ -164,6 +164,7 @@ public:
     QPushButton* loadMoreButton() const { return loadMore_; }
     QLabel* emptyLabel() const { return emptyText_; }
     QLabel* failureLabel() const { return failureText_; }
+    QPushButton* certificateTryAgainButton() const { return certificateTryAgain_; }
     QLabel* placeholderLabel() const { return placeholderText_; }
     EmailDetailView* detailView() const { return detail_; }
     ThreadConversationView* threadView() const { return thread_; }
@@ -248,6 +249,7 @@ private:
     QLabel* emptyText_ = nullptr;
     QWidget* failedPage_ = nullptr;
     QLabel* failureText_ = nullptr;
+    QPushButton* certificateTryAgain_ = nullptr; // shown while the board's certificate stands refused
     QWidget* connectingPage_ = nullptr;
     QStackedWidget* messagePages_ = nullptr;
     QWidget* placeholderPage_ = nullptr;
