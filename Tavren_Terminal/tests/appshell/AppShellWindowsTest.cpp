@@ -623,5 +623,24 @@ TEST_F(AppShell, StoredFramesComeBackOnScreenAndClubWindowsGetTheirDefault)
     EXPECT_NEAR(double(club->geometry().height()) / club->geometry().width(), 0.6, 0.01);
 }
 
+// At a large scale factor a window's least size can pass the screen's; it opens inside the screen all
+// the same.
+TEST_F(AppShell, AWindowWhoseLeastSizePassesTheScreenOpensInsideIt)
+{
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    app->windows().setContentFactory([visible](const WindowRequest&, const std::optional<SessionFacts>&) {
+        auto* content = new QWidget;
+        content->setMinimumSize(visible.width() * 3 / 2, visible.height() * 3 / 2);
+        return content;
+    });
+    AppWindow* window = app->windows().open({ Scene::mail, addSession(Scene::mail) });
+    ASSERT_NE(window, nullptr);
+    window->show();
+    EXPECT_LE(window->width(), visible.width());
+    EXPECT_LE(window->height(), visible.height());
+    EXPECT_LE(window->minimumSizeHint().width(), visible.width());
+    window->close();
+}
+
 } // namespace
 } // namespace tavren

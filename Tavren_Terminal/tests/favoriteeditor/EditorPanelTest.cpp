@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -267,6 +268,20 @@ TEST_F(EditorPanel, TheServerTypeRowFollowsDetection)
     EXPECT_EQ(label->text(), "Tavren BBS Server");
     EXPECT_TRUE(child<QGroupBox>("loginGroup")->isVisible());
     EXPECT_EQ(child<QGroupBox>("loginGroup")->title(), "Auto-Login");
+
+    // The mark beside it is a green check, whatever colour the theme draws its icon in.
+    const QImage mark = child<QLabel>("symbol:checkmark.circle.fill")->pixmap().toImage();
+    int green = 0;
+    int other = 0;
+    for (int y = 0; y < mark.height(); ++y)
+        for (int x = 0; x < mark.width(); ++x) {
+            const QColor pixel = mark.pixelColor(x, y);
+            if (pixel.alpha() < 128)
+                continue;
+            (pixel.green() > 150 && pixel.red() < 120 && pixel.blue() < 120 ? green : other) += 1;
+        }
+    EXPECT_GT(green, 20);
+    EXPECT_LT(other, green / 10);
 }
 
 // A stored login arrives selected, so that typing another account's name replaces it; and leaving the

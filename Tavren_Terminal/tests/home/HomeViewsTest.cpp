@@ -403,5 +403,45 @@ TEST(HomeViews, OneColourSymbolsFollowThePaletteOrTheColourAsked)
     QGuiApplication::setPalette(original);
 }
 
+// How much of a pill's picture is ink of the given colour and where the leftmost such ink lies.
+std::pair<int, int> pillInk(OnlinePill& pill, Qt::LayoutDirection direction, const QColor& ink)
+{
+    pill.setLayoutDirection(direction);
+    const QImage image = pill.grab().toImage();
+    int count = 0;
+    int leftmost = image.width();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.red() - ink.red()) + qAbs(pixel.green() - ink.green())
+                    + qAbs(pixel.blue() - ink.blue())
+                < 40) {
+                ++count;
+                leftmost = qMin(leftmost, x);
+            }
+        }
+    return { count, leftmost };
+}
+
+// Right to left, the pill mirrors: the dot leads on the right and the whole text still shows.
+TEST(HomeViews, TheOnlinePillMirrorsWholeInARightToLeftLayout)
+{
+    Status status;
+    status.onlineCount = 1;
+    OnlinePill pill(status);
+    pill.resize(pill.sizeHint());
+    const auto [textLeftToRight, textStartLeftToRight]
+        = pillInk(pill, Qt::LeftToRight, home::onlinePillGreen);
+    const auto [textRightToLeft, textStartRightToLeft]
+        = pillInk(pill, Qt::RightToLeft, home::onlinePillGreen);
+    ASSERT_GT(textLeftToRight, 10);
+    EXPECT_NEAR(textRightToLeft, textLeftToRight, textLeftToRight / 10) << "no part of the text is cut off";
+    EXPECT_LT(textStartRightToLeft, textStartLeftToRight);
+    const auto dotLeftToRight = pillInk(pill, Qt::LeftToRight, home::green).second;
+    const auto dotRightToLeft = pillInk(pill, Qt::RightToLeft, home::green).second;
+    EXPECT_LT(dotLeftToRight, pill.width() / 3);
+    EXPECT_GT(dotRightToLeft, pill.width() * 2 / 3);
+}
+
 } // namespace
 } // namespace tavren

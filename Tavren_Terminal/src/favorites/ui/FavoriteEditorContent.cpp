@@ -4,6 +4,7 @@
 #include "favorites/FormInput.h"
 #include "favorites/ui/FavoriteStyle.h"
 #include "favorites/ui/RevealablePasswordField.h"
+#include "platform/ui/NamedColor.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -226,13 +227,9 @@ QGroupBox* FavoriteEditorContent::makeServerTypeGroup()
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(6);
-    serverTypeIcon_ = FavoriteStyle::symbolLabel(QStringLiteral("checkmark.circle.fill"), 16);
-    if (serverTypeIcon_->pixmap().isNull()) {
-        // Without the theme's symbol the mark is drawn as text, in the same green.
-        serverTypeIcon_->setText(QStringLiteral("✔"));
-        serverTypeIcon_->setAlignment(Qt::AlignCenter);
-        serverTypeIcon_->setStyleSheet(QStringLiteral("color: #2e9d4f;"));
-    }
+    // The mark of a Tavren board is a green check in every palette.
+    serverTypeIcon_ = FavoriteStyle::symbolLabel(
+        QStringLiteral("checkmark.circle.fill"), 16, namedColor(NamedColor::green, palette()));
     serverTypeText_ = new QLabel;
     serverTypeText_->setObjectName(QStringLiteral("serverType"));
     // A small busy indicator while the server is being checked.

@@ -70,15 +70,28 @@ QWidget* divider(QWidget* parent)
     return line;
 }
 
-QLabel* symbolLabel(const QString& name, int size, QWidget* parent)
+namespace {
+
+QLabel* iconLabel(const QString& name, const QIcon& icon, int size, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    const QIcon icon = symbol(name);
     if (!icon.isNull())
         label->setPixmap(icon.pixmap(size, size));
     label->setFixedSize(size, size);
     label->setObjectName(QStringLiteral("symbol:") + name);
     return label;
+}
+
+} // namespace
+
+QLabel* symbolLabel(const QString& name, int size, QWidget* parent)
+{
+    return iconLabel(name, symbol(name), size, parent);
+}
+
+QLabel* symbolLabel(const QString& name, int size, const QColor& color, QWidget* parent)
+{
+    return iconLabel(name, symbolIcon(name, color), size, parent);
 }
 
 } // namespace FavoriteStyle

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+
 #include <QFont>
 #include <QIcon>
 #include <QString>
@@ -29,6 +31,8 @@ void makeSecondary(QLabel& label);
 QWidget* divider(QWidget* parent = nullptr);
 // The symbol drawn at the given size in a label.
 QLabel* symbolLabel(const QString& name, int size, QWidget* parent = nullptr);
+// The same in a colour of its own ("tinted blue", "in green").
+QLabel* symbolLabel(const QString& name, int size, const QColor& color, QWidget* parent = nullptr);
 
 } // namespace FavoriteStyle
 

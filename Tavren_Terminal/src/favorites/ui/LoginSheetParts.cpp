@@ -1,6 +1,7 @@
 #include "favorites/ui/LoginSheetParts.h"
 
 #include "favorites/ui/FavoriteStyle.h"
+#include "platform/ui/NamedColor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +15,9 @@ QBoxLayout* header(const Favorite& favorite, const QString& symbolName, QWidget&
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(FavoriteStyle::symbolLabel(symbolName, 32, &owner));
+    // The purpose's symbol is tinted blue, whatever colours the theme's icon has.
+    row->addWidget(
+        FavoriteStyle::symbolLabel(symbolName, 32, namedColor(NamedColor::blue, owner.palette()), &owner));
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
     auto* name = FavoriteStyle::headlineLabel(favorite.name, &owner);

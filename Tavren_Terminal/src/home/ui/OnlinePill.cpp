@@ -4,6 +4,7 @@
 #include "home/ui/HomeTextStyle.h"
 
 #include <QPainter>
+#include <QStyle>
 
 namespace tavren {
 
@@ -63,13 +64,17 @@ void OnlinePill::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
     const QColor dot = offline_ ? home::grey : home::green;
     const QColor text = offline_ ? home::offlinePillGrey : home::onlinePillGreen;
+    // Laid out left to right, then mirrored for a right-to-left layout, where the dot leads on the right.
+    const int textStart = padding + dotSize + gap;
+    const QRect dotArea(padding, (height() - dotSize) / 2, dotSize, dotSize);
+    const QRect textArea(textStart, 0, qMax(0, width() - textStart - padding), height());
     painter.setPen(Qt::NoPen);
     painter.setBrush(dot);
-    painter.drawEllipse(QRectF(padding, (height() - dotSize) / 2.0, dotSize, dotSize));
+    painter.drawEllipse(QStyle::visualRect(layoutDirection(), rect(), dotArea));
     painter.setFont(pillFont());
     painter.setPen(text);
     painter.drawText(
-        QRectF(padding + dotSize + gap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
+        QStyle::visualRect(layoutDirection(), rect(), textArea), Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 
 } // namespace tavren

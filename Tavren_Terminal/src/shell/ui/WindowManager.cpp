@@ -196,6 +196,7 @@ AppWindow* WindowManager::create(const WindowRequest& request, const std::option
         menuInstaller_(*window);
 
     applySize(*window, scene);
+    fitOnScreen(*window, scene);
     bool frameRestored = false;
     const QString name = frameName(request, facts);
     if (!name.isEmpty()) {
@@ -228,6 +229,23 @@ void WindowManager::applySize(AppWindow& window, const SceneDescription& scene)
             size = size.boundedTo(screen->availableGeometry().size());
         window.resize(size);
     }
+}
+
+void WindowManager::fitOnScreen(AppWindow& window, const SceneDescription& scene)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || scene.hasFixedSize)
+        return;
+    // At a large scale factor a minimum measured in cells or points can be wider or taller than the whole
+    // screen; the window must still fit, so the minimum gives way first.
+    const QSize available = screen->availableGeometry().size();
+    QWidget* content = window.centralWidget();
+    const int menuHeight = window.menuWidget() ? window.menuWidget()->sizeHint().height() : 0;
+    const QSize room(available.width(), qMax(1, available.height() - menuHeight));
+    if (content && (content->minimumWidth() > room.width() || content->minimumHeight() > room.height()))
+        content->setMinimumSize(content->minimumSize().boundedTo(room));
+    if (window.width() > available.width() || window.height() > available.height())
+        window.resize(window.size().boundedTo(available));
 }
 
 void WindowManager::place(AppWindow& window, const SceneDescription& scene)

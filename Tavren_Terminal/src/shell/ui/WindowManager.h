@@ -76,6 +76,7 @@ private:
     void dismissStale();
     void applySize(AppWindow& window, const SceneDescription& scene);
     // Where the scene opens a window that has no stored frame.
+    void fitOnScreen(AppWindow& window, const SceneDescription& scene);
     void place(AppWindow& window, const SceneDescription& scene);
     void windowClosed(AppWindow* window);
     // Closes the windows whose sessions have left their tables.
