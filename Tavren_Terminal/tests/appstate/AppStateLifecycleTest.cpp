@@ -79,9 +79,10 @@ TEST_F(AppStateLifecycle, SeedingIsDoneOnceTheBoardIsAmongTheFavoritesAndCompare
         configureMakerBoard("late.pellary.test");
         const QList<Favorite> later = launch().favoritesStore().favorites();
         ASSERT_EQ(later.size(), c.expectedCount + (c.seeded ? 0 : 1)) << c.what;
-        if (!c.seeded)
+        if (!c.seeded) {
             EXPECT_EQ(later.last().host, "late.pellary.test")
                 << c.what << ": a host configured later still seeds";
+        }
         EXPECT_TRUE(user_->boolValue(AppState::favoritesSeededKey)) << c.what;
     }
 }

@@ -259,8 +259,9 @@ TEST_F(EditorForm, TypingASecondAccountsNameNeverKeepsTheFirstOnesPassword)
     const QString name = "testerkeyuser";
     for (qsizetype typed = 1; typed <= name.size(); ++typed) {
         form.setUsername(name.left(typed));
-        if (name.left(typed) == "tester")
+        if (name.left(typed) == "tester") {
             EXPECT_EQ(form.password(), "first-pw") << "the account typed so far is stored";
+        }
     }
     EXPECT_TRUE(form.password().isEmpty());
     scheduler_.advance(stillTime);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/EmailPageTemplate.h"
+#include "mail/RemoteContentPolicy.h"
 #include "mail/ui/MailHTMLView.h"
 
 #include <QString>
