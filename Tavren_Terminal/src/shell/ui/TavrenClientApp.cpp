@@ -14,6 +14,7 @@
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
 #include "platform/SecretStore.h"
+#include "platform/ui/KeyboardContextMenu.h"
 #include "register/ui/CommunityGuidelinesGate.h"
 #include "settings/MyAvatar.h"
 #include "shell/ui/AppCommands.h"
@@ -53,6 +54,7 @@ TavrenClientApp::TavrenClientApp(
     Log::debug(
         [] { return "TavrenClient launching — version " + Log::appVersion() + ", " + Log::platform(); });
     registerDefaults(defaults_);
+    installKeyboardContextMenus();
     // The user's picture is announced to every window through the application's broadcasts.
     MyAvatar::setAnnouncer([](const QString& event) { AppEvents::shared().post(event); });
 
