@@ -2,6 +2,7 @@
 
 #include "TavrenANSI/view/FindBarView.h"
 #include "TavrenANSI/view/SixelImage.h"
+#include "TerminalAccessible.h"
 
 #include <QFontDatabase>
 #include <QImage>
@@ -42,6 +43,7 @@ ANSITerminalView::ANSITerminalView(ANSIScreen& screen, RendererFont font,
     , findBar_(new FindBarView(screen, this))
     , badge_(new QPushButton(TerminalViewText::newOutputBadge(), this))
 {
+    installTerminalAccessibility();
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     findBar_->hide();
@@ -133,6 +135,7 @@ void ANSITerminalView::presentFrame()
 {
     lastFrame_ = frameClock_->now();
     updateOverlays();
+    announceTerminalFrame(this);
     RepaintCoalescer::Plan plan = coalescer_.take();
     if (plan.all) {
         update();

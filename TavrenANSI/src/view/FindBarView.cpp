@@ -49,6 +49,7 @@ FindBarView::FindBarView(ANSIScreen& screen, QWidget* parent)
 
     field_->setObjectName(QStringLiteral("findField"));
     field_->setPlaceholderText(QStringLiteral("Find..."));
+    field_->setAccessibleName(QStringLiteral("Find"));
     field_->setFont(monospaced(13));
     field_->setFrame(false);
     const QColor fieldColor = TerminalViewColors::findField();
@@ -59,6 +60,9 @@ FindBarView::FindBarView(ANSIScreen& screen, QWidget* parent)
                               .arg(fieldColor.blue())
                               .arg(fieldColor.alpha()));
     counter_->setObjectName(QStringLiteral("findCounter"));
+    previous_->setAccessibleName(QStringLiteral("Previous Match"));
+    next_->setAccessibleName(QStringLiteral("Next Match"));
+    close_->setAccessibleName(QStringLiteral("Close Find Bar"));
     counter_->setFont(monospaced(10));
 
     layout->addWidget(field_, 1);

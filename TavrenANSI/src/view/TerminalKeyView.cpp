@@ -59,6 +59,7 @@ TerminalKeyView::TerminalKeyView(
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(terminalView_);
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Terminal")); // its screen is the text object inside
     setAttribute(Qt::WA_InputMethodEnabled, false);
     screen_.setSupportsKeyReports(true);
 

@@ -1,5 +1,6 @@
 #include "chat/ChatListModel.h"
 
+#include "chat/ChatAccessibleText.h"
 #include "chat/ChatSession.h"
 
 namespace tavren {
@@ -72,6 +73,11 @@ QVariant ChatListModel::data(const QModelIndex& index, int role) const
     const ChatListEntry line = entry(index.row());
     if (role == Qt::DisplayRole && line.kind == ChatListEntry::Kind::message)
         return session_->chatMessages().at(line.messageIndex).body;
+    if (role == Qt::AccessibleTextRole)
+        return ChatAccessibleText::line(line,
+            line.kind == ChatListEntry::Kind::message ? &session_->chatMessages().at(line.messageIndex)
+                                                      : nullptr,
+            session_->isLoadingHistory(), QDateTime::currentDateTime());
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "chat/ChatRowText.h"
 
+#include "platform/LocaleDateText.h"
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -30,16 +31,14 @@ QString ChatRowText::timeText(const QDateTime& when, const QDateTime& now, const
 {
     const QDateTime local = when.toLocalTime();
     const QDate today = now.toLocalTime().date();
-    QString pattern;
+    const QString time = locale.toString(local, u"HH:mm"_s);
     if (local.date() == today)
-        pattern = u"'Today' HH:mm"_s;
-    else if (local.date() == today.addDays(-1))
-        pattern = u"'Yesterday' HH:mm"_s;
-    else if (local.date().year() == today.year())
-        pattern = u"MMM d HH:mm"_s;
-    else
-        pattern = u"MMM d, yyyy HH:mm"_s;
-    return locale.toString(local, pattern);
+        return u"Today "_s + time;
+    if (local.date() == today.addDays(-1))
+        return u"Yesterday "_s + time;
+    // The day in the locale's own order and words; the year whenever it is not this one.
+    const bool thisYear = local.date().year() == today.year();
+    return localeDateText(local, thisYear ? u"MMMd" : u"yMMMd", locale) + u' ' + time;
 }
 
 QString ChatRowText::hoverTimeText(const QDateTime& when, const QLocale& locale)

@@ -29,8 +29,9 @@ struct ChatRowSizes {
 
 // Texts of a message row that do not depend on drawing.
 struct ChatRowText {
-    // A message's time: "'Today' HH:mm", "'Yesterday' HH:mm", "MMM d HH:mm" within this year, else
-    // "MMM d, yyyy HH:mm"; days are those of the local calendar at `now`.
+    // A message's time: "Today 14:05", "Yesterday 14:05", else the month and day ("Mar 3 14:05"), with the
+    // year when it is not this one ("Mar 3, 2024 14:05"), the date in the locale's own form ("3. März");
+    // days are those of the local calendar at `now`.
     static QString timeText(const QDateTime& when, const QDateTime& now, const QLocale& locale = QLocale());
     // The bare time of a grouped message, shown on hover.
     static QString hoverTimeText(const QDateTime& when, const QLocale& locale = QLocale());

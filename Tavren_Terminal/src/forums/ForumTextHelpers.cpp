@@ -1,5 +1,6 @@
 #include "forums/ForumTextHelpers.h"
 
+#include "platform/LocaleDateText.h"
 #include <QChar>
 #include <QStringTokenizer>
 #include <QTextBoundaryFinder>
@@ -62,30 +63,6 @@ char32_t firstScalar(QStringView text)
 bool holdsNonWhiteSpace(QStringView line)
 {
     return std::any_of(line.begin(), line.end(), [](QChar c) { return !c.isSpace(); });
-}
-
-// The order of day, month and year in the locale's short date.
-QString dateOrder(const QLocale& locale)
-{
-    const QString format = locale.dateFormat(QLocale::ShortFormat);
-    const qsizetype day = format.indexOf(u'd');
-    const qsizetype month = format.indexOf(u'M');
-    const qsizetype year = format.indexOf(u'y');
-    if (year >= 0 && (month < 0 || year < month) && (day < 0 || year < day))
-        return u"ymd"_s;
-    if (day >= 0 && month >= 0 && day < month)
-        return u"dmy"_s;
-    return u"mdy"_s;
-}
-
-QString datePattern(const QLocale& locale, const QString& year)
-{
-    const QString order = dateOrder(locale);
-    if (order == u"ymd")
-        return year + u" MMM d"_s;
-    if (order == u"dmy")
-        return u"d MMM "_s + year;
-    return u"MMM d, "_s + year;
 }
 
 } // namespace
@@ -195,13 +172,13 @@ bool ForumTextHelpers::isCountedAge(const QString& age)
 
 QString ForumTextHelpers::shortDate(const QDate& date, const QLocale& locale)
 {
-    return locale.toString(date, datePattern(locale, u"yy"_s));
+    return localeDateText(date, u"yMMMd", locale);
 }
 
 QString ForumTextHelpers::mediumDateTime(const QDateTime& time, const QLocale& locale)
 {
     const QDateTime local = time.toLocalTime();
-    return locale.toString(local.date(), datePattern(locale, u"yyyy"_s)) + u' '
+    return localeDateText(local.date(), u"yMMMd", locale) + u' '
         + locale.toString(local.time(), QLocale::ShortFormat);
 }
 

@@ -28,9 +28,9 @@ public:
         const QDateTime& time, const QDateTime& now, const QLocale& locale = QLocale());
     // Whether an age is a count with a unit, which reads with " ago" after it.
     static bool isCountedAge(const QString& age);
-    // Abbreviated month, day and two-digit year in the locale's order.
+    // Abbreviated month, day and the whole year in the locale's own form (never a two-digit year alone).
     static QString shortDate(const QDate& date, const QLocale& locale = QLocale());
-    // Abbreviated month, day and four-digit year in the locale's order, then the short time.
+    // The same date, then the locale's short time.
     static QString mediumDateTime(const QDateTime& time, const QLocale& locale = QLocale());
 
     static qsizetype graphemeCount(QStringView text);

@@ -1,5 +1,6 @@
 #include "mail/MailDateText.h"
 
+#include "platform/LocaleDateText.h"
 #include <QLocale>
 
 namespace tavren {
@@ -8,11 +9,12 @@ using namespace Qt::Literals::StringLiterals;
 
 QString mailDateTimeText(const QDateTime& date)
 {
-    // Qt has no medium date style: the medium style's pattern and the locale's short time.
-    static const QString format = u"MMM d, yyyy, "_s + QLocale().timeFormat(QLocale::ShortFormat);
+    // Qt has no medium date style: the locale's month, day and year, then its short time.
     if (!date.isValid())
         return {};
-    return QLocale().toString(date.toLocalTime(), format);
+    const QLocale locale;
+    return localeDateText(date, u"yMMMd", locale) + u", "_s
+        + locale.toString(date.toLocalTime().time(), QLocale::ShortFormat);
 }
 
 } // namespace tavren

@@ -5,8 +5,8 @@
 
 namespace tavren {
 
-// A message's date as the readers show it: "MMM d, yyyy" and the locale's short time, in local time.  The
-// format is made once for the process.
+// A message's date as the readers show it: month, day and year in the locale's own form and its short
+// time, in local time.
 QString mailDateTimeText(const QDateTime& date);
 
 } // namespace tavren

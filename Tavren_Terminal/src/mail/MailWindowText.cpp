@@ -1,6 +1,7 @@
 #include "mail/MailWindowText.h"
 
 #include "mail/ComposeAttachment.h"
+#include "platform/LocaleDateText.h"
 
 namespace tavren::MailWindowText {
 
@@ -92,7 +93,7 @@ QString displayName(const ClientEmail& email, bool showFrom)
 
 QString dateText(const QDateTime& date, const QLocale& locale)
 {
-    return locale.toString(date.toLocalTime(), u"MMM d, yy"_s);
+    return localeDateText(date, u"yMMMd", locale);
 }
 
 std::optional<QString> sizeText(qint64 bytes)

@@ -35,7 +35,7 @@ QString connectionText(bool isMailConnected, bool isReconnecting);
 
 // The correspondent of a row: the board user, else the outside address, else "Unknown".
 QString displayName(const ClientEmail& email, bool showFrom);
-// "MMM d, yy" in `locale` and the local time zone.
+// Month, day and the whole year in `locale`'s own form and the local time zone.
 QString dateText(const QDateTime& date, const QLocale& locale = QLocale());
 // The row's size hint; none for an empty or unknown size.
 std::optional<QString> sizeText(qint64 bytes);

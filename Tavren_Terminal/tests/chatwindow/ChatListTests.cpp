@@ -445,15 +445,14 @@ TEST(ChatRowTextTest, TimesFollowTheLocalCalendarInTheLocalesWords)
         { "2026-12-16T05:30:00Z", u"Today 00:30"_s, u"Today 00:30"_s },
         { "2026-12-16T04:30:00Z", u"Yesterday 23:30"_s,
             u"Yesterday 23:30"_s }, // same UTC day, local yesterday
-        { "2026-03-03T12:05:00Z", u"Mar 3 07:05"_s, u"März 3 07:05"_s },
-        { "2025-12-31T23:00:00Z", u"Dec 31, 2025 18:00"_s, u"Dez. 31, 2025 18:00"_s },
+        { "2026-03-03T12:05:00Z", u"Mar 3 07:05"_s, u"3. März 07:05"_s },
+        { "2025-12-31T23:00:00Z", u"Dec 31, 2025 18:00"_s, u"31. Dez. 2025 18:00"_s },
     };
     for (const Case& c : cases) {
         const QDateTime when = QDateTime::fromString(QString::fromLatin1(c.utc), Qt::ISODate);
         EXPECT_EQ(ChatRowText::timeText(when, now, english), c.english) << c.utc;
         const QString germanText = ChatRowText::timeText(when, now, german);
-        EXPECT_TRUE(germanText == c.german || germanText == QString(c.german).remove(u'.'))
-            << germanText.toStdString();
+        EXPECT_EQ(germanText, c.german);
     }
     EXPECT_EQ(
         ChatRowText::hoverTimeText(QDateTime::fromString(u"2026-12-16T05:30:00Z"_s, Qt::ISODate), english),

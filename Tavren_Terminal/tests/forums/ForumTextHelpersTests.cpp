@@ -138,7 +138,7 @@ TEST(ForumTextHelpers, AgesCountTruncatedUnitsUpToAWeekThenShowADate)
     EXPECT_FALSE(ForumTextHelpers::isCountedAge(u"now"_s));
 }
 
-TEST(ForumTextHelpers, DatesFollowTheLocalesOrderWithAnAbbreviatedMonth)
+TEST(ForumTextHelpers, DatesAreTheLocalesOwnWithAnAbbreviatedMonthAndTheWholeYear)
 {
     const QDate date(2026, 3, 5);
     const QDateTime time(date, QTime(14, 7));
@@ -148,10 +148,10 @@ TEST(ForumTextHelpers, DatesFollowTheLocalesOrderWithAnAbbreviatedMonth)
         QString mediumDate;
     };
     const Case cases[] = {
-        { QLocale(QLocale::English, QLocale::UnitedStates), u"Mar 5, 26"_s, u"Mar 5, 2026"_s },
-        { QLocale(QLocale::German, QLocale::Germany), u"5 M\u00E4rz 26"_s, u"5 M\u00E4rz 2026"_s },
-        { QLocale(QLocale::English, QLocale::UnitedKingdom), u"5 Mar 26"_s, u"5 Mar 2026"_s },
-        { QLocale(QLocale::Swedish, QLocale::Sweden), u"26 mars 5"_s, u"2026 mars 5"_s },
+        { QLocale(QLocale::English, QLocale::UnitedStates), u"Mar 5, 2026"_s, u"Mar 5, 2026"_s },
+        { QLocale(QLocale::German, QLocale::Germany), u"5. M\u00E4rz 2026"_s, u"5. M\u00E4rz 2026"_s },
+        { QLocale(QLocale::English, QLocale::UnitedKingdom), u"5 Mar 2026"_s, u"5 Mar 2026"_s },
+        { QLocale(QLocale::Swedish, QLocale::Sweden), u"5 mars 2026"_s, u"5 mars 2026"_s },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ForumTextHelpers::shortDate(date, c.locale), c.shortDate) << c.locale.name().toStdString();

@@ -21,11 +21,16 @@
 #include "platform/Defaults.h"
 #include "status/FavoriteStatusMonitor.h"
 
+#include "AccessibleNames.h"
 #include "FavoritesTestSupport.h"
+#include "platform/ui/FocusRing.h"
+#include "platform/ui/KeyboardContextMenu.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -472,6 +477,32 @@ TEST_F(BoardsTabTest, AShownForumsSessionFillsTheTabUntilItsCloseClearsTheRouter
     liveForums.clear();
     tab->updateEmbeddedForums();
     EXPECT_FALSE(tab->showsEmbeddedForums());
+}
+
+TEST_F(BoardsTabTest, CardsAreNamedShowTheirFocusAndOpenTheirMenuOnShiftF10)
+{
+    add(u"Pellary"_s, true);
+    add(u"Owl"_s, false);
+    BoardsTab& shown = makeTab();
+    shown.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+    installKeyboardContextMenus();
+    EXPECT_EQ(test::unnamedFocusableReport(&shown), "");
+
+    BoardSlot* slot = tab->slotsInOrder().value(0);
+    ASSERT_NE(slot, nullptr);
+    slot->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(slot->hasFocus());
+    auto* ring = slot->findChild<FocusRing*>();
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible());
+    QTest::keyClick(slot, Qt::Key_F10, Qt::ShiftModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "Shift+F10 opens the card's menu as the Menu key does";
+    EXPECT_FALSE(menu->actions().isEmpty());
+    menu->close();
+    tab->slotsInOrder().value(1)->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(ring->isVisible());
 }
 
 } // namespace

@@ -176,7 +176,10 @@ TEST(MailWindowText, RowCorrespondentSizeAndDate)
     EXPECT_FALSE(MailWindowText::sizeText(-5));
 
     const QDateTime noon = QDateTime(QDate(2026, 3, 5), QTime(12, 0)); // local time: no day change
-    EXPECT_EQ(MailWindowText::dateText(noon, QLocale(QLocale::English, QLocale::UnitedStates)), "Mar 5, 26");
+    EXPECT_EQ(
+        MailWindowText::dateText(noon, QLocale(QLocale::English, QLocale::UnitedStates)), "Mar 5, 2026");
+    EXPECT_EQ(
+        MailWindowText::dateText(noon, QLocale(QLocale::German, QLocale::Germany)), u"5. M\u00E4rz 2026");
 }
 
 TEST(MailWindowText, FolderDeletionTexts)

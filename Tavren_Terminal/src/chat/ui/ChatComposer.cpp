@@ -158,9 +158,12 @@ ChatComposer::ChatComposer(ChatSession& session, QWidget* parent)
     boxRow->setSpacing(0);
     attach_->setObjectName(u"attachButton"_s);
     attach_->setToolTip(u"Attach a file"_s);
+    attach_->setAccessibleName(u"Attach"_s);
     send_->setObjectName(u"sendButton"_s);
     send_->setToolTip(u"Send"_s);
+    send_->setAccessibleName(u"Send"_s);
     text_->setObjectName(u"composerText"_s);
+    text_->setAccessibleName(u"Message"_s);
     text_->setFrameShape(QFrame::NoFrame);
     text_->setStyleSheet(u"QTextEdit { background: transparent; }"_s);
     boxRow->addWidget(attach_, 0, Qt::AlignVCenter);

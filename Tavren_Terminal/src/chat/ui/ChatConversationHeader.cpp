@@ -35,6 +35,7 @@ ChatConversationHeader::ChatConversationHeader(ChatSession& session, QWidget* pa
     bell_->setObjectName(u"bellMenu"_s);
     bell_->setAutoRaise(true);
     bell_->setToolTip(u"Notifications for this conversation"_s);
+    bell_->setAccessibleName(u"Notifications"_s);
     bell_->setPopupMode(QToolButton::InstantPopup);
     bell_->setIconSize({ 16, 16 });
     bell_->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);

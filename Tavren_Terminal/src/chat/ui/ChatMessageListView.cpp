@@ -4,6 +4,7 @@
 #include "chat/ChatSession.h"
 #include "chat/LinkPreviewPictures.h"
 #include "chat/ui/AttachmentCardView.h"
+#include "chat/ui/ChatListAccessible.h"
 #include "chat/ui/ChatRowPainter.h"
 #include "chat/ui/LinkPreviewCardView.h"
 #include "platform/Scheduler.h"
@@ -48,6 +49,7 @@ ChatMessageListView::ChatMessageListView(ChatSession& session, QWidget* parent)
           new AttachmentThumbnails(&session.fileTransferManager(), &session.scheduler(), nullptr, this))
     , previewPictures_(new LinkPreviewPictures(session.favorite().host, &session.scheduler(), this))
 {
+    installChatListAccessibility();
     setObjectName(u"chatMessages"_s);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -55,7 +57,7 @@ ChatMessageListView::ChatMessageListView(ChatSession& session, QWidget* parent)
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     viewport()->setCursor(Qt::IBeamCursor);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus); // Tab reaches the messages, and the Menu key their menu
     verticalScrollBar()->setSingleStep(20);
     modelReset();
 
@@ -727,6 +729,22 @@ void ChatMessageListView::leaveEvent(QEvent* event)
 
 void ChatMessageListView::contextMenuEvent(QContextMenuEvent* event)
 {
+    // From the keyboard (the Menu key, Shift+F10) the menu is the newest message's on screen.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        if (!session_)
+            return;
+        const QList<int> rows = visibleRows();
+        for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
+            const ChatListEntry line = model_.entry(*row);
+            if (line.kind == ChatListEntry::Kind::message) {
+                const QRect rect = lineRect(*row);
+                emit messageContextMenuRequested(session_->chatMessages().at(line.messageIndex).id,
+                    viewport()->mapToGlobal(QPoint(rect.center().x(), rect.top() + 8)));
+                return;
+            }
+        }
+        return;
+    }
     const auto hits = hitsAt(event->pos()); // the viewport's coordinates, as the scroll area forwards it
     if (hits && !hits->messageId.isNull())
         emit messageContextMenuRequested(hits->messageId, event->globalPos());

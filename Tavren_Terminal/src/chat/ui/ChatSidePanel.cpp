@@ -1,12 +1,14 @@
 #include "chat/ui/ChatSidePanel.h"
 
 #include "boardsession/ui/ChatMenu.h"
-#include "chat/ui/ChatAvatarSource.h"
+#include "chat/ChatAccessibleText.h"
 #include "chat/ChatMessageMenu.h"
 #include "chat/ChatNotificationModel.h"
 #include "chat/ChatSession.h"
+#include "chat/ui/ChatAvatarSource.h"
 #include "chat/ui/ChatNotificationMenu.h"
 #include "chat/ui/UserAvatar.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/NamedColor.h"
 #include "platform/ui/Symbols.h"
 #include "platform/ui/TextStyle.h"
@@ -41,6 +43,9 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setProperty("current", current);
+        // Reachable by Tab: Return or Space opens the row, the Menu key its menu.
+        setFocusPolicy(Qt::TabFocus);
+        new FocusRing(this, 4);
     }
 
 protected:
@@ -63,6 +68,14 @@ protected:
     {
         if (onMenu_)
             onMenu_(event->globalPos());
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && onClick_)
+            onClick_();
+        else
+            QWidget::keyPressEvent(event);
     }
 
 private:
@@ -212,6 +225,7 @@ ChatSidePanel::ChatSidePanel(ChatSession& session, QWidget* parent)
     column->setSpacing(0);
 
     auto* scroll = new QScrollArea(this);
+    scroll->setAccessibleName(u"Rooms and direct messages"_s);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -264,6 +278,7 @@ ChatSidePanel::ChatSidePanel(ChatSession& session, QWidget* parent)
     people_->setModel(peopleModel_);
     people_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     people_->setObjectName(u"peopleList"_s);
+    people_->setAccessibleName(u"People"_s);
     people_->setFrameShape(QFrame::NoFrame);
     people_->setUniformItemSizes(true);
     people_->setSpacing(0);
@@ -369,6 +384,7 @@ QWidget* ChatSidePanel::roomRow(const ChatChannelInfo& room)
         isCurrent, [this, name = room.name] { openChannel(name); },
         [this, name = room.name](QPoint at) { popup(roomMenu(name), at); }, this);
     row->setObjectName(u"roomRow"_s);
+    row->setAccessibleName(ChatAccessibleText::roomRow(room.name, showsDot, isCurrent));
     row->setToolTip(room.topic);
     row->setProperty("room", room.name);
     row->setProperty("unreadDot", showsDot);
@@ -419,6 +435,8 @@ QWidget* ChatSidePanel::conversationRow(const ClientDMConversation& conversation
         isCurrent, [this, conversation] { openConversation(conversation); },
         [this, conversation](QPoint at) { popup(conversationMenu(conversation), at); }, this);
     row->setObjectName(u"conversationRow"_s);
+    row->setAccessibleName(
+        ChatAccessibleText::conversationRow(conversation.otherUser, conversation.unreadCount, isCurrent));
     row->setProperty("user", conversation.otherUser);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 3, 8, 3);

@@ -1,5 +1,6 @@
 #include "chat/ui/ChatTextView.h"
 
+#include "platform/ui/FocusChain.h"
 #include <QBuffer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -71,7 +72,7 @@ ChatTextView::ChatTextView(double fontSize, int focusRequest, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QTextEdit::WidgetWidth);
-    setTabChangesFocus(false);
+    setTabChangesFocus(true);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
     document()->setDocumentMargin(0);
@@ -164,6 +165,8 @@ void ChatTextView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (leaveFieldOnControlTab(this, event))
+        return;
     if (key == Qt::Key_Tab && event->modifiers() == Qt::NoModifier && onTab && onTab()) {
         event->accept();
         return;
@@ -176,6 +179,14 @@ void ChatTextView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTextEdit::keyPressEvent(event);
+}
+
+bool ChatTextView::focusNextPrevChild(bool next)
+{
+    // Tab completes a name when one is offered, else moves on as in any other field.
+    if (next && onTab && onTab())
+        return true;
+    return QTextEdit::focusNextPrevChild(next);
 }
 
 bool ChatTextView::canInsertFromMimeData(const QMimeData* source) const

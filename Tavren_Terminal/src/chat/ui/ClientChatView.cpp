@@ -20,6 +20,7 @@
 #include "chat/ui/DropReceivingView.h"
 #include "chat/ui/NewMessageSheet.h"
 #include "platform/Defaults.h"
+#include "platform/ui/AccessibleText.h"
 #include "platform/ui/NamedColor.h"
 #include "platform/ui/Symbols.h"
 #include "platform/ui/TextStyle.h"
@@ -589,6 +590,8 @@ void ClientChatView::updateToolBar()
     unreadBadge_->setVisible(connected && !showingUserList_ && unread >= 1);
     unreadBadge_->setText(QString::number(unread));
     unreadBadge_->setToolTip(ChatWindowText::unreadBadgeTooltip(unread));
+    nameActionButton(toolBar_, unreadBadge_, ChatWindowText::unreadBadgeTooltip(unread));
+    nameActionButton(toolBar_, userList_, u"User list, %1 in the room"_s.arg(session_->chatUsers().size()));
     userList_->setVisible(connected);
     userList_->setText(QString::number(session_->chatUsers().size()));
     userList_->setIcon(symbolIcon(showingUserList_ ? u"person.2.fill"_s : u"person.2"_s));

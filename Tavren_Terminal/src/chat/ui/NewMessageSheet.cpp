@@ -80,6 +80,7 @@ NewMessageSheet::NewMessageSheet(
     setMinimumSize(minimumSheetSize);
     auto* layout = new QVBoxLayout(this);
     search_->setPlaceholderText(u"Name"_s);
+    search_->setAccessibleName(u"Name"_s);
     search_->setClearButtonEnabled(true);
     layout->addWidget(search_);
 

@@ -33,9 +33,11 @@ QuickConnectPopover::QuickConnectPopover(QWidget* parent)
     host_ = new QLineEdit;
     host_->setObjectName(QStringLiteral("host"));
     host_->setPlaceholderText(QStringLiteral("hostname"));
+    host_->setAccessibleName(QStringLiteral("Host"));
     port_ = new QLineEdit;
     port_->setObjectName(QStringLiteral("port"));
     port_->setPlaceholderText(QStringLiteral("port"));
+    port_->setAccessibleName(QStringLiteral("Port"));
     port_->setFixedWidth(64);
     address->addWidget(host_, 1);
     address->addWidget(port_);
@@ -68,9 +70,11 @@ QuickConnectPopover::QuickConnectPopover(QWidget* parent)
     loginColumn->setSpacing(6);
     username_ = new QLineEdit;
     username_->setObjectName(QStringLiteral("username"));
+    username_->setAccessibleName(QStringLiteral("Username"));
     password_ = new QLineEdit;
     password_->setObjectName(QStringLiteral("password"));
     password_->setPlaceholderText(QStringLiteral("password (optional)"));
+    password_->setAccessibleName(QStringLiteral("Password"));
     password_->setEchoMode(QLineEdit::Password);
     loginColumn->addWidget(username_);
     loginColumn->addWidget(password_);

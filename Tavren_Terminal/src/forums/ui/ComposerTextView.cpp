@@ -1,6 +1,7 @@
 #include "forums/ui/ComposerTextView.h"
 
 #include "forums/ANSIBodyRenderer.h"
+#include "platform/ui/FocusChain.h"
 
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -45,7 +46,7 @@ ComposerTextView::ComposerTextView(QWidget* parent)
 {
     setAcceptRichText(false);
     setUndoRedoEnabled(true);
-    setTabChangesFocus(false);
+    setTabChangesFocus(true);
     QPalette colours = palette();
     colours.setColor(QPalette::Base, composerBackground);
     // The cursor is drawn in the text colour; typed text has colours of its own.
@@ -143,6 +144,8 @@ void ComposerTextView::applyColour(std::optional<int> index)
 
 void ComposerTextView::keyPressEvent(QKeyEvent* event)
 {
+    if (leaveFieldOnControlTab(this, event))
+        return;
     const bool submitKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (submitKey && event->modifiers().testFlag(Qt::ControlModifier)) {
         if (onSubmit)

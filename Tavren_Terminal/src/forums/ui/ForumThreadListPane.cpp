@@ -41,10 +41,12 @@ ForumThreadListPane::ForumThreadListPane(ForumsViewModel& model, QWidget* parent
     setObjectName(u"threadListPane"_s);
     title_->setFont(scaled(title_->font(), 1.15, true));
     search_->setPlaceholderText(u"Search this subforum"_s);
+    search_->setAccessibleName(u"Search this subforum"_s);
     search_->setClearButtonEnabled(true);
     newThread_->setToolTip(u"Start a new thread"_s);
     markAllRead_->setToolTip(u"Mark every message in this subforum as read"_s);
     list_->setObjectName(u"threadList"_s);
+    list_->setAccessibleName(u"Threads"_s);
     // Only the split layout shows the open thread as the list's selection.
     list_->setSelectionMode(model_.pane().kind == ForumsPane::Kind::Split ? QAbstractItemView::SingleSelection
                                                                           : QAbstractItemView::NoSelection);

@@ -150,8 +150,10 @@ ForumThreadListView::LiveSet& ForumThreadListView::freeSet()
     set->bodyView->hide();
     set->reply = cardButton(area, u"replyButton"_s, u"arrowshape.turn.up.left"_s, secondary);
     set->reply->setToolTip(u"Reply to this message"_s);
+    set->reply->setAccessibleName(u"Reply"_s);
     set->reply->setEnabled(postingAllowed_);
     set->menu = cardButton(area, u"menuButton"_s, u"ellipsis"_s, secondary);
+    set->menu->setAccessibleName(u"More"_s);
     LiveSet* raw = set.get();
     connect(set->reply, &QToolButton::clicked, this, [this, raw] {
         if (raw->index.isValid())

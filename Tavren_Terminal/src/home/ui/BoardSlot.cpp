@@ -1,7 +1,9 @@
 #include "home/ui/BoardSlot.h"
 
+#include "home/BoardFaces.h"
 #include "home/ui/BoardView.h"
 #include "home/ui/HomePalette.h"
+#include "platform/ui/FocusRing.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -27,6 +29,8 @@ BoardSlot::BoardSlot(BoardView* view, std::optional<QUuid>& dragging, FavoritesS
     setAcceptDrops(true);
     // Reachable from the keyboard: Return opens the board's home, the menu key its menu.
     setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(home::boardHomeName(view->favorite()));
+    new FocusRing(this, cardRadius);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);

@@ -14,6 +14,7 @@
 #include "home/ui/HomeTextStyle.h"
 #include "home/ui/PlainBoardRow.h"
 #include "platform/Defaults.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/Symbols.h"
 #include "status/FavoriteStatusMonitor.h"
 
@@ -206,6 +207,7 @@ QWidget* BoardsTab::makeEmptyState()
     add->setDefault(true);
     add->setAutoDefault(false);
     add->setCursor(Qt::PointingHandCursor);
+    new FocusRing(add, 6, add->palette().color(QPalette::HighlightedText));
     add->setStyleSheet(u"QPushButton { color: white; background: palette(highlight); border: none; "
                        "border-radius: 6px; padding: 6px 18px; font-weight: bold; }"_s);
     connect(add, &QPushButton::clicked, this, [this] {
@@ -222,6 +224,7 @@ QWidget* BoardsTab::makeListPage()
 {
     listPage_ = new QScrollArea(this);
     listPage_->setObjectName(u"boardScroll"_s);
+    listPage_->setAccessibleName(u"Boards"_s);
     listPage_->setWidgetResizable(true);
     listPage_->setFrameShape(QFrame::NoFrame);
     listPage_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -220,6 +220,7 @@ void ClientEmailView::buildToolBar()
     if (pane_ != Pane::message) {
         searchField_ = new QLineEdit(toolBar_);
         searchField_->setPlaceholderText(u"Search all mail"_s);
+        searchField_->setAccessibleName(u"Search all mail"_s);
         searchField_->setClearButtonEnabled(true);
         searchField_->setMaximumWidth(240);
         connect(searchField_, &QLineEdit::textEdited, this, &ClientEmailView::setSearchText);
@@ -254,6 +255,7 @@ QWidget* ClientEmailView::buildHeader()
     sortButton_->setPopupMode(QToolButton::InstantPopup);
     sortButton_->setIcon(symbolIcon(u"arrow.up.arrow.down"_s, namedColor(NamedColor::secondary, palette())));
     sortButton_->setToolTip(u"Sort"_s);
+    sortButton_->setAccessibleName(u"Sort"_s);
     sortMenu_ = new QMenu(sortButton_);
     auto* group = new QActionGroup(sortMenu_);
     for (EmailSort sort : allEmailSorts) {
@@ -479,6 +481,7 @@ void ClientEmailView::updateHeader()
         symbolIcon(threaded ? u"bubble.left.and.bubble.right.fill"_s : u"bubble.left.and.bubble.right"_s,
             namedColor(threaded ? NamedColor::accent : NamedColor::secondary, palette())));
     threadedButton_->setToolTip(threaded ? u"Disable conversations"_s : u"Organize by conversation"_s);
+    threadedButton_->setAccessibleName(threadedButton_->toolTip());
 }
 
 ClientEmailView::MessageState ClientEmailView::messageState() const

@@ -362,8 +362,10 @@ void EmailDetailView::refreshButtons()
     const bool forced = forceLightBackground();
     backgroundButton_->setIcon(symbolIcon(forced ? u"sun.max"_s : u"moon"_s, secondary));
     backgroundButton_->setToolTip(forced ? u"Show with dark background"_s : u"Show with light background"_s);
+    backgroundButton_->setAccessibleName(backgroundButton_->toolTip());
     rawButton_->setIcon(symbolIcon(showRawSource_ ? u"doc.richtext"_s : u"doc.plaintext"_s, secondary));
     rawButton_->setToolTip(showRawSource_ ? u"Show formatted message"_s : u"View raw source"_s);
+    rawButton_->setAccessibleName(rawButton_->toolTip());
     rawButton_->setVisible(email_ && EmailRawSource::hasRawView(*email_));
 }
 

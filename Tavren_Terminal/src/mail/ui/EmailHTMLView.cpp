@@ -3,6 +3,7 @@
 #include "TavrenANSI/Log.h"
 #include "connections/CertificateTrust.h"
 #include "mail/ui/RichTextEditor.h"
+#include "platform/ui/AccessibleText.h"
 #include "platform/ui/UrlOpener.h"
 
 #include <QBuffer>
@@ -188,6 +189,7 @@ EmailPageLook EmailHTMLView::lookOf(const QPalette& palette)
 EmailHTMLView::EmailHTMLView(QWidget* parent)
     : MailHTMLView(parent)
 {
+    exposeAccessibleText(this, QAccessible::Document, [this] { return accessiblePlainText(html_); });
     RichTextEditor::prepareEngine();
     // No storage name: off the record, nothing of a message is kept on disk.
     profile_ = new QWebEngineProfile(this);

@@ -18,6 +18,7 @@ bool isDeleteKey(const QKeyEvent& key)
 MailListView::MailListView(QWidget* parent)
     : QListView(parent)
 {
+    setAccessibleName(QStringLiteral("Messages"));
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
     setUniformItemSizes(true);

@@ -71,6 +71,7 @@ private:
 MailSidebarView::MailSidebarView(QWidget* parent)
     : QListWidget(parent)
 {
+    setAccessibleName(QStringLiteral("Mailboxes"));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setAcceptDrops(true);
     setDropIndicatorShown(false);

@@ -96,7 +96,9 @@ QWidget* labelled(const QString& title, QWidget* field)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(caption(title));
+    QLabel* label = caption(title);
+    label->setBuddy(field); // a reader names the field by its caption
+    column->addWidget(label);
     column->addWidget(field);
     return box;
 }

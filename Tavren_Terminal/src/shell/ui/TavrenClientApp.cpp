@@ -14,11 +14,12 @@
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
 #include "platform/SecretStore.h"
+#include "platform/ui/KeyboardContextMenu.h"
 #include "register/ui/CommunityGuidelinesGate.h"
 #include "settings/MyAvatar.h"
 #include "shell/ui/AppCommands.h"
-#include "shell/ui/AppIcon.h"
 #include "shell/ui/AppEvents.h"
+#include "shell/ui/AppIcon.h"
 #include "shell/ui/AppServices.h"
 #include "shell/ui/AppStateAdapter.h"
 #include "shell/ui/AppWindow.h"
@@ -56,6 +57,7 @@ TavrenClientApp::TavrenClientApp(
     registerDefaults(defaults_);
     // Every window, the dock and Alt+Tab show our icon rather than the desktop's generic one.
     QApplication::setWindowIcon(appIcon());
+    installKeyboardContextMenus();
     // The user's picture is announced to every window through the application's broadcasts.
     MyAvatar::setAnnouncer([](const QString& event) { AppEvents::shared().post(event); });
 
@@ -111,71 +113,71 @@ TavrenClientApp::~TavrenClientApp()
 void TavrenClientApp::installFavoritesWindow(AppState& appState)
 {
     // The settings and software update windows stay with the window manager's own factory.
-    windows_->setContentFactory([this, &appState, handOn = windows_->contentFactory()](
-                                    const WindowRequest& request,
-                                    const std::optional<SessionFacts>& facts) -> QWidget* {
-        if (request.scene == Scene::terminal && request.sessionID) {
-            if (auto* session
-                = qobject_cast<TerminalSession*>(appState.terminalSession(*request.sessionID))) {
-                auto* terminal = new TerminalWindow(*session, &appState, &defaults_);
-                QPointer<WindowManager> windows(windows_.get());
-                terminal->onOpenChatWindow = [windows](const ChatWindowID& id) {
-                    if (windows)
-                        windows->open({ Scene::chat, id.sessionID });
-                };
-                terminal->onOpenMailWindow = [windows](const MailWindowID& id) {
-                    if (windows)
-                        windows->open({ Scene::mail, id.sessionID });
-                };
-                return terminal;
+    windows_->setContentFactory(
+        [this, &appState, handOn = windows_->contentFactory()](
+            const WindowRequest& request, const std::optional<SessionFacts>& facts) -> QWidget* {
+            if (request.scene == Scene::terminal && request.sessionID) {
+                if (auto* session
+                    = qobject_cast<TerminalSession*>(appState.terminalSession(*request.sessionID))) {
+                    auto* terminal = new TerminalWindow(*session, &appState, &defaults_);
+                    QPointer<WindowManager> windows(windows_.get());
+                    terminal->onOpenChatWindow = [windows](const ChatWindowID& id) {
+                        if (windows)
+                            windows->open({ Scene::chat, id.sessionID });
+                    };
+                    terminal->onOpenMailWindow = [windows](const MailWindowID& id) {
+                        if (windows)
+                            windows->open({ Scene::mail, id.sessionID });
+                    };
+                    return terminal;
+                }
             }
-        }
-        if (request.scene == Scene::chat && request.sessionID) {
-            if (auto* chat = qobject_cast<ChatSession*>(appState.chatSession(*request.sessionID)))
-                return new ClientChatView(*chat, appState, {}, &defaults_);
-        }
-        if (request.scene == Scene::mail && request.sessionID) {
-            if (auto* mail = qobject_cast<MailSession*>(appState.mailSession(*request.sessionID))) {
-                ClientEmailViewServices services;
-                services.defaults = &defaults_;
-                // The view answers the menu's Save Message itself, as the home window's inbox does.
-                return new ClientEmailView(*mail, ClientEmailView::Pane::split, std::move(services));
+            if (request.scene == Scene::chat && request.sessionID) {
+                if (auto* chat = qobject_cast<ChatSession*>(appState.chatSession(*request.sessionID)))
+                    return new ClientChatView(*chat, appState, {}, &defaults_);
             }
-        }
-        if (request.scene == Scene::forums && request.sessionID) {
-            if (auto* forums = qobject_cast<ForumsSession*>(appState.forumsSession(*request.sessionID)))
-                return new ClientForumsView(*forums);
-        }
-        // A session of a kind this application does not show has no window.
-        if (request.scene != Scene::favorites)
-            return handOn ? handOn(request, facts) : nullptr;
-        QPointer<WindowManager> windows(windows_.get());
-        auto opener = [windows](Scene scene) {
-            return [windows, scene](const QUuid& sessionID) {
-                if (windows)
-                    windows->open({ scene, sessionID });
+            if (request.scene == Scene::mail && request.sessionID) {
+                if (auto* mail = qobject_cast<MailSession*>(appState.mailSession(*request.sessionID))) {
+                    ClientEmailViewServices services;
+                    services.defaults = &defaults_;
+                    // The view answers the menu's Save Message itself, as the home window's inbox does.
+                    return new ClientEmailView(*mail, ClientEmailView::Pane::split, std::move(services));
+                }
+            }
+            if (request.scene == Scene::forums && request.sessionID) {
+                if (auto* forums = qobject_cast<ForumsSession*>(appState.forumsSession(*request.sessionID)))
+                    return new ClientForumsView(*forums);
+            }
+            // A session of a kind this application does not show has no window.
+            if (request.scene != Scene::favorites)
+                return handOn ? handOn(request, facts) : nullptr;
+            QPointer<WindowManager> windows(windows_.get());
+            auto opener = [windows](Scene scene) {
+                return [windows, scene](const QUuid& sessionID) {
+                    if (windows)
+                        windows->open({ scene, sessionID });
+                };
             };
-        };
-        FavoritesWindowModel::Hooks hooks;
-        hooks.openTerminal = opener(Scene::terminal);
-        hooks.openChat = opener(Scene::chat);
-        hooks.openMail = opener(Scene::mail);
-        hooks.openForums = opener(Scene::forums);
-        hooks.openSettings = [windows] {
-            if (windows)
-                windows->open({ Scene::settings, std::nullopt });
-        };
-        hooks.presentEditor
-            = [](const std::optional<Favorite>& favorite, std::function<void(const Favorite&)> saved) {
-                  FavoriteEditorPanel::present(favorite, std::move(saved));
-              };
-        auto* view = new FavoritesView(appState, std::move(hooks));
-        // A first launch: the guidelines cover the window until the user agrees.
-        CommunityGuidelinesGate::apply(*view,
-            !CommunityGuidelines::isAccepted(defaults_, SecretStore::preferred()),
-            [this] { CommunityGuidelines::accept(defaults_, SecretStore::preferred()); });
-        return view;
-    });
+            FavoritesWindowModel::Hooks hooks;
+            hooks.openTerminal = opener(Scene::terminal);
+            hooks.openChat = opener(Scene::chat);
+            hooks.openMail = opener(Scene::mail);
+            hooks.openForums = opener(Scene::forums);
+            hooks.openSettings = [windows] {
+                if (windows)
+                    windows->open({ Scene::settings, std::nullopt });
+            };
+            hooks.presentEditor
+                = [](const std::optional<Favorite>& favorite, std::function<void(const Favorite&)> saved) {
+                      FavoriteEditorPanel::present(favorite, std::move(saved));
+                  };
+            auto* view = new FavoritesView(appState, std::move(hooks));
+            // A first launch: the guidelines cover the window until the user agrees.
+            CommunityGuidelinesGate::apply(*view,
+                !CommunityGuidelines::isAccepted(defaults_, SecretStore::preferred()),
+                [this] { CommunityGuidelines::accept(defaults_, SecretStore::preferred()); });
+            return view;
+        });
 }
 
 void TavrenClientApp::registerDefaults(Defaults& defaults)

@@ -1,0 +1,154 @@
+#include "chat/ui/ChatListAccessible.h"
+
+#include "chat/ui/ChatMessageListView.h"
+
+#include <QAccessible>
+
+namespace tavren {
+
+namespace {
+
+// One painted line of the list; it holds no text of its own and asks the list for it.
+class ChatListItemAccessible : public QAccessibleInterface {
+public:
+    ChatListItemAccessible(ChatListAccessible* list, int index)
+        : list_(list)
+        , index_(index)
+    {
+    }
+
+    bool isValid() const override { return list_->isValid(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return list_->window(); }
+    QAccessibleInterface* parent() const override { return list_; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Name ? list_->itemText(index_) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override { }
+    QRect rect() const override { return list_->rect(); }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.readOnly = true;
+        return state;
+    }
+
+private:
+    ChatListAccessible* list_;
+    int index_;
+};
+
+QAccessibleInterface* chatListAccessibleFactory(const QString& key, QObject* object)
+{
+    if (key != QLatin1String("tavren::ChatMessageListView"))
+        return nullptr;
+    auto* view = qobject_cast<ChatMessageListView*>(object);
+    return view ? new ChatListAccessible(view) : nullptr;
+}
+
+} // namespace
+
+ChatListAccessible::ChatListAccessible(ChatMessageListView* view)
+    : QAccessibleWidget(view, QAccessible::List)
+{
+    ChatListModel* model = &view->entries();
+    const auto changed = [this] { forget(); };
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &watcher_, changed);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, &watcher_, changed);
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, &watcher_, changed);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, &watcher_, changed);
+    QObject::connect(model, &QAbstractItemModel::modelReset, &watcher_, changed);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, &watcher_, changed);
+}
+
+ChatListAccessible::~ChatListAccessible()
+{
+    for (QAccessible::Id id : std::as_const(children_))
+        QAccessible::deleteAccessibleInterface(id);
+}
+
+void ChatListAccessible::gather() const
+{
+    if (gathered_)
+        return;
+    gathered_ = true;
+    items_.clear();
+    const ChatListModel& model = static_cast<ChatMessageListView*>(widget())->entries();
+    for (int row = 0; row < model.rowCount(); ++row)
+        items_.append(model.data(model.index(row), Qt::AccessibleTextRole).toStringList());
+}
+
+void ChatListAccessible::forget()
+{
+    // The items are numbered afresh, so the old ones go; a reader asks for the new ones when told.
+    for (QAccessible::Id id : std::as_const(children_))
+        QAccessible::deleteAccessibleInterface(id);
+    children_.clear();
+    items_.clear();
+    gathered_ = false;
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(widget(), QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+int ChatListAccessible::childCount() const
+{
+    gather();
+    return int(items_.size());
+}
+
+QAccessibleInterface* ChatListAccessible::child(int index) const
+{
+    if (index < 0 || index >= childCount())
+        return nullptr;
+    if (const auto found = children_.constFind(index); found != children_.cend())
+        return QAccessible::accessibleInterface(*found);
+    auto* item = new ChatListItemAccessible(const_cast<ChatListAccessible*>(this), index);
+    children_.insert(index, QAccessible::registerAccessibleInterface(item));
+    return item;
+}
+
+int ChatListAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    for (auto it = children_.cbegin(); it != children_.cend(); ++it) {
+        if (QAccessible::accessibleInterface(it.value()) == child)
+            return it.key();
+    }
+    return -1;
+}
+
+QAccessibleInterface* ChatListAccessible::childAt(int, int) const
+{
+    return nullptr;
+}
+
+QString ChatListAccessible::text(QAccessible::Text kind) const
+{
+    if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+        return QStringLiteral("Messages");
+    return QAccessibleWidget::text(kind);
+}
+
+QString ChatListAccessible::itemText(int index) const
+{
+    gather();
+    return index >= 0 && index < items_.size() ? items_.at(index) : QString();
+}
+
+void installChatListAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(chatListAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace tavren
