@@ -112,10 +112,13 @@ QByteArray threadListFrame(int count)
 
 QByteArray threadMessagesFrame(qsizetype bodyBytes)
 {
-    // Prose with a colour change every 64 characters, as a long log pasted with its colours.
+    // Prose with a colour change every few lines, as a long log pasted with its colours; the escape codes
+    // are rare enough that the frame stays within the largest payload accepted.
     QString body;
-    body.reserve(bodyBytes + 64);
-    const QString line = u"\x1b[32mThe quick brown fox jumps over the lazy dog, again and again.\r\n"_s;
+    body.reserve(bodyBytes + 512);
+    QString line = u"\x1b[32m"_s;
+    while (line.size() < 500)
+        line += u"The quick brown fox jumps over the lazy dog, again and again.\r\n"_s;
     while (body.size() + line.size() <= bodyBytes)
         body += line;
     const QJsonObject message { { "id", "1" }, { "forumId", "f1" }, { "subject", "A long post" },
