@@ -101,14 +101,27 @@ protected:
         return favorite;
     }
 
-    BoardsTab& makeTab()
+    BoardsTab& makeTab(BoardActions actions = {})
     {
         BoardsTab::Services services;
         services.defaults = &user;
         services.notifier = notifier.get();
         services.forumsSessionExists = [this](const QUuid& id) { return liveForums.contains(id); };
+        // A stand-in for each forums view, named after the level it shows, keeping the push it was given.
+        services.forumsView = [this](const QUuid&, const std::optional<HomeRoute>& route,
+                                  const std::function<void(const HomeRoute&)>& push, QWidget* parent) {
+            forumsPush = push;
+            auto* view = new QLabel(parent);
+            view->setObjectName(!route               ? u"forumsSplit"_s
+                    : route->as<HomeRoute::Forums>() ? u"forumsTree"_s
+                    : route->as<HomeRoute::Forum>()  ? u"forumsThreads"_s
+                                                     : u"forumsThread"_s);
+            return view;
+        };
+        if (!actions.terminal)
+            actions = recorder.actions();
         tab = std::make_unique<BoardsTab>(
-            store, monitor.get(), recorder.actions(), router, std::move(services));
+            store, monitor.get(), std::move(actions), router, std::move(services));
         tab->resize(1280, 800);
         tab->show();
         return *tab;
@@ -138,6 +151,7 @@ protected:
     HomeRouter router;
     Recorder recorder;
     QSet<QUuid> liveForums;
+    std::function<void(const HomeRoute&)> forumsPush;
     std::unique_ptr<BoardsTab> tab;
 };
 
@@ -503,6 +517,74 @@ TEST_F(BoardsTabTest, CardsAreNamedShowTheirFocusAndOpenTheirMenuOnShiftF10)
     menu->close();
     tab->slotsInOrder().value(1)->setFocus(Qt::TabFocusReason);
     EXPECT_FALSE(ring->isVisible());
+}
+
+// The board page's Forums tile leads into the forums a level at a time on the tab's own stack: the forum
+// list above the page, a forum's threads above that, then one thread; Back walks down again, and Back past
+// the forum list closes the forums as their Close does.  The list's Forums tile keeps the whole-tab face.
+TEST_F(BoardsTabTest, TheBoardPagesForumsTileStacksEachForumsLevelAndBackReturnsToThePage)
+{
+    const Favorite pellary = add(u"Pellary"_s, true);
+    const QUuid session = QUuid::createUuid();
+    liveForums.insert(session);
+    BoardActions actions = recorder.actions();
+    actions.forumsSession = [&](const Favorite&) -> std::optional<QUuid> { return session; };
+    makeTab(actions);
+    tab->openBoard(pellary);
+    auto* page = qobject_cast<BoardHomeView*>(tab->currentPage());
+    ASSERT_NE(page, nullptr);
+    page->findChild<QAbstractButton*>(u"forumsTile"_s)->click();
+    EXPECT_EQ(router.forums(), session);
+    EXPECT_EQ(router.tab(), HomeTab::boards);
+    EXPECT_FALSE(tab->showsEmbeddedForums());
+
+    const QString forumID = u"f1"_s;
+    const QString rootID = u"42"_s;
+    const struct {
+        QList<HomeRoute> path;
+        const char* page;
+    } levels[] = {
+        { { HomeRoute::board(pellary.id), HomeRoute::forums(session) }, "forumsTree" },
+        { { HomeRoute::board(pellary.id), HomeRoute::forums(session), HomeRoute::forum(session, forumID) },
+            "forumsThreads" },
+        { { HomeRoute::board(pellary.id), HomeRoute::forums(session), HomeRoute::forum(session, forumID),
+              HomeRoute::thread(session, rootID) },
+            "forumsThread" },
+    };
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.page);
+        if (level.path.size() > 2) {
+            // The level's view pushes the next one through the action it was built with.
+            ASSERT_TRUE(forumsPush);
+            forumsPush(level.path.last());
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(tab->path(), level.path);
+        ASSERT_NE(tab->currentPage(), nullptr);
+        EXPECT_EQ(tab->currentPage()->objectName(), QString::fromLatin1(level.page));
+        EXPECT_EQ(tab->findChild<QLabel*>(u"title"_s)->text(), u"Forums"_s);
+        EXPECT_TRUE(tab->findChild<QWidget*>(u"back"_s)->isVisible());
+    }
+
+    for (const char* below : { "forumsThreads", "forumsTree" }) {
+        tab->findChild<QToolButton*>(u"back"_s)->click();
+        EXPECT_EQ(tab->currentPage()->objectName(), QString::fromLatin1(below));
+        EXPECT_TRUE(recorder.endedForums.isEmpty());
+    }
+    std::optional<QUuid> shownWhenEnded = QUuid();
+    recorder.onEndForums = [&] { shownWhenEnded = router.forums(); };
+    tab->findChild<QToolButton*>(u"back"_s)->click();
+    EXPECT_EQ(tab->path(), QList<HomeRoute> { HomeRoute::board(pellary.id) });
+    EXPECT_NE(qobject_cast<BoardHomeView*>(tab->currentPage()), nullptr);
+    EXPECT_EQ(recorder.endedForums, QList<QUuid> { session });
+    EXPECT_FALSE(shownWhenEnded);
+    EXPECT_FALSE(tab->showsEmbeddedForums());
+
+    // From the list, the card's Forums tile fills the tab with the three columns.
+    tab->back();
+    viewOf<BoardCard>(pellary)->findChild<ActionTile*>(u"forums"_s)->click();
+    EXPECT_TRUE(tab->showsEmbeddedForums());
+    EXPECT_NE(tab->findChild<QLabel*>(u"forumsSplit"_s), nullptr);
 }
 
 } // namespace

@@ -456,7 +456,31 @@ void BoardsTab::back()
     if (path_.isEmpty())
         return;
     path_.removeLast();
+    closeStackedForumsLeft();
     showTop();
+}
+
+bool BoardsTab::stackReaches(const QUuid& session) const
+{
+    for (const HomeRoute& route : path_) {
+        if (const auto* forums = route.as<HomeRoute::Forums>(); forums && forums->sessionID == session)
+            return true;
+    }
+    return false;
+}
+
+void BoardsTab::closeStackedForumsLeft()
+{
+    if (!stackedForums_ || stackReaches(*stackedForums_))
+        return;
+    // Back past the forum list closes the forums as their Close does: the router lets go, then the session
+    // ends.
+    const QUuid id = *std::exchange(stackedForums_, std::nullopt);
+    if (router_.forums() != id)
+        return;
+    router_.clearForums();
+    if (actions_.endForums)
+        actions_.endForums(id);
 }
 
 void BoardsTab::openBoard(const Favorite& favorite)
@@ -534,6 +558,15 @@ void BoardsTab::updateEmbeddedForums()
     const std::optional<QUuid> wanted = router_.forums();
     const bool lives = wanted && services_.forumsSessionExists && services_.forumsSessionExists(*wanted);
     const std::optional<QUuid> shown = lives ? wanted : std::nullopt;
+    if (shown && shown == stackedForums_)
+        return;
+    if (shown && !embeddedForums_ && !path_.isEmpty() && path_.last().as<HomeRoute::Board>()) {
+        // Asked for from a board's page: the forums go onto the stack above it, a level at a time, and Back
+        // returns to the page.
+        stackedForums_ = shown;
+        push(HomeRoute::forums(*shown));
+        return;
+    }
     if (shown == embeddedForums_)
         return;
     if (forumsPage_) {

@@ -37,7 +37,8 @@ class HomeRouter;
 // The home window's boards tab: every favourite in stored order, as cards in a grid or as one compact list,
 // with the header (title or way back, the layout picker, Refresh, Quick Connect, Add Board), the board
 // menus, reordering by drag or by the menu's moves, and its own stack of pages (a board's home, a forums
-// session).  While the router shows a forums session that still exists, that session fills the tab.
+// session's levels).  A forums session the router shows from a board's page goes onto the stack above that
+// page as its forum list; shown from anywhere else, while it still exists, it fills the tab.
 //
 // It reads the monitor's records in place: a change of records updates only the cards whose record
 // changed, and a change of favourites moves the existing cards (a changed favourite gets a new view in the
@@ -116,6 +117,8 @@ private:
     QWidget* makeRoutePage(const HomeRoute& route);
     void updateHeader();
     void refresh();
+    bool stackReaches(const QUuid& session) const;
+    void closeStackedForumsLeft();
     std::optional<boardstatus::Status> statusOf(const QUuid& favoriteID) const;
 
     FavoritesStore& store_;
@@ -140,6 +143,7 @@ private:
     QWidget* routePage_ = nullptr;
     QWidget* forumsPage_ = nullptr;
     std::optional<QUuid> embeddedForums_;
+    std::optional<QUuid> stackedForums_; // the forums session pushed above a board's page
     QToolButton* back_ = nullptr;
     QLabel* title_ = nullptr;
     QWidget* picker_ = nullptr;
