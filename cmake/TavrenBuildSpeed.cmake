@@ -26,6 +26,11 @@ elseif(NOT TAVREN_DEBUG_INFO STREQUAL "FULL")
     message(FATAL_ERROR "TAVREN_DEBUG_INFO is FULL or LINES, not ${TAVREN_DEBUG_INFO}")
 endif()
 
+# No precompiled headers in the GCC build: GCC reads the whole of one into memory in every unit that uses it
+# (90 MB for GoogleTest's header alone, 165 MB with Qt Core's common headers), and that cost as much as the
+# parsing it saved, also shared by every test program (REUSE_FROM) and with unity units of a few files.  The
+# clang fuzz build has one for the core (fuzz/CMakeLists.txt): clang reads only what a unit uses.
+
 # tavren_speed_up_test(TARGET): a test program's own files carry line tables only, which is what the
 # backtrace of a failing test needs; full debug information costs a quarter more compile time per file.
 # They are optimised only as far as debugging allows (-Og): a test's own code is assertions and setup,
