@@ -77,6 +77,10 @@ std::optional<QString> ChatSession::dmChannelOf(const QJsonObject& event) const
     const std::optional<QString> channel = json::text(event, "channel"_L1);
     if (!channel || channel->isEmpty())
         return std::nullopt;
+    // Boards also name the room in a direct message's "channel", which makes a conversation of that name:
+    // a room the user is in or the board lists stays a room, so its lines never leave it.
+    if (chatChannelName() == *channel || roomRows_.contains(*channel))
+        return std::nullopt;
     if (viewingDMChannel_ == *channel || dmConversations_.find(*channel))
         return channel;
     return std::nullopt;

@@ -144,6 +144,12 @@ TEST_F(ChatMessageEventTest, LinesNamingADirectConversationNeverLandInTheRoomOnV
     // A room's own line still lands in the room.
     event({ { "type", "message" }, { "user", "bob" }, { "body", "hi all" }, { "channel", "lobby" } });
     EXPECT_EQ(bodies(), QStringList({ "hi all" }));
+    // A direct message that names the room in its "channel", as boards do, makes no conversation of the room:
+    // the room's later lines stay in it.
+    event({ { "type", "dm" }, { "user", "bob" }, { "body", "psst" }, { "channel", "lobby" } });
+    event({ { "type", "attachment" }, { "user", "bob" }, { "body", "pic.png" },
+        { "url", "https://bbs.example/f/1" }, { "channel", "lobby" } });
+    EXPECT_EQ(bodies(), QStringList({ "hi all", "pic.png" }));
 
     event({ { "type", "dmView" }, { "user", "erin" }, { "channelName", "dm-e" } });
     advance(1s);

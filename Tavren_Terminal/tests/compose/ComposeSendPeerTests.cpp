@@ -66,7 +66,7 @@ TEST_F(ConnectedSendTest, EachFileIsUploadedWithAFreshTokenThenOneRequestGoesOut
     EXPECT_EQ(uploadedNames(), QStringList({ "one.txt", "two.pdf" }));
     const QJsonObject request = framesOf("send").first();
     EXPECT_EQ(request,
-        QJsonObject({ { "type", "send" }, { "to", " bob, carol@x.org, dave" }, { "subject", "\tHello " },
+        QJsonObject({ { "type", "send" }, { "to", "bob, carol@x.org, dave" }, { "subject", "\tHello " },
             { "body", "Hi there" }, { "htmlBody", "<b>Hi</b> there" }, { "inReplyTo", 42 },
             { "attachmentIds", QJsonArray { 101, 102 } } }));
     for (const ComposeAttachment& attachment : state.attachments)

@@ -161,7 +161,7 @@ TEST_F(TerminalWindowInTheApp, EachWindowIsNamedAfterItsBoardAndTheWindowMenuLis
     emit windowMenu->aboutToShow();
     QStringList titles;
     for (QAction* each : windowMenu->actions())
-        titles << (each->isSeparator() ? QStringLiteral("--") : each->text());
+        titles << (each->isSeparator() ? QStringLiteral("--") : QString(each->text()).remove(u'&'));
     EXPECT_EQ(titles, QStringList({ "Favorites", "--", "Night Owl", shellTitle }));
 }
 
@@ -189,9 +189,9 @@ TEST_F(TerminalWindowInTheApp, EveryAdvertisedKeyOfTheTerminalWindowRunsItsComma
     QAction* close = nullptr;
     QAction* quit = nullptr;
     for (QAction* each : commands) {
-        if (each->text() == "Close Window")
+        if (QString(each->text()).remove(u'&') == "Close Window")
             close = each;
-        else if (each->text() == "Quit")
+        else if (QString(each->text()).remove(u'&') == "Quit")
             quit = each;
     }
     ASSERT_TRUE(close && quit);
@@ -199,6 +199,10 @@ TEST_F(TerminalWindowInTheApp, EveryAdvertisedKeyOfTheTerminalWindowRunsItsComma
 
     for (QAction* each : commands) {
         if (each == close || each == quit)
+            continue;
+        // A command that cannot apply here is disabled, and the Edit items only show keys that the terminal
+        // view takes itself (its clipboard tests press them).
+        if (!each->isEnabled() || each->shortcutContext() == Qt::WidgetShortcut)
             continue;
         for (const QKeySequence& keys : each->shortcuts()) {
             QSignalSpy triggered(each, &QAction::triggered);
@@ -240,7 +244,7 @@ TEST_F(TerminalWindowInTheApp, AFontChangeReachesEveryOpenTerminalAndNoWindowOut
 
     QApplication::setActiveWindow(first);
     for (QAction* each : menu(first, "&View")->actions()) {
-        if (each->text() == "Bigger")
+        if (QString(each->text()).remove(u'&') == "Bigger")
             each->trigger();
     }
     EXPECT_GT(content(first)->sessionView().fontSize(), before);
@@ -273,7 +277,7 @@ TEST_F(TerminalWindowInTheApp, AFontChangeReachesEveryOpenTerminalAndNoWindowOut
     // Default Font Size gives the maximised window back at the default size: 80 by 24 cells.
     QApplication::setActiveWindow(second);
     for (QAction* each : menu(second, "&View")->actions()) {
-        if (each->text() == "Default Font Size")
+        if (QString(each->text()).remove(u'&') == "Default Font Size")
             each->trigger();
     }
     EXPECT_FALSE(second->isMaximized());
