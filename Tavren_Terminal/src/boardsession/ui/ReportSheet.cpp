@@ -1,6 +1,6 @@
 #include "boardsession/ui/ReportSheet.h"
 
-#include "platform/ui/NamedColor.h"
+#include "platform/ui/SecondaryLabel.h"
 #include "platform/ui/TextStyle.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -19,20 +19,6 @@
 namespace tavren {
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-QLabel* secondaryLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, namedColor(NamedColor::secondary, palette));
-    label->setPalette(palette);
-    return label;
-}
-
-} // namespace
 
 const QList<ReportSheet::Reason>& ReportSheet::reasons()
 {
