@@ -43,6 +43,9 @@ std::unique_ptr<QTextDocument> ChatRichTextDocument::document(
     QTextCursor cursor(document.get());
     QFont code = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     code.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() : 12);
+    // One edit block: the document tells its layout of one change at the end, not one per run (which
+    // lays the growing paragraph out again for every run).
+    cursor.beginEditBlock();
     for (const RichRun& run : text.runs) {
         QTextCharFormat format;
         format.setFont(run.isCode ? code : font);
@@ -69,6 +72,7 @@ std::unique_ptr<QTextDocument> ChatRichTextDocument::document(
         piece.replace(QLatin1Char('\n'), QChar::LineSeparator);
         cursor.insertText(piece, format);
     }
+    cursor.endEditBlock();
     return document;
 }
 
