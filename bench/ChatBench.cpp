@@ -10,6 +10,10 @@
 //                          results), each at two sizes; time_per_event stays flat when the handling is
 //                          linear in the flood
 //
+//   BM_HugeBody           one "message" frame of 30 MB in 64 KiB chunks: the main thread's time, its longest
+//                          single step (a chunk, or applying the event once a worker has read it) and
+//                          the worker's time beside them
+//
 //     build/release/bench/tavren_chat_bench    (a Release build; time_per_event is per frame)
 
 #include "boardsession/BoardTransport.h"
@@ -22,10 +26,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -269,6 +276,49 @@ BENCHMARK(BM_HostileFlood)
     ->ArgNames({ "flood", "events" })
     ->ArgsProduct({ { 0, 1, 2, 3, 4, 5 }, { 5000, 40000 } })
     ->Unit(benchmark::kMillisecond);
+
+void BM_HugeBody(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    QString body;
+    body.reserve(30'000'000);
+    while (body.size() < 30'000'000)
+        body += QStringLiteral("word *a* ");
+    const QByteArray stream = frame({ { "type", "message" }, { "user", "bob" }, { "body", body },
+        { "channel", "lobby" }, { "messageId", 1 } });
+    body.clear();
+    double longest = 0;
+    double worker = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rig = std::make_unique<Rig>();
+        rig->open("lobby");
+        state.ResumeTiming();
+        Clock::duration mainThread {};
+        const auto step = [&](auto&& work) {
+            const auto started = Clock::now();
+            work();
+            const Clock::duration took = Clock::now() - started;
+            mainThread += took;
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(took).count());
+        };
+        for (qsizetype at = 0; at < stream.size(); at += 65536)
+            step([&] { rig->transport->deliver(stream.mid(at, 65536)); });
+        const auto waited = Clock::now();
+        QThreadPool::globalInstance()->waitForDone();
+        worker = std::chrono::duration<double, std::milli>(Clock::now() - waited).count();
+        step([] { QCoreApplication::processEvents(); });
+        state.SetIterationTime(std::chrono::duration<double>(mainThread).count());
+        state.PauseTiming();
+        if (rig->session->chatMessages().size() != 1)
+            state.SkipWithError("the message did not arrive");
+        rig.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest_step_ms"] = longest;
+    state.counters["worker_wait_ms"] = worker;
+}
+BENCHMARK(BM_HugeBody)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

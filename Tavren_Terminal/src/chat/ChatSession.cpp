@@ -7,6 +7,10 @@
 #include "platform/Defaults.h"
 #include "transfers/FileTransferManager.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
 #include <cstdio>
 
 namespace tavren {
@@ -136,6 +140,7 @@ void ChatSession::installPreMarkerRoute()
 void ChatSession::resetConnectionState()
 {
     packetClient_.reset();
+    pendingEvents_.clear(); // a worker still reading an old frame hands its event to nobody
     magicBuffer_.clear();
     magicScanned_ = 0;
     cleanTail_.clear();
@@ -372,11 +377,64 @@ void ChatSession::handlePacket(quint8 type, const QByteArray& payload)
 {
     if (type != quint8(PacketClient::PacketType::json))
         return;
-    std::optional<QJsonObject> event = json::parseObject(payload);
-    if (!event)
+    auto pending = std::make_shared<PendingEvent>();
+    pendingEvents_.push_back(pending);
+    if (payload.size() <= ChatDecodedEvent::offThreadThreshold) {
+        pending->decoded = ChatDecodedEvent::decode(payload, false);
+        pending->ready = true;
+        applyPendingEvents();
         return;
-    const std::optional<QString> eventType = json::text(*event, "type"_L1);
-    emit eventReceived(*event);
+    }
+    // A large frame (a hostile body) is read and cut on a worker; what arrives meanwhile waits behind it,
+    // so that events still apply in arrival order.
+    QPointer<ChatSession> self(this);
+    QThreadPool::globalInstance()->start([self, pending, payload] {
+        ChatDecodedEvent decoded = ChatDecodedEvent::decode(payload, true);
+        // Back on the main thread through the application: the session may be gone by then.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, pending, decoded = std::move(decoded)]() mutable {
+                pending->decoded = std::move(decoded);
+                pending->ready = true;
+                if (self)
+                    self->applyPendingEvents();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ChatSession::applyPendingEvents()
+{
+    if (applyingEvents_)
+        return;
+    applyingEvents_ = true;
+    QPointer<ChatSession> self(this);
+    while (!pendingEvents_.empty() && pendingEvents_.front()->ready) {
+        const std::shared_ptr<PendingEvent> next = pendingEvents_.front();
+        pendingEvents_.pop_front();
+        if (!next->decoded.event)
+            continue;
+        wholeTexts_ = &next->decoded.wholeTexts;
+        applyEvent(*next->decoded.event);
+        if (!self)
+            return;
+        wholeTexts_ = nullptr;
+    }
+    applyingEvents_ = false;
+}
+
+std::optional<QString> ChatSession::wholeText(const QJsonObject& event, QLatin1StringView key) const
+{
+    if (wholeTexts_)
+        if (const auto found = wholeTexts_->constFind(key); found != wholeTexts_->constEnd())
+            return *found;
+    return json::text(event, key);
+}
+
+void ChatSession::applyEvent(const QJsonObject& event)
+{
+    const std::optional<QString> eventType = json::text(event, "type"_L1);
+    emit eventReceived(event);
     if (eventType == u"sessionEnd") {
         Log::debug([] { return std::string("[ChatSession] sessionEnd received"); });
         transport_->setSessionEndedCleanly();
@@ -387,10 +445,10 @@ void ChatSession::handlePacket(quint8 type, const QByteArray& payload)
         return;
     }
     if (eventType == u"error") {
-        handleBoardError(*event);
+        handleBoardError(event);
         return;
     }
-    dispatchEvent(eventType.value_or(u"message"_s), *event);
+    dispatchEvent(eventType.value_or(u"message"_s), event);
 }
 
 void ChatSession::handleBoardError(const QJsonObject& event)

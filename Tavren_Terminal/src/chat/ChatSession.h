@@ -3,6 +3,7 @@
 #include "app/AppChatSession.h"
 #include "boardsession/BoardTransport.h"
 #include "boardsession/ReportTarget.h"
+#include "chat/ChatDecodedEvent.h"
 #include "chat/ChatMessageList.h"
 #include "chat/ChatModel.h"
 #include "chat/ChatNeighbours.h"
@@ -20,6 +21,7 @@
 #include <QObject>
 #include <QUuid>
 
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -246,6 +248,11 @@ private:
     void setConnectionError(std::optional<QString> error);
     void setPendingOpen(std::optional<QString> target);
     void handleBoardError(const QJsonObject& event);
+    // Applies the decoded events in arrival order, up to the first that a worker is still reading.
+    void applyPendingEvents();
+    void applyEvent(const QJsonObject& event);
+    // The text of `key`: whole when the event's reader cut it, as the event holds it otherwise.
+    std::optional<QString> wholeText(const QJsonObject& event, QLatin1StringView key) const;
     // reconnect
     void startSequence(int firstAttempt);
     void startAttempt(int attempt);
@@ -356,6 +363,14 @@ private:
     std::optional<QUuid> historyAnchor_;
     std::optional<QList<ClientChatMessage>> historyBuffer_; // at most messageLimit lines
     LongBodyStore longBodies_;
+    struct PendingEvent {
+        ChatDecodedEvent decoded;
+        bool ready = false;
+    };
+    std::deque<std::shared_ptr<PendingEvent>> pendingEvents_;
+    bool applyingEvents_ = false;
+    // The whole texts of the event being applied, when its reader cut them.
+    const QHash<QString, QString>* wholeTexts_ = nullptr;
     bool newerMessagesDropped_ = false;
     ConversationCache conversationCache_;
     std::optional<QList<ClientChatMessage>> openingBuffer_;

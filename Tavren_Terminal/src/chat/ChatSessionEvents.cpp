@@ -89,7 +89,7 @@ void ChatSession::dispatchEvent(const QString& type, const QJsonObject& event)
             chatMessages_.removeIf([&](const ClientChatMessage& m) { return m.dbMessageId == number; });
     } else if (type == u"messageEdited") {
         std::optional<qint64> number = chatEventMessageId(event);
-        std::optional<QString> body = json::text(event, "newBody"_L1);
+        std::optional<QString> body = wholeText(event, "newBody"_L1);
         if (number && body)
             if (std::optional<qsizetype> row = chatMessages_.firstIndexOfNumber(*number))
                 chatMessages_.update(*row, [&](ClientChatMessage& m) {

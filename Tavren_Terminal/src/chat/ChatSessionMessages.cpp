@@ -54,7 +54,7 @@ ClientChatMessage ChatSession::buildLine(const QString& type, const QString& use
     line.timestamp = parsed.value_or(scheduler_->now());
     line.type = type;
     line.username = user;
-    setBody(line, json::text(event, "body"_L1).value_or(QString()));
+    setBody(line, wholeText(event, "body"_L1).value_or(QString()));
     line.channel = json::text(event, "channel"_L1).value_or(QString());
     line.dbMessageId = chatEventMessageId(event);
     if (type == u"attachment") {

@@ -3,7 +3,13 @@
 
 #include "ChatSessionFixture.h"
 
+#include "chat/ChatDecodedEvent.h"
 #include "chat/LongBodyStore.h"
+
+#include "AllocationCounter.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -82,6 +88,49 @@ TEST_F(ChatFloodTest, NoEventLeavesMoreThanTheMessageLimit)
         events(c.frames());
         EXPECT_EQ(session->chatMessages().size(), limit);
         EXPECT_EQ(session->chatMessages().first().body, c.firstBody);
+    }
+}
+
+// A frame too big to read on the main thread (a hostile board's body of megabytes) is read and cut on a
+// worker: the main thread sees only the shown head, once, and every event behind the frame waits for it.
+TEST_F(ChatFloodTest, AHugeFrameIsReadOffTheMainThreadWhichOnlySeesTheShownHead)
+{
+    const QString whole(2 * ChatDecodedEvent::offThreadThreshold, u'w');
+    const QJsonObject after { { "type", "message" }, { "body", "after" }, { "messageId", 2 } };
+    struct Case {
+        const char* name;
+        QList<QJsonObject> frames;
+    };
+    const Case cases[] = {
+        { "a message", { { { "type", "message" }, { "body", whole }, { "messageId", 1 } }, after } },
+        { "an edit",
+            { { { "type", "message" }, { "body", "short" }, { "messageId", 1 } },
+                { { "type", "messageEdited" }, { "messageId", 1 }, { "newBody", whole },
+                    { "channel", QString(ChatDecodedEvent::offThreadThreshold, u'c') } },
+                after } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeSession();
+        enterPacketMode();
+        const qsizetype before = c.frames.size() == 3 ? 1 : 0;
+        events(c.frames);
+        // Nothing of the big frame or behind it has been applied yet.
+        ASSERT_EQ(session->chatMessages().size(), before);
+        QThreadPool::globalInstance()->waitForDone();
+        std::size_t allocated = 0;
+        {
+            testing_support::AllocationCounter counter;
+            QCoreApplication::processEvents();
+            allocated = counter.bytes();
+        }
+        ASSERT_EQ(session->chatMessages().size(), 2);
+        const ClientChatMessage& shown = session->chatMessages().at(0);
+        EXPECT_EQ(shown.body, QString(shownBodyLimit, u'w') + shortenedMark.toString());
+        EXPECT_EQ(wholeBodyText(shown), whole);
+        EXPECT_EQ(session->chatMessages().at(1).body, "after");
+        // Applying it cost about what a shown body costs, far less than one copy of the whole text.
+        EXPECT_LT(allocated, std::size_t(whole.size()) / 4);
     }
 }
 
