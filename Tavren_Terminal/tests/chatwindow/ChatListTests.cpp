@@ -6,6 +6,7 @@
 #include "chat/ChatListGeometry.h"
 #include "chat/ChatListModel.h"
 #include "chat/ChatRowText.h"
+#include "chat/ui/BusyIndicator.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "platform/ui/Symbols.h"
 
@@ -130,6 +131,16 @@ TEST_F(ChatListTest, ReachingTheTopPagesInOlderHistoryOnlyWhenTheListWasShownLon
     advance(1ms);
     view.verticalScrollBar()->setValue(0);
     EXPECT_EQ(transport->sentRequests(), QStringList { u"/history 1001"_s });
+
+    // While the page loads, a turning indicator sits over the paging row; it goes when the page is in.
+    const auto indicator = [&] { return view.viewport()->findChild<BusyIndicator*>(); };
+    ASSERT_TRUE(session->isLoadingHistory());
+    ASSERT_TRUE(indicator());
+    EXPECT_TRUE(indicator()->isVisible());
+    EXPECT_TRUE(view.lineRect(0).contains(indicator()->geometry().center()));
+    event({ { "type", "historyBegin" }, { "hasMore", false } });
+    event({ { "type", "historyEnd" } });
+    EXPECT_FALSE(indicator()->isVisible());
 }
 
 TEST_F(ChatListTest, AnotherConversationHidesTheListUntilItsLinesAreInPlace)

@@ -4,6 +4,7 @@
 #include "chat/ChatSession.h"
 #include "chat/LinkPreviewPictures.h"
 #include "chat/ui/AttachmentCardView.h"
+#include "chat/ui/BusyIndicator.h"
 #include "chat/ui/ChatListAccessible.h"
 #include "chat/ui/ChatRowPainter.h"
 #include "chat/ui/LinkPreviewCardView.h"
@@ -84,6 +85,8 @@ ChatMessageListView::ChatMessageListView(ChatSession& session, QWidget* parent)
     connect(&session, &ChatSession::chatOpenTriggerChanged, this, &ChatMessageListView::messagesPlaced);
     connect(&session, &ChatSession::chatScrollTriggerChanged, this, &ChatMessageListView::messagesAppended);
     connect(&session, &ChatSession::historyStateChanged, this, &ChatMessageListView::anchorMoved);
+    connect(
+        &session, &ChatSession::historyStateChanged, this, [this] { placePagingIndicator(visibleRows()); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ChatMessageListView::scrolled);
 }
 
@@ -284,8 +287,30 @@ void ChatMessageListView::layOutViewport()
     }
     anchorAt(scrollTop()); // the first line on screen, now measured, carries the place from here on
     applyScrollBar();
-    placeCards(visibleRows());
+    const QList<int> rows = visibleRows();
+    placeCards(rows);
+    placePagingIndicator(rows);
     viewport()->update();
+}
+
+void ChatMessageListView::placePagingIndicator(const QList<int>& rows)
+{
+    const bool loading = session_ && session_->isLoadingHistory();
+    for (int row : rows) {
+        if (!loading || model_.entry(row).kind != ChatListEntry::Kind::pagingRow)
+            continue;
+        if (!pagingBusy_)
+            pagingBusy_ = new BusyIndicator(16, viewport());
+        const QRect line(
+            0, int(geometry_.top(row) - scrollTop()), viewport()->width(), geometry_.height(row));
+        QRect spot(QPoint(), pagingBusy_->sizeHint());
+        spot.moveCenter(line.center());
+        pagingBusy_->setGeometry(spot);
+        pagingBusy_->show();
+        return;
+    }
+    if (pagingBusy_)
+        pagingBusy_->hide();
 }
 
 void ChatMessageListView::anchorAt(qint64 y)

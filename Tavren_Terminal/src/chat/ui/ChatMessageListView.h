@@ -18,6 +18,8 @@
 
 namespace tavren {
 
+class BusyIndicator;
+
 class AttachmentCardView;
 class AttachmentThumbnails;
 class ChatSession;
@@ -150,6 +152,8 @@ private:
     void anchorAt(qint64 y);
     qint64 scrollTop() const;
     void placeCards(const QList<int>& rows);
+    // The turning indicator over the paging row while older history loads.
+    void placePagingIndicator(const QList<int>& rows);
     void changed(int first, int last);
     void messageChanged(const QUuid& messageId);
     void cardsResized();
@@ -210,6 +214,7 @@ private:
     AttachmentThumbnails* thumbnails_;
     LinkPreviewPictures* previewPictures_;
     QHash<QUuid, RowCards> cards_;
+    BusyIndicator* pagingBusy_ = nullptr;
     quint64 useCounter_ = 0;
 
     std::optional<QUuid> hovered_;

@@ -119,12 +119,12 @@ int ChatRowPainter::pagingRow(int width, QPainter* painter, QPoint origin) const
 {
     const QFont caption = sized(view_.fontSize_ - 1);
     const int height = QFontMetrics(caption).height() + 2 * dividerPadding;
-    if (painter) {
+    // While older history loads, the list lays a turning indicator over the row instead of the text.
+    const bool loading = view_.session_ && view_.session_->isLoadingHistory();
+    if (painter && !loading) {
         painter->setFont(caption);
         painter->setPen(namedColor(NamedColor::accent, palette_));
-        const bool loading = view_.session_ && view_.session_->isLoadingHistory();
-        painter->drawText(QRect(origin, QSize(width, height)), Qt::AlignCenter,
-            loading ? u"Loading…"_s : u"Load Earlier Messages"_s);
+        painter->drawText(QRect(origin, QSize(width, height)), Qt::AlignCenter, u"Load Earlier Messages"_s);
     }
     return height;
 }

@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -321,17 +322,30 @@ QWidget* ClientChatView::buildProgressScreen()
 
 QWidget* ClientChatView::buildConversation()
 {
+    // The header, the typing line and the composer run the whole width; between them the list and the
+    // side panel sit side by side.
     auto* content = new QWidget;
-    auto* row = new QHBoxLayout(content);
+    auto* outer = new QVBoxLayout(content);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    header_ = new ChatConversationHeader(*session_, content);
+    outer->addWidget(header_);
+    auto* headerLine = new QFrame(content);
+    headerLine->setObjectName(u"headerDivider"_s);
+    headerLine->setFrameShape(QFrame::HLine);
+    headerLine->setFrameShadow(QFrame::Plain);
+    headerLine->setStyleSheet(u"color: rgba(128,128,128,70);"_s);
+    outer->addWidget(headerLine);
+    auto* area = new QWidget(content);
+    auto* row = new QHBoxLayout(area);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    auto* conversationColumn = new QWidget(content);
+    outer->addWidget(area, 1);
+    auto* conversationColumn = new QWidget(area);
     auto* column = new QVBoxLayout(conversationColumn);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     row->addWidget(conversationColumn, 1);
-    header_ = new ChatConversationHeader(*session_, conversationColumn);
-    column->addWidget(header_);
     list_ = new ChatMessageListView(*session_, conversationColumn);
     list_->setPreviewHandler(
         [this](const QByteArray& data, const QString& filename) { showPreview(data, filename); });
@@ -341,7 +355,7 @@ QWidget* ClientChatView::buildConversation()
     emptyPane_->setObjectName(u"emptyPaneText"_s);
     emptyPane_->hide();
     column->addWidget(emptyPane_, 1);
-    typing_ = new QLabel(conversationColumn);
+    typing_ = new QLabel(content);
     typing_->setObjectName(u"typingLine"_s);
     QFont italic = textStyleFont(TextStyle::caption2, font());
     italic.setItalic(true);
@@ -351,12 +365,23 @@ QWidget* ClientChatView::buildConversation()
     QPalette secondary = typing_->palette();
     secondary.setColor(QPalette::WindowText, namedColor(NamedColor::secondary, secondary));
     typing_->setPalette(secondary);
-    column->addWidget(typing_);
-    composer_ = new ChatComposer(*session_, conversationColumn);
-    column->addWidget(composer_);
-    sidePanel_ = new ChatSidePanel(*session_, content);
+    outer->addWidget(typing_);
+    auto* composerLine = new QFrame(content);
+    composerLine->setFrameShape(QFrame::HLine);
+    composerLine->setFrameShadow(QFrame::Plain);
+    composerLine->setStyleSheet(u"color: rgba(128,128,128,70);"_s);
+    outer->addWidget(composerLine);
+    composer_ = new ChatComposer(*session_, content);
+    outer->addWidget(composer_);
+    sidePanelLine_ = new QFrame(area);
+    sidePanelLine_->setFrameShape(QFrame::VLine);
+    sidePanelLine_->setFrameShadow(QFrame::Plain);
+    sidePanelLine_->setStyleSheet(u"color: rgba(128,128,128,70);"_s);
+    row->addWidget(sidePanelLine_);
+    sidePanel_ = new ChatSidePanel(*session_, area);
     row->addWidget(sidePanel_);
     sidePanel_->setVisible(showingUserList_);
+    sidePanelLine_->setVisible(showingUserList_);
     drop_ = new DropReceivingView(
         content, [this](const QString& path) { handleDroppedFile(path); }, this);
     buildActionsAndComposer(content);
@@ -661,6 +686,7 @@ void ClientChatView::toggleUserList()
 {
     showingUserList_ = !showingUserList_;
     sidePanel_->setVisible(showingUserList_);
+    sidePanelLine_->setVisible(showingUserList_);
     if (showingUserList_ && session_)
         session_->requestWho();
     updateToolBar();
@@ -670,6 +696,7 @@ void ClientChatView::openUnreadBadge()
 {
     showingUserList_ = true;
     sidePanel_->setVisible(true);
+    sidePanelLine_->setVisible(true);
     if (session_)
         session_->requestWho();
     updateToolBar();

@@ -14,6 +14,7 @@
 
 class QAction;
 class QDialog;
+class QFrame;
 class QMessageBox;
 class QLabel;
 class QPushButton;
@@ -160,6 +161,7 @@ private:
     ChatMessageActions* actions_ = nullptr;
     ChatComposer* composer_ = nullptr;
     ChatSidePanel* sidePanel_ = nullptr;
+    QFrame* sidePanelLine_ = nullptr;
     ChatConversationHeader* header_ = nullptr;
     QLabel* typing_ = nullptr;
     QLabel* emptyPane_ = nullptr;
