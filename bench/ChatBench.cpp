@@ -11,8 +11,8 @@
 //                          linear in the flood
 //
 //   BM_HugeBody           one "message" frame of 30 MB in 64 KiB chunks: the main thread's time, its longest
-//                          single step (a chunk, or applying the event once a worker has read it) and
-//                          the worker's time beside them
+//                          single step (a chunk, or applying the event once a worker has read it),
+//                          the applying step alone (apply_ms) and the worker's time beside them
 //
 //     build/release/bench/tavren_chat_bench    (a Release build; time_per_event is per frame)
 
@@ -289,6 +289,7 @@ void BM_HugeBody(benchmark::State& state)
     body.clear();
     double longest = 0;
     double worker = 0;
+    double apply = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto rig = std::make_unique<Rig>();
@@ -300,14 +301,19 @@ void BM_HugeBody(benchmark::State& state)
             work();
             const Clock::duration took = Clock::now() - started;
             mainThread += took;
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(took).count());
+            const double ms = std::chrono::duration<double, std::milli>(took).count();
+            longest = std::max(longest, ms);
         };
         for (qsizetype at = 0; at < stream.size(); at += 65536)
             step([&] { rig->transport->deliver(stream.mid(at, 65536)); });
         const auto waited = Clock::now();
         QThreadPool::globalInstance()->waitForDone();
         worker = std::chrono::duration<double, std::milli>(Clock::now() - waited).count();
+        const double before = longest;
+        longest = 0;
         step([] { QCoreApplication::processEvents(); });
+        apply = longest;
+        longest = std::max(before, longest);
         state.SetIterationTime(std::chrono::duration<double>(mainThread).count());
         state.PauseTiming();
         if (rig->session->chatMessages().size() != 1)
@@ -317,6 +323,7 @@ void BM_HugeBody(benchmark::State& state)
     }
     state.counters["longest_step_ms"] = longest;
     state.counters["worker_wait_ms"] = worker;
+    state.counters["apply_ms"] = apply;
 }
 BENCHMARK(BM_HugeBody)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
