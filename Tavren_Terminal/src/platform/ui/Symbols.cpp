@@ -123,6 +123,10 @@ const QHash<QString, QStringList>& themeNames()
         { u"arrow.triangle.2.circlepath"_s, { u"view-refresh-symbolic"_s, u"view-refresh"_s } },
         { u"envelope.open"_s, { u"mail-read-symbolic"_s, u"mail-read"_s } },
         { u"bubble.left"_s, { u"mail-message-new-symbolic"_s, u"user-available"_s } },
+        // Alerts, by their kind.
+        { u"info.circle.fill"_s, { u"dialog-information-symbolic"_s } },
+        { u"questionmark.circle.fill"_s, { u"dialog-question-symbolic"_s } },
+        { u"exclamationmark.octagon.fill"_s, { u"dialog-error-symbolic"_s } },
         // The chat window's frame and its picture preview.
         { u"person.2"_s, { u"system-users"_s, u"user-available"_s } },
         { u"person.2.fill"_s, { u"system-users"_s, u"user-available"_s } },
