@@ -6,6 +6,7 @@
 #include "AccessibleNames.h"
 #include "RegisterBoardPeerFixture.h"
 
+#include "platform/ui/SheetSize.h"
 #include "register/ui/RegisterSheet.h"
 
 #include <QAbstractButton>
@@ -410,6 +411,28 @@ TEST_F(RegisterSheetPeer, EveryFocusableControlOfTheFormHasAName)
     EXPECT_EQ(unnamedFocusableReport(sheet.get()), "") << "with a generated password";
     part<QPushButton>(u"useMyOwn"_s).click();
     EXPECT_EQ(unnamedFocusableReport(sheet.get()), "") << "with the user's own";
+}
+
+// At 2× a laptop's screen has about 640 × 380 points of room: the sheet and its minimum give way to it,
+// and the form scrolls.
+TEST(RegisterSheetSize, TheSheetAndItsMinimumGiveWayToTheScreensRoom)
+{
+    const QSize wanted(500, 640);
+    const QSize minimum(RegisterSheet::sheetMinimumWidth, RegisterSheet::sheetMinimumHeight);
+    const struct {
+        QSize room;
+        QSize size;
+        QSize minimum;
+    } cases[] = {
+        { { 1920, 1050 }, wanted, minimum }, { { 1280, 600 }, { 500, 600 }, { 460, 520 } },
+        { { 640, 380 }, { 500, 380 }, { 460, 380 } }, { { 400, 300 }, { 400, 300 }, { 400, 300 } },
+        { {}, wanted, minimum }, // no screen known
+    };
+    for (const auto& fit : cases) {
+        const SheetSize fitted = sheetSizeWithin(wanted, minimum, fit.room);
+        EXPECT_EQ(fitted.size, fit.size) << fit.room.width() << "x" << fit.room.height();
+        EXPECT_EQ(fitted.minimum, fit.minimum) << fit.room.width() << "x" << fit.room.height();
+    }
 }
 
 TEST_F(RegisterSheetPeer, CopyMarksTheClipboardSecretAndTheCheckMarkLastsFromEachCopy)

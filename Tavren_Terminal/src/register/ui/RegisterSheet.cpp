@@ -2,6 +2,7 @@
 
 #include "connections/CommunityGuidelines.h"
 #include "platform/ui/SegmentButton.h"
+#include "platform/ui/SheetSize.h"
 #include "platform/ui/Symbols.h"
 #include "register/RegisterSession.h"
 #include "register/ui/CommunityGuidelinesView.h"
@@ -215,8 +216,7 @@ RegisterSheet::RegisterSheet(
 {
     setObjectName(u"registerSheet"_s);
     setWindowModality(Qt::WindowModal);
-    setMinimumSize(sheetMinimumWidth, sheetMinimumHeight);
-    resize(500, 640);
+    fitSheetToScreen(*this, { 500, 640 }, { sheetMinimumWidth, sheetMinimumHeight });
     showGuidelines_
         = !(services.guidelinesAccepted ? services.guidelinesAccepted() : CommunityGuidelines::isAccepted());
     fields_.password = RegisterSession::generatePassword();
