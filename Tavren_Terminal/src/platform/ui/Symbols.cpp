@@ -35,7 +35,7 @@ const QHash<QString, QStringList>& themeNames()
         { u"arrowshape.turn.up.right"_s, { u"mail-forward"_s } },
         // The favourites window and its sheets.
         { u"person.badge.key"_s, { u"dialog-password"_s } },
-        { u"person.badge.plus"_s, { u"contact-new"_s, u"list-add"_s } },
+        { u"person.badge.plus"_s, { u"contact-new-symbolic"_s, u"contact-new"_s, u"list-add"_s } },
         { u"envelope.fill"_s, { u"mail-unread"_s, u"mail-message-new"_s } },
         { u"text.bubble.fill"_s, { u"accessories-text-editor"_s, u"text-x-generic"_s } },
         { u"globe"_s, { u"network-workgroup"_s, u"applications-internet"_s } },
