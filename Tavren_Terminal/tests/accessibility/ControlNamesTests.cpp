@@ -10,6 +10,7 @@
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ChatTextView.h"
 #include "chat/ui/ClientChatView.h"
+#include "chat/ui/NewMessageSheet.h"
 #include "favorites/ui/QuickConnectPopover.h"
 #include "forums/ui/ComposerTextView.h"
 #include "platform/ui/KeyboardContextMenu.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace tavren {
@@ -120,6 +122,32 @@ TEST_F(ChatWindowNamesTest, TheMessagesTakeTheFocusAndShiftF10OpensTheNewestMess
     EXPECT_EQ(menus[0][0].toUuid(), session->chatMessages().last().id);
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
         menu->close();
+}
+
+TEST_F(ChatWindowNamesTest, TabReachesNewMessageAndSpaceOpensTheSheet)
+{
+    openConversation();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    auto* toolBar = view->findChild<QToolBar*>(u"chatToolBar"_s);
+    ASSERT_NE(toolBar, nullptr);
+    QWidget* newMessage = nullptr;
+    for (QAction* action : toolBar->actions())
+        if (action->text() == u"New Message"_s)
+            newMessage = toolBar->widgetForAction(action);
+    ASSERT_NE(newMessage, nullptr);
+
+    view->findChild<ChatTextView*>()->setFocus(Qt::OtherFocusReason);
+    // Round the window's focus chain once at most, as a keyboard user would.
+    for (int tab = 0; tab < 64 && QApplication::focusWidget() != newMessage; ++tab)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), newMessage);
+    EXPECT_EQ(view->findChild<NewMessageSheet*>(), nullptr);
+    QTest::keyClick(newMessage, Qt::Key_Space);
+    auto* sheet = view->findChild<NewMessageSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    sheet->close();
 }
 
 TEST(ControlNamesTest, QuickConnectAndTheFindBarNameTheirFields)

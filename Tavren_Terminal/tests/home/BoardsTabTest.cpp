@@ -280,7 +280,7 @@ TEST_F(BoardsTabTest, TheLayoutIsStoredAndCompactShowsRowsDividersAndTheHint)
     offline.onlineCount = 5;
     monitor->setStatuses({ { a.id, offline } });
     makeTab();
-    tab->findChild<QToolButton*>(u"compact"_s)->click();
+    tab->findChild<QAbstractButton*>(u"compact"_s)->click();
     EXPECT_EQ(tab->listStyle(), BoardListStyle::compact);
     EXPECT_EQ(user.stringValue(u"home.boards.listStyle"_s), u"compact"_s);
     EXPECT_TRUE(tab->findChild<QWidget*>(u"hint"_s)->isVisible());

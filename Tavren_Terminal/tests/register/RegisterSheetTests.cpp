@@ -3,11 +3,14 @@
 // password rules and languages, the copied password, a refused and a confirmed registration, and every way
 // out of the sheet.
 
+#include "AccessibleNames.h"
 #include "RegisterBoardPeerFixture.h"
 
+#include "platform/ui/SheetSize.h"
 #include "register/ui/RegisterSheet.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -370,6 +373,66 @@ TEST_F(RegisterSheetPeer, TheBoardsPolicyShapesTheForm)
     EXPECT_FALSE(sheet->fields().useOwnPassword);
     EXPECT_EQ(sheet->fields().password.size(), 19);
     EXPECT_EQ(lineText(u"problem"_s), u"At least 24 characters."_s);
+}
+
+TEST_F(RegisterSheetPeer, ThePasswordChoiceIsAPairOfRadioButtonsThatTheArrowKeysMove)
+{
+    openConnected();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    auto& generate = part<QPushButton>(u"generateOne"_s);
+    auto& own = part<QPushButton>(u"useMyOwn"_s);
+    const auto announced = [](QPushButton& segment) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&segment);
+        return std::pair { node->role(), bool(node->state().checked) };
+    };
+    EXPECT_EQ(announced(generate), std::pair(QAccessible::RadioButton, true));
+    EXPECT_EQ(announced(own), std::pair(QAccessible::RadioButton, false));
+
+    generate.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&generate, Qt::Key_Right);
+    EXPECT_EQ(announced(own), std::pair(QAccessible::RadioButton, true));
+    EXPECT_EQ(announced(generate), std::pair(QAccessible::RadioButton, false));
+    EXPECT_TRUE(sheet->fields().useOwnPassword);
+    EXPECT_TRUE(shows(u"ownPassword"_s));
+
+    own.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&own, Qt::Key_Left);
+    EXPECT_TRUE(generate.isChecked());
+    EXPECT_FALSE(sheet->fields().useOwnPassword);
+    EXPECT_TRUE(shows(u"generatedPassword"_s));
+}
+
+TEST_F(RegisterSheetPeer, EveryFocusableControlOfTheFormHasAName)
+{
+    openConnected();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    part<QAbstractButton>(u"optionalProfile"_s).click();
+    EXPECT_EQ(unnamedFocusableReport(sheet.get()), "") << "with a generated password";
+    part<QPushButton>(u"useMyOwn"_s).click();
+    EXPECT_EQ(unnamedFocusableReport(sheet.get()), "") << "with the user's own";
+}
+
+// At 2× a laptop's screen has about 640 × 380 points of room: the sheet and its minimum give way to it,
+// and the form scrolls.
+TEST(RegisterSheetSize, TheSheetAndItsMinimumGiveWayToTheScreensRoom)
+{
+    const QSize wanted(500, 640);
+    const QSize minimum(RegisterSheet::sheetMinimumWidth, RegisterSheet::sheetMinimumHeight);
+    const struct {
+        QSize room;
+        QSize size;
+        QSize minimum;
+    } cases[] = {
+        { { 1920, 1050 }, wanted, minimum }, { { 1280, 600 }, { 500, 600 }, { 460, 520 } },
+        { { 640, 380 }, { 500, 380 }, { 460, 380 } }, { { 400, 300 }, { 400, 300 }, { 400, 300 } },
+        { {}, wanted, minimum }, // no screen known
+    };
+    for (const auto& fit : cases) {
+        const SheetSize fitted = sheetSizeWithin(wanted, minimum, fit.room);
+        EXPECT_EQ(fitted.size, fit.size) << fit.room.width() << "x" << fit.room.height();
+        EXPECT_EQ(fitted.minimum, fit.minimum) << fit.room.width() << "x" << fit.room.height();
+    }
 }
 
 TEST_F(RegisterSheetPeer, CopyMarksTheClipboardSecretAndTheCheckMarkLastsFromEachCopy)

@@ -1,4 +1,5 @@
 // The settings window offscreen, over settings and a trust store of its own.
+#include "AccessibleNames.h"
 #include "SettingsTestSupport.h"
 
 #include "chat/ui/AvatarPickerView.h"
@@ -273,6 +274,15 @@ TEST_F(SettingsWindow, TheSettingsSceneShowsTheWindowWithTheChatsPictureAndPicke
     find<QPushButton>(*view, "pictureRow")->click();
     EXPECT_NE(qobject_cast<AvatarPickerView*>(view->picker()), nullptr);
     view->picker()->close();
+}
+
+TEST_F(SettingsWindow, EveryFocusableControlHasAName)
+{
+    for (const bool inSettingsWindow : { true, false }) {
+        const auto view = open(inSettingsWindow);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        EXPECT_EQ(test::unnamedFocusableReport(view.get()), "") << inSettingsWindow;
+    }
 }
 
 TEST_F(SettingsWindow, OutsideTheSettingsSceneDoneClosesTheWindow)

@@ -1,6 +1,7 @@
 // tavren-settings-gallery STATE: the settings window in one state, to be looked at, over settings of its own
 // in a temporary folder (defaults; off: notifications off; ssh: a login key and two trusted hosts, scrolled
-// to them; certificates: three pinned boards, scrolled to them).  Run it under tests/peers/with-keyring.sh.
+// to them; certificates: three pinned boards, scrolled to them; "--dark" after it: in a dark palette).  Run
+// it under tests/peers/with-keyring.sh.
 #include "PrivateKeyring.h"
 #include "chat/ui/AvatarPickerView.h"
 #include "chat/ui/UserAvatar.h"
@@ -14,6 +15,7 @@
 #include "shell/ui/TavrenClientApp.h"
 
 #include <QApplication>
+#include <QPalette>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -22,6 +24,25 @@
 using namespace tavren;
 
 namespace {
+
+// "--dark" anywhere among the arguments: the window in a dark palette, as a desktop's dark theme gives it.
+QPalette darkPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(30, 30, 32));
+    palette.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    palette.setColor(QPalette::Base, QColor(22, 22, 24));
+    palette.setColor(QPalette::AlternateBase, QColor(40, 40, 42));
+    palette.setColor(QPalette::Text, QColor(235, 235, 235));
+    palette.setColor(QPalette::Button, QColor(45, 45, 48));
+    palette.setColor(QPalette::ButtonText, QColor(235, 235, 235));
+    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::ToolTipBase, QColor(45, 45, 48));
+    palette.setColor(QPalette::ToolTipText, QColor(235, 235, 235));
+    palette.setColor(QPalette::PlaceholderText, QColor(150, 150, 155));
+    return palette;
+}
 
 void pinThreeBoards(SharedSuite& suite)
 {
@@ -48,6 +69,8 @@ void pinThreeBoards(SharedSuite& suite)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    if (app.arguments().contains(QStringLiteral("--dark")))
+        app.setPalette(darkPalette());
     const QString state = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("defaults");
     QTemporaryDir dir;
     Defaults defaults(dir.filePath("tavren-terminal.conf"));

@@ -251,6 +251,9 @@ void ClientChatView::buildToolBar()
     newMessage_ = toolBar_->addAction(symbolIcon(u"square.and.pencil"_s), u"New Message"_s);
     newMessage_->setToolTip(u"Send a direct message to anyone on this board"_s);
     connect(newMessage_, &QAction::triggered, this, [this] { setShowingNewMessage(true); });
+    // A tool bar's buttons take no focus; this one starts a conversation, which the keyboard must reach too.
+    if (QWidget* button = toolBar_->widgetForAction(newMessage_))
+        button->setFocusPolicy(Qt::StrongFocus);
     unreadBadge_ = toolBar_->addAction(symbolIcon(u"envelope.fill"_s), QString());
     connect(unreadBadge_, &QAction::triggered, this, &ClientChatView::openUnreadBadge);
     userList_ = toolBar_->addAction(symbolIcon(u"person.2.fill"_s), u"0"_s);

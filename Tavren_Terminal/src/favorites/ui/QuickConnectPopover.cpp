@@ -1,6 +1,7 @@
 #include "favorites/ui/QuickConnectPopover.h"
 
 #include "favorites/ui/FavoriteStyle.h"
+#include "platform/ui/SegmentButton.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -49,10 +50,8 @@ QuickConnectPopover::QuickConnectPopover(QWidget* parent)
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
     for (ConnectionProtocol protocol : QuickConnectForm::protocols()) {
-        auto* segment = new QPushButton(displayName(protocol));
+        auto* segment = new SegmentButton(displayName(protocol));
         segment->setObjectName(QStringLiteral("protocol:") + rawValue(protocol));
-        segment->setCheckable(true);
-        segment->setAutoDefault(false);
         segment->setChecked(protocol == form_.protocol());
         group->addButton(segment);
         picker->addWidget(segment, 1);

@@ -15,11 +15,11 @@
 #include "home/ui/PlainBoardRow.h"
 #include "platform/Defaults.h"
 #include "platform/ui/FocusRing.h"
+#include "platform/ui/SegmentButton.h"
 #include "platform/ui/Symbols.h"
 #include "status/FavoriteStatusMonitor.h"
 
 #include <QAction>
-#include <QButtonGroup>
 #include <QDrag>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,6 +60,29 @@ QToolButton* toolButton(const QString& symbol, const QString& title, const QStri
     button->setAccessibleName(title);
     button->setAutoRaise(true);
     button->setIconSize({ 18, 18 });
+    return button;
+}
+
+// One segment of the list style picker: its symbol in the button text colour, or in the highlight's text
+// colour while chosen, since the chosen segment is filled with the highlight.
+SegmentButton* symbolSegment(
+    const QString& symbol, const QString& title, const QString& name, QWidget* parent)
+{
+    auto* button = new SegmentButton(parent);
+    button->setObjectName(name);
+    const QPalette& palette = parent->palette();
+    QIcon icon;
+    for (const qreal ratio : { 1.0, 2.0 }) {
+        icon.addPixmap(
+            symbolPixmap(symbol, 18, palette.color(QPalette::ButtonText), ratio), QIcon::Normal, QIcon::Off);
+        icon.addPixmap(symbolPixmap(symbol, 18, palette.color(QPalette::HighlightedText), ratio),
+            QIcon::Normal, QIcon::On);
+    }
+    if (icon.isNull())
+        button->setText(title);
+    button->setIcon(icon);
+    button->setIconSize({ 18, 18 });
+    button->setAccessibleName(title);
     return button;
 }
 
@@ -153,18 +176,15 @@ QWidget* BoardsTab::makeHeader()
     auto* pickerRow = new QHBoxLayout(picker_);
     pickerRow->setContentsMargins(0, 0, 6, 0);
     pickerRow->setSpacing(0);
-    expanded_ = toolButton(u"rectangle.grid.1x2"_s, u"Expanded"_s, u"expanded"_s, picker_);
-    compact_ = toolButton(u"list.bullet"_s, u"Compact"_s, u"compact"_s, picker_);
-    auto* choices = new QButtonGroup(picker_);
-    for (QToolButton* button : { expanded_, compact_ }) {
-        button->setCheckable(true);
+    expanded_ = symbolSegment(u"rectangle.grid.1x2"_s, u"Expanded"_s, u"expanded"_s, picker_);
+    compact_ = symbolSegment(u"list.bullet"_s, u"Compact"_s, u"compact"_s, picker_);
+    groupSegments({ expanded_, compact_ }, picker_);
+    for (SegmentButton* button : { expanded_, compact_ }) {
         button->setToolTip(u"Expanded cards or a compact list"_s);
-        choices->addButton(button);
         pickerRow->addWidget(button);
     }
-    choices->setExclusive(true);
-    connect(expanded_, &QToolButton::clicked, this, [this] { setListStyle(BoardListStyle::expanded); });
-    connect(compact_, &QToolButton::clicked, this, [this] { setListStyle(BoardListStyle::compact); });
+    connect(expanded_, &SegmentButton::clicked, this, [this] { setListStyle(BoardListStyle::expanded); });
+    connect(compact_, &SegmentButton::clicked, this, [this] { setListStyle(BoardListStyle::compact); });
     row->addWidget(picker_);
     pageTools_ = new QHBoxLayout;
     pageTools_->setContentsMargins(0, 0, 0, 0);

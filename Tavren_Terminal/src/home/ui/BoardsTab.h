@@ -33,6 +33,7 @@ class Defaults;
 class FavoriteStatusMonitor;
 class FavoritesStore;
 class HomeRouter;
+class SegmentButton;
 
 // The home window's boards tab: every favourite in stored order, as cards in a grid or as one compact list,
 // with the header (title or way back, the layout picker, Refresh, Quick Connect, Add Board), the board
@@ -147,8 +148,8 @@ private:
     QToolButton* back_ = nullptr;
     QLabel* title_ = nullptr;
     QWidget* picker_ = nullptr;
-    QToolButton* expanded_ = nullptr;
-    QToolButton* compact_ = nullptr;
+    SegmentButton* expanded_ = nullptr;
+    SegmentButton* compact_ = nullptr;
     QList<QWidget*> listTools_;
     QHBoxLayout* pageTools_ = nullptr;
 };

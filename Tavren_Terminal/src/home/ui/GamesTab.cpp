@@ -8,12 +8,12 @@
 #include "home/ui/HomePalette.h"
 #include "home/ui/HomeTextStyle.h"
 #include "home/ui/MoveRow.h"
+#include "platform/ui/SegmentButton.h"
 #include "platform/ui/Symbols.h"
 #include "status/FavoriteStatusMonitor.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QButtonGroup>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -171,27 +171,15 @@ QWidget* GamesTab::makeSegments(QWidget* parent)
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(4, 8, 4, 0);
     row->setSpacing(0);
-    playSegment_ = new QPushButton(u"Play"_s, box);
+    playSegment_ = new SegmentButton(u"Play"_s, box);
     playSegment_->setObjectName(u"playSegment"_s);
-    yoursSegment_ = new QPushButton(box);
+    yoursSegment_ = new SegmentButton(box);
     yoursSegment_->setObjectName(u"yoursSegment"_s);
-    auto* group = new QButtonGroup(box);
-    group->setExclusive(true);
-    for (QPushButton* segment : { playSegment_, yoursSegment_ }) {
-        segment->setCheckable(true);
-        segment->setAutoDefault(false);
+    groupSegments({ playSegment_, yoursSegment_ }, box);
+    for (SegmentButton* segment : { playSegment_, yoursSegment_ }) {
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        group->addButton(segment);
         row->addWidget(segment, 1);
     }
-    playSegment_->setChecked(true);
-    // One control of two halves: the chosen one filled with the highlight.
-    box->setStyleSheet(
-        u"QPushButton { padding: 4px 12px; border: 1px solid palette(mid); background: palette(button); }"
-        "QPushButton:checked { background: palette(highlight); color: palette(highlighted-text); "
-        "border-color: palette(highlight); }"
-        "QPushButton#playSegment { border-top-left-radius: 6px; border-bottom-left-radius: 6px; }"
-        "QPushButton#yoursSegment { border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"_s);
     connect(playSegment_, &QPushButton::clicked, this, [this] { setSegment(home::GamesShow::play); });
     connect(yoursSegment_, &QPushButton::clicked, this, [this] { setSegment(home::GamesShow::yours); });
     return box;

@@ -30,6 +30,7 @@ class FavoriteStatusMonitor;
 class GameCard;
 class GameLinkRow;
 class MoveRow;
+class SegmentButton;
 
 // The home window's games tab: "Play", a grid of game cards per board with its door games, and "Your
 // games", the moves waiting for the user and the games waiting on others; a board filter once two boards
@@ -133,8 +134,8 @@ private:
 
     QToolButton* filter_ = nullptr;
     QMenu* filterMenu_ = nullptr;
-    QPushButton* playSegment_ = nullptr;
-    QPushButton* yoursSegment_ = nullptr;
+    SegmentButton* playSegment_ = nullptr;
+    SegmentButton* yoursSegment_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* noGamesBox_ = nullptr;
     EmptyNote* noGames_ = nullptr;

@@ -35,7 +35,7 @@ const QHash<QString, QStringList>& themeNames()
         { u"arrowshape.turn.up.right"_s, { u"mail-forward"_s } },
         // The favourites window and its sheets.
         { u"person.badge.key"_s, { u"dialog-password"_s } },
-        { u"person.badge.plus"_s, { u"contact-new"_s, u"list-add"_s } },
+        { u"person.badge.plus"_s, { u"contact-new-symbolic"_s, u"contact-new"_s, u"list-add"_s } },
         { u"envelope.fill"_s, { u"mail-unread"_s, u"mail-message-new"_s } },
         { u"text.bubble.fill"_s, { u"accessories-text-editor"_s, u"text-x-generic"_s } },
         { u"globe"_s, { u"network-workgroup"_s, u"applications-internet"_s } },
@@ -123,6 +123,10 @@ const QHash<QString, QStringList>& themeNames()
         { u"arrow.triangle.2.circlepath"_s, { u"view-refresh-symbolic"_s, u"view-refresh"_s } },
         { u"envelope.open"_s, { u"mail-read-symbolic"_s, u"mail-read"_s } },
         { u"bubble.left"_s, { u"mail-message-new-symbolic"_s, u"user-available"_s } },
+        // Alerts, by their kind.
+        { u"info.circle.fill"_s, { u"dialog-information-symbolic"_s } },
+        { u"questionmark.circle.fill"_s, { u"dialog-question-symbolic"_s } },
+        { u"exclamationmark.octagon.fill"_s, { u"dialog-error-symbolic"_s } },
         // The chat window's frame and its picture preview.
         { u"person.2"_s, { u"system-users"_s, u"user-available"_s } },
         { u"person.2.fill"_s, { u"system-users"_s, u"user-available"_s } },

@@ -1,6 +1,7 @@
 #include "register/ui/DeleteAccountButton.h"
 
 #include "platform/Scheduler.h"
+#include "platform/ui/AlertDecoration.h"
 #include "register/RegisterSession.h"
 
 #include <QHBoxLayout>
@@ -45,11 +46,7 @@ DeleteAccountButton::DeleteAccountButton(RegisterBoard board,
     button_ = new QPushButton(QString::fromUtf8(title));
     button_->setObjectName(QStringLiteral("deleteAccountButton"));
     button_->setAutoDefault(false);
-    // The destructive role: the label in the system's red.
-    QPalette red = button_->palette();
-    red.setColor(QPalette::Active, QPalette::ButtonText, QColor(0xD7, 0x00, 0x15));
-    red.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(0xD7, 0x00, 0x15));
-    button_->setPalette(red);
+    styleDestructive(*button_);
     progress_ = new QProgressBar;
     progress_->setObjectName(QStringLiteral("deleting"));
     progress_->setRange(0, 0);

@@ -1,12 +1,13 @@
 #include "register/ui/RegisterSheet.h"
 
 #include "connections/CommunityGuidelines.h"
+#include "platform/ui/SegmentButton.h"
+#include "platform/ui/SheetSize.h"
 #include "platform/ui/Symbols.h"
 #include "register/RegisterSession.h"
 #include "register/ui/CommunityGuidelinesView.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -215,8 +216,7 @@ RegisterSheet::RegisterSheet(
 {
     setObjectName(u"registerSheet"_s);
     setWindowModality(Qt::WindowModal);
-    setMinimumSize(sheetMinimumWidth, sheetMinimumHeight);
-    resize(500, 640);
+    fitSheetToScreen(*this, { 500, 640 }, { sheetMinimumWidth, sheetMinimumHeight });
     showGuidelines_
         = !(services.guidelinesAccepted ? services.guidelinesAccepted() : CommunityGuidelines::isAccepted());
     fields_.password = RegisterSession::generatePassword();
@@ -228,6 +228,8 @@ RegisterSheet::RegisterSheet(
     guidelinesPage_ = new CommunityGuidelinesView;
     auto* scroll = new QScrollArea;
     scroll->setObjectName(u"form"_s);
+    // The form scrolls, and so takes the focus: a reader says which form it is.
+    scroll->setAccessibleName(RegisterForm::title(RegisterForm::Mode::form));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -333,22 +335,16 @@ QWidget* RegisterSheet::makePasswordCard()
     Panel* panel = card(u"key.fill"_s, title, content);
     title->setText(u"Password"_s);
 
-    // Two buttons stand for the segmented choice between a generated password and the user's own.
+    // The segmented choice between a generated password and the user's own.
     auto* choice = new QHBoxLayout;
     choice->setSpacing(0);
-    generateChoice_ = new QPushButton(u"Generate One"_s);
+    generateChoice_ = new SegmentButton(u"Generate One"_s);
     generateChoice_->setObjectName(u"generateOne"_s);
-    ownChoice_ = new QPushButton(u"Use My Own"_s);
+    ownChoice_ = new SegmentButton(u"Use My Own"_s);
     ownChoice_->setObjectName(u"useMyOwn"_s);
-    auto* group = new QButtonGroup(panel);
-    for (QPushButton* button : { generateChoice_, ownChoice_ }) {
-        button->setCheckable(true);
-        button->setAutoDefault(false);
-        group->addButton(button);
-        choice->addWidget(button);
-    }
-    group->setExclusive(true);
-    generateChoice_->setChecked(true);
+    groupSegments({ generateChoice_, ownChoice_ }, panel);
+    choice->addWidget(generateChoice_);
+    choice->addWidget(ownChoice_);
     choice->addStretch();
     content->addLayout(choice);
     connect(ownChoice_, &QPushButton::toggled, this, &RegisterSheet::setUseOwnPassword);
@@ -378,8 +374,10 @@ QWidget* RegisterSheet::makePasswordCard()
     revealButton_ = iconButton(u"reveal"_s);
     copyButton_ = iconButton(u"copy"_s);
     copyButton_->setToolTip(u"Copy"_s);
+    copyButton_->setAccessibleName(u"Copy"_s);
     generateButton_ = iconButton(u"generate"_s);
     generateButton_->setToolTip(u"Generate another"_s);
+    generateButton_->setAccessibleName(u"Generate another"_s);
     setSymbol(*generateButton_, u"arrow.clockwise"_s);
     for (QToolButton* button : { revealButton_, copyButton_, generateButton_ })
         row->addWidget(button);
@@ -784,6 +782,7 @@ void RegisterSheet::refreshPassword()
     generatedText_->setText(RegisterForm::shownPassword(fields_.password, revealPassword_));
     setSymbol(*revealButton_, revealPassword_ ? u"eye.slash"_s : u"eye"_s);
     revealButton_->setToolTip(revealPassword_ ? u"Hide"_s : u"Reveal"_s);
+    revealButton_->setAccessibleName(revealButton_->toolTip());
     setSymbol(*copyButton_, copied_ ? u"checkmark"_s : u"doc.on.doc"_s);
     const std::optional<RegistrationPolicy>& policy = session_->policy();
     std::optional<RegisterForm::Line> problem;

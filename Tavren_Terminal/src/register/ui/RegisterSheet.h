@@ -24,6 +24,7 @@ class QToolButton;
 namespace tavren {
 
 class RegisterSession;
+class SegmentButton;
 
 // The sign-up sheet for one Tavren board: the community guidelines while not agreed to, then the form (a name
 // checked while the user types, an e-mail address, a generated or own password held to the board's rules, an
@@ -147,8 +148,8 @@ private:
     QLabel* statusIcon_ = nullptr;
     QLabel* statusText_ = nullptr;
     QLineEdit* emailField_ = nullptr;
-    QPushButton* generateChoice_ = nullptr;
-    QPushButton* ownChoice_ = nullptr;
+    SegmentButton* generateChoice_ = nullptr;
+    SegmentButton* ownChoice_ = nullptr;
     QWidget* ownPasswordBox_ = nullptr;
     QLineEdit* ownPasswordField_ = nullptr;
     QWidget* generatedRow_ = nullptr;

@@ -84,6 +84,8 @@ AppSettingsView::AppSettingsView(Parts parts, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    // The sections scroll, and so take the focus: a reader names them by the window.
+    scroll->setAccessibleName(u"Settings"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

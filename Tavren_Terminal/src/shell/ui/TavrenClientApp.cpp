@@ -14,6 +14,7 @@
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
 #include "platform/SecretStore.h"
+#include "platform/ui/AlertDecoration.h"
 #include "platform/ui/KeyboardContextMenu.h"
 #include "register/ui/CommunityGuidelinesGate.h"
 #include "settings/MyAvatar.h"
@@ -58,6 +59,7 @@ TavrenClientApp::TavrenClientApp(
     // Every window, the dock and Alt+Tab show our icon rather than the desktop's generic one.
     QApplication::setWindowIcon(appIcon());
     installKeyboardContextMenus();
+    installAlertDecoration();
     // The user's picture is announced to every window through the application's broadcasts.
     MyAvatar::setAnnouncer([](const QString& event) { AppEvents::shared().post(event); });
 
