@@ -58,6 +58,9 @@ public:
 
     // MARK: connection (ForumsSession.cpp)
     bool isConnected() const override;
+    // From `connect` until the session is refused, gives up or is ended: connecting, logged in or waiting
+    // to reconnect.
+    bool isConnecting() const override;
     void connect() override;
     void disconnect() override;
     void handlePreMagicData(const QByteArray& chunk);
@@ -189,6 +192,7 @@ private:
     BoardSessionLifecycle lifecycle_;
     std::unique_ptr<PacketClient> packetClient_;
     bool isForumsConnected_ = false;
+    bool hasStarted_ = false;
     std::optional<QString> connectionError_;
 
     QList<ForumConferenceNode> conferences_;
