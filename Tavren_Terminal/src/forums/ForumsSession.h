@@ -158,9 +158,11 @@ private:
     // events
     struct PendingEvent {
         bool ready = false;
+        bool readOffThread = false;
         ForumDecodedEvent decoded;
     };
     void applyPendingEvents();
+    static void releaseOffThread(std::shared_ptr<PendingEvent> applied);
     QList<ForumMessage> messagesOf(const QJsonObject& event, QLatin1StringView member) const;
     std::optional<ForumMessage> messageOf(const QJsonObject& event) const;
     void handleForumTree(const QJsonObject& event);
