@@ -8,14 +8,16 @@
 //   list
 //                               painted (the model reset and the view's first screenful); counter: rows laid
 //                               out
-//   BM_LargestFrame/0..2        an 8 MiB post, a 60 MiB post (the largest payload is 64 MiB) and a
-//                               100,000-thread list, each through the session into the split window until
+//   BM_LargestFrame/0..3        an 8 MiB post, a 60 MiB post (the largest payload is 64 MiB), a
+//                               100,000-thread list and the 60 MiB post sent again while it is open, each
+//                               in socket-sized reads through the session into the split window until
 //                               painted; counters: the longest main-thread step (ms) and the steps
 //
 //     build/bench/bench/tavren_forum_limits_bench    (a Release build; offscreen by itself)
 
 #include "ScriptedTransport.h"
 
+#include "connections/TelnetClient.h"
 #include "forums/ANSIBodyRenderer.h"
 #include "forums/ForumsSession.h"
 #include "forums/ui/ClientForumsView.h"
@@ -29,6 +31,7 @@
 #include <QJsonArray>
 #include <QListView>
 #include <QTextDocument>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -215,8 +218,12 @@ template <typename Done> Steps handleFrame(LimitsBoard& board, const QByteArray&
 {
     Steps steps;
     auto started = Clock::now();
-    board.transport->deliver(frame);
-    steps.add(Clock::now() - started);
+    // In the reads a socket delivers, each its own step, as the Telnet client hands them over.
+    for (qsizetype at = 0; at < frame.size(); at += TelnetClient::maxReadSize) {
+        started = Clock::now();
+        board.transport->deliver(frame.sliced(at, std::min(TelnetClient::maxReadSize, frame.size() - at)));
+        steps.add(Clock::now() - started);
+    }
     const auto deadline = Clock::now() + 300s;
     while (Clock::now() < deadline) {
         started = Clock::now();
@@ -284,13 +291,22 @@ void BM_LargestFrame(benchmark::State& state)
     LimitsBoard& board = limitsBoard();
     const int which = int(state.range(0));
     const QByteArray frame = which == 0 ? threadMessagesFrame(8 * 1024 * 1024)
-        : which == 1                    ? threadMessagesFrame(60 * 1024 * 1024)
+        : which == 1 || which == 3      ? threadMessagesFrame(60 * 1024 * 1024)
                                         : threadListFrame(100000);
-    state.SetLabel(which == 0 ? "8 MiB post" : which == 1 ? "60 MiB post" : "100,000 threads");
+    const char* labels[] = { "8 MiB post", "60 MiB post", "100,000 threads", "60 MiB post sent again" };
+    state.SetLabel(labels[which]);
     for (auto _ : state) {
         resetToOneThread(board);
         Steps steps;
-        if (which == 2) {
+        if (which == 3) {
+            // The open thread's answer again, as after a reconnect: the same post compared and replaced.
+            board.view->model().chooseThread(u"1"_s);
+            board.transport->deliver(frame);
+            QThreadPool::globalInstance()->waitForDone();
+            board.settle();
+            steps = handleFrame(
+                board, frame, [&] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+        } else if (which == 2) {
             steps = handleFrame(board, frame, [&] { return board.session->threads().size() == 100000; });
         } else {
             board.view->model().chooseThread(u"1"_s);
@@ -309,7 +325,7 @@ void BM_LargestFrame(benchmark::State& state)
         state.counters["steps"] = steps.count;
     }
 }
-BENCHMARK(BM_LargestFrame)->DenseRange(0, 2)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargestFrame)->DenseRange(0, 3)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

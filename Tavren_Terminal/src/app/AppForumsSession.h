@@ -22,6 +22,10 @@ public:
 
     // Its Telnet connection is up.
     virtual bool isConnected() const = 0;
+    // Started and on its way to the forums or there: neither refused, given up nor ended.
+    virtual bool isConnecting() const { return false; }
+    // A request for the board's forums reuses a live session rather than starting a second login.
+    bool isLive() const { return isConnected() || isConnecting(); }
     // Starts the connection with automatic login in forums mode; returns at once.
     virtual void connect() = 0;
     // Ends the session as closed by the user.

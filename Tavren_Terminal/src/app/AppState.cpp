@@ -268,7 +268,8 @@ std::optional<QUuid> AppState::createForumsSession(
 {
     if (AppForumsSession* existing = forumsSessions_.findFirst(
             [&](const AppForumsSession& session) { return session.favorite().id == favorite.id; })) {
-        if (existing->isConnected()) {
+        // A session still logging in is live: a second click while it connects must not restart it.
+        if (existing->isLive()) {
             Log::debug([&] {
                 return "[AppState] createForumsSession: session already exists for " + address(favorite);
             });

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace tavren {
 
@@ -132,8 +133,17 @@ void PacketClient::drainBuffer()
             }
             break;
         }
-        QByteArray payload = buffer_.sliced(readOffset_ + headerSize, frame.length);
-        readOffset_ += frame.frameSize();
+        QByteArray payload;
+        if (readOffset_ + frame.frameSize() == buffer_.size()) {
+            // The buffer's last frame (a large one always is): the buffer becomes its payload, its front
+            // dropped in place, rather than tens of megabytes copied in one step.
+            payload = std::exchange(buffer_, QByteArray());
+            payload.remove(0, readOffset_ + headerSize);
+            readOffset_ = 0;
+        } else {
+            payload = buffer_.sliced(readOffset_ + headerSize, frame.length);
+            readOffset_ += frame.frameSize();
+        }
         if (onPacket) {
             onPacket(*packetType(frame.typeByte), payload);
             if (!self)

@@ -56,11 +56,55 @@ void ForumThreadList::replaceAll(QList<ForumMessage> messages)
 {
     if (messages == messages_)
         return;
-    beginResetModel();
-    messages_ = std::move(messages);
+    // A page loaded again is mostly the page shown: the rows both share at either end stay (changed where
+    // they differ) and only the rows between are removed and inserted, so that a view keeps its place.
+    const qsizetype oldSize = messages_.size();
+    const qsizetype newSize = messages.size();
+    qsizetype head = 0;
+    while (head < oldSize && head < newSize && messages_[head].id == messages[head].id)
+        ++head;
+    qsizetype tail = 0;
+    while (tail < oldSize - head && tail < newSize - head
+        && messages_[oldSize - 1 - tail].id == messages[newSize - 1 - tail].id)
+        ++tail;
+    if (head + tail == 0) {
+        beginResetModel();
+        messages_ = std::move(messages);
+        reindex();
+        endResetModel();
+        emit changed();
+        return;
+    }
+    if (oldSize - tail > head) {
+        beginRemoveRows({}, int(head), int(oldSize - tail - 1));
+        messages_.remove(head, oldSize - tail - head);
+        endRemoveRows();
+    }
+    if (newSize - tail > head) {
+        beginInsertRows({}, int(head), int(newSize - tail - 1));
+        messages_.insert(head, newSize - tail - head, ForumMessage {});
+        for (qsizetype row = head; row < newSize - tail; ++row)
+            messages_[row] = messages[row];
+        endInsertRows();
+    }
     reindex();
-    endResetModel();
+    changeRows(std::move(messages));
     emit changed();
+}
+
+void ForumThreadList::changeRows(QList<ForumMessage> messages)
+{
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype row = 0; row < messages_.size(); ++row) {
+        if (messages_[row] == messages[row])
+            continue;
+        messages_[row] = std::move(messages[row]);
+        first = first < 0 ? row : first;
+        last = row;
+    }
+    if (first >= 0)
+        emit dataChanged(index(int(first)), index(int(last)));
 }
 
 qsizetype ForumThreadList::appendNew(const QList<ForumMessage>& messages)

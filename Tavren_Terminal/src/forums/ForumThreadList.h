@@ -33,6 +33,7 @@ public:
     bool contains(const QString& id) const { return ids_.contains(id); }
     std::optional<qsizetype> indexOf(const QString& id) const;
 
+    // The rows both lists share at their start and end stay; those between are replaced.
     void replaceAll(QList<ForumMessage> messages);
     // Appends those of `messages` not yet listed, in order; the number appended.
     qsizetype appendNew(const QList<ForumMessage>& messages);
@@ -52,6 +53,8 @@ signals:
 
 private:
     void reindex();
+    // Rows of the same ids, row for row: those that differ are taken and reported as one change.
+    void changeRows(QList<ForumMessage> messages);
 
     QList<ForumMessage> messages_;
     QHash<QString, int> ids_; // id -> how many rows carry it (the board may list one twice)

@@ -12,6 +12,73 @@ ForumThreadListRows::ForumThreadListRows(ForumsViewModel& model, QObject* parent
     , model_(model)
     , shape_(measure())
 {
+    followThreadList();
+}
+
+void ForumThreadListRows::followThreadList()
+{
+    const ForumThreadList* threads = &model_.session().threads();
+    // While a search is shown the thread rows are results, which the thread list does not change.
+    auto listed = [this] { return !shape_.searching; };
+    connect(threads, &QAbstractItemModel::rowsAboutToBeInserted, this,
+        [this, listed](const QModelIndex&, int first, int last) {
+            if (listed()) {
+                changing_ = true;
+                beginInsertRows({}, threadsStart() + first, threadsStart() + last);
+            }
+        });
+    connect(threads, &QAbstractItemModel::rowsInserted, this,
+        [this, listed](const QModelIndex&, int first, int last) {
+            if (!listed())
+                return;
+            shape_.items += last - first + 1;
+            endInsertRows();
+            changing_ = false;
+        });
+    connect(threads, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+        [this, listed](const QModelIndex&, int first, int last) {
+            if (listed()) {
+                changing_ = true;
+                beginRemoveRows({}, threadsStart() + first, threadsStart() + last);
+            }
+        });
+    connect(threads, &QAbstractItemModel::rowsRemoved, this,
+        [this, listed](const QModelIndex&, int first, int last) {
+            if (!listed())
+                return;
+            shape_.items -= last - first + 1;
+            endRemoveRows();
+            changing_ = false;
+        });
+    connect(threads, &QAbstractItemModel::rowsAboutToBeMoved, this,
+        [this, listed](const QModelIndex&, int first, int last, const QModelIndex&, int destination) {
+            if (!listed())
+                return;
+            changing_ = true;
+            beginMoveRows(
+                {}, threadsStart() + first, threadsStart() + last, {}, threadsStart() + destination);
+        });
+    connect(threads, &QAbstractItemModel::rowsMoved, this, [this, listed] {
+        if (!listed())
+            return;
+        endMoveRows();
+        changing_ = false;
+    });
+    connect(threads, &QAbstractItemModel::dataChanged, this,
+        [this, listed](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+            if (listed())
+                emit dataChanged(
+                    index(threadsStart() + topLeft.row()), index(threadsStart() + bottomRight.row()));
+        });
+    connect(threads, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        changing_ = true;
+        beginResetModel();
+    });
+    connect(threads, &QAbstractItemModel::modelReset, this, [this] {
+        shape_ = measure();
+        endResetModel();
+        changing_ = false;
+    });
 }
 
 ForumThreadListRows::Shape ForumThreadListRows::measure() const
@@ -41,9 +108,37 @@ int ForumThreadListRows::total() const
 
 void ForumThreadListRows::reload()
 {
-    beginResetModel();
-    shape_ = measure();
-    endResetModel();
+    Shape next = measure();
+    const bool sameHead = !next.searching && !shape_.searching && next.description == shape_.description
+        && next.readOnly == shape_.readOnly && next.items == shape_.items;
+    if (!sameHead) {
+        beginResetModel();
+        shape_ = std::move(next);
+        endResetModel();
+        return;
+    }
+    reloadTail(next);
+}
+
+void ForumThreadListRows::reloadTail(const Shape& next)
+{
+    const int tail = shape_.leading + shape_.items;
+    const int oldRows = int(shape_.loadOlder) + int(shape_.trailingLine);
+    const int newRows = int(next.loadOlder) + int(next.trailingLine);
+    if (shape_.loadOlder == next.loadOlder && shape_.trailingLine == next.trailingLine)
+        return;
+    if (oldRows > 0) {
+        beginRemoveRows({}, tail, tail + oldRows - 1);
+        shape_.loadOlder = false;
+        shape_.trailingLine = false;
+        endRemoveRows();
+    }
+    if (newRows > 0) {
+        beginInsertRows({}, tail, tail + newRows - 1);
+        shape_.loadOlder = next.loadOlder;
+        shape_.trailingLine = next.trailingLine;
+        endInsertRows();
+    }
 }
 
 int ForumThreadListRows::rowCount(const QModelIndex& parent) const

@@ -30,10 +30,17 @@ bool ForumsSession::isConnected() const
     return transport_->isConnected();
 }
 
+bool ForumsSession::isConnecting() const
+{
+    return hasStarted_ && !lifecycle_.isIntentionallyDisconnected() && !hasGivenUp() && !connectionError_
+        && !lifecycle_.certificateRefusal();
+}
+
 // MARK: connecting
 
 void ForumsSession::connect()
 {
+    hasStarted_ = true;
     lifecycle_.beginConnect();
     dropPacketClient();
     // A refusal or an end of the schedule holds until the user tries again, which is this call.

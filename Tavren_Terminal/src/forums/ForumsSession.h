@@ -58,6 +58,9 @@ public:
 
     // MARK: connection (ForumsSession.cpp)
     bool isConnected() const override;
+    // From `connect` until the session is refused, gives up or is ended: connecting, logged in or waiting
+    // to reconnect.
+    bool isConnecting() const override;
     void connect() override;
     void disconnect() override;
     void handlePreMagicData(const QByteArray& chunk);
@@ -155,9 +158,11 @@ private:
     // events
     struct PendingEvent {
         bool ready = false;
+        bool readOffThread = false;
         ForumDecodedEvent decoded;
     };
     void applyPendingEvents();
+    static void releaseOffThread(std::shared_ptr<PendingEvent> applied);
     QList<ForumMessage> messagesOf(const QJsonObject& event, QLatin1StringView member) const;
     std::optional<ForumMessage> messageOf(const QJsonObject& event) const;
     void handleForumTree(const QJsonObject& event);
@@ -189,6 +194,7 @@ private:
     BoardSessionLifecycle lifecycle_;
     std::unique_ptr<PacketClient> packetClient_;
     bool isForumsConnected_ = false;
+    bool hasStarted_ = false;
     std::optional<QString> connectionError_;
 
     QList<ForumConferenceNode> conferences_;

@@ -28,6 +28,7 @@ void ForumsSession::handlePacket(PacketClient::PacketType type, const QByteArray
     }
     // A large frame (a long thread) is read on a worker; what arrives meanwhile waits behind it, so that
     // events still apply in arrival order.
+    pending->readOffThread = true;
     QPointer<ForumsSession> self(this);
     QThreadPool::globalInstance()->start([self, pending, payload, now] {
         ForumDecodedEvent decoded = ForumDecodedEvent::decode(payload, now, true);
@@ -52,7 +53,7 @@ void ForumsSession::applyPendingEvents()
         return;
     applyingEvents_ = true;
     while (!pendingEvents_.empty() && pendingEvents_.front()->ready) {
-        const std::shared_ptr<PendingEvent> next = pendingEvents_.front();
+        std::shared_ptr<PendingEvent> next = std::move(pendingEvents_.front());
         pendingEvents_.pop_front();
         if (!next->decoded.event)
             continue;
@@ -60,8 +61,17 @@ void ForumsSession::applyPendingEvents()
         emit eventReceived(*next->decoded.event);
         handleEvent(*next->decoded.event);
         decodedLists_ = nullptr;
+        if (next->readOffThread)
+            releaseOffThread(std::move(next));
     }
     applyingEvents_ = false;
+}
+
+void ForumsSession::releaseOffThread(std::shared_ptr<PendingEvent> applied)
+{
+    // A large event's object tree (a hundred thousand threads, or a post of tens of megabytes with what the
+    // reader kept of it) takes long to take apart; the worker that read it does that too.
+    QThreadPool::globalInstance()->start([applied = std::move(applied)]() mutable { applied.reset(); });
 }
 
 void ForumsSession::handleEvent(const QJsonObject& event)

@@ -131,7 +131,7 @@ struct FakeChatSession final : AppChatSession {
     SessionCalls calls;
 };
 
-template <typename Base> struct FakeBoardSession final : Base {
+template <typename Base> struct FakeBoardSession : Base {
     FakeBoardSession(const Favorite& favorite, KeychainHelper::Login login)
         : Base(favorite)
         , login(std::move(login))
@@ -147,7 +147,12 @@ template <typename Base> struct FakeBoardSession final : Base {
 };
 
 using FakeMailSession = FakeBoardSession<AppMailSession>;
-using FakeForumsSession = FakeBoardSession<AppForumsSession>;
+struct FakeForumsSession final : FakeBoardSession<AppForumsSession> {
+    using FakeBoardSession::FakeBoardSession;
+    bool isConnecting() const override { return connecting; }
+
+    bool connecting = false;
+};
 
 // Keeps a guarded pointer to every session it made, so that tests can reach them after the state took them.
 struct FakeSessionFactory final : SessionFactory {

@@ -150,12 +150,16 @@ TEST_F(AppStateSessions, MailSessionsAreReusedWhileLiveOrInTheBackground)
     }
 }
 
-TEST_F(AppStateSessions, ForumsSessionsAreReusedOnlyWhileConnected)
+TEST_F(AppStateSessions, ForumsSessionsAreReusedOnlyWhileLive)
 {
     test::LogCapture log;
     AppState& state = *state_;
     const QUuid first = *state.createForumsSession(board_);
     EXPECT_EQ(monitor_->opened, (std::vector<ViewMark> { { View::messages, board_.id } }));
+    factory_.forums[0]->connecting = true;
+    EXPECT_EQ(state.createForumsSession(board_), first) << "a second click while it logs in";
+    EXPECT_EQ(factory_.forums[0]->calls.connects, 1) << "the login is not started again";
+    factory_.forums[0]->connecting = false;
     factory_.forums[0]->connected = true;
     EXPECT_EQ(state.createForumsSession(board_), first);
     EXPECT_EQ(monitor_->opened.size(), 1u) << "the monitor is not told again";

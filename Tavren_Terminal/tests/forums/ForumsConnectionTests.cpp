@@ -77,6 +77,36 @@ TEST_F(ForumsSessionTest, ARefusedLoginIsNotRetriedAndItsSentenceStaysUntilConne
     EXPECT_EQ(transport->connects.size(), 2u);
 }
 
+// A request for the board's forums reuses the session exactly while it is live, so what matters is
+// where its life ends: a refusal, the end of the schedule and the user's close.
+TEST_F(ForumsSessionTest, ASessionIsLiveFromConnectUntilRefusedGivenUpOrEnded)
+{
+    EXPECT_FALSE(session->isLive()) << "never started";
+    session->connect();
+    EXPECT_TRUE(session->isLive()) << "connecting, the transport not up yet";
+    transport->comeUp();
+    transport->deliver("Welcome\r\n" + forumsMarker);
+    EXPECT_TRUE(session->isLive()) << "logged in";
+    transport->lose();
+    EXPECT_TRUE(session->isLive()) << "waiting to reconnect";
+    session->disconnect();
+    EXPECT_FALSE(session->isLive()) << "ended by the user";
+
+    session->connect();
+    transport->comeUp();
+    transport->deliver("Auto-login failed\r\n");
+    EXPECT_FALSE(session->isLive()) << "refused";
+
+    session->connect();
+    EXPECT_TRUE(session->isLive());
+    for (int attempt = 0; attempt <= ForumsSession::maxReconnectAttempts; ++attempt) {
+        transport->fail();
+        clock.advance(1min);
+    }
+    ASSERT_TRUE(session->hasGivenUp());
+    EXPECT_FALSE(session->isLive()) << "given up";
+}
+
 TEST_F(ForumsSessionTest, TheSecondRefusalTextIsFoundBehindASequenceThatIsNoColour)
 {
     session->connect();

@@ -9,11 +9,13 @@
 #include "forums/ui/ForumsConnectionBanner.h"
 #include "forums/ui/ForumsEmptyState.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
 
@@ -108,6 +110,42 @@ TEST_F(ForumsWindowTest, ChoosingAThreadShowsItAndClearingTheSelectionBringsBack
     settle();
     EXPECT_EQ(session->openThreadRootId(), std::nullopt);
     EXPECT_TRUE(window->placeholder()->isVisible());
+}
+
+// The thread list's changes reach the view as the same row changes, so that a refresh while a thread is
+// open keeps its selection and the view's place; the rows below the threads come and go by themselves.
+TEST_F(ForumsWindowTest, ARefreshedPageChangesOnlyItsNewRowsAndKeepsTheOpenThreadSelected)
+{
+    connectWithThreads(QJsonArray { messageJson("2"), messageJson("1") }, 2);
+    openWindow();
+    QListView* list = window->threadList()->list();
+    ForumThreadListRows& rows = window->threadList()->rows();
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    list->setCurrentIndex(rows.index(*rows.rowOf("1")));
+    settle();
+    ASSERT_EQ(session->openThreadRootId(), "1");
+    QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+
+    event({ { "type", "threadList" }, { "forumId", "f1" },
+        { "threads", QJsonArray { messageJson("3"), messageJson("2"), messageJson("1") } },
+        { "totalThreads", 3 } });
+    settle();
+    EXPECT_EQ(reset.size(), 0);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), *rows.rowOf("3"));
+    EXPECT_EQ(session->openThreadRootId(), "1") << "the open thread stays open";
+    EXPECT_EQ(list->currentIndex().row(), *rows.rowOf("1"));
+    EXPECT_EQ(window->threadList()->lines().filter("Subject").size(), 3);
+
+    // More threads than listed: "Load Older Threads" comes in below them, still without a reset.
+    event({ { "type", "threadList" }, { "forumId", "f1" },
+        { "threads", QJsonArray { messageJson("3"), messageJson("2"), messageJson("1") } },
+        { "totalThreads", 9 } });
+    settle();
+    EXPECT_EQ(reset.size(), 0);
+    EXPECT_TRUE(window->threadList()->lines().contains("Load Older Threads"));
+    EXPECT_NE(window->threadList()->loadOlderButton(), nullptr);
 }
 
 // The banner has a row of its own above the panes: while it shows, it covers none of the thread list's

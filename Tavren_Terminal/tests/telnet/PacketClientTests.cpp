@@ -149,6 +149,30 @@ TEST_F(PacketClientDrain, LargestPayloadIsAccepted)
         QByteArrayView(delivered[0].payload) == QByteArrayView(whole).sliced(PacketClient::headerSize));
 }
 
+// A frame of tens of megabytes must not be copied again in the one step that completes it: the bytes
+// gathered for it are handed over as they lie, and a frame behind it in the same chunk still comes whole.
+TEST_F(PacketClientDrain, ALargeFrameEndingTheBufferIsHandedOverWithoutACopy)
+{
+    const QByteArray large = frame(1, QByteArray(4 * TelnetClient::maxReadSize, 'x'));
+    const char* gathered = nullptr;
+    for (qsizetype at = 0; at < large.size(); at += TelnetClient::maxReadSize) {
+        gathered = packets.buffer().data();
+        packets.receive(
+            QByteArrayView(large).sliced(at, std::min(TelnetClient::maxReadSize, large.size() - at)));
+    }
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].payload.constData(), gathered + PacketClient::headerSize)
+        << "the payload is the gathered buffer";
+    EXPECT_TRUE(
+        QByteArrayView(delivered[0].payload) == QByteArrayView(large).sliced(PacketClient::headerSize));
+
+    packets.receive(frame(2, "next") + frame(1, "last"));
+    EXPECT_EQ(delivered.size(), 3u);
+    EXPECT_EQ(delivered[1], (Delivered { Type::binary, "next" }));
+    EXPECT_EQ(delivered[2], (Delivered { Type::json, "last" }));
+    EXPECT_TRUE(packets.buffer().isEmpty());
+}
+
 // A broken stream cannot be resynchronised: it is logged, dropped, and the connection reported lost.
 class PacketClientBroken : public TelnetClientTest { };
 

@@ -6,7 +6,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include <vector>
+#include <QHash>
+
+#include <optional>
 
 namespace tavren {
 
@@ -45,11 +47,33 @@ QTextCharFormat runFormat(const ANSIBodyRenderer::Run& run, const QFont& font, c
     return format;
 }
 
-struct FormatSpan {
-    int from;
-    int to;
-    std::size_t run;
+// What makes two runs look alike; a post's thousands of colour changes come from a handful of looks, so
+// each look's format is made and registered with the document once.
+struct RunLook {
+    std::optional<QRgb> foreground;
+    std::optional<QRgb> background;
+    bool bold = false;
+    QString link;
+    bool operator==(const RunLook&) const = default;
 };
+
+size_t qHash(const RunLook& look, size_t seed = 0)
+{
+    return qHashMulti(seed, look.foreground.value_or(0), look.foreground.has_value(),
+        look.background.value_or(0), look.background.has_value(), look.bold, look.link);
+}
+
+RunLook lookOf(const ANSIBodyRenderer::Run& run)
+{
+    RunLook look;
+    if (run.foreground)
+        look.foreground = run.foreground->rgba();
+    if (run.background)
+        look.background = run.background->rgba();
+    look.bold = run.bold;
+    look.link = run.link;
+    return look;
+}
 
 } // namespace
 
@@ -78,29 +102,23 @@ std::unique_ptr<QTextDocument> ForumBodyDocument::document(
     option.setWrapMode(rendered.isArt ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     document->setDefaultTextOption(option);
 
-    QString text;
-    std::vector<FormatSpan> spans;
-    spans.reserve(rendered.runs.size());
-    for (std::size_t index = 0; index < rendered.runs.size(); ++index) {
-        const int from = int(text.size());
-        appendShown(text, rendered.runs[index].text);
-        if (int(text.size()) > from)
-            spans.push_back({ from, int(text.size()), index });
-    }
-    // The most common look goes in with the text; only the other runs are laid over it.
-    const QTextCharFormat base = spans.empty()
-        ? runFormat(ANSIBodyRenderer::Run {}, font, proseColour)
-        : runFormat(rendered.runs[spans.front().run], font, proseColour);
+    // Each run is appended at the end with its own format.  Appending keeps every change at the end of the
+    // document's fragment tree, where it is cheap; laying formats over a text already in place would split
+    // fragments all over a tree as large as the number of runs, which grows faster than the runs do.
+    QHash<RunLook, QTextCharFormat> formats;
+    QString shown;
     QTextCursor cursor(document.get());
     cursor.beginEditBlock();
-    cursor.insertText(text, base);
-    for (const FormatSpan& span : spans) {
-        const QTextCharFormat format = runFormat(rendered.runs[span.run], font, proseColour);
-        if (format == base)
+    for (const ANSIBodyRenderer::Run& run : rendered.runs) {
+        shown.clear();
+        appendShown(shown, run.text);
+        if (shown.isEmpty())
             continue;
-        cursor.setPosition(span.from);
-        cursor.setPosition(span.to, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(format);
+        const RunLook look = lookOf(run);
+        auto format = formats.find(look);
+        if (format == formats.end())
+            format = formats.insert(look, runFormat(run, font, proseColour));
+        cursor.insertText(shown, *format);
     }
     if (isCut) {
         cursor.movePosition(QTextCursor::End);

@@ -103,7 +103,7 @@ void ForumThreadListPane::refresh()
 
 void ForumThreadListPane::placeLoadOlder()
 {
-    // The reset took the old button with its row.
+    // The row may be new, or its button gone with an earlier row; setIndexWidget deletes the one it replaces.
     loadOlder_ = nullptr;
     const int row = rows_->loadOlderRow();
     if (row < 0)
@@ -144,7 +144,7 @@ QStringList ForumThreadListPane::lines() const
 
 void ForumThreadListPane::selectionChanged()
 {
-    if (filling_ || model_.showsSearchResults())
+    if (filling_ || rows_->isChanging() || model_.showsSearchResults())
         return;
     const QModelIndexList selected = list_->selectionModel()->selectedIndexes();
     const QString id
