@@ -1,6 +1,9 @@
 #include "mail/MailListModel.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSet>
+#include <QThreadPool>
 
 namespace tavren {
 
@@ -27,8 +30,7 @@ void MailListModel::setEmails(const QList<ClientEmail>& emails)
     if (emails == emails_)
         return;
     emails_ = emails;
-    ++sortCount_;
-    apply(sortedEmails(emails_, sort_));
+    sortAndApply(Change::rows);
 }
 
 void MailListModel::setSort(EmailSort sort)
@@ -36,16 +38,48 @@ void MailListModel::setSort(EmailSort sort)
     if (sort == sort_)
         return;
     sort_ = sort;
+    sortAndApply(Change::order);
+}
+
+void MailListModel::sortAndApply(Change change)
+{
     ++sortCount_;
-    beginResetModel();
-    shown_ = sortedEmails(emails_, sort_);
-    endResetModel();
+    ++sortGeneration_;
+    if (emails_.size() >= backgroundSortFrom) {
+        sortInBackground(change);
+        return;
+    }
+    isSorting_ = false;
+    apply(sortedEmails(emails_, sort_), change);
+}
+
+void MailListModel::sortInBackground(Change change)
+{
+    isSorting_ = true;
+    QPointer<MailListModel> self(this);
+    const quint64 generation = sortGeneration_;
+    QThreadPool::globalInstance()->start([self, generation, change, emails = emails_, sort = sort_] {
+        QList<ClientEmail> sorted = sortedEmails(emails, sort);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, change, sorted = std::move(sorted)]() mutable {
+                if (!self || self->sortGeneration_ != generation)
+                    return;
+                self->isSorting_ = false;
+                self->apply(std::move(sorted), change);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 // Rows that stay keep their relative order when only removals, additions and field changes happened (a
 // delete, a page more, a read mark that leaves the order alone); then the views hear exactly those.
-void MailListModel::apply(QList<ClientEmail> sorted)
+void MailListModel::apply(QList<ClientEmail> sorted, Change change)
 {
+    if (change == Change::order) {
+        reset(std::move(sorted));
+        return;
+    }
     const QList<qint64> newIds = idsOf(sorted);
     const QSet<qint64> newSet(newIds.begin(), newIds.end());
     const QList<qint64> oldIds = idsOf(shown_);
@@ -59,10 +93,9 @@ void MailListModel::apply(QList<ClientEmail> sorted)
         if (oldSet.contains(id))
             keptNew.append(id);
     const bool unique = newSet.size() == newIds.size() && oldSet.size() == oldIds.size();
-    if (!unique || keptOld != keptNew) {
-        beginResetModel();
-        shown_ = std::move(sorted);
-        endResetModel();
+    // Another folder shares no row with the shown one: one reset is cheaper than a removal and an insertion.
+    if (!unique || keptOld != keptNew || (keptNew.isEmpty() && !shown_.isEmpty())) {
+        reset(std::move(sorted));
         return;
     }
     removeMissing(newSet);
@@ -73,6 +106,15 @@ void MailListModel::apply(QList<ClientEmail> sorted)
         shown_[row] = sorted[row];
         emit dataChanged(index(row), index(row));
     }
+    emit shownChanged();
+}
+
+void MailListModel::reset(QList<ClientEmail> sorted)
+{
+    beginResetModel();
+    shown_ = std::move(sorted);
+    endResetModel();
+    emit shownChanged();
 }
 
 void MailListModel::removeMissing(const QSet<qint64>& keep)
