@@ -2,5 +2,7 @@
 # against the same engine loading the same bytes from a file, with the loads counted while the selection
 # moves and the text size changes; and building the page of a 20 MiB plain body (against Python's re.sub
 # with the same link pattern on the same text) and of a 20 MiB HTML body with 50 inline pictures.
+# Qt's imported targets are seen only in the folder that found them: the web engine is found here too.
+find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets WebChannel)
 tavren_add_benchmark(tavren_mail_reader_bench SOURCES "${CMAKE_CURRENT_LIST_DIR}/MailReaderBench.cpp" LIBS tavren::ui)
 tavren_link_webviews(tavren_mail_reader_bench)
