@@ -3,7 +3,7 @@
 // drawn at 800 × 600 offscreen.  Each iteration measures the whole way from the frame to the drawn rows;
 // the counter "longest_main_step_ms" is the longest single piece of main-thread work on that way (the
 // frame's arrival, then each turn of the event loop, then the drawing), which is what the user feels as a
-// frozen window.  "main_ms" adds all those pieces up.
+// frozen window.
 // Run:  build/hb/bench/tavren_mail_folder_bench   (Release, QT_QPA_PLATFORM=offscreen)
 
 #include "mail/MailListModel.h"
@@ -73,29 +73,24 @@ void BM_MailFolder_FrameToFirstDrawnList(benchmark::State& state)
     const QByteArray payloads[] = { folderPayload("inbox", 1), folderPayload("Archive", folderSize + 1) };
     int at = 0;
     double longest = 0;
-    double mainTotal = 0;
     for (auto _ : state) {
         const QByteArray& payload = payloads[at++ % 2];
         const qint64 wanted = at % 2 == 1 ? 1 : folderSize + 1;
         auto step = BenchClock::now();
         session.handlePacket(PacketClient::PacketType::json, payload);
         double iterationLongest = millisecondsSince(step);
-        double iterationMain = iterationLongest;
         while (session.isDecodingPacket() || model.isSorting() || model.rowOf(wanted) < 0) {
             step = BenchClock::now();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             const double took = millisecondsSince(step);
             iterationLongest = std::max(iterationLongest, took);
-            iterationMain += took;
         }
         step = BenchClock::now();
         benchmark::DoNotOptimize(view.grab());
         const double drawn = millisecondsSince(step);
         longest = std::max({ longest, iterationLongest, drawn });
-        mainTotal += iterationMain + drawn;
     }
     state.counters["longest_main_step_ms"] = longest;
-    state.counters["main_ms"] = mainTotal / double(state.iterations());
     state.counters["bytes"] = double(payloads[0].size());
 }
 BENCHMARK(BM_MailFolder_FrameToFirstDrawnList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);

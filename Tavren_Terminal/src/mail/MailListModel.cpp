@@ -29,7 +29,7 @@ void MailListModel::setEmails(const QList<ClientEmail>& emails)
 {
     if (emails == emails_)
         return;
-    emails_ = emails;
+    releaseEmailList(std::exchange(emails_, emails));
     sortAndApply(Change::rows);
 }
 
@@ -58,18 +58,28 @@ void MailListModel::sortInBackground(Change change)
     isSorting_ = true;
     QPointer<MailListModel> self(this);
     const quint64 generation = sortGeneration_;
-    QThreadPool::globalInstance()->start([self, generation, change, emails = emails_, sort = sort_] {
-        QList<ClientEmail> sorted = sortedEmails(emails, sort);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, change, sorted = std::move(sorted)]() mutable {
-                if (!self || self->sortGeneration_ != generation)
-                    return;
-                self->isSorting_ = false;
-                self->apply(std::move(sorted), change);
-            },
-            Qt::QueuedConnection);
-    });
+    QThreadPool::globalInstance()->start(
+        [self, generation, change, emails = emails_, sort = sort_, shown = shown_]() mutable {
+            QList<ClientEmail> sorted = sortedEmails(emails, sort);
+            // Whether the rows are replaced at once is decided here too: it takes two sets of every id.
+            const bool whole = change == Change::order || shown.isEmpty() || replacesAll(shown, sorted);
+            shown = {};
+            emails = {};
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, generation, change, whole, sorted = std::move(sorted)]() mutable {
+                    if (!self || self->sortGeneration_ != generation) {
+                        releaseEmailList(std::move(sorted));
+                        return;
+                    }
+                    self->isSorting_ = false;
+                    if (whole)
+                        self->reset(std::move(sorted));
+                    else
+                        self->apply(std::move(sorted), change);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 // Rows that stay keep their relative order when only removals, additions and field changes happened (a
@@ -80,25 +90,12 @@ void MailListModel::apply(QList<ClientEmail> sorted, Change change)
         reset(std::move(sorted));
         return;
     }
-    const QList<qint64> newIds = idsOf(sorted);
-    const QSet<qint64> newSet(newIds.begin(), newIds.end());
-    const QList<qint64> oldIds = idsOf(shown_);
-    const QSet<qint64> oldSet(oldIds.begin(), oldIds.end());
-    QList<qint64> keptOld;
-    for (qint64 id : oldIds)
-        if (newSet.contains(id))
-            keptOld.append(id);
-    QList<qint64> keptNew;
-    for (qint64 id : newIds)
-        if (oldSet.contains(id))
-            keptNew.append(id);
-    const bool unique = newSet.size() == newIds.size() && oldSet.size() == oldIds.size();
-    // Another folder shares no row with the shown one: one reset is cheaper than a removal and an insertion.
-    if (!unique || keptOld != keptNew || (keptNew.isEmpty() && !shown_.isEmpty())) {
+    if (replacesAll(shown_, sorted)) {
         reset(std::move(sorted));
         return;
     }
-    removeMissing(newSet);
+    const QList<qint64> newIds = idsOf(sorted);
+    removeMissing(QSet<qint64>(newIds.begin(), newIds.end()));
     insertNew(sorted);
     for (int row = 0; row < shown_.size(); ++row) {
         if (shown_[row] == sorted[row])
@@ -109,10 +106,30 @@ void MailListModel::apply(QList<ClientEmail> sorted, Change change)
     emit shownChanged();
 }
 
+// The rows are replaced at once when ids repeat, when rows that stay changed their order, or when another
+// folder shares no row with the shown one (one reset is cheaper than a removal and an insertion).
+bool MailListModel::replacesAll(const QList<ClientEmail>& shown, const QList<ClientEmail>& sorted)
+{
+    const QList<qint64> newIds = idsOf(sorted);
+    const QSet<qint64> newSet(newIds.begin(), newIds.end());
+    const QList<qint64> oldIds = idsOf(shown);
+    const QSet<qint64> oldSet(oldIds.begin(), oldIds.end());
+    QList<qint64> keptOld;
+    for (qint64 id : oldIds)
+        if (newSet.contains(id))
+            keptOld.append(id);
+    QList<qint64> keptNew;
+    for (qint64 id : newIds)
+        if (oldSet.contains(id))
+            keptNew.append(id);
+    const bool unique = newSet.size() == newIds.size() && oldSet.size() == oldIds.size();
+    return !unique || keptOld != keptNew || (keptNew.isEmpty() && !shown.isEmpty());
+}
+
 void MailListModel::reset(QList<ClientEmail> sorted)
 {
     beginResetModel();
-    shown_ = std::move(sorted);
+    releaseEmailList(std::exchange(shown_, std::move(sorted)));
     endResetModel();
     emit shownChanged();
 }

@@ -51,6 +51,7 @@ private:
     void sortInBackground(Change change);
     void apply(QList<ClientEmail> sorted, Change change);
     void reset(QList<ClientEmail> sorted);
+    static bool replacesAll(const QList<ClientEmail>& shown, const QList<ClientEmail>& sorted);
     void removeMissing(const QSet<qint64>& keep);
     void insertNew(const QList<ClientEmail>& sorted);
 

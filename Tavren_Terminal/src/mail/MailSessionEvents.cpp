@@ -530,8 +530,9 @@ void MailSession::setEmailList(QList<ClientEmail> list)
 {
     if (emailList_ == list)
         return;
-    emailList_ = std::move(list);
+    QList<ClientEmail> old = std::exchange(emailList_, std::move(list));
     emit emailListChanged();
+    releaseEmailList(std::move(old));
 }
 
 void MailSession::setLoadingList(bool loading)

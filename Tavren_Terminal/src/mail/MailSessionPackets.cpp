@@ -101,6 +101,8 @@ void MailSession::finishDecodedPacket(DecodedPacket decoded)
             applyDecodedList(*decoded.event, std::move(*decoded.emails), decoded.folderRequestsBefore);
         else
             handleEmailEvent(*decoded.event);
+        // The decoded packet may hold 100,000 entries: it is freed where it was made.
+        QThreadPool::globalInstance()->start([doomed = std::move(*decoded.event)]() mutable { doomed = {}; });
     }
     applyQueuedPackets();
 }
