@@ -61,7 +61,13 @@ struct MailList {
         view.resize(800, 600);
         view.show();
     }
-    void frame() { benchmark::DoNotOptimize(view.grab()); }
+    // A list this long is sorted on a pool thread: the rows change once its answer is in.
+    void frame()
+    {
+        while (model.isSorting())
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        benchmark::DoNotOptimize(view.grab());
+    }
 };
 
 void BM_MailList_ReplaceAndFirstFrame(benchmark::State& state)
@@ -127,6 +133,7 @@ void BM_MailList_LoadMore50(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         list.model.setEmails(loaded);
+        list.frame();
         state.ResumeTiming();
         list.model.setEmails(more);
         list.frame();

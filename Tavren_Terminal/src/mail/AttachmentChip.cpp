@@ -2,9 +2,38 @@
 
 #include "transfers/DownloadFolder.h"
 
+#include <QMimeDatabase>
+
+#include <algorithm>
+
 namespace tavren {
 
 using namespace Qt::Literals::StringLiterals;
+
+std::optional<double> attachmentDownloadFraction(qint64 received, qint64 total)
+{
+    if (total <= 0)
+        return std::nullopt;
+    return std::clamp(double(std::max<qint64>(received, 0)) / double(total), 0.0, 1.0);
+}
+
+bool attachmentMayOpen(const QString& filename)
+{
+    static const QStringList runnable { u"application/x-executable"_s, u"application/x-sharedlib"_s,
+        u"application/x-desktop"_s, u"application/x-shellscript"_s, u"application/x-msdownload"_s,
+        u"application/x-ms-dos-executable"_s, u"application/x-msi"_s, u"application/x-ms-shortcut"_s,
+        u"application/x-perl"_s, u"text/x-python"_s, u"text/x-python3"_s, u"application/x-java-archive"_s,
+        u"application/x-java-jnlp-file"_s, u"application/vnd.appimage"_s, u"application/x-flatpak"_s,
+        u"application/x-deb"_s, u"application/x-rpm"_s, u"application/x-csh"_s, u"application/javascript"_s,
+        u"application/x-bat"_s, u"application/x-powershell"_s };
+    const QString name = attachmentSaveName(filename);
+    const QList<QMimeType> types = QMimeDatabase().mimeTypesForFileName(name);
+    for (const QMimeType& type : types)
+        for (const QString& each : runnable)
+            if (type.inherits(each))
+                return false;
+    return true;
+}
 
 QString attachmentSymbol(const QString& mimeType)
 {

@@ -115,7 +115,14 @@ void AttachmentDownload::receive()
     if (file_->write(chunk) != chunk.size()) {
         writeError_ = file_->errorString();
         reply_->abort();
+        return;
     }
+    if (chunk.isEmpty())
+        return;
+    received_ += chunk.size();
+    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+    total_ = length.isValid() ? length.toLongLong() : -1;
+    emit progressed();
 }
 
 void AttachmentDownload::finish()

@@ -36,11 +36,16 @@ public:
 
     const QUrl& url() const { return url_; }
     const QString& path() const { return path_; }
+    qint64 received() const { return received_; }
+    // The length the board announced; -1 while it gave none.
+    qint64 total() const { return total_; }
 
 signals:
     // Exactly one of the two, once; the object goes right after.
     void finished(const QString& path);
     void failed(const QString& reason);
+    // More of the file has come.
+    void progressed();
 
 private:
     AttachmentDownload(const QUrl& url, const QString& path);
@@ -56,6 +61,8 @@ private:
     std::unique_ptr<QSaveFile> file_;
     QString writeError_;
     bool ended_ = false;
+    qint64 received_ = 0;
+    qint64 total_ = -1;
 };
 
 } // namespace tavren

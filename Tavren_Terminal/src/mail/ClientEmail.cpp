@@ -1,5 +1,7 @@
 #include "mail/ClientEmail.h"
 
+#include <QThreadPool>
+
 #include "boardsession/BoardJson.h"
 #include "mail/MailShownText.h"
 
@@ -50,6 +52,14 @@ ClientEmail ClientEmail::withUnread(bool unread) const
     if (!unread)
         copy.threadHasUnread = false;
     return copy;
+}
+
+void releaseEmailList(QList<ClientEmail> list)
+{
+    constexpr qsizetype longList = 5000;
+    if (list.size() < longList || !list.isDetached())
+        return;
+    QThreadPool::globalInstance()->start([doomed = std::move(list)]() mutable { doomed = {}; });
 }
 
 } // namespace tavren

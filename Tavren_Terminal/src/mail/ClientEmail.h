@@ -44,4 +44,8 @@ struct ClientEmail {
     friend bool operator==(const ClientEmail&, const ClientEmail&) = default;
 };
 
+// Lets go of a list on a pool thread when it is long: freeing 100,000 entries' texts is work the main thread
+// need not do.  A short list, or one still shared elsewhere, simply goes here.
+void releaseEmailList(QList<ClientEmail> list);
+
 } // namespace tavren

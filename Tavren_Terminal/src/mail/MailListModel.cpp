@@ -1,6 +1,9 @@
 #include "mail/MailListModel.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSet>
+#include <QThreadPool>
 
 namespace tavren {
 
@@ -26,9 +29,8 @@ void MailListModel::setEmails(const QList<ClientEmail>& emails)
 {
     if (emails == emails_)
         return;
-    emails_ = emails;
-    ++sortCount_;
-    apply(sortedEmails(emails_, sort_));
+    releaseEmailList(std::exchange(emails_, emails));
+    sortAndApply(Change::rows);
 }
 
 void MailListModel::setSort(EmailSort sort)
@@ -36,19 +38,81 @@ void MailListModel::setSort(EmailSort sort)
     if (sort == sort_)
         return;
     sort_ = sort;
+    sortAndApply(Change::order);
+}
+
+void MailListModel::sortAndApply(Change change)
+{
     ++sortCount_;
-    beginResetModel();
-    shown_ = sortedEmails(emails_, sort_);
-    endResetModel();
+    ++sortGeneration_;
+    if (emails_.size() >= backgroundSortFrom) {
+        sortInBackground(change);
+        return;
+    }
+    isSorting_ = false;
+    apply(sortedEmails(emails_, sort_), change);
+}
+
+void MailListModel::sortInBackground(Change change)
+{
+    isSorting_ = true;
+    QPointer<MailListModel> self(this);
+    const quint64 generation = sortGeneration_;
+    QThreadPool::globalInstance()->start(
+        [self, generation, change, emails = emails_, sort = sort_, shown = shown_]() mutable {
+            QList<ClientEmail> sorted = sortedEmails(emails, sort);
+            // Whether the rows are replaced at once is decided here too: it takes two sets of every id.
+            const bool whole = change == Change::order || shown.isEmpty() || replacesAll(shown, sorted);
+            shown = {};
+            emails = {};
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, generation, change, whole, sorted = std::move(sorted)]() mutable {
+                    if (!self || self->sortGeneration_ != generation) {
+                        releaseEmailList(std::move(sorted));
+                        return;
+                    }
+                    self->isSorting_ = false;
+                    if (whole)
+                        self->reset(std::move(sorted));
+                    else
+                        self->apply(std::move(sorted), change);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 // Rows that stay keep their relative order when only removals, additions and field changes happened (a
 // delete, a page more, a read mark that leaves the order alone); then the views hear exactly those.
-void MailListModel::apply(QList<ClientEmail> sorted)
+void MailListModel::apply(QList<ClientEmail> sorted, Change change)
+{
+    if (change == Change::order) {
+        reset(std::move(sorted));
+        return;
+    }
+    if (replacesAll(shown_, sorted)) {
+        reset(std::move(sorted));
+        return;
+    }
+    const QList<qint64> newIds = idsOf(sorted);
+    removeMissing(QSet<qint64>(newIds.begin(), newIds.end()));
+    insertNew(sorted);
+    for (int row = 0; row < shown_.size(); ++row) {
+        if (shown_[row] == sorted[row])
+            continue;
+        shown_[row] = sorted[row];
+        emit dataChanged(index(row), index(row));
+    }
+    emit shownChanged();
+}
+
+// The rows are replaced at once when ids repeat, when rows that stay changed their order, or when another
+// folder shares no row with the shown one (one reset is cheaper than a removal and an insertion).
+bool MailListModel::replacesAll(const QList<ClientEmail>& shown, const QList<ClientEmail>& sorted)
 {
     const QList<qint64> newIds = idsOf(sorted);
     const QSet<qint64> newSet(newIds.begin(), newIds.end());
-    const QList<qint64> oldIds = idsOf(shown_);
+    const QList<qint64> oldIds = idsOf(shown);
     const QSet<qint64> oldSet(oldIds.begin(), oldIds.end());
     QList<qint64> keptOld;
     for (qint64 id : oldIds)
@@ -59,20 +123,15 @@ void MailListModel::apply(QList<ClientEmail> sorted)
         if (oldSet.contains(id))
             keptNew.append(id);
     const bool unique = newSet.size() == newIds.size() && oldSet.size() == oldIds.size();
-    if (!unique || keptOld != keptNew) {
-        beginResetModel();
-        shown_ = std::move(sorted);
-        endResetModel();
-        return;
-    }
-    removeMissing(newSet);
-    insertNew(sorted);
-    for (int row = 0; row < shown_.size(); ++row) {
-        if (shown_[row] == sorted[row])
-            continue;
-        shown_[row] = sorted[row];
-        emit dataChanged(index(row), index(row));
-    }
+    return !unique || keptOld != keptNew || (keptNew.isEmpty() && !shown.isEmpty());
+}
+
+void MailListModel::reset(QList<ClientEmail> sorted)
+{
+    beginResetModel();
+    releaseEmailList(std::exchange(shown_, std::move(sorted)));
+    endResetModel();
+    emit shownChanged();
 }
 
 void MailListModel::removeMissing(const QSet<qint64>& keep)

@@ -10,12 +10,15 @@ namespace tavren {
 
 // The mail window's rows: the session's list in the chosen order.  It sorts once per new list or new
 // order, never while drawing, and tells its views what moved: rows that left, rows that came and rows
-// whose fields changed; only a change of the order itself resets the views.
+// whose fields changed; only a change of the order itself, or a list with none of the shown rows (another
+// folder), resets the views.  A list of `backgroundSortFrom` entries or more is sorted on a pool thread: the
+// rows change when `shownChanged` says so, and a sort overtaken by a newer list or order is dropped.
 class MailListModel final : public QAbstractListModel {
     Q_OBJECT
 
 public:
     enum Role { idRole = Qt::UserRole + 1 };
+    static constexpr qsizetype backgroundSortFrom = 5000;
 
     explicit MailListModel(QObject* parent = nullptr);
 
@@ -31,13 +34,24 @@ public:
     int rowOf(qint64 id) const;
     // How many times the list was sorted (the benchmark's and the tests' view of the work done).
     int sortCount() const { return sortCount_; }
+    // Whether a sort on the pool thread has yet to come back (tests wait on it).
+    bool isSorting() const { return isSorting_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+signals:
+    // The rows are the latest list in the latest order.
+    void shownChanged();
+
 private:
-    void apply(QList<ClientEmail> sorted);
+    enum class Change { rows, order };
+    void sortAndApply(Change change);
+    void sortInBackground(Change change);
+    void apply(QList<ClientEmail> sorted, Change change);
+    void reset(QList<ClientEmail> sorted);
+    static bool replacesAll(const QList<ClientEmail>& shown, const QList<ClientEmail>& sorted);
     void removeMissing(const QSet<qint64>& keep);
     void insertNew(const QList<ClientEmail>& sorted);
 
@@ -45,6 +59,8 @@ private:
     QList<ClientEmail> shown_;
     EmailSort sort_ = EmailSort::dateDesc;
     int sortCount_ = 0;
+    quint64 sortGeneration_ = 0;
+    bool isSorting_ = false;
 };
 
 } // namespace tavren

@@ -96,6 +96,7 @@ void MailSession::connectionLost()
 {
     const bool wasConnected = isMailConnected_;
     isMailConnected_ = false;
+    setLoadingList(false);
     endUploadWait();
     // The board forgets an import with its connection: no answer will come for the waiting batch.
     endImportAsLost();
@@ -194,26 +195,12 @@ void MailSession::feedPacketClient(QByteArrayView bytes)
 
 void MailSession::dropPacketClient()
 {
+    forgetQueuedPackets();
     if (!packetClient_)
         return;
     // It may be draining right now (a frame handler reconnected): it stops delivering and goes later.
     packetClient_->onPacket = nullptr;
     packetClient_.release()->deleteLater();
-}
-
-void MailSession::handlePacket(PacketClient::PacketType type, const QByteArray& payload)
-{
-    if (type == PacketClient::PacketType::binary) {
-        handleBinaryPacket(payload);
-        return;
-    }
-    std::optional<QJsonObject> event = json::parseObject(payload);
-    if (!event) {
-        Log::debug([] { return std::string("[MailSession] Invalid JSON in packet"); });
-        return;
-    }
-    emit eventReceived(*event);
-    handleEmailEvent(*event);
 }
 
 // MARK: reconnecting

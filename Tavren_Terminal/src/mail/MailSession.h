@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -132,7 +133,14 @@ public:
     void connect() override;
     void disconnect() override;
     void handlePreMagicData(const QByteArray& chunk);
+    // Packets are applied in the order they came; one of `offThreadDecodeBytes` or more is decoded on a
+    // pool thread first, and those behind it wait for it.
     void handlePacket(PacketClient::PacketType type, const QByteArray& payload);
+    static constexpr qsizetype offThreadDecodeBytes = 64 * 1024;
+    // Whether a large packet is being decoded (tests wait on it).
+    bool isDecodingPacket() const { return isDecodingPacket_; }
+    // Called on the pool thread once a large packet is decoded (tests see where the work ran).
+    std::function<void()> onOffThreadDecode;
     void scheduleReconnect();
 
     bool isInPacketMode() const { return packetClient_ != nullptr; }
@@ -202,6 +210,7 @@ public:
 
     // Readers of the lists inside event payloads: items that do not make a value are left out.
     QList<ClientEmail> parseEmailList(const QJsonArray& items) const;
+    static QList<ClientEmail> parseEmailList(const QJsonArray& items, const QDateTime& now);
     QList<ClientEmailDetail> parseEmailDetails(const QJsonArray& items) const;
     static QList<std::pair<QString, QString>> parseInlineImageList(const QJsonArray& items);
 
@@ -256,6 +265,9 @@ public:
     int unreadEmailCount() const { return unreadEmailCount_; }
     const QString& emailFolder() const { return emailFolder_; }
     const QList<ClientEmail>& emailList() const { return emailList_; }
+    // From a request for another folder or a search until its listing comes (or the connection ends):
+    // what the list holds is still the folder that was there before.
+    bool isLoadingList() const { return isLoadingList_; }
     void setEmailList(QList<ClientEmail> list);
     const std::optional<ClientEmailDetail>& selectedEmail() const { return selectedEmail_; }
     void setSelectedEmail(std::optional<ClientEmailDetail> email);
@@ -298,6 +310,7 @@ signals:
     void unreadEmailCountChanged();
     void emailFolderChanged();
     void emailListChanged();
+    void isLoadingListChanged();
     void selectedEmailChanged();
     void threadChanged(); // threadEmails, selectedThreadId
     void customFoldersChanged();
@@ -349,6 +362,25 @@ private:
     }
     void handleUnreadCount(const QJsonObject& event);
     void handleEmailList(const QJsonObject& event);
+    void handleEmailList(const QJsonObject& event, std::optional<QList<ClientEmail>> parsed);
+    // packets in order (MailSessionPackets.cpp)
+    struct QueuedPacket {
+        PacketClient::PacketType type;
+        QByteArray payload;
+    };
+    struct DecodedPacket {
+        std::optional<QJsonObject> event;
+        std::optional<QList<ClientEmail>> emails; // an "emailList"'s messages, read on the pool thread
+        quint64 folderRequestsBefore = 0;
+    };
+    void applyPacket(PacketClient::PacketType type, const QByteArray& payload);
+    void decodeOffThread(const QByteArray& payload);
+    void finishDecodedPacket(DecodedPacket decoded);
+    void applyDecodedList(const QJsonObject& event, QList<ClientEmail> emails, quint64 requestsBefore);
+    void applyQueuedPackets();
+    void forgetQueuedPackets();
+    void beginListRequest(const QString& folder);
+    void setLoadingList(bool loading);
     void handleEmailDetail(const QJsonObject& event);
     void handleFolderList(const QJsonObject& event);
     void handleThreadEmails(const QJsonObject& event);
@@ -395,6 +427,11 @@ private:
     int unreadEmailCount_ = 0;
     QString emailFolder_ = QStringLiteral("inbox");
     QList<ClientEmail> emailList_;
+    bool isLoadingList_ = false;
+    quint64 folderRequests_ = 0; // folder, search and mode requests so far
+    bool isDecodingPacket_ = false;
+    std::deque<QueuedPacket> queuedPackets_;
+    quint64 packetGeneration_ = 0; // a new connection's packets never meet an older one's
     std::optional<ClientEmailDetail> selectedEmail_;
     QList<MailFolder> customFolders_;
     bool isThreaded_ = false;

@@ -179,10 +179,18 @@ void MailSession::playNewMailSound()
 
 void MailSession::handleEmailList(const QJsonObject& event)
 {
+    std::optional<QList<ClientEmail>> parsed;
+    if (std::optional<QJsonArray> items = json::array(event, "emails"_L1))
+        parsed = parseEmailList(*items);
+    handleEmailList(event, std::move(parsed));
+}
+
+void MailSession::handleEmailList(const QJsonObject& event, std::optional<QList<ClientEmail>> parsedList)
+{
     setEmailFolder(json::text(event, "folder"_L1).value_or(u"inbox"_s));
     const bool append = flag(event, "append"_L1);
-    if (std::optional<QJsonArray> items = json::array(event, "emails"_L1)) {
-        QList<ClientEmail> parsed = parseEmailList(*items);
+    if (parsedList) {
+        QList<ClientEmail> parsed = std::move(*parsedList);
         if (!append) {
             setEmailList(std::move(parsed));
         } else {
@@ -198,6 +206,8 @@ void MailSession::handleEmailList(const QJsonObject& event)
             setEmailList(std::move(list));
         }
     }
+    if (!append)
+        setLoadingList(false);
     if (std::optional<qint64> total = json::integer(event, "totalCount"_L1))
         publish(totalEmailCount_, int(std::clamp<qint64>(*total, INT_MIN, INT_MAX)),
             &MailSession::totalEmailCountChanged);
@@ -520,8 +530,14 @@ void MailSession::setEmailList(QList<ClientEmail> list)
 {
     if (emailList_ == list)
         return;
-    emailList_ = std::move(list);
+    QList<ClientEmail> old = std::exchange(emailList_, std::move(list));
     emit emailListChanged();
+    releaseEmailList(std::move(old));
+}
+
+void MailSession::setLoadingList(bool loading)
+{
+    publish(isLoadingList_, loading, &MailSession::isLoadingListChanged);
 }
 
 void MailSession::setSelectedEmail(std::optional<ClientEmailDetail> email)

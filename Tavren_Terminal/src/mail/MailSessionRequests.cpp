@@ -60,14 +60,25 @@ void MailSession::loadJunk()
     loadStandardFolder(u"junk"_s);
 }
 
+// Only in packet mode does an answer come, so only then does the list wait for one; the same folder asked
+// again keeps its rows until the answer replaces them.
+void MailSession::beginListRequest(const QString& folder)
+{
+    ++folderRequests_;
+    if (packetClient_ && (folder != emailFolder_ || folder == u"search"_s))
+        setLoadingList(true);
+}
+
 void MailSession::loadStandardFolder(const QString& folder)
 {
+    beginListRequest(folder);
     setEmailFolder(folder);
     sendJson({ { u"type"_s, folder }, { u"threaded"_s, isThreaded_ } });
 }
 
 void MailSession::loadFolder(const QString& name)
 {
+    beginListRequest(name);
     setEmailFolder(name);
     sendJson({ { u"type"_s, u"folder"_s }, { u"name"_s, name }, { u"threaded"_s, isThreaded_ } });
 }
@@ -83,6 +94,7 @@ void MailSession::loadThread(qint64 threadId)
 
 void MailSession::search(const QString& query)
 {
+    beginListRequest(u"search"_s);
     setEmailFolder(u"search"_s);
     sendJson({ { u"type"_s, u"search"_s }, { u"query"_s, query } });
 }
@@ -324,12 +336,7 @@ void MailSession::deleteComposeAttachment(qint64 fileEntryId)
 
 QList<ClientEmail> MailSession::parseEmailList(const QJsonArray& items) const
 {
-    const QDateTime now = scheduler_->now();
-    QList<ClientEmail> out;
-    for (const QJsonObject& item : json::objects(items))
-        if (std::optional<ClientEmail> email = ClientEmail::fromJson(item, now))
-            out.append(std::move(*email));
-    return out;
+    return parseEmailList(items, scheduler_->now());
 }
 
 QList<ClientEmailDetail> MailSession::parseEmailDetails(const QJsonArray& items) const

@@ -69,3 +69,38 @@ TEST(AttachmentChip, SaveNameIsTheLastComponentWithoutControlCharacters)
         EXPECT_EQ(attachmentSaveName(c.board), c.offered) << c.board.toStdString();
     EXPECT_EQ(attachmentDownloadFailedText(u"a.zip"_s), u"Couldn't download a.zip."_s);
 }
+
+TEST(AttachmentChip, OpenIsOfferedForDocumentsNeverForProgramsScriptsOrLaunchers)
+{
+    struct Case {
+        QString name;
+        bool mayOpen;
+    };
+    const Case cases[] = {
+        { u"report.pdf"_s, true },
+        { u"photo.JPG"_s, true },
+        { u"notes.txt"_s, true },
+        { u"archive.zip"_s, true },
+        { u"start.desktop"_s, false },
+        { u"install.sh"_s, false },
+        { u"setup.exe"_s, false },
+        { u"tool.py"_s, false },
+        { u"app.AppImage"_s, false },
+        { u"pkg.deb"_s, false },
+        { u"game.jar"_s, false },
+        // The name as it is saved decides, whatever a bidi control makes it look like.
+        { u"invoice\u202Egpj.exe"_s, false },
+        { u"../../bin/run.sh"_s, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(attachmentMayOpen(c.name), c.mayOpen) << c.name.toStdString();
+}
+
+TEST(AttachmentChip, DownloadFractionOnlyWithAKnownLength)
+{
+    EXPECT_EQ(attachmentDownloadFraction(0, -1), std::nullopt);
+    EXPECT_EQ(attachmentDownloadFraction(10, 0), std::nullopt);
+    EXPECT_EQ(attachmentDownloadFraction(0, 200), 0.0);
+    EXPECT_EQ(attachmentDownloadFraction(50, 200), 0.25);
+    EXPECT_EQ(attachmentDownloadFraction(300, 200), 1.0);
+}

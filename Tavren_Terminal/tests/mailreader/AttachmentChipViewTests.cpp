@@ -10,6 +10,7 @@
 #include "mail/ui/AttachmentChipView.h"
 #include "transfers/FileChooser.h"
 
+#include <QMenu>
 #include <QSignalSpy>
 
 using namespace tavren;
@@ -55,8 +56,16 @@ protected:
         attachment.mimeType = u"application/pdf"_s;
         attachment.url = QUrl(u"https://127.0.0.1:"_s + QString::number(sink.port()) + path);
         // The board is at 127.0.0.1: its own certificate may be pinned on first use, as its Telnet link does.
-        return std::make_unique<AttachmentChipView>(
-            attachment, AttachmentChipView::Services { &chooser, u"127.0.0.1"_s, &trust });
+        AttachmentChipView::Services services;
+        services.chooser = &chooser;
+        services.boardHost = u"127.0.0.1"_s;
+        services.trust = &trust;
+        services.downloadFolder = downloads;
+        services.openFile = [this](const QUrl& url) {
+            opened.append(url);
+            return true;
+        };
+        return std::make_unique<AttachmentChipView>(attachment, services);
     }
     QStringList chipLog() const
     {
@@ -76,6 +85,8 @@ protected:
     CertificateTrust trust { trustSettings };
     ChipSaveChooser chooser;
     QString saved = dir.filePath("saved.pdf");
+    QString downloads = dir.filePath("downloads");
+    QList<QUrl> opened;
 };
 
 } // namespace
@@ -176,11 +187,71 @@ TEST_F(AttachmentChipViewTest, CancelledChooserAndUnusableAddressesStartNothing)
     local.filename = u"b.zip"_s;
     local.mimeType = u"application/zip"_s;
     local.url = QUrl(u"file:///etc/passwd"_s);
-    AttachmentChipView fileChip(local, { &chooser, u"127.0.0.1"_s, &trust });
+    AttachmentChipView fileChip(local, { &chooser, u"127.0.0.1"_s, &trust, downloads, {} });
     QSignalSpy failed(&fileChip, &AttachmentChipView::downloadFailed);
     fileChip.click();
     EXPECT_FALSE(fileChip.isDownloading());
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed.first().first().toString(), u"Couldn't download b.zip."_s);
     EXPECT_FALSE(QFile::exists(saved));
+}
+
+TEST_F(AttachmentChipViewTest, OpenSavesIntoTheDownloadsFolderAndHandsTheFileToTheDesktop)
+{
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    ASSERT_TRUE(startSink(200, "b'%PDF-1.4 body \\xff'"));
+    for (int round = 0; round < 2; ++round) {
+        std::unique_ptr<AttachmentChipView> chip = chipFor(u"/files/1"_s);
+        ASSERT_TRUE(chip->canOpen());
+        QList<std::pair<qint64, qint64>> progress;
+        QObject::connect(chip.get(), &AttachmentChipView::downloadStarted, [&](AttachmentDownload* download) {
+            QObject::connect(download, &AttachmentDownload::progressed, [&, download] {
+                progress.append({ download->received(), download->total() });
+            });
+        });
+        const QIcon idle = chip->icon();
+        chip->open();
+        ASSERT_TRUE(chip->isDownloading());
+        // The chip shows the download, not the attachment's symbol.
+        EXPECT_NE(chip->icon().cacheKey(), idle.cacheKey());
+        ASSERT_TRUE(waitFor([&] { return !chip->isDownloading(); }));
+        ASSERT_FALSE(progress.isEmpty());
+        EXPECT_EQ(progress.last().first, 15);
+    }
+    // Never over an earlier file: the second Open took a free name of its own.
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_NE(opened[0], opened[1]);
+    for (const QUrl& url : opened) {
+        ASSERT_TRUE(url.isLocalFile());
+        EXPECT_EQ(QFileInfo(url.toLocalFile()).absolutePath(), QFileInfo(downloads).absoluteFilePath());
+        QFile file(url.toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("%PDF-1.4 body \xff"));
+    }
+    sink.stop();
+
+    // A failed download leaves nothing in the folder and opens nothing.
+    ASSERT_TRUE(startSink(404, "b'not here'"));
+    std::unique_ptr<AttachmentChipView> chip = chipFor(u"/files/2"_s, u"b.pdf"_s);
+    QSignalSpy failed(chip.get(), &AttachmentChipView::downloadFailed);
+    chip->open();
+    ASSERT_TRUE(waitFor([&] { return !chip->isDownloading(); }));
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_FALSE(QFile::exists(QDir(downloads).filePath(u"b.pdf"_s)));
+    sink.stop();
+}
+
+TEST_F(AttachmentChipViewTest, AProgramOrLauncherIsNeverOpened)
+{
+    std::unique_ptr<AttachmentChipView> chip = chipFor(u"/files/1"_s, u"start.desktop"_s);
+    EXPECT_FALSE(chip->canOpen());
+    chip->open();
+    EXPECT_FALSE(chip->isDownloading());
+    const QList<QAction*> items = chip->menu()->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), u"Save Attachment\u2026"_s);
+    EXPECT_TRUE(items[0]->isEnabled());
+    EXPECT_EQ(items[1]->text(), u"Open"_s);
+    EXPECT_FALSE(items[1]->isEnabled());
 }

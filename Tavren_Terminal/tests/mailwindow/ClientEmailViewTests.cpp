@@ -126,6 +126,42 @@ TEST_F(MailWindowTest, HeaderCountsLoadMoreAndEmptyViews)
     EXPECT_EQ(view->emptyLabel()->text(), "No results");
 }
 
+TEST_F(MailWindowTest, AnotherFolderShowsLoadingUntilItsListComes)
+{
+    makeView();
+    connectFully();
+    showInbox(5);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        ClientEmailView::ListState state;
+        const char* title;
+        bool countShown;
+    };
+    const Step steps[] = {
+        { "Sent chosen", [this] { view->selectFolder("sent"); }, ClientEmailView::ListState::loading, "Sent",
+            false },
+        { "its list", [this] { event(inboxPage(2, 2, "sent", 300)); }, ClientEmailView::ListState::list,
+            "Sent", true },
+        { "the same folder again keeps its rows", [this] { view->selectFolder("sent"); },
+            ClientEmailView::ListState::list, "Sent", true },
+        { "a search",
+            [this] {
+                view->setSearchText("lunch");
+                view->submitSearch();
+            },
+            ClientEmailView::ListState::loading, "Search Results", false },
+        { "no results", [this] { event(inboxPage(0, 0, "search")); }, ClientEmailView::ListState::empty,
+            "Search Results", true },
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(view->listState(), step.state) << step.what;
+        EXPECT_EQ(view->folderTitleLabel()->text(), step.title) << step.what;
+        EXPECT_EQ(view->countLabel()->isVisibleTo(view.get()), step.countShown) << step.what;
+    }
+}
+
 TEST_F(MailWindowTest, ConnectionFailureReplacesTheList)
 {
     makeSession(mailBoard(0)); // a stored port no connection can use

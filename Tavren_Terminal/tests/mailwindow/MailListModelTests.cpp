@@ -3,6 +3,8 @@
 #include "mail/MailListModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -120,4 +122,49 @@ TEST(MailListModel, SortsOncePerListOrOrderAndNeverWhileRead)
     EXPECT_EQ(model.rowOf(3), 1);
     EXPECT_EQ(model.rowOf(42), -1);
     EXPECT_EQ(model.data(model.index(0), MailListModel::idRole).toLongLong(), 1);
+}
+
+namespace {
+
+// `count` entries from id `first`, the later ids the newer.
+QList<ClientEmail> longModelList(qint64 first, int count)
+{
+    QList<ClientEmail> emails;
+    emails.reserve(count);
+    for (int n = 0; n < count; ++n)
+        emails.append(modelEntry(first + n, n % 60));
+    return emails;
+}
+
+} // namespace
+
+TEST(MailListModel, ALongListIsSortedOffTheMainThreadAndOnlyTheLatestArrives)
+{
+    MailListModel model;
+    ModelNews news(model);
+    int settled = 0;
+    QObject::connect(&model, &MailListModel::shownChanged, [&] { ++settled; });
+    const int count = int(MailListModel::backgroundSortFrom);
+
+    model.setEmails(longModelList(1, count));
+    EXPECT_TRUE(model.isSorting());
+    EXPECT_EQ(model.rowCount(), 0);
+    // A newer folder comes before the first sort is back: the first is never shown.
+    model.setEmails(longModelList(100000, count));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model.isSorting());
+    EXPECT_EQ(settled, 1);
+    ASSERT_EQ(model.rowCount(), count);
+    EXPECT_EQ(model.email(0).id, 100000 + 59);
+    EXPECT_EQ(model.rowOf(1), -1);
+    news.take();
+
+    // A folder with none of the shown rows replaces them in one reset, not row by row.
+    model.setEmails(longModelList(500000, count));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(news.take(), QStringList { "reset" });
+    EXPECT_EQ(model.rowOf(100000), -1);
+    EXPECT_GE(model.rowOf(500000), 0);
 }

@@ -358,6 +358,8 @@ QWidget* ClientEmailView::buildListColumn()
 
     connectingPage_ = progressPage(listPages_, u"Connecting..."_s);
     listPages_->addWidget(connectingPage_);
+    loadingPage_ = progressPage(listPages_, u"Loading messages..."_s);
+    listPages_->addWidget(loadingPage_);
     return column;
 }
 
@@ -390,10 +392,15 @@ void ClientEmailView::connectSession()
     });
     connect(session, &MailSession::emailListChanged, this, [this] {
         model_->setEmails(session_->emailList());
-        syncListSelection();
         updateList();
         openOnConnect();
     });
+    // A large list comes to the rows later than to the session (it is sorted off the main thread).
+    connect(model_, &MailListModel::shownChanged, this, [this] {
+        syncListSelection();
+        updateList();
+    });
+    connect(session, &MailSession::isLoadingListChanged, this, &ClientEmailView::updateList);
     connect(session, &MailSession::emailFolderChanged, this, [this] {
         rows_->setShowFrom(session_->emailFolder() != u"sent");
         list_->viewport()->update();
@@ -432,9 +439,12 @@ ClientEmailView::ListState ClientEmailView::listState() const
         return ListState::connecting;
     if (session_->connectionError() || session_->certificateRefusal())
         return ListState::failed;
-    if (session_->isMailConnected())
-        return session_->emailList().isEmpty() ? ListState::empty : ListState::list;
-    return ListState::connecting;
+    if (!session_->isMailConnected())
+        return ListState::connecting;
+    // The new folder's title never sits over the old folder's rows.
+    if (session_->isLoadingList() || model_->isSorting())
+        return ListState::loading;
+    return session_->emailList().isEmpty() ? ListState::empty : ListState::list;
 }
 
 void ClientEmailView::updateList()
@@ -463,6 +473,9 @@ void ClientEmailView::updateList()
     case ListState::connecting:
         listPages_->setCurrentWidget(connectingPage_);
         break;
+    case ListState::loading:
+        listPages_->setCurrentWidget(loadingPage_);
+        break;
     }
 }
 
@@ -472,6 +485,8 @@ void ClientEmailView::updateHeader()
         return;
     folderTitle_->setText(MailWindowText::folderTitle(session_->emailFolder()));
     const qsizetype loaded = session_->emailList().size();
+    // While the new folder loads, the old folder's count would read as the new one's.
+    count_->setVisible(listState() != ListState::loading);
     count_->setText(MailWindowText::countText(loaded, session_->totalEmailCount()));
     const std::optional<QString> more = MailWindowText::loadMoreText(loaded, session_->totalEmailCount());
     loadMore_->setVisible(more.has_value());

@@ -67,7 +67,7 @@ class ClientEmailView : public QWidget {
 
 public:
     enum class Pane { split, list, message };
-    enum class ListState { connecting, failed, list, empty };
+    enum class ListState { connecting, failed, list, empty, loading };
     enum class MessageState { placeholder, progress, detail, thread };
 
     static constexpr std::chrono::milliseconds readDebounce { 150 };
@@ -251,6 +251,7 @@ private:
     QLabel* failureText_ = nullptr;
     QPushButton* certificateTryAgain_ = nullptr; // shown while the board's certificate stands refused
     QWidget* connectingPage_ = nullptr;
+    QWidget* loadingPage_ = nullptr;
     QStackedWidget* messagePages_ = nullptr;
     QWidget* placeholderPage_ = nullptr;
     QLabel* placeholderText_ = nullptr;

@@ -188,7 +188,9 @@ AttachmentChipView::Services EmailDetailView::chipServices() const
 {
     if (chipServices_)
         return *chipServices_;
-    return { nullptr, session_.favorite().host, nullptr };
+    AttachmentChipView::Services services;
+    services.boardHost = session_.favorite().host;
+    return services;
 }
 
 QList<AttachmentChipView*> EmailDetailView::chips() const

@@ -27,6 +27,18 @@ bool carriesOwnMessages(const QDropEvent& event)
         && (qobject_cast<const MailDragData*>(data) || event.source());
 }
 
+// A header sits on the list's own background (Base), not the window's: the mix is taken from that pair so
+// that it stays legible in light and dark palettes alike.
+QColor headerColor(const QPalette& palette)
+{
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    const QColor back = palette.color(QPalette::Active, QPalette::Base);
+    constexpr float share = 0.7F;
+    return QColor::fromRgbF(text.redF() * share + back.redF() * (1 - share),
+        text.greenF() * share + back.greenF() * (1 - share),
+        text.blueF() * share + back.blueF() * (1 - share));
+}
+
 // The trailing badge (a count, or "Deleting..."), the section headers in small bold, and the drop
 // highlight.
 class SidebarRowDelegate final : public QStyledItemDelegate {
@@ -44,7 +56,10 @@ public:
         if (header) {
             row.font.setBold(true);
             row.font.setPointSizeF(row.font.pointSizeF() * 0.85);
-            row.palette.setColor(QPalette::Text, namedColor(NamedColor::secondary, option.palette));
+            const QColor shade = headerColor(option.palette);
+            // A header is not enabled (it cannot be chosen), so the disabled group is the one drawn.
+            for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled })
+                row.palette.setColor(group, QPalette::Text, shade);
         }
         const QString folder = index.data(MailSidebarView::folderRole).toString();
         if (!folder.isEmpty() && sidebar_->dropTargeted() == folder)
