@@ -3,21 +3,27 @@
 // row texts with time zone and locale pinned.
 #include "ChatSessionFixture.h"
 
+#include "chat/AttachmentFacts.h"
 #include "chat/ChatListGeometry.h"
 #include "chat/ChatListModel.h"
 #include "chat/ChatRowText.h"
+#include "chat/ThumbnailCache.h"
+#include "chat/ui/AttachmentCardView.h"
 #include "chat/ui/BusyIndicator.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "platform/ui/Symbols.h"
 
 #include <QAbstractItemModelTester>
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThreadPool>
 
 #include <cstdlib>
 #include <ctime>
@@ -202,6 +208,61 @@ TEST_F(ChatListTest, AtTheBottomALiveLineIsOneLineLaidOutAndALastLineGrowingKeep
     EXPECT_EQ(view.lineRect(last).bottom(), view.lineRect(last + 1).top() - 1);
     EXPECT_EQ(view.lineRect(last + 1).bottom(), view.viewport()->height() - 1)
         << "the marker ends the screen";
+}
+
+// Pictures of every shape, from a few pixels up: each line holds its whole card, so no picture reaches into
+// the line below it, and the line below starts where the picture's line ends.
+TEST_F(ChatListTest, APicturesLineCoversItsCardWhateverThePicturesSize)
+{
+    const QList<QSize> sizes { { 24, 16 }, { 8, 40 }, { 90, 60 }, { 1200, 300 }, { 200, 2000 } };
+    enterRoom();
+    qint64 number = 1;
+    for (const QSize& size : sizes) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const QString name = u"p%1x%2.png"_s.arg(size.width()).arg(size.height());
+        event({ { "type", "attachment" }, { "user", "bob" }, { "body", name }, { "messageId", number },
+            { "url", u"http://bbs.example/files/"_s + name }, { "size", bytes.size() } });
+        ThumbnailCache::shared().insert(thumbnailCacheKey(session->chatMessages().last()), bytes);
+        say(u"carol"_s, u"below %1"_s.arg(name), number + 1);
+        number += 2;
+    }
+    ChatMessageListView view(*session);
+    view.resize(650, 2400); // every line on screen at once
+    view.show();
+    advance(ChatMessageListView::firstScrollDelay);
+    const auto cards = [&] { return view.viewport()->findChildren<AttachmentCardView*>(); };
+    // The pictures are decoded while the list is out of sight, as a small one quickly is, and asked for no
+    // new size then.
+    view.visibleRows();
+    view.hide();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    view.show();
+    advance(ChatMessageListView::firstScrollDelay);
+    // The decodes run on the pool; their results come back through the event loop.
+    for (int round = 0; round < 10; ++round) {
+        view.visibleRows();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        view.grab();
+    }
+    ASSERT_EQ(cards().size(), sizes.size());
+    for (AttachmentCardView* card : cards()) {
+        SCOPED_TRACE(card->message().body.toStdString());
+        ASSERT_TRUE(card->hasDecodedPicture());
+        const int row = view.rowOfMessage(card->message().id);
+        const QRect line = view.lineRect(row);
+        EXPECT_TRUE(card->isVisible());
+        EXPECT_TRUE(line.contains(card->geometry()))
+            << "line " << line.top() << "–" << line.bottom() << ", picture " << card->geometry().top() << "–"
+            << card->geometry().bottom();
+        EXPECT_EQ(view.lineRect(row + 1).top(), line.bottom() + 1);
+    }
 }
 
 TEST_F(ChatListTest, ScrollingUpThroughEstimatedLinesMovesThePictureByExactlyEachStep)

@@ -16,6 +16,7 @@
 #include "chat/ui/ClientChatView.h"
 #include "chat/ui/NewMessageSheet.h"
 #include "chat/ui/ThumbnailDecoder.h"
+#include "chat/ui/UnreadBadgeIcon.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace tavren {
 namespace {
@@ -308,12 +310,40 @@ TEST_F(ClientChatViewTest, TheToolbarsBadgeAndUserListToggleAskForThePresenceLis
     EXPECT_TRUE(chat.unreadBadgeAction()->isVisible());
     EXPECT_EQ(chat.unreadBadgeAction()->text(), u"3"_s);
     EXPECT_EQ(chat.unreadBadgeAction()->toolTip(), u"You have 3 unread DMs"_s);
+    // The count is on the icon, not beside it; assistive tools still hear it.
+    auto* badge = qobject_cast<QToolButton*>(chat.toolBar()->widgetForAction(chat.unreadBadgeAction()));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_TRUE(badge->accessibleName().contains(u"3"_s)) << badge->accessibleName().toStdString();
+    const QImage drawn = chat.unreadBadgeAction()->icon().pixmap(badge->iconSize()).toImage();
+    const auto isRed = [](QColor c) { return c.alpha() > 0 && c.red() > 150 && c.green() < 120; };
+    EXPECT_TRUE(isRed(drawn.pixelColor(drawn.width() - 4, drawn.height() / 4)))
+        << "a red capsule over the top-trailing corner";
+    EXPECT_FALSE(isRed(drawn.pixelColor(2, drawn.height() - 3))) << "the envelope itself is not red";
     chat.toggleUserList(); // show
     EXPECT_EQ(transport->sentRequests(), QStringList { u"/who"_s });
     chat.toggleUserList();
     chat.unreadBadgeAction()->trigger();
     EXPECT_TRUE(chat.showingUserList());
     EXPECT_EQ(transport->sentRequests(), (QStringList { u"/who"_s, u"/who"_s }));
+}
+
+TEST(UnreadBadgeIconTest, TheCapsuleReachesSixPastTheEnvelopesTopTrailingCornerAndStaysOnTheCanvas)
+{
+    struct Case {
+        int side;
+        QSize text;
+    };
+    for (const Case& c : { Case { 16, { 7, 12 } }, Case { 24, { 14, 12 } }, Case { 16, { 40, 12 } } }) {
+        const UnreadBadgeIcon::Layout placed = UnreadBadgeIcon::layout(c.side, c.text);
+        SCOPED_TRACE(c.text.width());
+        EXPECT_EQ(placed.envelope.size(), QSize(c.side, c.side));
+        EXPECT_EQ(placed.capsule.right() - placed.envelope.right(), UnreadBadgeIcon::overhang);
+        EXPECT_EQ(placed.capsule.top() - placed.envelope.top(), -UnreadBadgeIcon::overhang);
+        EXPECT_EQ(placed.capsule.height(), c.text.height() + 2);
+        EXPECT_GE(placed.capsule.width(), c.text.width() + 8);
+        EXPECT_TRUE(QRect(QPoint(), placed.canvas).contains(placed.capsule.united(placed.envelope)));
+    }
 }
 
 TEST_F(ClientChatViewTest, NewMessageOpensTheSheetAndAPickStartsTheDirectMessage)

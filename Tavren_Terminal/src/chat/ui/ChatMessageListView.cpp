@@ -338,6 +338,7 @@ void ChatMessageListView::placeCards(const QList<int>& rows)
         return;
     const qint64 top = scrollTop();
     QSet<QUuid> shown;
+    QList<QUuid> stale;
     for (int row : rows) {
         const ChatListEntry entry = model_.entry(row);
         if (entry.kind != ChatListEntry::Kind::message)
@@ -346,8 +347,12 @@ void ChatMessageListView::placeCards(const QList<int>& rows)
         if (message.type != u"attachment" && message.linkPreviews.isEmpty())
             continue;
         ChatRowHits hits;
-        ChatRowPainter(*this).layOut(
+        const int height = ChatRowPainter(*this).layOut(
             row, viewport()->width(), nullptr, QPoint(0, int(geometry_.top(row) - top)), &hits);
+        // A card whose picture was decoded while it was hidden asked for no new size, yet is placed at
+        // it now: its line is measured again rather than the picture reaching into the line below.
+        if (height != geometry_.height(row))
+            stale.append(message.id);
         RowCards& cards = cards_[message.id];
         cards.lastUse = ++useCounter_;
         shown.insert(message.id);
@@ -380,6 +385,8 @@ void ChatMessageListView::placeCards(const QList<int>& rows)
         qDeleteAll(oldest->previews);
         cards_.erase(oldest);
     }
+    for (const QUuid& id : stale)
+        messageChanged(id);
 }
 
 void ChatMessageListView::changed(int first, int last)
@@ -513,6 +520,20 @@ std::shared_ptr<const ChatBodyDocument> ChatMessageListView::plainBody(
     std::shared_ptr<const ChatBodyDocument> shared = std::move(body);
     plainText_.insert(key, new std::shared_ptr<const ChatBodyDocument>(shared));
     return shared;
+}
+
+std::shared_ptr<const ChatBodyDocument> ChatMessageListView::rowBody(const ClientChatMessage& message,
+    const ChatRowContent& content, const QFont& font, const ChatTextColours& colours, qreal editedSize) const
+{
+    const BodyKey key { message.id, revisions_.value(message.id), revision_, int(fontSize_ * 10), classic_,
+        content.body, content.bodyColour, content.bodyItalic, content.editedSuffix };
+    if (const RowBody* found = rowBodies_.object(key); found && found->text == content.bodyText)
+        return found->document;
+    auto document = content.body == ChatRowContent::Body::rich
+        ? richText_.body(content.bodyText, content.editedSuffix, font, colours, editedSize)
+        : plainBody(content.bodyText, font, colours.text, content.bodyItalic);
+    rowBodies_.insert(key, new RowBody { content.bodyText, document });
+    return document;
 }
 
 std::optional<ChatRowHits> ChatMessageListView::hitsAt(QPoint position, int* rowOut)
@@ -773,6 +794,15 @@ void ChatMessageListView::contextMenuEvent(QContextMenuEvent* event)
     const auto hits = hitsAt(event->pos()); // the viewport's coordinates, as the scroll area forwards it
     if (hits && !hits->messageId.isNull())
         emit messageContextMenuRequested(hits->messageId, event->globalPos());
+}
+
+void ChatMessageListView::changeEvent(QEvent* event)
+{
+    // Bodies carry the palette's colours and the view's font.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange
+        || event->type() == QEvent::StyleChange)
+        rowBodies_.clear();
+    QAbstractScrollArea::changeEvent(event);
 }
 
 void ChatMessageListView::keyPressEvent(QKeyEvent* event)

@@ -120,6 +120,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class ChatRowPainter;
@@ -135,6 +136,29 @@ private:
         {
             return qHashMulti(seed, key.id, key.width, key.size, key.classic, key.above, key.revision);
         }
+    };
+    // A message's body as one row shows it: looked up by the message and how it is drawn, so a repaint
+    // costs no key made of the whole text.
+    struct BodyKey {
+        QUuid id;
+        int revision;
+        int listRevision;
+        int size;
+        bool classic;
+        ChatRowContent::Body body;
+        ChatRowColour colour;
+        bool italic;
+        bool edited;
+        friend bool operator==(const BodyKey&, const BodyKey&) = default;
+        friend size_t qHash(const BodyKey& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.id, key.revision, key.listRevision, key.size, key.classic,
+                int(key.body), int(key.colour), key.italic, key.edited);
+        }
+    };
+    struct RowBody {
+        QString text; // what it was made of: a row whose words differ under the same key is made again
+        std::shared_ptr<const ChatBodyDocument> document;
     };
     struct RowCards {
         AttachmentCardView* attachment = nullptr;
@@ -168,6 +192,9 @@ private:
     LinkPreviewCardView* previewCard(const ClientChatMessage& message, int index);
     std::shared_ptr<const ChatBodyDocument> plainBody(
         const QString& text, const QFont& font, const QColor& colour, bool italic) const;
+    std::shared_ptr<const ChatBodyDocument> rowBody(const ClientChatMessage& message,
+        const ChatRowContent& content, const QFont& font, const ChatTextColours& colours,
+        qreal editedSize) const;
     std::optional<ChatRowHits> hitsAt(QPoint position, int* row = nullptr);
     std::optional<std::pair<int, int>> textPosition(const ChatRowHits& hits, QPoint position) const;
     void setHovered(const std::optional<QUuid>& messageId, const QRect& rect);
@@ -206,6 +233,7 @@ private:
     static constexpr int keptBodies = 400;
     mutable ChatRichTextCache richText_ { keptBodies };
     mutable QCache<QString, std::shared_ptr<const ChatBodyDocument>> plainText_ { keptBodies };
+    mutable QCache<BodyKey, RowBody> rowBodies_ { keptBodies };
     mutable QHash<HeightKey, int> heights_;
     QHash<QUuid, int> revisions_;
     int revision_ = 0;

@@ -56,6 +56,7 @@ ChatRowPainter::ChatRowPainter(ChatMessageListView& view)
     : view_(view)
     , sizes_(ChatRowSizes::forTextSize(view.fontSize_))
     , palette_(view.palette())
+    , rowFont_(rowFont())
 {
 }
 
@@ -361,9 +362,7 @@ int ChatRowPainter::messageParts(QPainter* painter, int left, int top, int width
     } else {
         const ChatTextColours colours { colour(content.bodyColour), colour(ChatRowColour::secondary),
             namedColor(NamedColor::accent, palette_) };
-        const auto document = content.body == ChatRowContent::Body::rich
-            ? view_.richText_.body(content.bodyText, content.editedSuffix, bodyFont, colours, sizes_.edited)
-            : view_.plainBody(content.bodyText, bodyFont, colours.text, content.bodyItalic);
+        const auto document = view_.rowBody(message, content, bodyFont, colours, sizes_.edited);
         top += body(painter, left, top, width, *document, message, hits);
     }
     for (int i = 0; i < message.linkPreviews.size(); ++i) {
@@ -496,7 +495,7 @@ QFont ChatRowPainter::rowFont() const
 
 QFont ChatRowPainter::sized(double points) const
 {
-    QFont font = rowFont();
+    QFont font = rowFont_;
     font.setPointSizeF(points);
     return font;
 }

@@ -85,6 +85,7 @@ private:
     ChatMessageListView& view_;
     ChatRowSizes sizes_;
     QPalette palette_;
+    QFont rowFont_; // the layout's family, made once per painter
 };
 
 } // namespace tavren

@@ -19,6 +19,7 @@
 #include "chat/ui/ChatSidePanel.h"
 #include "chat/ui/DropReceivingView.h"
 #include "chat/ui/NewMessageSheet.h"
+#include "chat/ui/UnreadBadgeIcon.h"
 #include "platform/Defaults.h"
 #include "platform/ui/AccessibleText.h"
 #include "platform/ui/NamedColor.h"
@@ -256,6 +257,9 @@ void ClientChatView::buildToolBar()
         button->setFocusPolicy(Qt::StrongFocus);
     unreadBadge_ = toolBar_->addAction(symbolIcon(u"envelope.fill"_s), QString());
     connect(unreadBadge_, &QAction::triggered, this, &ClientChatView::openUnreadBadge);
+    // The count is drawn on the icon's capsule; the action's text stays the count for assistive tools.
+    if (auto* button = qobject_cast<QToolButton*>(toolBar_->widgetForAction(unreadBadge_)))
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     userList_ = toolBar_->addAction(symbolIcon(u"person.2.fill"_s), u"0"_s);
     userList_->setToolTip(u"Toggle user list"_s);
     connect(userList_, &QAction::triggered, this, &ClientChatView::toggleUserList);
@@ -617,6 +621,7 @@ void ClientChatView::updateToolBar()
     newMessage_->setVisible(connected);
     unreadBadge_->setVisible(connected && !showingUserList_ && unread >= 1);
     unreadBadge_->setText(QString::number(unread));
+    showUnreadCount(unread);
     unreadBadge_->setToolTip(ChatWindowText::unreadBadgeTooltip(unread));
     nameActionButton(toolBar_, unreadBadge_, ChatWindowText::unreadBadgeTooltip(unread));
     nameActionButton(toolBar_, userList_, u"User list, %1 in the room"_s.arg(session_->chatUsers().size()));
@@ -624,6 +629,19 @@ void ClientChatView::updateToolBar()
     userList_->setText(QString::number(session_->chatUsers().size()));
     userList_->setIcon(symbolIcon(showingUserList_ ? u"person.2.fill"_s : u"person.2"_s));
     toolBar_->setVisible(connected);
+}
+
+void ClientChatView::showUnreadCount(int unread)
+{
+    auto* button = qobject_cast<QToolButton*>(toolBar_->widgetForAction(unreadBadge_));
+    const int side = toolBar_->iconSize().height();
+    if (!button || unread < 1 || (unread == shownUnreadCount_ && side == shownBadgeSide_))
+        return;
+    shownUnreadCount_ = unread;
+    shownBadgeSide_ = side;
+    const QPixmap badge = UnreadBadgeIcon::pixmap(unread, side, palette(), devicePixelRatioF());
+    unreadBadge_->setIcon(QIcon(badge));
+    button->setIconSize(badge.deviceIndependentSize().toSize());
 }
 
 void ClientChatView::updateBanner()

@@ -121,6 +121,7 @@ private:
     QWidget* buildConversation();
     void update();
     void updateToolBar();
+    void showUnreadCount(int unread);
     void updateEmptyPane(const ChatWindowState& state);
     void updateBanner();
     void updateTyping();
@@ -142,6 +143,8 @@ private:
     QToolBar* toolBar_;
     QAction* newMessage_ = nullptr;
     QAction* unreadBadge_ = nullptr;
+    int shownUnreadCount_ = 0;
+    int shownBadgeSide_ = 0;
     QAction* userList_ = nullptr;
     QStackedWidget* screens_;
     QWidget* failedScreen_ = nullptr;
