@@ -7,6 +7,7 @@
 #include "settings/MyAvatar.h"
 #include "settings/ui/AppSettingsView.h"
 #include "settings/ui/BoardCertificatesSection.h"
+#include "settings/ui/OutlinedCheckBox.h"
 #include "settings/ui/TextSizeStepper.h"
 #include "shell/ui/UtilityWindows.h"
 
@@ -23,10 +24,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace tavren {
@@ -372,6 +376,59 @@ TEST_F(SettingsCertificates, NoPinsShowTheEmptyLineAndAForgottenBoardGoesAtOnce)
     // The save's own change notice reloads once more, to the same list.
     settingsWaitFor([&] { return section->findChildren<QPushButton*>("forgetCertificate").size() == 1; });
     EXPECT_EQ(hostsShown(*section), (QStringList { "zeta.example" }));
+}
+
+// The contrast of two colours as the web's accessibility guidelines reckon it (3:1 for the parts of a
+// control).
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel
+            = [](float v) { return v <= 0.03928f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a) + 0.05;
+    const double lb = luminance(b) + 0.05;
+    return std::max(la, lb) / std::min(la, lb);
+}
+
+QPalette darkSettingsPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(30, 30, 32));
+    palette.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    palette.setColor(QPalette::Base, QColor(22, 22, 24));
+    palette.setColor(QPalette::Text, QColor(235, 235, 235));
+    palette.setColor(QPalette::Button, QColor(45, 45, 48));
+    palette.setColor(QPalette::ButtonText, QColor(235, 235, 235));
+    return palette;
+}
+
+// The style draws an unchecked box in the base colour under an outline darker than the window: on a dark
+// window "Classic Layout" had no visible box.  The switches' box edge stands out in light and dark alike.
+TEST_F(SettingsWindow, AnUncheckedSwitchShowsItsBoxInLightAndDarkPalettes)
+{
+    const std::pair<const char*, QPalette> palettes[]
+        = { { "light", QApplication::style()->standardPalette() }, { "dark", darkSettingsPalette() } };
+    for (const auto& [name, palette] : palettes) {
+        SCOPED_TRACE(name);
+        const QColor outline = OutlinedCheckBox::outlineColour(palette);
+        EXPECT_GE(contrast(outline, palette.color(QPalette::Window)), 3.0);
+        EXPECT_GE(contrast(outline, palette.color(QPalette::Base)), 3.0);
+
+        auto view = open();
+        view->setPalette(palette);
+        auto* classic = find<QCheckBox>(*view, "classicLayout");
+        ASSERT_FALSE(classic->isChecked());
+        QStyleOptionButton option;
+        option.initFrom(classic);
+        const QRect box = classic->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, classic);
+        const QImage picture = classic->grab().toImage();
+        const QPoint leftEdge(box.left(), box.center().y());
+        EXPECT_GE(contrast(picture.pixelColor(leftEdge * picture.devicePixelRatio()),
+                      palette.color(QPalette::Window)),
+            3.0);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "settings/MyAvatar.h"
 #include "settings/ui/BoardCertificatesSection.h"
 #include "settings/ui/MailTextSizeStepper.h"
+#include "settings/ui/OutlinedCheckBox.h"
 #include "settings/ui/SSHSettingsSection.h"
 #include "settings/ui/SettingsSectionBox.h"
 #include "settings/ui/TextSizeStepper.h"
@@ -212,7 +213,7 @@ QWidget* AppSettingsView::makeNotifyMeAboutSection()
     chatNotifications_
         = makeToggle(u"Chat"_s, AppSettings::chatNotificationsKey, u"chatNotifications"_s, group);
     // One switch for two keys: it cannot go through `makeToggle`.
-    mailNotifications_ = new QCheckBox(u"Mail"_s, group);
+    mailNotifications_ = new OutlinedCheckBox(u"Mail"_s, group);
     mailNotifications_->setObjectName(u"mailNotifications"_s);
     connect(mailNotifications_, &QCheckBox::clicked, this,
         [this](bool on) { AppSettings::setMailNotifications(defaults_, on); });
@@ -259,7 +260,7 @@ QWidget* AppSettingsView::makeAboutSection()
 QCheckBox* AppSettingsView::makeToggle(
     const QString& title, const char* key, const QString& objectName, QWidget* parent)
 {
-    auto* toggle = new QCheckBox(title, parent);
+    auto* toggle = new OutlinedCheckBox(title, parent);
     toggle->setObjectName(objectName);
     const QString stored = QLatin1String(key);
     // `clicked` is the user's alone: showing a stored value never writes it back.
