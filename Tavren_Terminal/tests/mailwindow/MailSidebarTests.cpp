@@ -5,6 +5,8 @@
 
 #include "mail/ui/MailDragData.h"
 #include "mail/ui/MailSidebarView.h"
+#include "platform/ui/NamedColor.h"
+#include "platform/ui/Symbols.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,6 +121,77 @@ TEST_F(MailSidebarTest, RowsBadgesAndTheAccessRow)
     event({ { "type", "accountStatus" }, { "hasInternetEmail", false }, { "canRequestAccess", false },
         { "emailAccessRequested", false } });
     EXPECT_EQ(accessRow(), QStringList({ "New Folder" }));
+}
+
+// A symbol that neither our drawings nor the theme know is drawn as its first letter: Sent showed a "P".
+TEST(MailSidebarSymbols, EveryRowShowsADrawingOrAThemeIcon)
+{
+    MailSidebarView sidebar;
+    const auto drawn = [](const QString& symbol) {
+        if (hasBundledSymbol(symbol))
+            return true;
+        symbolIcon(symbol); // the theme in use without a desktop is chosen on first use
+        const QStringList names = symbolThemeNames(symbol);
+        return std::any_of(
+            names.begin(), names.end(), [](const QString& name) { return QIcon::hasThemeIcon(name); });
+    };
+    MailSidebarState asking;
+    asking.customFolders = { { "Work", 3 }, { "Old", 0 } };
+    asking.deletingFolders = { "Old" };
+    asking.hasInternetEmail = false;
+    asking.canRequestAccess = true;
+    MailSidebarState pending = asking;
+    pending.canRequestAccess = false;
+    pending.accessRequestPending = true;
+    for (const MailSidebarState& state : { asking, pending }) {
+        sidebar.setState(state);
+        for (int row = 0; row < sidebar.count(); ++row) {
+            const QListWidgetItem* item = sidebar.item(row);
+            if (item->data(MailSidebarView::headerRole).toBool())
+                continue;
+            const QString symbol = item->data(MailSidebarView::symbolRole).toString();
+            EXPECT_TRUE(drawn(symbol)) << item->text().toStdString() << ": " << symbol.toStdString();
+        }
+    }
+}
+
+// The desktop going dark after the window opened: the accent colours are the new palette's.
+TEST(MailSidebarSymbols, ColoursFollowAPaletteChange)
+{
+    MailSidebarView sidebar;
+    QPalette dark = sidebar.palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    ASSERT_NE(namedColor(NamedColor::accent, dark), namedColor(NamedColor::accent, sidebar.palette()));
+    sidebar.setPalette(dark);
+    const QListWidgetItem* newFolder = sidebar.itemForAction("newFolder");
+    ASSERT_TRUE(newFolder);
+    EXPECT_EQ(newFolder->foreground().color(), namedColor(NamedColor::accent, dark));
+}
+
+// The headers take no click; drawn as greyed-out rows they were barely legible on a dark sidebar.
+TEST(MailSidebarSymbols, HeadersAreNotDrawnInTheDisabledColours)
+{
+    MailSidebarView sidebar;
+    QPalette dark = sidebar.palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Base, QColor(22, 22, 24));
+    dark.setColor(QPalette::Text, QColor(235, 235, 235));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(84, 84, 88));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(84, 84, 88));
+    sidebar.setPalette(dark);
+    sidebar.resize(200, 300);
+    const QImage picture = sidebar.grab().toImage();
+    const QRect header = sidebar.visualItemRect(sidebar.item(0));
+    ASSERT_TRUE(sidebar.item(0)->data(MailSidebarView::headerRole).toBool());
+    int brightest = 0;
+    for (int y = header.top(); y <= header.bottom(); ++y)
+        for (int x = header.left(); x <= header.right(); ++x)
+            brightest = std::max(brightest, qGray(picture.pixel(QPoint(x, y) * picture.devicePixelRatio())));
+    // At least the secondary colour: far brighter than the disabled grey.
+    EXPECT_GE(brightest, qGray(namedColor(NamedColor::secondary, dark).rgb()) - 10);
 }
 
 TEST_F(MailSidebarTest, OneSelectedFolderLoadsItSeveralLoadNothing)

@@ -164,10 +164,11 @@ QListWidgetItem* MailSidebarView::addFolder(const QString& name, const QString& 
     if (deleting) {
         item->setFlags(Qt::NoItemFlags); // greyed: no click, no drop
         item->setData(badgeRole, u"Deleting..."_s);
-        item->setIcon(symbolIcon(u"progress.indicator"_s, namedColor(NamedColor::secondary, palette())));
+        // A still hourglass where a spinning indicator would stand: nothing draws "progress.indicator".
+        setSymbol(*item, u"hourglass"_s, namedColor(NamedColor::secondary, palette()));
     } else {
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled);
-        item->setIcon(symbolIcon(icon, namedColor(NamedColor::accent, palette())));
+        setSymbol(*item, icon, namedColor(NamedColor::accent, palette()));
         if (badge)
             item->setData(badgeRole, QString::number(*badge));
     }
@@ -180,9 +181,24 @@ void MailSidebarView::addAction(const QString& name, const QString& icon, const 
     item->setData(actionRole, action);
     item->setFlags(enabled ? Qt::ItemIsEnabled : Qt::NoItemFlags);
     const bool access = action == u"getVerified" || action == u"pending";
-    item->setIcon(symbolIcon(icon, namedColor(access ? NamedColor::orange : NamedColor::accent, palette())));
+    setSymbol(*item, icon, namedColor(access ? NamedColor::orange : NamedColor::accent, palette()));
     if (action == u"newFolder")
         item->setForeground(namedColor(NamedColor::accent, palette()));
+}
+
+void MailSidebarView::setSymbol(QListWidgetItem& item, const QString& symbol, const QColor& colour)
+{
+    item.setData(symbolRole, symbol);
+    item.setIcon(symbolIcon(symbol, colour));
+}
+
+// The symbols' and the New Folder row's colours come from the palette: a palette change (the desktop
+// going dark) draws the rows again in the new one.
+void MailSidebarView::changeEvent(QEvent* event)
+{
+    QListWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && built_)
+        rebuild();
 }
 
 QStringList MailSidebarView::selectedFolders() const

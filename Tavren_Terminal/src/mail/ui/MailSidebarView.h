@@ -30,7 +30,8 @@ class MailSidebarView final : public QListWidget {
     Q_OBJECT
 
 public:
-    enum Role { folderRole = Qt::UserRole + 1, badgeRole, actionRole, headerRole };
+    // symbolRole: the name of the symbol the row shows.
+    enum Role { folderRole = Qt::UserRole + 1, badgeRole, actionRole, headerRole, symbolRole };
 
     explicit MailSidebarView(QWidget* parent = nullptr);
 
@@ -63,6 +64,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void rebuild();
@@ -71,6 +73,7 @@ private:
         std::optional<qint64> badge, bool deleting);
     void addAction(const QString& name, const QString& icon, const QString& action, bool enabled);
     void setDropTargeted(std::optional<QString> folder);
+    static void setSymbol(QListWidgetItem& item, const QString& symbol, const QColor& colour);
 
     MailSidebarState state_;
     bool built_ = false;
