@@ -114,6 +114,35 @@ TEST_F(ComposeWindowTest, TheWindowIsTitledOnceAfterItsDraftAndStartsWithoutCopy
     EXPECT_EQ(open()->windowTitle(), "New Message");
 }
 
+// The hairlines between the fields took the palette's Mid shade, which a dark palette may make the window's
+// own colour: they are seen in light and dark palettes alike.
+TEST_F(ComposeWindowTest, TheFieldDividersShowInLightAndDarkPalettes)
+{
+    makeSession(1);
+    ComposeWindow* window = open();
+    QPalette dark(QColor(45, 45, 48), QColor(30, 30, 32));
+    dark.setColor(QPalette::Mid, QColor(30, 30, 32));
+    const std::pair<const char*, QPalette> palettes[]
+        = { { "light", QApplication::style()->standardPalette() }, { "dark", dark } };
+    for (const auto& [name, palette] : palettes) {
+        SCOPED_TRACE(name);
+        window->setPalette(palette);
+        ComposeEmailView& view = form(window);
+        const QImage picture = view.grab().toImage();
+        const QColor back = palette.color(QPalette::Window);
+        int lines = 0;
+        for (const QFrame* frame : view.findChildren<QFrame*>()) {
+            if (frame->height() != 1 || !frame->isVisible())
+                continue;
+            ++lines;
+            const QPoint at = frame->mapTo(&view, QPoint(frame->width() - 4, 0)) * picture.devicePixelRatio();
+            const QColor seen = picture.pixelColor(at);
+            EXPECT_GE(std::abs(qGray(seen.rgb()) - qGray(back.rgb())), 40) << frame->y();
+        }
+        EXPECT_GE(lines, 2);
+    }
+}
+
 TEST_F(ComposeWindowTest, SendWaitsForRecipientsAndASubjectBeyondBlanks)
 {
     makeSession(1);

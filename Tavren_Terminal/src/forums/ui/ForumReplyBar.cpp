@@ -75,7 +75,9 @@ ForumReplyBar::ForumReplyBar(ForumsViewModel& model, QWidget* parent)
     row->addWidget(frame, 1);
     send_ = new QToolButton;
     send_->setObjectName(u"sendReply"_s);
-    send_->setIcon(symbolIcon(u"paperplane.fill"_s));
+    // Our own drawing, in the palette's text colour of the moment: the theme's full-colour "mail-send" is
+    // missing from some themes, which then show an unrelated picture.
+    send_->setIcon(symbolIcon(u"paperplane"_s));
     send_->setToolTip(u"Send"_s);
     connect(send_, &QToolButton::clicked, this, [this] { model_.sendReply(); });
     row->addWidget(send_, 0, Qt::AlignBottom);

@@ -5,6 +5,7 @@
 #include "platform/ui/Symbols.h"
 
 #include <QApplication>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -149,7 +150,8 @@ void ForumThreadRowDelegate::paintLine(QPainter* painter, const QStyleOptionView
         colour = option.palette.color(QPalette::Text);
     }
     if (kind == Kind::LockedNote) {
-        const QPixmap lock = symbolPixmap(u"lock"_s, symbolSize, secondary);
+        const QPixmap lock
+            = symbolPixmap(u"lock"_s, symbolSize, secondary, painter->device()->devicePixelRatioF());
         painter->drawPixmap(box.left(), box.center().y() - symbolSize / 2, lock);
         box.setLeft(box.left() + symbolSize + 4);
     }
@@ -208,7 +210,8 @@ void ForumThreadRowDelegate::paintThread(QPainter* painter, const QStyleOptionVi
     painter->setFont(caption);
     const int symbolTop = second.center().y() - symbolSize / 2;
     if (face.replyCount) {
-        const QPixmap bubble = symbolPixmap(u"bubble.left"_s, symbolSize, secondary);
+        const QPixmap bubble
+            = symbolPixmap(u"bubble.left"_s, symbolSize, secondary, painter->device()->devicePixelRatioF());
         painter->drawPixmap(right - symbolSize, symbolTop, bubble);
         right -= symbolSize + 6;
         const QString count = QString::number(*face.replyCount);
@@ -219,8 +222,9 @@ void ForumThreadRowDelegate::paintThread(QPainter* painter, const QStyleOptionVi
         right -= width + 6;
     }
     if (face.showsReplyArrow) {
-        painter->drawPixmap(
-            left, symbolTop, symbolPixmap(u"arrowshape.turn.up.left"_s, symbolSize, secondary));
+        painter->drawPixmap(left, symbolTop,
+            symbolPixmap(
+                u"arrowshape.turn.up.left"_s, symbolSize, secondary, painter->device()->devicePixelRatioF()));
         left += symbolSize + 6;
     }
     const QString time = ForumsViewModel::timeText(face.time);

@@ -19,7 +19,8 @@ QWidget* forumRow(const ForumNode& forum, const QPalette& palette)
     layout->setContentsMargins(2, 1, 6, 1);
     layout->setSpacing(6);
     auto* icon = new QLabel;
-    icon->setPixmap(symbolPixmap(ForumsViewModel::forumSymbol(forum), 14, palette.color(QPalette::Text)));
+    icon->setPixmap(symbolPixmap(
+        ForumsViewModel::forumSymbol(forum), 14, palette.color(QPalette::Text), row->devicePixelRatioF()));
     auto* name = new QLabel(forum.name);
     name->setObjectName(QStringLiteral("forumName"));
     layout->addWidget(icon);

@@ -9,6 +9,7 @@
 #include "mail/ui/RichBodyEditor.h"
 #include "mail/ui/WebViews.h"
 #include "platform/Defaults.h"
+#include "platform/ui/NamedColor.h"
 #include "platform/ui/Symbols.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -40,12 +42,23 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// A hairline between the fields in the tertiary colour of the palette of the moment: the palette's Mid
+// shade, which the line used to take, is the window's own colour in many dark palettes.
+class Divider final : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(contentsRect(), namedColor(NamedColor::tertiary, palette()));
+    }
+};
+
 QFrame* divider(QWidget* parent, int inset = 16)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
+    auto* line = new Divider(parent);
     line->setContentsMargins(inset, 0, 0, 0);
     line->setFixedHeight(1);
     return line;
@@ -86,7 +99,8 @@ ComposeEmailView::ComposeEmailView(MailSession& session, ComposeEmailState state
     auto* bannerRow = new QHBoxLayout(banner_);
     bannerRow->setContentsMargins(12, 4, 12, 4);
     auto* warning = new QLabel(banner_);
-    warning->setPixmap(symbolPixmap(u"exclamationmark.triangle.fill"_s, 14, QColor(255, 149, 0)));
+    warning->setPixmap(symbolPixmap(u"exclamationmark.triangle.fill"_s, 14,
+        namedColor(NamedColor::orange, palette()), devicePixelRatioF()));
     bannerText_ = secondaryLabel(QString(), banner_);
     bannerText_->setWordWrap(true);
     auto* dismiss = new QPushButton(u"Dismiss"_s, banner_);
@@ -196,7 +210,8 @@ ComposeEmailView::ComposeEmailView(MailSession& session, ComposeEmailState state
     attachAction_ = new QAction(symbolIcon(u"paperclip"_s), u"Attach files"_s, this);
     attachAction_->setToolTip(u"Attach files"_s);
     connect(attachAction_, &QAction::triggered, this, &ComposeEmailView::chooseFiles);
-    sendAction_ = new QAction(symbolIcon(u"paperplane.fill"_s), u"Send"_s, this);
+    // Our own drawing: see the forums' reply bar.
+    sendAction_ = new QAction(symbolIcon(u"paperplane"_s), u"Send"_s, this);
     sendAction_->setToolTip(u"Send (Ctrl+Return)"_s);
     sendAction_->setShortcuts(
         { QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) });
@@ -503,7 +518,8 @@ QWidget* ComposeEmailView::makeChip(const ComposeAttachment& attachment)
     row->setContentsMargins(8, 2, 8, 2);
     row->setSpacing(4);
     auto* icon = new QLabel(chip);
-    icon->setPixmap(symbolPixmap(attachment.symbolName(), 11, palette().color(QPalette::WindowText)));
+    icon->setPixmap(symbolPixmap(
+        attachment.symbolName(), 11, palette().color(QPalette::WindowText), devicePixelRatioF()));
     row->addWidget(icon);
     auto* name = new QLabel(attachment.filename, chip);
     row->addWidget(name);
@@ -520,7 +536,8 @@ QWidget* ComposeEmailView::makeChip(const ComposeAttachment& attachment)
     } else if (attachment.fileEntryId) {
         auto* done = new QLabel(chip);
         done->setObjectName(u"uploaded"_s);
-        done->setPixmap(symbolPixmap(u"checkmark.circle.fill"_s, 10, QColor(52, 199, 89)));
+        done->setPixmap(symbolPixmap(
+            u"checkmark.circle.fill"_s, 10, namedColor(NamedColor::green, palette()), devicePixelRatioF()));
         row->addWidget(done);
     }
     auto* remove = new QToolButton(chip);
