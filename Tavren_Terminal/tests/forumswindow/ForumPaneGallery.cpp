@@ -1,7 +1,8 @@
-// tavren-forum-pane-gallery [ROW]: the thread pane alone over a scripted board, for looking at it
+// tavren-forum-pane-gallery [ROW] [--dark]: the thread pane alone over a scripted board, for looking at it
 // (shared/tools/screenshot): a 200-post nested thread of coloured art, prose with links, plain art, an own
 // post and a blocked member's, scrolled so that row ROW (0 by default) is on top, as the mouse wheel would.
 
+#include "DarkPalette.h"
 #include "ScriptedTransport.h"
 
 #include "forums/ForumsSession.h"
@@ -59,7 +60,9 @@ QJsonObject galleryMessage(int id, int parent)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const int topRow = app.arguments().value(1).toInt();
+    QStringList arguments = app.arguments().mid(1);
+    test::takeDarkOption(arguments);
+    const int topRow = arguments.value(0).toInt();
     auto owned = std::make_unique<test::ScriptedTransport>();
     test::ScriptedTransport* transport = owned.get();
     ForumsSession::Services services;

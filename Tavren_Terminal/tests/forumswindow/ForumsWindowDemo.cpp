@@ -2,7 +2,9 @@
 // logged into a board (the scripted forums board of the tests), with settings in a private folder, for
 // looking at it; optionally with a thread open, and the new-thread composer (its subject and a coloured
 // body filled in), the edit sheet of its first coloured post, or a stretch of the first coloured body
-// selected as a drag would.
+// selected as a drag would.  "--dark" anywhere: the desktop dark.
+
+#include "DarkPalette.h"
 
 #include "boardsession/TelnetBoardTransport.h"
 #include "connections/CertificateTrust.h"
@@ -27,7 +29,8 @@ using namespace tavren;
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QStringList arguments = app.arguments().mid(1);
+    QStringList arguments = app.arguments().mid(1);
+    test::takeDarkOption(arguments);
     if (arguments.size() != 4 && arguments.size() != 6 && arguments.size() != 7) {
         std::cerr << "usage: tavren-forums-window-demo HOST PORT USER PASSWORD [FORUM THREAD "
                      "[compose|edit|select]]\n";

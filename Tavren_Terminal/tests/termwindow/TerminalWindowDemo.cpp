@@ -1,7 +1,8 @@
 // Shows the terminal window over a local shell, for looking at it on a screen: `--exit` runs a shell that
 // ends at once, so the exit banner shows; `--fonts` opens the font panel; `--board HOST PORT` shows a Telnet
 // board instead (a closed port shows the failure's sentence); `--overlay` lays the transfer overlay over it;
-// `--find` opens the find bar.
+// `--find` opens the find bar; `--dark` makes the desktop dark.
+#include "DarkPalette.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/TerminalSessionView.h"
 #include "terminal/ui/TerminalWindow.h"
@@ -15,7 +16,8 @@ using namespace tavren;
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
+    QStringList arguments = app.arguments();
+    test::takeDarkOption(arguments);
     Favorite favorite;
     favorite.id = QUuid::createUuid();
     favorite.name = QStringLiteral("Demo Shell");

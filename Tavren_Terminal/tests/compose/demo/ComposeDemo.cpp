@@ -1,11 +1,14 @@
 // tavren-compose-demo HOST PORT USER [--reply ID | --reply-all ID | --forward ID] [--tls] [--debug]
-//                     [--password-file FILE] [--rich] [--attach FILE]... [--to TEXT]
+//                     [--password-file FILE] [--rich] [--attach FILE]... [--to TEXT] [--dark]
 //
 // Opens one compose window on a board's mail until the mail window opens them from its buttons: a new
 // message, or an answer to or a forward of message ID once the board has sent it.  The password is the
 // first line of --password-file, else the keyring's for that board and user, else the first line of
 // standard input.  For a look at the window:
-// --rich starts in rich text, --attach drops files on the window, --to types into the To field.
+// --rich starts in rich text, --attach drops files on the window, --to types into the To field, --dark makes
+// the desktop dark.
+
+#include "DarkPalette.h"
 
 #include "TavrenANSI/Log.h"
 #include "connections/KeychainHelper.h"
@@ -138,7 +141,9 @@ void openWindow(MailSession& session, ComposeEmailState state, const Options& op
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const std::optional<Options> parsed = parse(app.arguments().mid(1));
+    QStringList arguments = app.arguments().mid(1);
+    test::takeDarkOption(arguments);
+    const std::optional<Options> parsed = parse(arguments);
     if (!parsed) {
         std::cerr << "usage: tavren-compose-demo HOST PORT USER [--reply ID | --reply-all ID | --forward ID] "
                      "[--tls] [--debug] [--password-file FILE] [--rich] [--attach FILE]... [--to TEXT]\n";

@@ -1,11 +1,14 @@
 // tavren-mail-window-demo HOST PORT USER [--tls] [--debug] [--password-file FILE] [--threaded]
-//                         [--select ID] [--folder NAME]
+//                         [--select ID] [--folder NAME] [--dark]
 //
 // The mail window of one board in a window of its own, for a person to look at, e.g. against the scripted
 // mail board (tests/peers/fakeboard/mail_board.py --emails 50 --total 120).  The password is the first line
 // of --password-file, else the keyring's for that board and user, else the first line of standard input.
 // --threaded turns conversations on, --select ID selects that message once it is listed, --folder NAME
-// shows that folder instead of the inbox.  PORT 0 shows the window of a board that cannot be reached.
+// shows that folder instead of the inbox, --dark makes the desktop dark.  PORT 0 shows the window of a board
+// that cannot be reached.
+
+#include "DarkPalette.h"
 
 #include "TavrenANSI/Log.h"
 #include "connections/KeychainHelper.h"
@@ -97,7 +100,9 @@ std::optional<QString> password(const Options& options)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const std::optional<Options> parsed = parse(app.arguments().mid(1));
+    QStringList arguments = app.arguments().mid(1);
+    test::takeDarkOption(arguments);
+    const std::optional<Options> parsed = parse(arguments);
     if (!parsed) {
         std::cerr << "usage: tavren-mail-window-demo HOST PORT USER [--tls] [--debug] [--password-file FILE] "
                      "[--threaded] [--select ID] [--folder NAME]\n";
