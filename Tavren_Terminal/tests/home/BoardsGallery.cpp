@@ -3,6 +3,7 @@
 
 #include "SampleBoards.h"
 
+#include "DarkPalette.h"
 #include "favorites/FavoritesStore.h"
 #include "home/HomeRouter.h"
 #include "home/ui/BoardsTab.h"
@@ -18,20 +19,6 @@ using namespace tavren;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QPalette darkPalette()
-{
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(30, 30, 32));
-    palette.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    palette.setColor(QPalette::Base, QColor(22, 22, 24));
-    palette.setColor(QPalette::Text, QColor(235, 235, 235));
-    palette.setColor(QPalette::Button, QColor(45, 45, 48));
-    palette.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
-}
 
 QSize sizeArgument(const QStringList& arguments)
 {
@@ -53,7 +40,7 @@ int main(int argc, char** argv)
     app.setStyle(QStyleFactory::create(u"Fusion"_s));
     const QStringList arguments = app.arguments();
     if (arguments.contains(u"--dark"_s))
-        app.setPalette(darkPalette());
+        app.setPalette(tavren::test::darkPalette());
 
     Defaults& defaults = Defaults::standard();
     storeBoardListStyle(

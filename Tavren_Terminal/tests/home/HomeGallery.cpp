@@ -18,6 +18,7 @@
 #include "home/ui/ProtocolTag.h"
 #include "home/ui/TileBadge.h"
 
+#include "DarkPalette.h"
 #include "home/HomeFaces.h"
 #include "home/HomeRouter.h"
 #include "notifications/ChatNotifier.h"
@@ -74,23 +75,6 @@ Favorite board(const QString& name, ConnectionProtocol protocol = ConnectionProt
     favorite.host = host;
     favorite.connectionProtocol = protocol;
     return favorite;
-}
-
-QPalette darkPalette()
-{
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(30, 30, 32));
-    palette.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    palette.setColor(QPalette::Base, QColor(22, 22, 24));
-    palette.setColor(QPalette::AlternateBase, QColor(40, 40, 42));
-    palette.setColor(QPalette::Text, QColor(235, 235, 235));
-    palette.setColor(QPalette::Button, QColor(45, 45, 48));
-    palette.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::ToolTipBase, QColor(45, 45, 48));
-    palette.setColor(QPalette::ToolTipText, QColor(235, 235, 235));
-    return palette;
 }
 
 QLabel* caption(const QString& text)
@@ -204,7 +188,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setStyle(QStyleFactory::create(u"Fusion"_s));
     if (app.arguments().contains(u"--dark"_s))
-        app.setPalette(darkPalette());
+        app.setPalette(tavren::test::darkPalette());
 
     drawLogo(u"board"_s, LogoCache::Shape::wide, u"w1"_s, QColor(120, 40, 160), u"HARBOR"_s);
     drawLogo(u"board"_s, LogoCache::Shape::square, u"s1"_s, QColor(120, 40, 160), u"H"_s);

@@ -2,6 +2,7 @@
 // in a temporary folder (defaults; off: notifications off; ssh: a login key and two trusted hosts, scrolled
 // to them; certificates: three pinned boards, scrolled to them; "--dark" after it: in a dark palette).  Run
 // it under tests/peers/with-keyring.sh.
+#include "DarkPalette.h"
 #include "PrivateKeyring.h"
 #include "chat/ui/AvatarPickerView.h"
 #include "chat/ui/UserAvatar.h"
@@ -24,25 +25,6 @@
 using namespace tavren;
 
 namespace {
-
-// "--dark" anywhere among the arguments: the window in a dark palette, as a desktop's dark theme gives it.
-QPalette darkPalette()
-{
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(30, 30, 32));
-    palette.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    palette.setColor(QPalette::Base, QColor(22, 22, 24));
-    palette.setColor(QPalette::AlternateBase, QColor(40, 40, 42));
-    palette.setColor(QPalette::Text, QColor(235, 235, 235));
-    palette.setColor(QPalette::Button, QColor(45, 45, 48));
-    palette.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::ToolTipBase, QColor(45, 45, 48));
-    palette.setColor(QPalette::ToolTipText, QColor(235, 235, 235));
-    palette.setColor(QPalette::PlaceholderText, QColor(150, 150, 155));
-    return palette;
-}
 
 void pinThreeBoards(SharedSuite& suite)
 {
@@ -70,7 +52,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (app.arguments().contains(QStringLiteral("--dark")))
-        app.setPalette(darkPalette());
+        app.setPalette(tavren::test::darkPalette());
     const QString state = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("defaults");
     QTemporaryDir dir;
     Defaults defaults(dir.filePath("tavren-terminal.conf"));

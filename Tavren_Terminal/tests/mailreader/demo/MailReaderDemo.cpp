@@ -6,6 +6,7 @@
 // --follow-desktop leaves the white page for the desktop's colours, --dark makes the desktop dark, --raw
 // opens the raw view (the file's header block, a blank line and the plain body).
 
+#include "DarkPalette.h"
 #include "MimeParsing/MimeParser.h"
 #include "mail/MailSession.h"
 #include "mail/ui/EmailDetailView.h"
@@ -86,20 +87,6 @@ std::optional<ClientEmailDetail> readMessage(const QString& path, qint64 id)
     return email;
 }
 
-QPalette darkPalette()
-{
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x24, 0x24, 0x26));
-    palette.setColor(QPalette::WindowText, QColor(0xe5, 0xe5, 0xe7));
-    palette.setColor(QPalette::Base, QColor(0x1c, 0x1c, 0x1e));
-    palette.setColor(QPalette::Text, QColor(0xe5, 0xe5, 0xe7));
-    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3c));
-    palette.setColor(QPalette::ButtonText, QColor(0xe5, 0xe5, 0xe7));
-    palette.setColor(QPalette::PlaceholderText, QColor(0x98, 0x98, 0x9d));
-    palette.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
-    return palette;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -122,7 +109,7 @@ int main(int argc, char** argv)
     }
     if (dark) {
         QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
-        QApplication::setPalette(darkPalette());
+        QApplication::setPalette(tavren::test::darkPalette());
     }
 
     QList<ClientEmailDetail> emails;

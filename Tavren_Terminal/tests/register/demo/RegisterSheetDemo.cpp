@@ -5,6 +5,7 @@
 
 #include "ScriptedBoardProcess.h"
 
+#include "DarkPalette.h"
 #include "chat/ui/AvatarPickerView.h"
 #include "platform/Defaults.h"
 #include "register/RegisterSession.h"
@@ -22,34 +23,11 @@
 
 using namespace tavren;
 
-namespace {
-
-// "--dark" anywhere among the arguments: the window in a dark palette, as a desktop's dark theme gives it.
-QPalette darkPalette()
-{
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(30, 30, 32));
-    palette.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    palette.setColor(QPalette::Base, QColor(22, 22, 24));
-    palette.setColor(QPalette::AlternateBase, QColor(40, 40, 42));
-    palette.setColor(QPalette::Text, QColor(235, 235, 235));
-    palette.setColor(QPalette::Button, QColor(45, 45, 48));
-    palette.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::ToolTipBase, QColor(45, 45, 48));
-    palette.setColor(QPalette::ToolTipText, QColor(235, 235, 235));
-    palette.setColor(QPalette::PlaceholderText, QColor(150, 150, 155));
-    return palette;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (app.arguments().contains(QStringLiteral("--dark")))
-        app.setPalette(darkPalette());
+        app.setPalette(tavren::test::darkPalette());
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("form");
     if (mode == QLatin1String("picker")) {
         QTemporaryDir dir;
