@@ -1,12 +1,13 @@
 // tavren-chat-window-demo [--classic] [--font N] [--screen connecting|reconnecting|failed|lost]
 //                         [--sheet report|block|blocked|delete] [--preview] [--history5000]
-//                         [--actions hover|menu|mentions|editing|bell|panel]
+//                         [--actions hover|menu|mentions|editing|bell|panel] [--dark]
 // The real chat window over the scripted board (tests/peers/fakeboard/scripted_board.py) and the board's
 // HTTP end for its picture: the showcase conversation (every kind, a bot, direct messages both ways, an
 // edit, quotes, a link preview, a picture, reactions, two days and a backlog with the unread divider), or
 // its 5,000-line history, with the toolbar, a menu, mentions, an edit or the bell opened for a look.  The
 // connection screens run over a transport in this process, with the side panel's rooms, people and
 // conversations.  For looking at.
+#include "DarkPalette.h"
 #include "ScriptedBoardProcess.h"
 #include "ScriptedTransport.h"
 
@@ -207,7 +208,8 @@ void openForALook(ClientChatView& view, ChatSession& session, const QString& wha
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
+    QStringList arguments = app.arguments();
+    tavren::test::takeDarkOption(arguments);
     QTemporaryDir settingsDir;
     Defaults defaults(settingsDir.filePath(u"demo.conf"_s));
     defaults.setValue(AppState::favoritesSeededKey, true);
