@@ -1,5 +1,6 @@
 # Our own sounds (WAV files in resources/sounds/, played through Qt Multimedia) and the desktop's sound theme
-# through libcanberra.
+# through libcanberra, whose header alone is used at build time: the library is opened on the first theme sound
+# (CanberraLibrary), so that a launch does not map it.
 find_package(Qt6 REQUIRED COMPONENTS Multimedia)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBCANBERRA REQUIRED IMPORTED_TARGET libcanberra)
@@ -8,7 +9,10 @@ qt_add_resources(tavren_core tavren_sounds
     PREFIX "/sounds"
     BASE "${CMAKE_CURRENT_SOURCE_DIR}/resources/sounds"
     FILES ${TAVREN_SOUND_FILES})
-target_link_libraries(tavren_core PUBLIC Qt6::Multimedia PRIVATE PkgConfig::LIBCANBERRA)
+target_link_libraries(tavren_core PUBLIC Qt6::Multimedia PRIVATE ${CMAKE_DL_LIBS})
+target_include_directories(tavren_core SYSTEM PRIVATE ${LIBCANBERRA_INCLUDE_DIRS})
+# Debian 12's libcanberra0: the name the loader opens, the same one the linker would have recorded.
+target_compile_definitions(tavren_core PRIVATE TAVREN_LIBCANBERRA_SONAME="libcanberra.so.0")
 
 # The same files beside the programs, as share/tavren-terminal/sounds next to their folder, for the notification
 # server to play by path: the push service ends before a sound of its own would ("sound-file").  An installed

@@ -30,11 +30,21 @@ if(TAVREN_HAS_UI)
         PREFIX "/compose" BASE "${CMAKE_CURRENT_SOURCE_DIR}/resources/compose" FILES "${TAVREN_COMPOSE_EDITOR_PAGE}")
 endif()
 
-# tavren_host_webviews(TARGET): a program that loads the plugin: it exports its symbols, holds every file of
-# the libraries the plugin calls into (a file the program itself never uses would be left out otherwise),
-# and is built with the plugin.
+# tavren_host_webviews(TARGET): a program that loads the plugin: it exports the symbols the plugin takes from
+# it (only those: exporting all of ours made every launch read and search a table of eleven thousand names),
+# holds every file of the libraries the plugin calls into (a file the program itself never uses would be left
+# out otherwise), and is built with the plugin.
 function(tavren_host_webviews target)
-    set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+    set(imports "${CMAKE_CURRENT_BINARY_DIR}/${target}-webviews-imports.list")
+    add_custom_command(OUTPUT "${imports}"
+        COMMAND "${CMAKE_COMMAND}" "-DPLUGIN=$<TARGET_FILE:tavren-webviews>" "-DNM=${CMAKE_NM}"
+            "-DOUT=${imports}" -P "${CMAKE_SOURCE_DIR}/cmake/PluginImports.cmake"
+        DEPENDS tavren-webviews "${CMAKE_SOURCE_DIR}/cmake/PluginImports.cmake"
+        VERBATIM)
+    add_custom_target(${target}_webviews_imports DEPENDS "${imports}")
+    add_dependencies(${target} ${target}_webviews_imports)
+    target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${imports}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${imports}")
     # As options, before the libraries' own place on the line (CMake's WHOLE_ARCHIVE feature refuses a library
     # that is also linked plainly, as tavren_core is through tavren_ui).
     target_link_libraries(${target} PRIVATE tavren_ui)

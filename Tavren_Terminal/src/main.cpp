@@ -1,5 +1,6 @@
 #include "platform/Defaults.h"
 #include "shell/ui/QuitSignalNotifier.h"
+#include "shell/ui/ShellStyle.h"
 #include "shell/ui/SingleInstance.h"
 #include "shell/ui/TavrenClientApp.h"
 #include "shell/ui/TerminalAppDelegate.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     if (instance.handOverToRunningInstance(arguments))
         return 0;
 
+    // Before the first menu bar is made.
+    tavren::ShellStyle::install();
     tavren::TavrenClientApp app(tavren::Defaults::standard());
     QObject::connect(&instance, &tavren::SingleInstance::handedOver, &app.delegate(),
         &tavren::TerminalAppDelegate::handOver);

@@ -1,11 +1,11 @@
 #include "platform/SystemSoundPlayer.h"
 
+#include "platform/CanberraLibrary.h"
+
 #include "TavrenANSI/Log.h"
 
 #include <QSoundEffect>
 #include <QUrl>
-
-#include <canberra.h>
 
 namespace tavren {
 
@@ -25,7 +25,7 @@ SystemSoundPlayer::SystemSoundPlayer(QObject* parent)
 SystemSoundPlayer::~SystemSoundPlayer()
 {
     if (canberra_)
-        ca_context_destroy(canberra_);
+        CanberraLibrary::shared()->contextDestroy(canberra_);
 }
 
 void SystemSoundPlayer::play(const QString& name)
@@ -65,7 +65,7 @@ void SystemSoundPlayer::stopPreview()
         if (QSoundEffect* last = effects_.value(lastPreview_.location))
             last->stop();
     } else if (lastPreview_.kind == Source::Kind::themeEvent && canberra_) {
-        ca_context_cancel(canberra_, previewPlayID);
+        CanberraLibrary::shared()->contextCancel(canberra_, previewPlayID);
     }
     lastPreview_ = {};
 }
@@ -88,7 +88,8 @@ void SystemSoundPlayer::playFile(const QString& path)
 bool SystemSoundPlayer::themeReady()
 {
     if (!canberra_ && !canberraFailed_) {
-        if (ca_context_create(&canberra_) != CA_SUCCESS) {
+        const CanberraLibrary* library = CanberraLibrary::shared();
+        if (library == nullptr || library->contextCreate(&canberra_) != CA_SUCCESS) {
             canberra_ = nullptr;
             canberraFailed_ = true;
             Log::debug([] { return std::string("[Sound] The desktop sound theme is not available"); });
@@ -102,7 +103,7 @@ void SystemSoundPlayer::playThemeEvent(const QString& eventID, uint32_t playID)
     if (!themeReady())
         return;
     const QByteArray id = eventID.toUtf8();
-    ca_context_play(canberra_, playID, CA_PROP_EVENT_ID, id.constData(), nullptr);
+    CanberraLibrary::shared()->contextPlay(canberra_, playID, CA_PROP_EVENT_ID, id.constData(), nullptr);
 }
 
 } // namespace tavren

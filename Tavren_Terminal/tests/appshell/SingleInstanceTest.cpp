@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -69,6 +70,35 @@ TEST_F(SecondLaunch, TheFirstLaunchKeepsTheNameAndQuitsCleanlyOnSigtermAndSigint
         SCOPED_TRACE(signal);
         expectQuitOnSignal(signal);
     }
+}
+
+// What the favourites window does not show is not loaded for it: no HEIC decoder and no image-format plugin
+// but the SVG one its icons are drawn from.
+TEST_F(SecondLaunch, TheFirstWindowMapsNoPictureDecoderItDoesNotUse)
+{
+    QProcess first;
+    startProgram(first, {});
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return bus->isServiceRegistered(SingleInstance::serviceName).value(); }, 30000));
+    // The hand-over is answered from the event loop, so the first window has been made and shown by then.
+    SingleInstance later;
+    ASSERT_TRUE(later.handOverToRunningInstance({}));
+
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(first.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    QStringList unexpected;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const bool imagePlugin
+            = line.contains("/imageformats/") && !line.contains("/imageformats/libqsvg.so");
+        if (imagePlugin || line.contains("/libheif.so"))
+            unexpected << QString::fromUtf8(line.mid(line.lastIndexOf(' ') + 1));
+    }
+    unexpected.removeDuplicates();
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(QLatin1Char(' ')).toStdString();
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    expectCleanExit(first);
 }
 
 void SecondLaunch::expectQuitOnSignal(int signal)

@@ -1,5 +1,7 @@
 #include "chat/ui/ChatAttachment.h"
 
+#include "chat/ui/HeifLibrary.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,8 +9,6 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QUuid>
-
-#include <libheif/heif.h>
 
 #include <memory>
 
@@ -38,13 +38,16 @@ QSize limitedSize(QSize size)
 }
 
 struct HeifContextDeleter {
-    void operator()(heif_context* c) const { heif_context_free(c); }
+    const HeifLibrary* heif;
+    void operator()(heif_context* c) const { heif->contextFree(c); }
 };
 struct HeifHandleDeleter {
-    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+    const HeifLibrary* heif;
+    void operator()(heif_image_handle* h) const { heif->imageHandleRelease(h); }
 };
 struct HeifImageDeleter {
-    void operator()(heif_image* i) const { heif_image_release(i); }
+    const HeifLibrary* heif;
+    void operator()(heif_image* i) const { heif->imageRelease(i); }
 };
 
 } // namespace
@@ -140,28 +143,31 @@ std::optional<ChatAttachment::Plan> ChatAttachment::plan(const QString& path, bo
 
 std::optional<QImage> ChatAttachment::readHeif(const QString& path)
 {
+    const HeifLibrary* heif = HeifLibrary::shared();
+    if (heif == nullptr)
+        return std::nullopt;
     // The context keeps libheif's own security limits (largest image, number of items); they are not raised.
-    std::unique_ptr<heif_context, HeifContextDeleter> context(heif_context_alloc());
+    std::unique_ptr<heif_context, HeifContextDeleter> context(heif->contextAlloc(), { heif });
     if (!context)
         return std::nullopt;
-    if (heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr).code
+    if (heif->contextReadFromFile(context.get(), QFile::encodeName(path).constData(), nullptr).code
         != heif_error_Ok)
         return std::nullopt;
     heif_image_handle* rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
+    if (heif->contextGetPrimaryImageHandle(context.get(), &rawHandle).code != heif_error_Ok)
         return std::nullopt;
-    std::unique_ptr<heif_image_handle, HeifHandleDeleter> handle(rawHandle);
+    std::unique_ptr<heif_image_handle, HeifHandleDeleter> handle(rawHandle, { heif });
     // The default decoding options apply the picture's rotation and mirroring, so the pixels stand upright.
     heif_image* rawImage = nullptr;
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)
+    if (heif->decodeImage(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)
             .code
         != heif_error_Ok)
         return std::nullopt;
-    std::unique_ptr<heif_image, HeifImageDeleter> image(rawImage);
+    std::unique_ptr<heif_image, HeifImageDeleter> image(rawImage, { heif });
     int stride = 0;
-    const uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const uint8_t* pixels = heif->imageGetPlaneReadonly(image.get(), heif_channel_interleaved, &stride);
+    const int width = heif->imageGetWidth(image.get(), heif_channel_interleaved);
+    const int height = heif->imageGetHeight(image.get(), heif_channel_interleaved);
     if (pixels == nullptr || width <= 0 || height <= 0)
         return std::nullopt;
     const QImage view(pixels, width, height, stride, QImage::Format_RGBA8888);

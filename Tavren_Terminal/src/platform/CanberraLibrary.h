@@ -1,0 +1,20 @@
+#pragma once
+
+#include <canberra.h>
+
+namespace tavren {
+
+// libcanberra, opened when the first theme sound is played rather than at every launch, which would map it
+// and its own libraries (tdb, ltdl, vorbisfile) for a sound most sessions never choose.
+struct CanberraLibrary {
+    decltype(&ca_context_create) contextCreate = nullptr;
+    decltype(&ca_context_destroy) contextDestroy = nullptr;
+    decltype(&ca_context_cancel) contextCancel = nullptr;
+    decltype(&ca_context_play) contextPlay = nullptr;
+
+    // The process's one copy, opened on the first call and kept; null when the library or one of its calls
+    // cannot be found, which a player treats like a desktop without a sound theme.
+    static const CanberraLibrary* shared();
+};
+
+} // namespace tavren
