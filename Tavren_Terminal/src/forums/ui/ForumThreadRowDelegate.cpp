@@ -229,8 +229,10 @@ void ForumThreadRowDelegate::paintThread(QPainter* painter, const QStyleOptionVi
     }
     const QString time = ForumsViewModel::timeText(face.time);
     const int timeWidth = captionMetrics.horizontalAdvance(time);
+    // One pixel over the name's own advance: eliding to exactly that width cuts names whose glyphs add up to
+    // a fraction more ("carol" became "ca…").
     const int whoWidth
-        = qMin(captionMetrics.horizontalAdvance(face.who), qMax(0, right - left - timeWidth - 6));
+        = qMin(captionMetrics.horizontalAdvance(face.who) + 1, qMax(0, right - left - timeWidth - 6));
     painter->setPen(face.whoIsAccent ? accent : secondary);
     painter->drawText(QRect(left, second.top(), whoWidth, second.height()), Qt::AlignLeft | Qt::AlignVCenter,
         captionMetrics.elidedText(face.who, Qt::ElideRight, whoWidth));
