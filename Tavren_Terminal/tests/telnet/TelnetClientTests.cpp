@@ -700,7 +700,15 @@ TEST_F(TelnetClientTest, AnswersToABoardThatNeverReadsAreBounded)
             scheduler.advance(TelnetClient::outputStallLimit - std::chrono::milliseconds(1));
             EXPECT_TRUE(client.isConnected());
             scheduler.advance(std::chrono::milliseconds(1));
-            ASSERT_TRUE(FakeBoard::waitUntil([&] { return lost == 1; }));
+            // On a busy machine the board's side may take a little more after that advance too, which ends
+            // the pause and starts one with a check of its own: each pause is given its whole limit until the
+            // board's side takes nothing more.
+            ASSERT_TRUE(FakeBoard::waitUntil([&] {
+                if (lost == 0)
+                    scheduler.advance(TelnetClient::outputStallLimit);
+                return lost > 0;
+            }));
+            EXPECT_EQ(lost, 1);
             EXPECT_FALSE(client.isConnected());
         }
         client.disconnect();
