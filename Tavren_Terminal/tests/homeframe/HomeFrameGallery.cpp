@@ -4,6 +4,7 @@
 
 #include "../home/SampleBoards.h"
 
+#include "DarkPalette.h"
 #include "app/AppState.h"
 #include "app/SessionFactory.h"
 #include "home/HomeRouter.h"
@@ -47,21 +48,6 @@ struct NoSessions final : SessionFactory {
         return nullptr;
     }
 };
-
-QPalette galleryDarkPalette()
-{
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(30, 30, 32));
-    palette.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    palette.setColor(QPalette::Base, QColor(22, 22, 24));
-    palette.setColor(QPalette::AlternateBase, QColor(36, 36, 38));
-    palette.setColor(QPalette::Text, QColor(235, 235, 235));
-    palette.setColor(QPalette::Button, QColor(45, 45, 48));
-    palette.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
-}
 
 QString argumentAfter(const QStringList& arguments, const QString& name, const QString& fallback)
 {
@@ -123,7 +109,7 @@ int main(int argc, char** argv)
     app.setStyle(QStyleFactory::create(u"Fusion"_s));
     const QStringList arguments = app.arguments();
     if (arguments.contains(u"--dark"_s))
-        app.setPalette(galleryDarkPalette());
+        app.setPalette(tavren::test::darkPalette());
 
     Defaults defaults(home.filePath(u"user.conf"_s));
     Defaults suite(home.filePath(u"suite.conf"_s));
