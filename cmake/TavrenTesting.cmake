@@ -51,9 +51,11 @@ endfunction()
 #   no application object).  The test's files are compiled a few at a time as one unit
 #   (tavren_unity_test, TavrenBuildSpeed.cmake); NO_UNITY compiles each on its own.  Every test found in
 #   the program gets all of LABELS (`ctest -L`) and every VAR=value of ENVIRONMENT, beside
-#   QT_QPA_PLATFORM=offscreen and TAVREN_TEST_RUN_DIR.
+#   QT_QPA_PLATFORM=offscreen and TAVREN_TEST_RUN_DIR.  ctest runs each of the program's suites in one
+#   process of its own (tavren_discover_gtest_suites); PER_TEST gives every test a process, for a program
+#   whose tests cannot share one (a plugin loaded for good, a process-wide setting one test changes).
 function(tavren_add_gtest name)
-    cmake_parse_arguments(ARG "QT;CORE;NO_UNITY" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "QT;CORE;NO_UNITY;PER_TEST" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     if(ARG_QT AND ARG_CORE)
         message(FATAL_ERROR "tavren_add_gtest(${name}): QT and CORE exclude each other")
     endif()
@@ -80,16 +82,50 @@ function(tavren_add_gtest name)
     tavren_test_program_cost(${name} cost)
     tavren_repeated_test_property(LABELS "${ARG_LABELS}" labels)
     tavren_repeated_test_property(ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}" environment)
-    # The test list is read from the program right after it is linked, while the build goes on beside it:
-    # read before the tests (PRE_TEST), every program of a fresh build folder is listed one after another
-    # while ctest starts, a minute or more on a machine the build left idle.
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE POST_BUILD
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT_MODIFICATION "TAVREN_TEST_RUN_DIR=set:${TAVREN_TEST_RUN_DIR}"
-                   ${cost}
-                   ${labels}
-                   ${environment})
+    set(properties
+        ENVIRONMENT_MODIFICATION "TAVREN_TEST_RUN_DIR=set:${TAVREN_TEST_RUN_DIR}"
+        ${cost}
+        ${labels}
+        ${environment})
+    if(ARG_PER_TEST)
+        # The test list is read from the program right after it is linked, while the build goes on beside
+        # it: read before the tests (PRE_TEST), every program of a fresh build folder is listed one after
+        # another while ctest starts, a minute or more on a machine the build left idle.
+        gtest_discover_tests(${name} DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    else()
+        tavren_discover_gtest_suites(${name} ${properties})
+    endif()
+endfunction()
+
+# tavren_discover_gtest_suites(TARGET PROPERTY VALUE ...): one ctest test per GoogleTest suite of TARGET,
+# read from the program right after it is linked (TavrenGTestSuiteList.cmake), each with the given
+# properties.  A test program starts in about a tenth of a second of processor (the loader relocating Qt
+# and its eighty libraries, Qt's first fonts and settings) and most tests take far less, so a process per
+# test cost the suite more than its tests did; a suite shares its fixtures and helpers and is what a
+# failure is read by.  Every test still runs, and the failing suite's output names the failing test.
+function(tavren_discover_gtest_suites target)
+    set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+    get_property(executor TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR)
+    add_custom_command(TARGET ${target} POST_BUILD
+        BYPRODUCTS "${ctest_file}"
+        COMMAND "${CMAKE_COMMAND}"
+                -D "TEST_PROGRAM=${target}"
+                -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>"
+                -D "TEST_EXECUTOR=${executor}"
+                -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
+                -D "TEST_PROPERTIES=${ARGN}"
+                -D "CTEST_FILE=${ctest_file}"
+                -D "DISCOVERY_TIMEOUT=60"
+                -P "${CMAKE_SOURCE_DIR}/cmake/TavrenGTestSuiteList.cmake"
+        VERBATIM)
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+    file(WRITE "${include_file}"
+        "if(EXISTS \"${ctest_file}\")\n"
+        "  include(\"${ctest_file}\")\n"
+        "else()\n"
+        "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # The discovered tests get gtest_discover_tests' PROPERTIES as one flat list of names and values, so a value
