@@ -17,13 +17,17 @@
 #include "chat/ui/NewMessageSheet.h"
 #include "chat/ui/ThumbnailDecoder.h"
 #include "chat/ui/UnreadBadgeIcon.h"
+#include "platform/ui/KeyboardContextMenu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -437,6 +441,72 @@ TEST_F(ClientChatViewTest, BlockUnblockAndDeleteGoThroughTheirConfirmations)
         sent << frame.value("type").toString() + u" "_s + frame.value("user").toString()
                 + frame.value("body").toString();
     EXPECT_EQ(sent, (QStringList { u"block Ann"_s, u"unblock Ann"_s, u"message /delete 77"_s }));
+}
+
+TEST_F(ClientChatViewTest, TheMenuKeyAndShiftF10OpenTheCurrentMessagesMenuAtItsLine)
+{
+    ClientChatView& chat = makeView();
+    enterRoom(u"lobby"_s);
+    event({ { "type", "message" }, { "user", "bob" }, { "body", "from bob" }, { "messageId", 1 } });
+    event({ { "type", "message" }, { "user", "carol" }, { "body", "from carol" }, { "messageId", 2 } });
+    event({ { "type", "message" }, { "user", "alice" }, { "body", "mine" }, { "messageId", 3 } });
+    clock.advance(ChatMessageListView::firstScrollDelay);
+    auto* list = chat.findChild<ChatMessageListView*>();
+    ASSERT_NE(list, nullptr);
+    chat.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&chat));
+    installKeyboardContextMenus();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Up); // the newest, the user's own
+    QTest::keyClick(list, Qt::Key_Up);
+    const QUuid carols = session->chatMessages().at(1).id;
+    ASSERT_EQ(list->currentMessage(), carols);
+
+    // The menu names what it acts on: "Block carol…" is carol's message's, "Edit Message" the user's own.
+    const auto openMenuTitles = [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QStringList titles;
+        if (!menu)
+            return titles;
+        for (const QAction* action : menu->actions())
+            titles.append(action->text());
+        menu->close();
+        return titles;
+    };
+    const QPoint bobsMiddle
+        = list->lineParts(list->rowOfMessage(session->chatMessages().at(0).id))->row.center();
+    const QRect carolsLine = list->lineParts(list->currentRow())->row;
+    QSignalSpy asked(list, &ChatMessageListView::messageContextMenuRequested);
+    struct Opening {
+        const char* how;
+        std::function<void()> open;
+    };
+    const Opening openings[] = {
+        { "Shift+F10", [&] { QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier); } },
+        { "the Menu key, with the pointer over bob's line",
+            [&] {
+                // What the desktop sends for the Menu key: a keyboard menu event at the pointer.
+                QContextMenuEvent menu(
+                    QContextMenuEvent::Keyboard, bobsMiddle, list->viewport()->mapToGlobal(bobsMiddle));
+                QCoreApplication::sendEvent(list, &menu);
+            } },
+    };
+    for (const Opening& opening : openings) {
+        SCOPED_TRACE(opening.how);
+        asked.clear();
+        opening.open();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.front().at(0).toUuid(), carols);
+        EXPECT_TRUE(carolsLine.contains(list->viewport()->mapFromGlobal(asked.front().at(1).toPoint())))
+            << "the menu stands at the current line";
+        const QStringList titles = openMenuTitles();
+        EXPECT_TRUE(titles.contains(u"Block carol\u2026"_s)) << titles.join(u" | "_s).toStdString();
+        EXPECT_FALSE(titles.contains(u"Edit Message"_s));
+    }
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(openMenuTitles().contains(u"Edit Message"_s)) << "the user's own message's menu";
 }
 
 TEST_F(ClientChatViewTest, ADroppedFileThatExistsIsUploadedAndAMissingOneIgnored)

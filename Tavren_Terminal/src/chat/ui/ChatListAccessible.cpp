@@ -30,12 +30,22 @@ public:
         return kind == QAccessible::Name ? list_->itemText(index_) : QString();
     }
     void setText(QAccessible::Text, const QString&) override { }
-    QRect rect() const override { return list_->rect(); }
+    QRect rect() const override { return list_->itemRect(index_); }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override
     {
         QAccessible::State state;
         state.readOnly = true;
+        state.focusable = true;
+        state.selectable = true;
+        if (index_ == list_->currentItem()) {
+            state.selected = true;
+            state.focused = list_->listHasFocus();
+        }
+        if (rect().isEmpty()) {
+            state.invisible = true;
+            state.offscreen = true;
+        }
         return state;
     }
 
@@ -79,9 +89,17 @@ void ChatListAccessible::gather() const
         return;
     gathered_ = true;
     items_.clear();
+    itemRows_.clear();
+    messageItems_.clear();
     const ChatListModel& model = static_cast<ChatMessageListView*>(widget())->entries();
-    for (int row = 0; row < model.rowCount(); ++row)
-        items_.append(model.data(model.index(row), Qt::AccessibleTextRole).toStringList());
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QStringList texts = model.data(model.index(row), Qt::AccessibleTextRole).toStringList();
+        items_.append(texts);
+        itemRows_.append(QList<int>(texts.size(), row));
+        // A message's line reads what stands above it first, the message itself last.
+        const bool message = model.entry(row).kind == ChatListEntry::Kind::message && !texts.isEmpty();
+        messageItems_.append(message ? int(items_.size()) - 1 : -1);
+    }
 }
 
 void ChatListAccessible::forget()
@@ -91,6 +109,8 @@ void ChatListAccessible::forget()
         QAccessible::deleteAccessibleInterface(id);
     children_.clear();
     items_.clear();
+    itemRows_.clear();
+    messageItems_.clear();
     gathered_ = false;
     if (QAccessible::isActive()) {
         QAccessibleEvent event(widget(), QAccessible::ObjectReorder);
@@ -134,6 +154,34 @@ QString ChatListAccessible::text(QAccessible::Text kind) const
     if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
         return QStringLiteral("Messages");
     return QAccessibleWidget::text(kind);
+}
+
+QAccessibleInterface* ChatListAccessible::focusChild() const
+{
+    const int item = listHasFocus() ? currentItem() : -1;
+    return item >= 0 ? child(item) : nullptr;
+}
+
+int ChatListAccessible::currentItem() const
+{
+    gather();
+    const int row = static_cast<ChatMessageListView*>(widget())->currentRow();
+    return row >= 0 && row < messageItems_.size() ? messageItems_.at(row) : -1;
+}
+
+bool ChatListAccessible::listHasFocus() const
+{
+    return widget()->hasFocus();
+}
+
+QRect ChatListAccessible::itemRect(int index) const
+{
+    gather();
+    if (index < 0 || index >= itemRows_.size())
+        return {};
+    auto* view = static_cast<ChatMessageListView*>(widget());
+    const QRect line = view->lineRect(itemRows_.at(index));
+    return line.isEmpty() ? QRect() : QRect(view->viewport()->mapToGlobal(line.topLeft()), line.size());
 }
 
 QString ChatListAccessible::itemText(int index) const

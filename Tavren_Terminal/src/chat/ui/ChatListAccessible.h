@@ -12,7 +12,8 @@ class ChatMessageListView;
 // The message list as a screen reader finds it: a list whose items are the painted lines, each read as
 // its accessibility text (a message's author, time and body; a day separator and the unread divider by
 // their labels).  The items are gathered from the list's model when first asked for and again after the
-// model changed.
+// model changed.  The list's current message is the focused and selected item, and the one a reader is
+// told of when the keyboard moves it.
 class ChatListAccessible : public QAccessibleWidget {
 public:
     explicit ChatListAccessible(ChatMessageListView* view);
@@ -23,8 +24,14 @@ public:
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
     QString text(QAccessible::Text kind) const override;
+    QAccessibleInterface* focusChild() const override;
 
     QString itemText(int index) const;
+    // The item that reads the list's current message, or -1.
+    int currentItem() const;
+    bool listHasFocus() const;
+    // Where the item's line is on screen; empty while it is scrolled away.
+    QRect itemRect(int index) const;
 
 private:
     void gather() const;
@@ -33,6 +40,8 @@ private:
     QObject watcher_;
     mutable bool gathered_ = false;
     mutable QStringList items_;
+    mutable QList<int> itemRows_; // the line each item belongs to
+    mutable QList<int> messageItems_; // each line's message item, or -1
     mutable QHash<int, QAccessible::Id> children_;
 };
 

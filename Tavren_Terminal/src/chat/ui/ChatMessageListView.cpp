@@ -11,6 +11,7 @@
 #include "platform/Scheduler.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -656,6 +657,8 @@ void ChatMessageListView::paintEvent(QPaintEvent* event)
             break;
         rows.layOut(row, width, &painter, QPoint(0, y), nullptr);
     }
+    if (const QRect focus = focusRect(); focus.intersects(area))
+        paintFocus(painter, focus);
 }
 
 void ChatMessageListView::resizeEvent(QResizeEvent* event)
@@ -684,8 +687,10 @@ void ChatMessageListView::mousePressEvent(QMouseEvent* event)
     selecting_ = false;
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
-    const auto hits = hitsAt(*pressedAt_);
+    int row = -1;
+    const auto hits = hitsAt(*pressedAt_, &row);
     if (hits && !hits->messageId.isNull()) {
+        makeCurrent(row); // the keyboard goes on from the message clicked
         if (const auto at = textPosition(*hits, *pressedAt_);
             at && std::any_of(hits->texts.cbegin(), hits->texts.cend(), [&](const ChatRowHits::Text& text) {
                 return text.rect.adjusted(-4, -2, 4, 2).contains(*pressedAt_);
@@ -775,20 +780,25 @@ void ChatMessageListView::leaveEvent(QEvent* event)
 
 void ChatMessageListView::contextMenuEvent(QContextMenuEvent* event)
 {
-    // From the keyboard (the Menu key, Shift+F10) the menu is the newest message's on screen.
+    // From the keyboard (the Menu key, Shift+F10) the menu is the current message's, at its line; with no
+    // current message the newest on screen becomes the current one.
     if (event->reason() == QContextMenuEvent::Keyboard) {
         if (!session_)
             return;
-        const QList<int> rows = visibleRows();
-        for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
-            const ChatListEntry line = model_.entry(*row);
-            if (line.kind == ChatListEntry::Kind::message) {
-                const QRect rect = lineRect(*row);
-                emit messageContextMenuRequested(session_->chatMessages().at(line.messageIndex).id,
-                    viewport()->mapToGlobal(QPoint(rect.center().x(), rect.top() + 8)));
+        int row = currentRow();
+        if (row < 0) {
+            row = newestRowOnScreen();
+            if (row < 0)
                 return;
-            }
+            makeCurrent(row);
         }
+        scrollIntoView(row);
+        const auto parts = lineParts(row);
+        if (!parts)
+            return;
+        const QRect line = parts->row.intersected(viewport()->rect());
+        emit messageContextMenuRequested(
+            parts->messageId, viewport()->mapToGlobal(QPoint(line.center().x(), line.top() + 8)));
         return;
     }
     const auto hits = hitsAt(event->pos()); // the viewport's coordinates, as the scroll area forwards it
@@ -809,7 +819,221 @@ void ChatMessageListView::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy) && copySelection())
         return;
+    if (const auto move = cursorMove(event)) {
+        moveCursor(*move);
+        return;
+    }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+void ChatMessageListView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+    // The list's own focus is told after this handler; the row a reader should read follows it.
+    if (session_ && currentRow() >= 0)
+        session_->scheduler().schedule(std::chrono::milliseconds(0), this, [this] { announceCurrent(); });
+}
+
+void ChatMessageListView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+// MARK: the keyboard's place
+
+std::optional<QUuid> ChatMessageListView::currentMessage() const
+{
+    return currentRow() >= 0 ? current_ : std::nullopt;
+}
+
+int ChatMessageListView::currentRow() const
+{
+    if (!current_ || !session_)
+        return -1;
+    // Lines come and go around it: the place looked up last is checked first, and searched for only when
+    // another message stands there now.
+    const ChatListEntry entry = currentRow_ >= 0 && currentRow_ < model_.rowCount()
+        ? model_.entry(currentRow_)
+        : ChatListEntry { ChatListEntry::Kind::bottomMarker, -1, {} };
+    if (entry.kind == ChatListEntry::Kind::message
+        && session_->chatMessages().at(entry.messageIndex).id == *current_)
+        return currentRow_;
+    currentRow_ = rowOfMessage(*current_);
+    if (currentRow_ < 0)
+        current_.reset();
+    return currentRow_;
+}
+
+bool ChatMessageListView::setCurrentMessage(const QUuid& messageId)
+{
+    const int row = rowOfMessage(messageId);
+    if (row < 0)
+        return false;
+    makeCurrent(row);
+    scrollIntoView(row);
+    return true;
+}
+
+std::optional<ChatMessageListView::CursorMove> ChatMessageListView::cursorMove(const QKeyEvent* event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return std::nullopt;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        return CursorMove::previous;
+    case Qt::Key_Down:
+        return CursorMove::next;
+    case Qt::Key_Home:
+        return CursorMove::first;
+    case Qt::Key_End:
+        return CursorMove::last;
+    case Qt::Key_PageUp:
+        return CursorMove::pageUp;
+    case Qt::Key_PageDown:
+        return CursorMove::pageDown;
+    default:
+        return std::nullopt;
+    }
+}
+
+void ChatMessageListView::moveCursor(CursorMove move)
+{
+    ensureLaidOut();
+    const int from = currentRow();
+    int row = -1;
+    if (move == CursorMove::first)
+        row = messageRowFrom(0, 1);
+    else if (move == CursorMove::last)
+        row = messageRowFrom(model_.rowCount() - 1, -1);
+    else if (from < 0)
+        row = newestRowOnScreen(); // the first press picks a message where the reader is
+    else
+        row = cursorTarget(move, from);
+    if (row < 0)
+        row = from;
+    if (row < 0)
+        return;
+    makeCurrent(row);
+    scrollIntoView(row);
+}
+
+int ChatMessageListView::cursorTarget(CursorMove move, int from)
+{
+    const int step = move == CursorMove::previous || move == CursorMove::pageUp ? -1 : 1;
+    if (move == CursorMove::previous || move == CursorMove::next)
+        return messageRowFrom(from + step, step);
+    // A page is the farthest message whose top is at most the viewport's height away, and at least the
+    // next one.  The lines passed are measured on the way: a guessed height would make a page of lines
+    // still off screen longer or shorter than the screen.
+    const qint64 page = std::max(viewport()->height(), 1);
+    measure(from);
+    int target = -1;
+    for (int next = messageRowFrom(from + step, step); next >= 0; next = messageRowFrom(next + step, step)) {
+        measure(next);
+        if (target >= 0 && std::abs(geometry_.top(next) - geometry_.top(from)) > page)
+            break;
+        target = next;
+    }
+    return target;
+}
+
+int ChatMessageListView::messageRowFrom(int row, int step) const
+{
+    for (; row >= 0 && row < model_.rowCount(); row += step) {
+        if (model_.entry(row).kind == ChatListEntry::Kind::message)
+            return row;
+    }
+    return -1;
+}
+
+int ChatMessageListView::newestRowOnScreen()
+{
+    const QList<int> rows = visibleRows();
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
+        if (model_.entry(*row).kind == ChatListEntry::Kind::message)
+            return *row;
+    }
+    return -1;
+}
+
+void ChatMessageListView::makeCurrent(int row)
+{
+    const ChatListEntry entry = model_.entry(row);
+    if (entry.kind != ChatListEntry::Kind::message || !session_)
+        return;
+    const QUuid id = session_->chatMessages().at(entry.messageIndex).id;
+    const bool moved = current_ != id;
+    current_ = id;
+    currentRow_ = row;
+    viewport()->update();
+    if (moved)
+        announceCurrent();
+}
+
+void ChatMessageListView::scrollIntoView(int row)
+{
+    ensureLaidOut();
+    measure(row); // its own height, not a guess, decides where it goes
+    const qint64 top = geometry_.top(row);
+    const int height = geometry_.height(row);
+    const qint64 shown = scrollTop();
+    const int screen = viewport()->height();
+    if (top >= shown && top + height <= shown + screen) {
+        layOutViewport(); // lines measured by a page move changed the scroll bar's range, not the picture
+        return;
+    }
+    if (top < shown || height >= screen) {
+        anchorRow_ = row;
+        anchorOffset_ = 0;
+        atBottom_ = false;
+    } else if (messageRowFrom(row + 1, 1) < 0) {
+        atBottom_ = true; // the newest message: the list keeps to the bottom again
+    } else {
+        // The line's bottom at the screen's bottom, held by the line itself, so the lines above it that
+        // come into view and are measured do not move it.
+        anchorRow_ = row;
+        anchorOffset_ = height - screen;
+        atBottom_ = false;
+    }
+    layOutViewport();
+}
+
+void ChatMessageListView::announceCurrent()
+{
+    if (!QAccessible::isActive() || !hasFocus())
+        return;
+    auto* list = dynamic_cast<ChatListAccessible*>(QAccessible::queryAccessibleInterface(this));
+    const int item = list ? list->currentItem() : -1;
+    if (item < 0)
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(item);
+    QAccessible::updateAccessibility(&focus);
+}
+
+QRect ChatMessageListView::focusRect()
+{
+    const int row = currentRow();
+    if (!hasFocus() || row < 0)
+        return {};
+    const auto parts = lineParts(row);
+    return parts ? parts->row.adjusted(3, 1, -3, -1) : QRect();
+}
+
+void ChatMessageListView::paintFocus(QPainter& painter, const QRect& rect) const
+{
+    // The palette's selection colour, so a dark palette gets its own light mark: a faint wash under the
+    // row and a ring around it.
+    QColor wash = palette().color(QPalette::Highlight);
+    wash.setAlphaF(0.12f);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(wash);
+    painter.drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), 6, 6);
+    painter.restore();
 }
 
 // MARK: scrolling rules

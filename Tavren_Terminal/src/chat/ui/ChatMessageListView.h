@@ -93,6 +93,16 @@ public:
     QList<int> visibleRows();
     std::optional<QUuid> hoveredMessage() const { return hovered_; }
 
+    // The keyboard's place among the messages: the arrows, Home, End and the page keys move it from
+    // message to message, the Menu key and Shift+F10 open its menu, and a screen reader is told of each
+    // move.  It is held by the message's id, so lines arriving or paged in keep it on the same message; a
+    // message that went away leaves none.
+    std::optional<QUuid> currentMessage() const;
+    // The current message's line, or -1.
+    int currentRow() const;
+    // Makes the message current and scrolls it into view; false when it is not in the list.
+    bool setCurrentMessage(const QUuid& messageId);
+
     const std::optional<ChatTextSelection>& selection() const { return selection_; }
     QString selectedText() const;
     // Puts the selected text on the clipboard, as Ctrl+C does; false when nothing is selected.
@@ -120,6 +130,8 @@ protected:
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -199,6 +211,21 @@ private:
     std::optional<std::pair<int, int>> textPosition(const ChatRowHits& hits, QPoint position) const;
     void setHovered(const std::optional<QUuid>& messageId, const QRect& rect);
 
+    // The keyboard's place.
+    enum class CursorMove { previous, next, first, last, pageUp, pageDown };
+    static std::optional<CursorMove> cursorMove(const QKeyEvent* event);
+    void moveCursor(CursorMove move);
+    int cursorTarget(CursorMove move, int from);
+    // The first message line from `row` on, walking by `step`; -1 when there is none.
+    int messageRowFrom(int row, int step) const;
+    int newestRowOnScreen();
+    void makeCurrent(int row);
+    void scrollIntoView(int row);
+    void announceCurrent();
+    // Where the current message's focus mark goes, in viewport coordinates; empty when none is shown.
+    QRect focusRect();
+    void paintFocus(QPainter& painter, const QRect& rect) const;
+
     // Scrolling rules.
     void conversationSwitched();
     void messagesPlaced();
@@ -246,6 +273,8 @@ private:
     quint64 useCounter_ = 0;
 
     std::optional<QUuid> hovered_;
+    mutable std::optional<QUuid> current_;
+    mutable int currentRow_ = -1; // where the current message stood when last looked up
     std::optional<ChatTextSelection> selection_;
     bool selecting_ = false;
     std::optional<QPoint> pressedAt_;

@@ -1,10 +1,11 @@
 // tavren-chat-window-demo [--classic] [--font N] [--screen connecting|reconnecting|failed|lost]
 //                         [--sheet report|block|blocked|delete] [--preview] [--history5000]
-//                         [--actions hover|menu|mentions|editing|bell|panel] [--dark]
+//                         [--actions hover|menu|mentions|editing|bell|panel|keyboard|keymenu] [--dark]
 // The real chat window over the scripted board (tests/peers/fakeboard/scripted_board.py) and the board's
 // HTTP end for its picture: the showcase conversation (every kind, a bot, direct messages both ways, an
 // edit, quotes, a link preview, a picture, reactions, two days and a backlog with the unread divider), or
-// its 5,000-line history, with the toolbar, a menu, mentions, an edit or the bell opened for a look.  The
+// its 5,000-line history, with the toolbar, a menu, mentions, an edit or the bell opened for a look, or the
+// keyboard's current message in the focused list (with its menu opened from the keyboard).  The
 // connection screens run over a transport in this process, with the side panel's rooms, people and
 // conversations.  For looking at.
 #include "DarkPalette.h"
@@ -24,6 +25,7 @@
 #include "favorites/PushForgetting.h"
 #include "platform/Defaults.h"
 #include "platform/Scheduler.h"
+#include "platform/ui/KeyboardContextMenu.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -199,6 +201,13 @@ void openForALook(ClientChatView& view, ChatSession& session, const QString& wha
         view.composer()->startEditing(own);
     } else if (what == u"bell") {
         view.conversationHeader()->bellButton()->showMenu();
+    } else if (what == u"keyboard" || what == u"keymenu") {
+        view.window()->activateWindow();
+        list->setFocus(Qt::TabFocusReason);
+        if (const auto found = lastFrom(false))
+            list->setCurrentMessage(found->first.id);
+        if (what == u"keymenu")
+            openKeyboardContextMenu(list);
     }
 }
 // --- end of the actions' part
