@@ -10,6 +10,7 @@
 #include "mail/ui/AttachmentChipView.h"
 #include "transfers/FileChooser.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
 
@@ -254,4 +255,40 @@ TEST_F(AttachmentChipViewTest, AProgramOrLauncherIsNeverOpened)
     EXPECT_TRUE(items[0]->isEnabled());
     EXPECT_EQ(items[1]->text(), u"Open"_s);
     EXPECT_FALSE(items[1]->isEnabled());
+}
+
+namespace {
+
+// The colour of the most opaque pixel of the chip's symbol as it is drawn: the ink it was tinted with.
+QColor chipSymbolInk(const AttachmentChipView& chip)
+{
+    const QImage symbol = chip.icon().pixmap(QSize(16, 16)).toImage();
+    QColor ink(Qt::transparent);
+    for (int y = 0; y < symbol.height(); ++y)
+        for (int x = 0; x < symbol.width(); ++x)
+            if (const QColor pixel = symbol.pixelColor(x, y); pixel.alpha() > ink.alpha())
+                ink = pixel;
+    return ink;
+}
+
+} // namespace
+
+// The symbol was tinted once, when the chip was made: a palette switched to dark while the message was
+// open left it black on the dark window.
+TEST_F(AttachmentChipViewTest, TheSymbolFollowsAPaletteChangeWhileShown)
+{
+    const QPalette before = QApplication::palette();
+    std::unique_ptr<AttachmentChipView> chip = chipFor(u"/files/1"_s);
+    chip->show();
+    EXPECT_EQ(chipSymbolInk(*chip).rgb(), before.color(QPalette::WindowText).rgb());
+
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chipSymbolInk(*chip).rgb(), QColor(235, 235, 235).rgb());
+    QApplication::setPalette(before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chipSymbolInk(*chip).rgb(), before.color(QPalette::WindowText).rgb());
 }

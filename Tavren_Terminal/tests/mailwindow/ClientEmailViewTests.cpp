@@ -7,10 +7,13 @@
 #include "mail/MailSaveFolder.h"
 #include "mail/ui/EmailDetailView.h"
 #include "mail/ui/MailSidebarView.h"
+#include "mail/ui/MailWindowSheets.h"
 #include "platform/ui/AppEvents.h"
+#include "platform/ui/Symbols.h"
 #include "transfers/DownloadFolder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +46,29 @@ QStringList buttonTexts(QMessageBox* box)
         texts.append(button->text().remove(u'&'));
     texts.sort();
     return texts;
+}
+
+// How a toolbar icon is drawn at 32 pixels: the share of its pixels that are mostly opaque, and the colour
+// of the most opaque one.
+struct ToolbarIconInk {
+    double coverage = 0;
+    QColor ink { Qt::transparent };
+};
+
+ToolbarIconInk toolbarIconInk(const QIcon& icon)
+{
+    const QImage picture = icon.pixmap(QSize(32, 32)).toImage();
+    ToolbarIconInk drawn;
+    int covered = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            covered += pixel.alpha() >= 128 ? 1 : 0;
+            if (pixel.alpha() > drawn.ink.alpha())
+                drawn.ink = pixel;
+        }
+    drawn.coverage = double(covered) / (picture.width() * picture.height());
+    return drawn;
 }
 
 } // namespace
@@ -592,4 +618,30 @@ TEST_F(MailWindowTest, ClosingTheOwnWindowLogsTheDisconnectAnEmbeddedOneDoesNot)
     view.reset();
     EXPECT_TRUE(
         logText().contains(QString::fromUtf8("[MailView] onDisappear fired \xE2\x80\x94 disconnecting")));
+}
+
+// Import drew as a solid black folder beside outlined neighbours (a full-colour theme icon flattened to one
+// colour): each of them is an outline in the toolbar's text colour, in a light and a dark palette.
+TEST_F(MailWindowTest, ImportAndItsNeighboursAreOutlinesInTheTextColour)
+{
+    // The desktop's icon for it is a full-colour folder (Adwaita's legacy one), a silhouette once tinted, and
+    // without a theme it was a letter: the drawing is ours.
+    EXPECT_TRUE(hasBundledSymbol(QStringLiteral("square.and.arrow.down")));
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    for (const QPalette& palette : { before, dark }) {
+        QApplication::setPalette(palette);
+        makeView();
+        const QColor text = view->toolBar()->palette().color(QPalette::WindowText);
+        for (QAction* action : { view->sheets().importAction(), view->sheets().advancedSearchAction() }) {
+            SCOPED_TRACE(action->text().toStdString() + (palette == dark ? " dark" : " light"));
+            const ToolbarIconInk drawn = toolbarIconInk(action->icon());
+            EXPECT_LT(drawn.coverage, 0.35);
+            EXPECT_GT(drawn.coverage, 0.05);
+            EXPECT_EQ(drawn.ink.rgb(), text.rgb());
+        }
+    }
+    QApplication::setPalette(before);
 }

@@ -7,6 +7,7 @@
 #include "settings/MyAvatar.h"
 #include "settings/ui/AppSettingsView.h"
 #include "settings/ui/BoardCertificatesSection.h"
+#include "settings/ui/NamedColorLabel.h"
 #include "settings/ui/OutlinedCheckBox.h"
 #include "settings/ui/TextSizeStepper.h"
 #include "shell/ui/UtilityWindows.h"
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -429,6 +431,55 @@ TEST_F(SettingsWindow, AnUncheckedSwitchShowsItsBoxInLightAndDarkPalettes)
                       palette.color(QPalette::Window)),
             3.0);
     }
+}
+
+// The lightest pixel of a label as it is drawn: on a dark window, the colour of its glyphs' stems.
+int lightestDrawnPixel(QWidget& label)
+{
+    const QImage picture = label.grab().toImage();
+    int lightest = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            lightest = std::max(lightest, picture.pixelColor(x, y).lightness());
+    return lightest;
+}
+
+// The footers (and the SSH section's error lines) were tinted once, when the window was made: switched to
+// a dark palette while open, they kept the light palette's grey, dim on the dark window.  Each takes its
+// colour again, and draws with it.
+TEST_F(SettingsWindow, FootersFollowAPaletteChangeWhileTheWindowIsOpen)
+{
+    const QPalette before = QApplication::palette();
+    const QPalette dark = darkSettingsPalette();
+    auto view = open();
+    const QList<QLabel*> footers = view->findChildren<QLabel*>("sectionFooter");
+    ASSERT_EQ(footers.size(), 3);
+    // Every label drawn in a named colour: the footers, the SSH section's notes and its error line.
+    const QList<NamedColorLabel*> tinted = view->findChildren<NamedColorLabel*>();
+    ASSERT_GT(tinted.size(), footers.size());
+    const auto expectColours = [&](const QPalette& palette, const char* when) {
+        SCOPED_TRACE(when);
+        for (const QLabel* footer : footers)
+            EXPECT_EQ(
+                footer->palette().color(QPalette::WindowText), namedColor(NamedColor::secondary, palette))
+                << footer->text().toStdString();
+        for (const NamedColorLabel* label : tinted)
+            EXPECT_EQ(label->textColor(), namedColor(label->colour(), palette))
+                << label->text().toStdString();
+    };
+    expectColours(before, "as opened");
+
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    expectColours(dark, "the application turned dark");
+    EXPECT_NEAR(
+        lightestDrawnPixel(*footers.first()), namedColor(NamedColor::secondary, dark).lightness(), 16);
+
+    QApplication::setPalette(before);
+    QCoreApplication::processEvents();
+    expectColours(before, "back to light");
+    view->setPalette(dark);
+    expectColours(dark, "the window alone turned dark");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "transfers/ui/DialogFileChooser.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -85,6 +86,14 @@ AttachmentChipView::~AttachmentChipView() = default;
 bool AttachmentChipView::isDownloading() const
 {
     return download_ != nullptr;
+}
+
+// The symbol is drawn in the text colour: a palette switched while the message is open draws it again.
+void AttachmentChipView::changeEvent(QEvent* event)
+{
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        refresh();
 }
 
 void AttachmentChipView::refresh()

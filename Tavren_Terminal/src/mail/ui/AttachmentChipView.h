@@ -51,6 +51,9 @@ signals:
     // The download outlives the chip; whoever shows its end after the chip is gone follows it here.
     void downloadStarted(AttachmentDownload* download);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void start(const QString& path, bool openWhenDone = false);
     void openFinished(const QString& path);

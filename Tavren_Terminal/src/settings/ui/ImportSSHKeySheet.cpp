@@ -4,6 +4,7 @@
 #include "connections/ssh/SSHKeyStore.h"
 #include "platform/ui/NamedColor.h"
 #include "platform/ui/Symbols.h"
+#include "settings/ui/NamedColorLabel.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,12 +28,9 @@ namespace {
 
 QLabel* footer(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new NamedColorLabel(text, NamedColor::secondary, parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, namedColor(NamedColor::secondary, palette));
-    label->setPalette(palette);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     label->setFont(font);
@@ -95,13 +93,10 @@ ImportSSHKeySheet::ImportSSHKeySheet(bool replacing, std::function<void()> onImp
     passphraseSection_->hide();
     layout->addWidget(passphraseSection_);
 
-    errorLabel_ = new QLabel(this);
+    errorLabel_ = new NamedColorLabel(QString(), NamedColor::red, this);
     errorLabel_->setObjectName(u"importError"_s);
     errorLabel_->setWordWrap(true);
     errorLabel_->setTextFormat(Qt::PlainText);
-    QPalette red = errorLabel_->palette();
-    red.setColor(QPalette::WindowText, namedColor(NamedColor::red, red));
-    errorLabel_->setPalette(red);
     errorLabel_->hide();
     layout->addWidget(errorLabel_);
 

@@ -3,6 +3,7 @@
 #include "platform/ui/NamedColor.h"
 #include "platform/ui/Symbols.h"
 #include "settings/ui/ImportSSHKeySheet.h"
+#include "settings/ui/NamedColorLabel.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -32,11 +33,8 @@ QFont monospaced(qreal scale)
 
 QLabel* secondaryLabel(const QString& text, QWidget* parent, qreal scale = 0.9)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new NamedColorLabel(text, NamedColor::secondary, parent);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, namedColor(NamedColor::secondary, palette));
-    label->setPalette(palette);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * scale);
     label->setFont(font);
@@ -108,12 +106,9 @@ SSHSettingsSection::SSHSettingsSection(Scheduler& scheduler, QWidget* parent)
 {
     auto* layout = new QVBoxLayout(this);
     keyRows_ = addSection(*layout, this, u"SSH Key"_s, QString::fromUtf8(keyFooter));
-    keyMessageLabel_ = new QLabel(this);
+    keyMessageLabel_ = new NamedColorLabel(QString(), NamedColor::red, this);
     keyMessageLabel_->setObjectName(u"keyMessage"_s);
     keyMessageLabel_->setWordWrap(true);
-    QPalette red = keyMessageLabel_->palette();
-    red.setColor(QPalette::WindowText, namedColor(NamedColor::red, red));
-    keyMessageLabel_->setPalette(red);
     keyMessageLabel_->hide();
     layout->insertWidget(layout->indexOf(keyRows_) + 1, keyMessageLabel_);
     hostRows_ = addSection(*layout, this, u"Trusted Hosts"_s, QString::fromUtf8(hostsFooter));

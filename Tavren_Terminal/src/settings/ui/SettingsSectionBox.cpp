@@ -1,5 +1,7 @@
 #include "settings/ui/SettingsSectionBox.h"
 
+#include "settings/ui/NamedColorLabel.h"
+
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,12 +31,9 @@ SettingsSectionBox::SettingsSectionBox(const QString& header, const QString& foo
 QLabel* SettingsSectionBox::styledLabel(
     const QString& text, TextStyle style, NamedColor colour, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new NamedColorLabel(text, colour, parent);
     label->setWordWrap(true);
     label->setFont(textStyleFont(style, label->font()));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, namedColor(colour, palette));
-    label->setPalette(palette);
     return label;
 }
 
