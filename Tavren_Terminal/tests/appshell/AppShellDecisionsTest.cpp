@@ -162,6 +162,48 @@ TEST(FrameGeometry, KeepOnScreenShrinksWhereNeededAndMovesTheLeastDistance)
     }
 }
 
+// A chat, mail or forums window (650 × 700 of content with a 28-point title bar) and the settings window on
+// a screen with a panel at the top, the same screen at twice the scale, and a second screen to the left of
+// and below the first.
+TEST(FrameGeometry, ANewWindowOpensInsideTheAvailableAreaOfItsScreen)
+{
+    const QRectF screen(0, 27, 1920, 1053);
+    const QRectF doubled(0, 14, 960, 526);
+    const QRectF second(-1280, 200, 1280, 1024);
+    struct Row {
+        const char* what;
+        ScenePlacement placement;
+        QSizeF size;
+        QRectF visible;
+        QRectF expected;
+    };
+    const Row rows[] = {
+        { "trailing edge, fits", ScenePlacement::trailingEdge, { 650, 728 }, screen,
+            { 1270, 189.5, 650, 728 } },
+        { "trailing edge, twice the scale: the height gives way", ScenePlacement::trailingEdge, { 650, 728 },
+            doubled, { 310, 14, 650, 526 } },
+        { "trailing edge, second screen's offset", ScenePlacement::trailingEdge, { 650, 728 }, second,
+            { -650, 348, 650, 728 } },
+        { "trailing edge, wider and taller than the screen", ScenePlacement::trailingEdge, { 3000, 2000 },
+            second, second },
+        { "centred", ScenePlacement::centred, { 520, 588 }, screen, { 700, 259.5, 520, 588 } },
+        { "centred on the second screen", ScenePlacement::centred, { 520, 588 }, second,
+            { -900, 418, 520, 588 } },
+        { "centred, wider than the doubled screen", ScenePlacement::centred, { 1200, 300 }, doubled,
+            { 0, 127, 960, 300 } },
+        { "the platform's: only the size", ScenePlacement::platformDefault, { 3000, 400 }, second,
+            { -1280, 200, 1280, 400 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QRectF frame = FrameGeometry::newWindowFrame(row.placement, row.size, row.visible);
+        EXPECT_EQ(frame, row.expected);
+        if (row.placement != ScenePlacement::platformDefault) {
+            EXPECT_TRUE(row.visible.contains(frame));
+        }
+    }
+}
+
 TEST(FrameGeometry, ClubDefaultIsFiveByThreeCentredWithinEightyAndEightyFivePercent)
 {
     const QRectF frame = FrameGeometry::clubDefaultFrame({ 0, 0, 1440, 900 }, 28);

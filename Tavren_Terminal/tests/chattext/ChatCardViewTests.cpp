@@ -5,8 +5,10 @@
 #include "chat/ThumbnailCache.h"
 #include "chat/ui/AttachmentCardView.h"
 #include "chat/ui/ChatAttachment.h"
+#include "chat/ui/ChatCardFrame.h"
 #include "chat/ui/HoverButton.h"
 #include "chat/ui/LinkPreviewCardView.h"
+#include "chat/ui/ThumbnailDecoder.h"
 #include "platform/Scheduler.h"
 #include "platform/ui/Symbols.h"
 #include "transfers/FileTransferManager.h"
@@ -14,14 +16,17 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QRawFont>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -294,6 +299,67 @@ TEST(LinkPreviewCard, LinesSizesAndPictureArea)
     list.show();
     QApplication::processEvents();
     EXPECT_EQ(inList->height(), 20);
+}
+
+// The board's HTTP end (tests/transfers/board_http_server.py) serving the files of `folder`; its port, or 0.
+quint16 startCardPictureServer(QProcess& server, const QString& folder)
+{
+    server.start("/usr/bin/python3",
+        { QStringLiteral(TAVREN_SOURCE_DIR "/Tavren_Terminal/tests/transfers/board_http_server.py"), "--dir",
+            folder });
+    if (!server.waitForStarted(10000))
+        return 0;
+    while (!server.canReadLine()) {
+        if (!server.waitForReadyRead(10000))
+            return 0;
+    }
+    const QByteArray line = server.readLine().trimmed(); // "PORT <n>"
+    return quint16(line.mid(line.indexOf(' ') + 1).toUInt());
+}
+
+// Small, wide and tall pictures, decoded while their card is out of sight as a small one quickly is: the
+// height the card gives for its width holds the whole picture at its fitted size inside the padding, so the
+// list that places the card at that height keeps the picture out of the next line.
+TEST(LinkPreviewCard, ItsHeightCoversThePictureOfAnyShape)
+{
+    QTemporaryDir folder;
+    QProcess server;
+    const quint16 port = startCardPictureServer(server, folder.path());
+    ASSERT_NE(port, 0) << server.readAllStandardError().toStdString();
+    ManualScheduler clock;
+    LinkPreviewPictures pictures("127.0.0.1", &clock);
+    const QList<QSize> sizes { { 24, 16 }, { 8, 40 }, { 1200, 300 }, { 200, 2000 }, { 320, 180 } };
+    for (const QSize& size : sizes) {
+        const QString name = QString("p%1x%2.png").arg(size.width()).arg(size.height());
+        SCOPED_TRACE(name.toStdString());
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(pngOf(size)) > 0);
+        file.close();
+        const ClientLinkPreview preview { QUuid::createUuid(), "https://example.org/a", "A title", {},
+            "Example", QString("http://127.0.0.1:%1/file/%2").arg(port).arg(name), {} };
+        QWidget list;
+        auto* card = new LinkPreviewCardView(preview, &pictures, 12, &list);
+        list.show();
+        list.hide();
+        ASSERT_TRUE(settle([&] { return card->pictureArea() == LinkPreviewCardView::PictureArea::picture; }));
+        list.show();
+        const int width = ChatCardFrame::maxWidth;
+        card->setGeometry(0, 0, width, card->heightForWidth(width));
+        card->layout()->activate();
+        QWidget* picture = nullptr;
+        for (QWidget* child : card->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!qobject_cast<QLabel*>(child))
+                picture = child;
+        }
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->size(), ThumbnailDecoder::fittedSize(size, LinkPreviewCardView::pictureFrame));
+        EXPECT_LE(picture->geometry().bottom() + ChatCardFrame::padding, card->height() - 1)
+            << "picture " << picture->geometry().top() << "–" << picture->geometry().bottom() << ", card "
+            << card->height();
+        EXPECT_EQ(card->heightForWidth(width), card->sizeHint().height());
+    }
+    server.kill();
+    server.waitForFinished();
 }
 
 // Only web links go to the browser and "tavren:" links into the application; other schemes do nothing.

@@ -44,6 +44,21 @@ QRectF keepOnScreen(const QRectF& frame, const QRectF& visible)
     return { x, y, width, height };
 }
 
+QRectF newWindowFrame(ScenePlacement placement, const QSizeF& size, const QRectF& visible)
+{
+    const QSizeF fitted = size.boundedTo(visible.size());
+    const qreal middleTop = visible.top() + (visible.height() - fitted.height()) / 2;
+    switch (placement) {
+    case ScenePlacement::centred:
+        return { QPointF(visible.left() + (visible.width() - fitted.width()) / 2, middleTop), fitted };
+    case ScenePlacement::trailingEdge:
+        return { QPointF(visible.left() + visible.width() - fitted.width(), middleTop), fitted };
+    case ScenePlacement::platformDefault:
+        break;
+    }
+    return { visible.topLeft(), fitted };
+}
+
 QRectF clubDefaultFrame(const QRectF& visible, qreal chrome)
 {
     const qreal width = std::min(visible.width() * 0.8, (visible.height() * 0.85 - chrome) * 5 / 3);

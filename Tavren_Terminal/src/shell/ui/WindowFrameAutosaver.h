@@ -30,6 +30,8 @@ public:
 
     // Call once, before the window is first shown.
     Restored restore();
+    // The title bar and borders the window manager puts around `window`, also before it is first shown.
+    static QMargins furnitureOf(QWidget* window);
 
 signals:
     void saved();
@@ -41,7 +43,6 @@ private:
     void save();
     void keepOnScreen();
     void applyClubDefault();
-    static QMargins furnitureOf(QWidget* window);
 
     QPointer<QWidget> window_;
     const QString name_;

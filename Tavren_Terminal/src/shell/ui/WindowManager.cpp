@@ -2,6 +2,7 @@
 
 #include "app/ApplicationTermination.h"
 #include "shell/ui/AppWindow.h"
+#include "shell/ui/FrameGeometry.h"
 #include "shell/ui/UtilityWindows.h"
 #include "shell/ui/WindowFrameAutosaver.h"
 #include "shell/ui/WindowFrameNames.h"
@@ -9,6 +10,7 @@
 #include "TavrenANSI/Log.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
@@ -195,8 +197,9 @@ AppWindow* WindowManager::create(const WindowRequest& request, const std::option
     if (menuInstaller_)
         menuInstaller_(*window);
 
+    QScreen* screen = screenForNewWindow();
     applySize(*window, scene);
-    fitOnScreen(*window, scene);
+    fitOnScreen(*window, scene, screen);
     bool frameRestored = false;
     const QString name = frameName(request, facts);
     if (!name.isEmpty()) {
@@ -204,12 +207,22 @@ AppWindow* WindowManager::create(const WindowRequest& request, const std::option
         frameRestored = autosaver->restore() != WindowFrameAutosaver::Restored::nothing;
     }
     if (!frameRestored)
-        place(*window, scene);
+        place(*window, scene, screen);
 
     connect(window, &AppWindow::shown, this, [this, window] { emit windowShown(window); });
     connect(window, &AppWindow::closed, this, [this, window] { windowClosed(window); });
     windows_.emplace_back(window);
     return window;
+}
+
+QScreen* WindowManager::screenForNewWindow() const
+{
+    // A new window opens beside the one the user was working in, else where the pointer is.
+    if (lastActive_ && lastActive_->screen())
+        return lastActive_->screen();
+    if (QScreen* pointed = QGuiApplication::screenAt(QCursor::pos()))
+        return pointed;
+    return QGuiApplication::primaryScreen();
 }
 
 void WindowManager::applySize(AppWindow& window, const SceneDescription& scene)
@@ -223,45 +236,44 @@ void WindowManager::applySize(AppWindow& window, const SceneDescription& scene)
             content->setFixedSize(scene.defaultSize.toSize());
         window.layout()->setSizeConstraint(QLayout::SetFixedSize);
     } else if (!scene.defaultSize.isEmpty()) {
-        QSize size = scene.defaultSize.toSize() + QSize(0, menuHeight);
-        // A default larger than a small screen opens at the screen's size instead.
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            size = size.boundedTo(screen->availableGeometry().size());
-        window.resize(size);
+        window.resize(scene.defaultSize.toSize() + QSize(0, menuHeight));
     }
 }
 
-void WindowManager::fitOnScreen(AppWindow& window, const SceneDescription& scene)
+void WindowManager::fitOnScreen(AppWindow& window, const SceneDescription& scene, QScreen* screen)
 {
-    QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen || scene.hasFixedSize)
         return;
     // At a large scale factor a minimum measured in cells or points can be wider or taller than the whole
-    // screen; the window must still fit, so the minimum gives way first.
-    const QSize available = screen->availableGeometry().size();
+    // screen; the window must still fit, title bar and borders included, so the minimum gives way first.
+    const QMargins furniture = WindowFrameAutosaver::furnitureOf(&window);
+    const QSize available = screen->availableGeometry().size().shrunkBy(furniture).expandedTo(QSize(1, 1));
     QWidget* content = window.centralWidget();
     const int menuHeight = window.menuWidget() ? window.menuWidget()->sizeHint().height() : 0;
     const QSize room(available.width(), qMax(1, available.height() - menuHeight));
     if (content && (content->minimumWidth() > room.width() || content->minimumHeight() > room.height()))
         content->setMinimumSize(content->minimumSize().boundedTo(room));
+    // The size the window shows at: its layout's least size wins over a smaller default.
+    if (window.layout())
+        window.layout()->activate();
     if (window.width() > available.width() || window.height() > available.height())
         window.resize(window.size().boundedTo(available));
 }
 
-void WindowManager::place(AppWindow& window, const SceneDescription& scene)
+void WindowManager::place(AppWindow& window, const SceneDescription& scene, QScreen* screen)
 {
-    if (scene.placement == ScenePlacement::platformDefault)
+    if (!screen || scene.placement == ScenePlacement::platformDefault)
         return;
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect visible = screen->availableGeometry();
-    const QSize size = scene.hasFixedSize ? window.sizeHint() : window.size();
-    const int top = visible.top() + (visible.height() - size.height()) / 2;
-    if (scene.placement == ScenePlacement::centred)
-        window.move(visible.left() + (visible.width() - size.width()) / 2, top);
-    else
-        window.move(visible.left() + visible.width() - size.width(), top);
+    const QMargins furniture = WindowFrameAutosaver::furnitureOf(&window);
+    const QSize content = scene.hasFixedSize ? window.sizeHint() : window.size();
+    const QSize frame = content.grownBy(furniture);
+    const QRect wanted
+        = FrameGeometry::newWindowFrame(scene.placement, QSizeF(frame), QRectF(screen->availableGeometry()))
+              .toRect();
+    if (!scene.hasFixedSize && wanted.size() != frame)
+        window.resize(wanted.size().shrunkBy(furniture));
+    // A window's position is that of its frame, title bar included.
+    window.move(wanted.topLeft());
 }
 
 void WindowManager::dismissWindowsOfEndedSessions()

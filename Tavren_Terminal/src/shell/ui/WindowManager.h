@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+class QScreen;
+
 namespace tavren {
 
 class AppWindow;
@@ -74,10 +76,12 @@ private:
     AppWindow* create(const WindowRequest& request, const std::optional<SessionFacts>& facts);
     void declined(const WindowRequest& request);
     void dismissStale();
+    // The screen a new window opens on.
+    QScreen* screenForNewWindow() const;
     void applySize(AppWindow& window, const SceneDescription& scene);
-    // Where the scene opens a window that has no stored frame.
-    void fitOnScreen(AppWindow& window, const SceneDescription& scene);
-    void place(AppWindow& window, const SceneDescription& scene);
+    void fitOnScreen(AppWindow& window, const SceneDescription& scene, QScreen* screen);
+    // Where the scene opens a window that has no stored frame, inside the available area of `screen`.
+    void place(AppWindow& window, const SceneDescription& scene, QScreen* screen);
     void windowClosed(AppWindow* window);
     // Closes the windows whose sessions have left their tables.
     void dismissWindowsOfEndedSessions();
