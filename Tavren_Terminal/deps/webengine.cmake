@@ -54,14 +54,16 @@ function(tavren_host_webviews target)
 endfunction()
 
 # tavren_link_webviews(TARGET): a program that shows HTML views without the plugin (tests, galleries,
-# benchmarks): the views are linked in and installed as its built-in maker before main() runs.
+# benchmarks): the views are linked in and installed as its built-in maker before main() runs.  The maker
+# and the editor page's resource are compiled once for every such program.
 function(tavren_link_webviews target)
-    target_sources(${target} PRIVATE $<TARGET_OBJECTS:tavren_webviews_objects>
-        "${CMAKE_SOURCE_DIR}/tests/support/BuiltInWebViews.cpp")
-    set_source_files_properties("${CMAKE_SOURCE_DIR}/tests/support/BuiltInWebViews.cpp"
-        TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    if(NOT TARGET tavren_builtin_webviews)
+        add_library(tavren_builtin_webviews OBJECT "${CMAKE_SOURCE_DIR}/tests/support/BuiltInWebViews.cpp")
+        target_link_libraries(tavren_builtin_webviews PRIVATE tavren_ui Qt6::WebEngineWidgets tavren::warnings)
+        qt_add_resources(tavren_builtin_webviews tavren_compose_editor
+            PREFIX "/compose" BASE "${TAVREN_COMPOSE_EDITOR_DIR}" FILES "${TAVREN_COMPOSE_EDITOR_DIR}/editor.html")
+    endif()
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:tavren_webviews_objects> $<TARGET_OBJECTS:tavren_builtin_webviews>)
     target_link_libraries(${target} PRIVATE tavren_ui Qt6::WebEngineWidgets Qt6::WebChannel)
-    qt_add_resources(${target} tavren_compose_editor
-        PREFIX "/compose" BASE "${TAVREN_COMPOSE_EDITOR_DIR}" FILES "${TAVREN_COMPOSE_EDITOR_DIR}/editor.html")
 endfunction()
 set(TAVREN_COMPOSE_EDITOR_DIR "${CMAKE_CURRENT_SOURCE_DIR}/resources/compose" CACHE INTERNAL "")
