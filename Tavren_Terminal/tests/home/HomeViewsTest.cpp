@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QGuiApplication>
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidgetAction>
@@ -401,6 +404,57 @@ TEST(HomeViews, OneColourSymbolsFollowThePaletteOrTheColourAsked)
         EXPECT_LT(green.red(), 60);
     }
     QGuiApplication::setPalette(original);
+}
+
+// Where no colour was asked for, a symbol we draw ourselves showed the theme's full-colour legacy icon
+// instead (a coloured bin among outlines in a toolbar): our drawing wins, in the palette's text colour.
+TEST(HomeViews, OurOwnDrawingWinsOverAFullColourThemeIcon)
+{
+    // As on a desktop with Adwaita: the offscreen platform knows no theme and looks in the resources only.
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    QIcon::setThemeName(u"Adwaita"_s);
+    QIcon::setThemeSearchPaths(searchPaths
+        + QStandardPaths::locateAll(
+            QStandardPaths::GenericDataLocation, u"icons"_s, QStandardPaths::LocateDirectory));
+    QStringList fullColourInTheme;
+    for (const QString& name : knownSymbols()) {
+        symbolIcon(name); // the theme in use without a desktop is chosen on first use
+        const QStringList themed = symbolThemeNames(name);
+        const auto found = std::find_if(
+            themed.begin(), themed.end(), [](const QString& each) { return QIcon::hasThemeIcon(each); });
+        if (hasBundledSymbol(name) && found != themed.end() && !found->endsWith(u"-symbolic"_s))
+            fullColourInTheme << name;
+    }
+    // Adwaita's legacy set has a coloured icon for several of ours ("trash" is "edit-delete").
+    ASSERT_TRUE(fullColourInTheme.contains(u"trash"_s)) << fullColourInTheme.join(u", "_s).toStdString();
+    const QPalette original = QGuiApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    for (const QPalette& palette : { original, dark }) {
+        QGuiApplication::setPalette(palette);
+        const QRgb text = palette.color(QPalette::WindowText).rgb();
+        for (const QString& name : fullColourInTheme) {
+            SCOPED_TRACE(name.toStdString());
+            const QImage image = symbolIcon(name).pixmap(24, 24).toImage();
+            int inked = 0;
+            int otherColour = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (pixel.alpha() < 255)
+                        continue;
+                    ++inked;
+                    otherColour += pixel.rgb() == text ? 0 : 1;
+                }
+            EXPECT_GT(inked, 10);
+            EXPECT_EQ(otherColour, 0);
+        }
+    }
+    QGuiApplication::setPalette(original);
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(themeName);
 }
 
 // How much of a pill's picture is ink of the given colour and where the leftmost such ink lies.

@@ -645,3 +645,59 @@ TEST_F(MailWindowTest, ImportAndItsNeighboursAreOutlinesInTheTextColour)
     }
     QApplication::setPalette(before);
 }
+
+// The composer's Attach and address buttons and the list's Sort button had no drawing of ours: the theme's
+// full-colour icons, or a letter in a circle.  Each is an outline of ours in the text colour.
+TEST_F(MailWindowTest, AttachAddressAndSortAreOutlinesOfOurOwn)
+{
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    for (const char* name : { "paperclip", "person.badge.plus", "arrow.up.arrow.down" }) {
+        EXPECT_TRUE(hasBundledSymbol(QString::fromLatin1(name))) << name;
+        for (const QPalette& palette : { before, dark }) {
+            SCOPED_TRACE(std::string(name) + (palette == dark ? " dark" : " light"));
+            QApplication::setPalette(palette);
+            const ToolbarIconInk drawn = toolbarIconInk(symbolIcon(QString::fromLatin1(name)));
+            EXPECT_LT(drawn.coverage, 0.35);
+            EXPECT_GT(drawn.coverage, 0.05);
+            EXPECT_EQ(drawn.ink.rgb(), palette.color(QPalette::WindowText).rgb());
+        }
+    }
+    QApplication::setPalette(before);
+}
+
+// The toolbar's icons were tinted once, when the window was made: turned dark while open, every one of them
+// stayed black on the dark toolbar.  Each is drawn again in the toolbar's text colour of the moment.
+TEST_F(MailWindowTest, ToolbarIconsFollowAPaletteChangeWhileTheWindowIsOpen)
+{
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    makeView();
+    const auto expectInk = [&](const QPalette& palette, const char* when) {
+        SCOPED_TRACE(when);
+        const QColor text = view->toolBar()->palette().color(QPalette::WindowText);
+        ASSERT_EQ(text.rgb(), palette.color(QPalette::WindowText).rgb());
+        QStringList drawn;
+        for (QAction* action : view->toolBar()->actions()) {
+            if (action->icon().isNull())
+                continue;
+            drawn << action->text();
+            EXPECT_EQ(toolbarIconInk(action->icon()).ink.rgb(), text.rgb()) << action->text().toStdString();
+        }
+        EXPECT_TRUE(drawn.contains("Reply") && drawn.contains("Compose") && drawn.contains("Import"))
+            << drawn.join(", ").toStdString();
+    };
+    expectInk(before, "as opened");
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    expectInk(dark, "the application turned dark");
+    QApplication::setPalette(before);
+    QCoreApplication::processEvents();
+    expectInk(before, "back to light");
+    view->setPalette(dark);
+    expectInk(dark, "the window alone turned dark");
+}

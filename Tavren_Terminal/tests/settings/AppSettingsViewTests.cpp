@@ -482,5 +482,67 @@ TEST_F(SettingsWindow, FootersFollowAPaletteChangeWhileTheWindowIsOpen)
     expectColours(dark, "the window alone turned dark");
 }
 
+// The colour of the most opaque pixel of a label's picture: what its symbol is drawn in.
+QColor settingsSymbolInk(const QWidget& widget)
+{
+    const QImage picture = static_cast<const QLabel&>(widget).pixmap().toImage();
+    QColor ink(Qt::transparent);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (const QColor pixel = picture.pixelColor(x, y); pixel.alpha() > ink.alpha())
+                ink = pixel;
+    return ink;
+}
+
+// The symbols of the About rows and of the certificate states, and the fingerprints' text, took their
+// colours once, when the window was made: switched to dark while open, they kept the light palette's.
+TEST_F(SettingsCertificates, SymbolsAndFingerprintsFollowAPaletteChangeWhileTheWindowIsOpen)
+{
+    struct Case {
+        const char* name;
+        QColor (*drawn)(const QWidget&);
+        // The named colour it is drawn in; the certificate symbols take their state line's hue.
+        NamedColor (*wanted)(const QWidget&);
+    };
+    const Case cases[] = {
+        { "aboutSymbol", settingsSymbolInk, [](const QWidget&) { return NamedColor::accent; } },
+        { "certificateStateSymbol", settingsSymbolInk,
+            [](const QWidget& icon) {
+                return icon.parentWidget()->findChild<NamedColorLabel*>("certificateState")->colour();
+            } },
+        { "certificateFingerprint", [](const QWidget& view) { return view.palette().color(QPalette::Text); },
+            [](const QWidget&) { return NamedColor::secondary; } },
+    };
+    pin("alpha.example", 992);
+    fixture_.trust().setRequireTrusted(true, "alpha.example");
+    pin("zeta.example", 992);
+    const QPalette before = QApplication::palette();
+    QPalette dark = darkSettingsPalette();
+    dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    ASSERT_NE(namedColor(NamedColor::accent, dark), namedColor(NamedColor::accent, before));
+    const auto view = open();
+    ASSERT_TRUE(
+        settingsWaitFor([&] { return view->findChildren<QWidget*>("certificateStateSymbol").size() == 2; }));
+    const auto expectColours = [&](const QPalette& palette, const char* when) {
+        SCOPED_TRACE(when);
+        for (const Case& each : cases) {
+            const QList<QWidget*> widgets = view->findChildren<QWidget*>(each.name);
+            EXPECT_FALSE(widgets.isEmpty()) << each.name;
+            for (const QWidget* widget : widgets)
+                EXPECT_EQ(each.drawn(*widget).rgb(), namedColor(each.wanted(*widget), palette).rgb())
+                    << each.name;
+        }
+    };
+    expectColours(before, "as opened");
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    expectColours(dark, "the application turned dark");
+    QApplication::setPalette(before);
+    QCoreApplication::processEvents();
+    expectColours(before, "back to light");
+    view->setPalette(dark);
+    expectColours(dark, "the window alone turned dark");
+}
+
 } // namespace
 } // namespace tavren

@@ -2,6 +2,7 @@
 // HOME.
 #include "connections/ssh/SSHKeyStore.h"
 #include "platform/Scheduler.h"
+#include "platform/ui/NamedColor.h"
 #include "settings/ui/ImportSSHKeySheet.h"
 #include "settings/ui/SSHSettingsSection.h"
 
@@ -112,6 +113,35 @@ TEST(SSHSettingsSection, ANewKeyIsGeneratedOnlyAfterTheConfirmation)
 }
 
 // Each press has a timer of its own and none cancels another, so the first press's ends the state.
+// "Generate New Key…" took its red once, when the section was made: switched to dark while open, it kept
+// the light palette's red.
+TEST(SSHSettingsSection, TheNewKeyButtonsRedFollowsAPaletteChange)
+{
+    ASSERT_TRUE(SSHKeyStore::generateLoginKey());
+    SSHSettingsSection section;
+    section.show();
+    const QPushButton* newKey = section.findChild<QPushButton*>(u"generateNewKey"_s);
+    ASSERT_TRUE(newKey);
+    ASSERT_EQ(newKey->text(), u"Generate New Key…"_s);
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    const auto expectRed = [&](const QPalette& palette, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(newKey->palette().color(QPalette::ButtonText), namedColor(NamedColor::red, palette));
+    };
+    expectRed(before, "as opened");
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    expectRed(dark, "the application turned dark");
+    QApplication::setPalette(before);
+    QCoreApplication::processEvents();
+    expectRed(before, "back to light");
+    section.setPalette(dark);
+    expectRed(dark, "the section alone turned dark");
+}
+
 TEST(SSHSettingsSection, CopyPutsTheWholeLineOnTheClipboardForOneAndAHalfSeconds)
 {
     auto key = SSHPrivateKey::fromRaw(SSHPrivateKey::Kind::p256, QByteArray(32, '\x07'));

@@ -19,6 +19,7 @@
 #include "platform/Defaults.h"
 #include "platform/ui/AppEvents.h"
 #include "platform/ui/NamedColor.h"
+#include "platform/ui/PaletteFollower.h"
 #include "platform/ui/Symbols.h"
 
 #include <QAction>
@@ -192,10 +193,10 @@ void ClientEmailView::buildToolBar()
     connectionLabel_ = new QLabel(toolBar_);
     connectionLabel_->setContentsMargins(8, 0, 8, 0);
     toolBar_->addWidget(connectionLabel_);
-    const QColor tint = namedColor(NamedColor::primary, palette());
     auto addAction = [&](const QString& text, const QString& symbol, const QString& help,
                          const QKeySequence& shortcut, auto slot) {
-        QAction* action = toolBar_->addAction(symbolIcon(symbol, tint), text);
+        QAction* action = toolBar_->addAction(text);
+        setSymbolFollowingPalette(action, symbol, NamedColor::primary, toolBar_);
         action->setToolTip(help);
         action->setShortcut(shortcut);
         action->setShortcutContext(Qt::WindowShortcut);

@@ -8,7 +8,7 @@
 #include "mail/ui/EmailSettingsSheet.h"
 #include "mail/ui/ImportFolderPickerSheet.h"
 #include "mail/ui/MailSheetParts.h"
-#include "platform/ui/Symbols.h"
+#include "platform/ui/PaletteFollower.h"
 #include "transfers/ui/DialogFileChooser.h"
 
 #include <QAction>
@@ -88,17 +88,20 @@ QMessageBox* MailWindowSheets::importStoppedAlert() const
 
 void MailWindowSheets::addToolBarActions(QToolBar* toolBar)
 {
-    const QColor tint = namedColor(NamedColor::primary, toolBar->palette());
-    advancedSearchAction_
-        = toolBar->addAction(symbolIcon(u"line.3.horizontal.decrease.circle"_s, tint), u"Advanced Search"_s);
+    const auto addAction = [toolBar](const QString& symbol, const QString& text) {
+        QAction* action = toolBar->addAction(text);
+        setSymbolFollowingPalette(action, symbol, NamedColor::primary, toolBar);
+        return action;
+    };
+    advancedSearchAction_ = addAction(u"line.3.horizontal.decrease.circle"_s, u"Advanced Search"_s);
     advancedSearchAction_->setToolTip(u"Advanced Search (Ctrl+Alt+F)"_s);
     advancedSearchAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
     advancedSearchAction_->setShortcutContext(Qt::WindowShortcut);
     connect(advancedSearchAction_, &QAction::triggered, this, &MailWindowSheets::showAdvancedSearch);
-    cancelImportAction_ = toolBar->addAction(symbolIcon(u"xmark.circle"_s, tint), u"Cancel Import"_s);
+    cancelImportAction_ = addAction(u"xmark.circle"_s, u"Cancel Import"_s);
     cancelImportAction_->setToolTip(u"Cancel import"_s);
     connect(cancelImportAction_, &QAction::triggered, this, &MailWindowSheets::cancelImport);
-    importAction_ = toolBar->addAction(symbolIcon(u"square.and.arrow.down"_s, tint), u"Import"_s);
+    importAction_ = addAction(u"square.and.arrow.down"_s, u"Import"_s);
     importAction_->setToolTip(u"Import mbox"_s);
     connect(importAction_, &QAction::triggered, this, &MailWindowSheets::importMbox);
     updateImportState();

@@ -266,21 +266,19 @@ bool hasBundledSymbol(const QString& symbol)
 
 QIcon symbolIcon(const QString& symbol, const std::optional<QColor>& color)
 {
+    // Our own drawing first: a theme's full-colour legacy icon (a coloured folder among outlines) would
+    // stand out in a toolbar, and flattened to one colour it would be a silhouette.
+    if (hasBundledSymbol(symbol))
+        return QIcon(new TintedIconEngine(
+            [symbol](int pixels) { return bundledPixmap(symbol, pixels, Qt::black); }, color));
     const QIcon theme = themeIcon(symbol);
-    const bool bundled = hasBundledSymbol(symbol);
-    // A full-colour theme icon keeps its colours unless a colour was asked for and nothing of ours draws it.
-    if (!theme.isNull() && !isSymbolicThemeIcon(symbol) && (!color || !bundled))
-        return color
-            ? QIcon(new TintedIconEngine([theme](int pixels) { return theme.pixmap(pixels, pixels); }, color))
-            : theme;
-    TintedIconEngine::Draw draw;
-    if (bundled && (color || theme.isNull()))
-        draw = [symbol](int pixels) { return bundledPixmap(symbol, pixels, Qt::black); };
-    else if (!theme.isNull())
-        draw = [theme](int pixels) { return theme.pixmap(pixels, pixels); };
-    else
-        draw = [symbol](int pixels) { return letterPixmap(symbol, pixels, Qt::black); };
-    return QIcon(new TintedIconEngine(std::move(draw), color));
+    if (theme.isNull())
+        return QIcon(new TintedIconEngine(
+            [symbol](int pixels) { return letterPixmap(symbol, pixels, Qt::black); }, color));
+    // A full-colour theme icon keeps its colours unless a colour was asked for.
+    if (!isSymbolicThemeIcon(symbol) && !color)
+        return theme;
+    return QIcon(new TintedIconEngine([theme](int pixels) { return theme.pixmap(pixels, pixels); }, color));
 }
 
 QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal devicePixelRatio)

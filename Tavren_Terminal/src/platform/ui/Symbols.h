@@ -10,13 +10,14 @@
 
 namespace tavren {
 
-// The one table of the symbols the design names ("envelope", "bell.slash.fill"): the desktop theme's icon
-// where it has one, else a drawing of our own bundled with the program that shows the thing named (a bell, a
-// bin, a page), and only for a name without a drawing a letter in a circle.
+// The one table of the symbols the design names ("envelope", "bell.slash.fill"): a drawing of our own
+// bundled with the program that shows the thing named (a bell, a bin, a page) where there is one, else the
+// desktop theme's icon, and only for a name with neither a letter in a circle.
 
 // An icon for the symbol.  One-colour pictures (our own drawings, a theme's "-symbolic" icons, the letter)
 // are painted in `color`, or without one in the palette's text colour of the moment, so that they read in
-// light and dark palettes; a full-colour theme icon keeps its colours unless a colour is asked for.
+// light and dark palettes; a full-colour theme icon, for a symbol we do not draw, keeps its colours unless a
+// colour is asked for.
 QIcon symbolIcon(const QString& symbol, const std::optional<QColor>& color = std::nullopt);
 
 // The symbol as a one-colour picture of `size` logical pixels, for views that draw it in a colour of their

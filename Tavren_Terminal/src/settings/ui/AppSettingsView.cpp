@@ -4,6 +4,7 @@
 #include "platform/Defaults.h"
 #include "platform/Scheduler.h"
 #include "platform/SoundPlayer.h"
+#include "platform/ui/PaletteFollower.h"
 #include "platform/ui/Symbols.h"
 #include "settings/MyAvatar.h"
 #include "settings/ui/BoardCertificatesSection.h"
@@ -57,9 +58,12 @@ QWidget* aboutRow(const QString& symbol, const QString& title, const QString& va
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* icon = new QLabel(row);
+    icon->setObjectName(u"aboutSymbol"_s);
     const int side = QFontMetrics(row->font()).height();
-    icon->setPixmap(
-        symbolPixmap(symbol, side, namedColor(NamedColor::accent, row->palette()), row->devicePixelRatioF()));
+    PaletteFollower::follow(icon, [icon, symbol, side] {
+        icon->setPixmap(symbolPixmap(
+            symbol, side, namedColor(NamedColor::accent, icon->palette()), icon->devicePixelRatioF()));
+    });
     layout->addWidget(icon);
     layout->addWidget(new QLabel(title, row));
     layout->addStretch(1);

@@ -1,6 +1,7 @@
 #include "settings/ui/BoardCertificatesSection.h"
 
 #include "connections/CertificateTrust.h"
+#include "platform/ui/PaletteFollower.h"
 #include "platform/ui/Symbols.h"
 #include "settings/ui/SettingsSectionBox.h"
 
@@ -29,9 +30,13 @@ QWidget* stateLabel(BoardCertificateRow::State state, QWidget* parent)
     text->setObjectName(u"certificateState"_s);
     text->setWordWrap(false);
     auto* icon = new QLabel(line);
+    icon->setObjectName(u"certificateStateSymbol"_s);
     const int side = QFontMetrics(text->font()).height();
-    icon->setPixmap(symbolPixmap(trusted ? u"checkmark.shield.fill"_s : u"exclamationmark.shield.fill"_s,
-        side, namedColor(hue, text->palette()), line->devicePixelRatioF()));
+    const QString symbol = trusted ? u"checkmark.shield.fill"_s : u"exclamationmark.shield.fill"_s;
+    PaletteFollower::follow(icon, [icon, symbol, side, hue] {
+        icon->setPixmap(
+            symbolPixmap(symbol, side, namedColor(hue, icon->palette()), icon->devicePixelRatioF()));
+    });
     layout->addWidget(icon);
     layout->addWidget(text);
     layout->addStretch(1);
@@ -52,9 +57,7 @@ QPlainTextEdit* fingerprintView(const QString& fingerprint, QWidget* parent)
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setFont(SettingsSectionBox::monospaced(TextStyle::caption2, parent->font()));
     view->viewport()->setAutoFillBackground(false);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Text, namedColor(NamedColor::secondary, palette));
-    view->setPalette(palette);
+    setRoleFollowingPalette(view, QPalette::Text, NamedColor::secondary);
     view->document()->setDocumentMargin(0);
     const int lines = 2;
     view->setFixedHeight(lines * QFontMetrics(view->font()).lineSpacing() + 2);

@@ -1,6 +1,7 @@
 #include "settings/ui/SSHSettingsSection.h"
 
 #include "platform/ui/NamedColor.h"
+#include "platform/ui/PaletteFollower.h"
 #include "platform/ui/Symbols.h"
 #include "settings/ui/ImportSSHKeySheet.h"
 #include "settings/ui/NamedColorLabel.h"
@@ -169,9 +170,8 @@ void SSHSettingsSection::showKeyRows()
     keyRows_->addLayout(actions);
 
     auto* newKey = flatButton(u"Generate New Key…"_s, {}, this);
-    QPalette destructive = newKey->palette();
-    destructive.setColor(QPalette::ButtonText, namedColor(NamedColor::red, destructive));
-    newKey->setPalette(destructive);
+    newKey->setObjectName(u"generateNewKey"_s);
+    setRoleFollowingPalette(newKey, QPalette::ButtonText, NamedColor::red);
     connect(newKey, &QPushButton::clicked, this, &SSHSettingsSection::confirmNewKey);
     auto* another = flatButton(u"Import Another Key…"_s, {}, this);
     connect(another, &QPushButton::clicked, this, &SSHSettingsSection::presentImport);
