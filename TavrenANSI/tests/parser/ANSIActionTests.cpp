@@ -85,3 +85,23 @@ TEST(ANSIAction, ParamsKeepValuesWhateverTheirStorage)
     EXPECT_EQ((ANSIParams { 1, 2, 3 }), (ANSIParams { 1, 2, 3 }));
     EXPECT_LE(sizeof(ANSIAction), 80u) << "actions are appended once per byte";
 }
+
+// A colour change skips its destructor only while its list is inline; a wide list must still be freed
+// (the sanitizer build reports the leak), and copies of either kind stay whole after the original goes.
+TEST(ANSIAction, ColourChangesFreeWhatTheyHold)
+{
+    std::vector<ANSIAction> actions;
+    for (int round = 0; round < 3; ++round) {
+        actions.push_back(A::sgr({ 38, 5, 200 }, ANSISeparators(";;")));
+        actions.push_back(A::sgr({ 38, 2, 70000, 0, 0 }, ANSISeparators("::::")));
+        actions.push_back(A::print('x'));
+    }
+    const std::vector<ANSIAction> copies = actions;
+    actions.clear();
+    actions.push_back(copies[1]);
+    actions[0] = copies[0];
+    ASSERT_EQ(copies.size(), 9u);
+    EXPECT_EQ(copies[1].toString(), "sgr([38,2,70000,0,0],[::::])");
+    EXPECT_EQ(copies[7].toString(), "sgr([38,2,70000,0,0],[::::])");
+    EXPECT_EQ(actions[0].toString(), "sgr([38,5,200],[;;])");
+}

@@ -55,8 +55,9 @@ TEST_F(TerminalKeyViewClipboardTest, AMouseSelectionIsPastedByTheMiddleButtonLik
     writeText(screen, U"hello world");
     drag(at(0, 6), at(0, 10));
     EXPECT_EQ(screen.selectedText(), "world");
-    if (clipboard->supportsSelection())
+    if (clipboard->supportsSelection()) {
         EXPECT_EQ(clipboard->text(QClipboard::Selection), QStringLiteral("world"));
+    }
     EXPECT_EQ(clipboard->text(), QStringLiteral("clipboard text")) << "the clipboard itself is left alone";
 
     middleClick(at(5, 5));

@@ -347,11 +347,16 @@ public:
         return *this;
     }
     // Most actions own no memory; skipping the variant's destructor for them spares the byte path
-    // an indirect call per action when a buffer is cleared.
+    // an indirect call per action when a buffer is cleared.  A colour change, as common as a printed
+    // character, owns none while its list is inline.
     ~ANSIAction()
     {
-        if (ownsMemory(value_.index()))
-            std::destroy_at(&value_);
+        if (!ownsMemory(value_.index()))
+            return;
+        if (const Sgr* sgr = std::get_if<Sgr>(&value_);
+            sgr != nullptr && sgr->params.narrowValues() != nullptr)
+            return;
+        std::destroy_at(&value_);
     }
 
     const Value& value() const noexcept { return value_; }
