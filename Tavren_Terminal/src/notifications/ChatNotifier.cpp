@@ -8,6 +8,7 @@
 #include "platform/SoundPlayer.h"
 
 #include <QMetaObject>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -127,6 +128,8 @@ ChatNotifier& ChatNotifier::shared()
         services.center = &center;
         services.badge = &badge;
         services.forgetBoard = [](const QUuid& id) { PushRegistrar::shared().forgetBoard(id); };
+        services.runInBackground
+            = [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); };
         return new ChatNotifier(std::move(services));
     }();
     return *notifier;
@@ -154,8 +157,31 @@ void ChatNotifier::start()
 {
     if (services_.center)
         services_.center->setDelegate(this);
-    PushStore::setSoundName(effectiveSoundName(*services_.defaults));
-    unread_ = PushStore::unreadCounts();
+    // The settings are read here, on the main thread; only the keyring calls go to the job.
+    const bool inPlace = !services_.runInBackground;
+    auto job = [this, inPlace, soundName = effectiveSoundName(*services_.defaults)] {
+        PushStore::setSoundName(soundName);
+        const QHash<QUuid, qint64> stored = PushStore::unreadCounts();
+        if (inPlace)
+            adoptStoredUnread(stored);
+        else
+            QMetaObject::invokeMethod(
+                this, [this, stored] { adoptStoredUnread(stored); }, Qt::QueuedConnection);
+    };
+    if (inPlace) {
+        job();
+        return;
+    }
+    services_.runInBackground(std::move(job));
+    updateDockBadge();
+}
+
+void ChatNotifier::adoptStoredUnread(const QHash<QUuid, qint64>& stored)
+{
+    // A count this session has already set since start-up is newer than the stored one.
+    for (auto entry = stored.constBegin(); entry != stored.constEnd(); ++entry)
+        if (!unread_.contains(entry.key()))
+            unread_.insert(entry.key(), entry.value());
     updateDockBadge();
 }
 

@@ -66,6 +66,9 @@ public:
         std::function<void()> activateApplication;
         // Drops a muted board's push registration (the registrar's `forgetBoard`).
         std::function<void(const QUuid&)> forgetBoard;
+        // Runs a keyring job away from the main thread; without one, the job runs in place.  The keyring
+        // answers over D-Bus, and the first answer of a session can take as long as starting the keyring.
+        std::function<void(std::function<void()>)> runInBackground;
     };
 
     explicit ChatNotifier(Services services, QObject* parent = nullptr);
@@ -78,7 +81,9 @@ public:
 
     static void registerDefaults(Defaults& defaults);
     // The delegate role, the sound name for the push service, the unread counts from the push store, the
-    // badge.  Once at start-up.
+    // badge.  Once at start-up.  The keyring is read and written through `runInBackground`; the stored
+    // counts join those seen since then on the main thread, and the notifier must outlive that job (the
+    // shared one lives as long as the process).
     void start();
 
     // Keeps `session` weakly; `state` is read only while it lives.
@@ -102,6 +107,7 @@ public:
     // Also runs by itself when a badge switch or the muted list changes; a change of the sound switch or
     // name is told to the push store the same way.
     void updateDockBadge();
+    void adoptStoredUnread(const QHash<QUuid, qint64>& stored);
 
     // The badge label for these counts and settings: none at 0.
     static std::optional<QString> badgeLabel(

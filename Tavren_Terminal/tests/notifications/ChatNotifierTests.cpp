@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QJsonObject>
+
+#include <thread>
 
 namespace tavren {
 namespace {
@@ -242,6 +245,39 @@ TEST_F(ChatNotifierTest, StartSharesTheSoundNameAndReadsUnreadCounts)
     EXPECT_EQ(notifier_->unread().value(boardB), 4);
     EXPECT_EQ(badge_.labels.last(), QStringLiteral("4"));
     EXPECT_EQ(center_.delegate(), notifier_.get());
+}
+
+// The application starts without waiting on the keyring: the job runs on another thread, and what it read
+// joins the counts of this session on the main thread.
+TEST_F(ChatNotifierTest, StartLeavesTheKeyringToABackgroundJob)
+{
+    PushStore::setUnread(4, boardB);
+    PushStore::setUnread(7, boardA);
+    defaults().setValue("notificationSound", false);
+    // The fixture's own notifier has shared the change already.
+    PushStore::remove(QStringLiteral("sound"));
+    std::function<void()> pending;
+    ChatNotifier::Services services;
+    services.defaults = &defaults();
+    services.badge = &badge_;
+    services.runInBackground = [&](std::function<void()> job) { pending = std::move(job); };
+    ChatNotifier notifier(std::move(services));
+    notifier.start();
+
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(PushStore::read("sound"), std::nullopt) << "nothing written before the job runs";
+    EXPECT_TRUE(notifier.unread().isEmpty());
+    // A count the status exchange reports meanwhile is newer than the stored one.
+    notifier.setUnread(1, boardA);
+
+    std::thread worker(pending);
+    worker.join();
+    EXPECT_EQ(notifier.unread().value(boardB), 0) << "adopted on the main thread, not on the worker";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PushStore::read("sound"), QByteArray("none"));
+    EXPECT_EQ(notifier.unread().value(boardB), 4);
+    EXPECT_EQ(notifier.unread().value(boardA), 1);
+    EXPECT_EQ(badge_.labels.last(), QStringLiteral("5"));
 }
 
 // The presentation of pushes the push service decrypted, and of our own notifications.

@@ -19,7 +19,7 @@ const QUuid boardID = QUuid::fromString(QStringLiteral("0F8FAD5B-D9CB-469F-A165-
 class StatusNotificationsTest : public testing::Test, protected NotificationFixture {
 protected:
     StatusNotificationsTest()
-        : notifier_(ChatNotifier::Services { &defaults(), &center_, &badge_, {}, {}, {} })
+        : notifier_(ChatNotifier::Services { &defaults(), &center_, &badge_, {}, {}, {}, {} })
         , registrar_(PushRegistrar::Services { &defaults(), {}, QUrl(), std::nullopt })
         , services_(notifier_, registrar_)
     {
