@@ -103,8 +103,10 @@ void ChatNotifier::settingChanged(const QString& key)
         u"appBadgeEnabled"_s, u"mailBadgeEnabled"_s, QLatin1String(mutedBoardsKey) };
     if (badgeKeys.contains(key))
         updateDockBadge();
-    else if (key == "notificationSound"_L1 || key == "notificationSoundName"_L1)
+    else if (key == "notificationSound"_L1 || key == "notificationSoundName"_L1) {
+        ++soundNameChanges_;
         PushStore::setSoundName(effectiveSoundName(*services_.defaults));
+    }
 }
 
 ChatNotifier::~ChatNotifier()
@@ -159,8 +161,10 @@ void ChatNotifier::start()
         services_.center->setDelegate(this);
     // The settings are read here, on the main thread; only the keyring calls go to the job.
     const bool inPlace = !services_.runInBackground;
-    auto job = [this, inPlace, soundName = effectiveSoundName(*services_.defaults)] {
-        PushStore::setSoundName(soundName);
+    auto job = [this, inPlace, soundName = effectiveSoundName(*services_.defaults),
+                   changes = soundNameChanges_.load()] {
+        if (soundNameChanges_.load() == changes)
+            PushStore::setSoundName(soundName);
         const QHash<QUuid, qint64> stored = PushStore::unreadCounts();
         if (inPlace)
             adoptStoredUnread(stored);

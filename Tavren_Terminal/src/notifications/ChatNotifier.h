@@ -13,6 +13,7 @@
 #include <QUuid>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -157,6 +158,9 @@ private:
     Services services_;
     QList<WeakChatSession> sessions_;
     QHash<QUuid, qint64> unread_;
+    // Counts the sound name's writes after a setting changed, so that start-up's job, which may run later,
+    // never puts an older name over a newer one.
+    std::atomic<int> soundNameChanges_ { 0 };
     QHash<QUuid, qint64> mail_;
     std::optional<QVariantMap> pendingTap_;
 };

@@ -280,6 +280,27 @@ TEST_F(ChatNotifierTest, StartLeavesTheKeyringToABackgroundJob)
     EXPECT_EQ(badge_.labels.last(), QStringLiteral("5"));
 }
 
+TEST_F(ChatNotifierTest, ASoundChosenBeforeTheStartJobRunsIsNotOverwritten)
+{
+    defaults().setValue("notificationSound", false);
+    std::function<void()> pending;
+    ChatNotifier::Services services;
+    services.defaults = &defaults();
+    services.badge = &badge_;
+    services.runInBackground = [&](std::function<void()> job) { pending = std::move(job); };
+    ChatNotifier notifier(std::move(services));
+    notifier.start();
+    ASSERT_TRUE(pending);
+
+    defaults().setValue("notificationSound", true);
+    const std::optional<QByteArray> chosen = PushStore::read("sound");
+    ASSERT_NE(chosen, QByteArray("none"));
+    std::thread worker(pending);
+    worker.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PushStore::read("sound"), chosen) << "start-up's older name came after the user's choice";
+}
+
 // The presentation of pushes the push service decrypted, and of our own notifications.
 TEST_F(ChatNotifierTest, PushesArePresentedOnceAndNotWhenOnScreen)
 {
