@@ -144,8 +144,11 @@ void ChatListModel::messagesChanged(int first, int last)
 void ChatListModel::pagingChanged()
 {
     const bool canPage = session_ && session_->canLoadOlderHistory();
-    if (canPage == canPage_)
+    if (canPage == canPage_) {
+        if (canPage_)
+            emit dataChanged(index(0), index(0)); // "Loading…" or the button again
         return;
+    }
     if (canPage) {
         beginInsertRows({}, 0, 0);
         canPage_ = true;

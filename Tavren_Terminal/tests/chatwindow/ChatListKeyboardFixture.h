@@ -50,6 +50,14 @@ protected:
         return u"(gone)"_s;
     }
 
+    static constexpr const char* pagingRow = "(paging row)";
+
+    // The current message's body, or the paging row.
+    QString currentPlace(const ChatMessageListView& view) const
+    {
+        return view.pagingRowIsCurrent() ? QString::fromUtf8(pagingRow) : currentBody(view);
+    }
+
     static bool wholeOnScreen(ChatMessageListView& view)
     {
         const auto parts = view.lineParts(view.currentRow());

@@ -89,5 +89,43 @@ TEST_F(ChatListReaderTest, AScreenReaderIsToldOfTheMessagesItemAndFindsItFocused
     EXPECT_EQ(keyboardFocusChildren, (std::vector<int> { -1, 1 }));
 }
 
+TEST_F(ChatListReaderTest, ThePagingRowIsAButtonTheReaderIsToldOfAndCanPress)
+{
+    enterRoomWith(150);
+    auto view = shownList();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testing_wait::waitUntil([] { return QAccessible::isActive(); }, std::chrono::seconds(30)));
+    struct Listening {
+        Listening() { QAccessible::installUpdateHandler(recordKeyboardFocus); }
+        ~Listening() { QAccessible::installUpdateHandler(nullptr); }
+    } listening;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.get());
+    ASSERT_NE(list, nullptr);
+    transport->forgetSent();
+
+    keyboardFocusChildren.clear();
+    QTest::keyClick(view.get(), Qt::Key_Home);
+    ASSERT_EQ(keyboardFocusChildren, std::vector<int> { 0 });
+    QAccessibleInterface* row = list->child(0);
+    EXPECT_EQ(row->text(QAccessible::Name), u"Load Earlier Messages"_s);
+    EXPECT_EQ(row->role(), QAccessible::Button);
+    EXPECT_TRUE(row->state().focused);
+    EXPECT_EQ(list->focusChild(), row);
+    EXPECT_EQ(list->child(2)->role(), QAccessible::ListItem) << "line 1, under its day";
+
+    // Pressed by the reader, as Return does; it is told the row now reads "Loading…".
+    keyboardFocusChildren.clear();
+    QAccessibleActionInterface* actions = row->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_EQ(actions->actionNames(), QStringList { QAccessibleActionInterface::pressAction() });
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(transport->sentRequests(), QStringList { u"/history 1001"_s });
+    EXPECT_EQ(keyboardFocusChildren, std::vector<int> { 0 });
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), u"Loading…"_s);
+    EXPECT_EQ(list->child(2)->actionInterface(), nullptr) << "a message has no press";
+}
+
 } // namespace
 } // namespace tavren

@@ -13,12 +13,14 @@
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ChatPreviewPicture.h"
 #include "chat/ui/ChatSidePanel.h"
+#include "chat/ui/ChatTextView.h"
 #include "chat/ui/ClientChatView.h"
 #include "chat/ui/NewMessageSheet.h"
 #include "chat/ui/ThumbnailDecoder.h"
 #include "chat/ui/UnreadBadgeIcon.h"
 #include "platform/ui/KeyboardContextMenu.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -586,6 +588,90 @@ TEST(ChatPictureLimits, APictureClaimingTooManyPixelsIsRefusedBeforeDecoding)
     EXPECT_TRUE(ThumbnailDecoder::isDecodable({ 10000, 10000 }));
     EXPECT_FALSE(ThumbnailDecoder::isDecodable({ 10000, 10001 }));
     EXPECT_TRUE(ThumbnailDecoder::decode(png({ 400, 300 }), { 200, 150 }, 1.0));
+}
+
+// Counts the layout requests that reach a window or anything in it.
+class LayoutRequestCounter : public QObject {
+public:
+    explicit LayoutRequestCounter(QWidget* window)
+        : window_(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~LayoutRequestCounter() override { qApp->removeEventFilter(this); }
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::LayoutRequest && widget
+            && (widget == window_ || window_->isAncestorOf(widget)))
+            seen.append(QString::fromUtf8(widget->metaObject()->className()) + u' ' + widget->objectName());
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+// The text control's cursor blink, as its own timer fires it.
+void blinkCursor(QTextEdit* text, int times)
+{
+    QObject* control = nullptr;
+    for (QObject* child : text->findChildren<QObject*>()) {
+        if (qstrcmp(child->metaObject()->className(), "QWidgetTextControl") == 0)
+            control = child;
+    }
+    ASSERT_NE(control, nullptr);
+    const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(control);
+    ASSERT_EQ(timers.size(), 1) << "the blink is the control's one timer while it is idle";
+    for (int i = 0; i < times; ++i) {
+        QTimerEvent blink(timers.first().timerId);
+        QCoreApplication::sendEvent(control, &blink);
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(ClientChatViewTest, AnIdleWindowWithABlinkingCursorAsksForNoLayout)
+{
+    ClientChatView& chat = makeView();
+    enterRoom(u"lobby"_s);
+    for (int i = 1; i <= 30; ++i)
+        event({ { "type", "message" }, { "user", i % 2 ? "bob" : "carol" },
+            { "body", u"line %1 with a few words, and https://example.com/%1"_s.arg(i) },
+            { "messageId", i } });
+    clock.advance(ChatMessageListView::firstScrollDelay);
+    chat.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&chat));
+    ChatTextView* text = chat.composer()->textView();
+    text->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(text->hasFocus());
+    clock.advance(1s);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(); // every layout the window's showing asked for is done
+
+    int painted = 0;
+    struct PaintCounter : QObject {
+        int* count;
+        explicit PaintCounter(int* c)
+            : count(c)
+        {
+        }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            *count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints(&painted);
+    text->viewport()->installEventFilter(&paints);
+    LayoutRequestCounter layouts(&chat);
+    blinkCursor(text, 20);
+    clock.advance(10s);
+    QCoreApplication::processEvents();
+    EXPECT_GT(painted, 0) << "the cursor did blink";
+    EXPECT_TRUE(layouts.seen.isEmpty()) << "nothing changed, so nothing is laid out again; asked for by "
+                                        << layouts.seen.join(u", "_s).toStdString();
 }
 
 TEST_F(ClientChatViewTest, TheListFollowsTheSizeAndLayoutSettingsLive)

@@ -8,8 +8,9 @@ namespace tavren {
 
 namespace {
 
-// One painted line of the list; it holds no text of its own and asks the list for it.
-class ChatListItemAccessible : public QAccessibleInterface {
+// One painted line of the list; it holds no text of its own and asks the list for it.  The paging row's
+// item is a button a reader can press.
+class ChatListItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     ChatListItemAccessible(ChatListAccessible* list, int index)
         : list_(list)
@@ -31,7 +32,26 @@ public:
     }
     void setText(QAccessible::Text, const QString&) override { }
     QRect rect() const override { return list_->itemRect(index_); }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::Role role() const override
+    {
+        return list_->isPagingItem(index_) ? QAccessible::Button : QAccessible::ListItem;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface && list_->isPagingItem(index_)
+            ? static_cast<QAccessibleActionInterface*>(this)
+            : nullptr;
+    }
+    QStringList actionNames() const override
+    {
+        return list_->isPagingItem(index_) ? QStringList { pressAction() } : QStringList();
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && list_->isPagingItem(index_))
+            list_->pressPagingRow();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
     QAccessible::State state() const override
     {
         QAccessible::State state;
@@ -96,9 +116,11 @@ void ChatListAccessible::gather() const
         const QStringList texts = model.data(model.index(row), Qt::AccessibleTextRole).toStringList();
         items_.append(texts);
         itemRows_.append(QList<int>(texts.size(), row));
-        // A message's line reads what stands above it first, the message itself last.
-        const bool message = model.entry(row).kind == ChatListEntry::Kind::message && !texts.isEmpty();
-        messageItems_.append(message ? int(items_.size()) - 1 : -1);
+        // A message's line reads what stands above it first, the message itself last; the paging row is
+        // one item, and a place for the cursor too.
+        const ChatListEntry::Kind kind = model.entry(row).kind;
+        const bool current = kind == ChatListEntry::Kind::message || kind == ChatListEntry::Kind::pagingRow;
+        messageItems_.append(current && !texts.isEmpty() ? int(items_.size()) - 1 : -1);
     }
 }
 
@@ -167,6 +189,19 @@ int ChatListAccessible::currentItem() const
     gather();
     const int row = static_cast<ChatMessageListView*>(widget())->currentRow();
     return row >= 0 && row < messageItems_.size() ? messageItems_.at(row) : -1;
+}
+
+bool ChatListAccessible::isPagingItem(int index) const
+{
+    gather();
+    auto* view = static_cast<ChatMessageListView*>(widget());
+    return index >= 0 && index < itemRows_.size()
+        && view->entries().entry(itemRows_.at(index)).kind == ChatListEntry::Kind::pagingRow;
+}
+
+void ChatListAccessible::pressPagingRow()
+{
+    static_cast<ChatMessageListView*>(widget())->activatePagingRow();
 }
 
 bool ChatListAccessible::listHasFocus() const

@@ -50,6 +50,7 @@ ChatMessageListView::ChatMessageListView(ChatSession& session, QWidget* parent)
     , thumbnails_(
           new AttachmentThumbnails(&session.fileTransferManager(), &session.scheduler(), nullptr, this))
     , previewPictures_(new LinkPreviewPictures(session.favorite().host, &session.scheduler(), this))
+    , followedAnchor_(session.historyAnchor())
 {
     installChatListAccessibility();
     setObjectName(u"chatMessages"_s);
@@ -86,6 +87,7 @@ ChatMessageListView::ChatMessageListView(ChatSession& session, QWidget* parent)
     connect(&session, &ChatSession::chatOpenTriggerChanged, this, &ChatMessageListView::messagesPlaced);
     connect(&session, &ChatSession::chatScrollTriggerChanged, this, &ChatMessageListView::messagesAppended);
     connect(&session, &ChatSession::historyStateChanged, this, &ChatMessageListView::anchorMoved);
+    connect(&session, &ChatSession::historyStateChanged, this, &ChatMessageListView::pagingStateChanged);
     connect(
         &session, &ChatSession::historyStateChanged, this, [this] { placePagingIndicator(visibleRows()); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ChatMessageListView::scrolled);
@@ -460,6 +462,7 @@ void ChatMessageListView::modelReset()
     anchorOffset_ = 0;
     atBottom_ = true;
     selection_.reset();
+    onPagingRow_ = false;
     invalidateLayout();
 }
 
@@ -783,8 +786,8 @@ void ChatMessageListView::contextMenuEvent(QContextMenuEvent* event)
     // From the keyboard (the Menu key, Shift+F10) the menu is the current message's, at its line; with no
     // current message the newest on screen becomes the current one.
     if (event->reason() == QContextMenuEvent::Keyboard) {
-        if (!session_)
-            return;
+        if (!session_ || pagingRowIsCurrent())
+            return; // the paging row is a button, with no menu of its own
         int row = currentRow();
         if (row < 0) {
             row = newestRowOnScreen();
@@ -823,6 +826,10 @@ void ChatMessageListView::keyPressEvent(QKeyEvent* event)
         moveCursor(*move);
         return;
     }
+    if (isActivation(event) && pagingRowIsCurrent()) {
+        activatePagingRow();
+        return;
+    }
     QAbstractScrollArea::keyPressEvent(event);
 }
 
@@ -850,6 +857,8 @@ std::optional<QUuid> ChatMessageListView::currentMessage() const
 
 int ChatMessageListView::currentRow() const
 {
+    if (onPagingRow_)
+        return model_.rowCount() > 0 && model_.entry(0).kind == ChatListEntry::Kind::pagingRow ? 0 : -1;
     if (!current_ || !session_)
         return -1;
     // Lines come and go around it: the place looked up last is checked first, and searched for only when
@@ -898,15 +907,22 @@ std::optional<ChatMessageListView::CursorMove> ChatMessageListView::cursorMove(c
     }
 }
 
+bool ChatMessageListView::isActivation(const QKeyEvent* event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+}
+
 void ChatMessageListView::moveCursor(CursorMove move)
 {
     ensureLaidOut();
     const int from = currentRow();
     int row = -1;
     if (move == CursorMove::first)
-        row = messageRowFrom(0, 1);
+        row = cursorRowFrom(0, 1);
     else if (move == CursorMove::last)
-        row = messageRowFrom(model_.rowCount() - 1, -1);
+        row = cursorRowFrom(model_.rowCount() - 1, -1);
     else if (from < 0)
         row = newestRowOnScreen(); // the first press picks a message where the reader is
     else
@@ -923,14 +939,14 @@ int ChatMessageListView::cursorTarget(CursorMove move, int from)
 {
     const int step = move == CursorMove::previous || move == CursorMove::pageUp ? -1 : 1;
     if (move == CursorMove::previous || move == CursorMove::next)
-        return messageRowFrom(from + step, step);
+        return cursorRowFrom(from + step, step);
     // A page is the farthest message whose top is at most the viewport's height away, and at least the
     // next one.  The lines passed are measured on the way: a guessed height would make a page of lines
     // still off screen longer or shorter than the screen.
     const qint64 page = std::max(viewport()->height(), 1);
     measure(from);
     int target = -1;
-    for (int next = messageRowFrom(from + step, step); next >= 0; next = messageRowFrom(next + step, step)) {
+    for (int next = cursorRowFrom(from + step, step); next >= 0; next = cursorRowFrom(next + step, step)) {
         measure(next);
         if (target >= 0 && std::abs(geometry_.top(next) - geometry_.top(from)) > page)
             break;
@@ -943,6 +959,16 @@ int ChatMessageListView::messageRowFrom(int row, int step) const
 {
     for (; row >= 0 && row < model_.rowCount(); row += step) {
         if (model_.entry(row).kind == ChatListEntry::Kind::message)
+            return row;
+    }
+    return -1;
+}
+
+int ChatMessageListView::cursorRowFrom(int row, int step) const
+{
+    for (; row >= 0 && row < model_.rowCount(); row += step) {
+        const ChatListEntry::Kind kind = model_.entry(row).kind;
+        if (kind == ChatListEntry::Kind::message || kind == ChatListEntry::Kind::pagingRow)
             return row;
     }
     return -1;
@@ -961,10 +987,24 @@ int ChatMessageListView::newestRowOnScreen()
 void ChatMessageListView::makeCurrent(int row)
 {
     const ChatListEntry entry = model_.entry(row);
-    if (entry.kind != ChatListEntry::Kind::message || !session_)
+    if (!session_)
+        return;
+    if (entry.kind == ChatListEntry::Kind::pagingRow) {
+        const bool moved = !onPagingRow_;
+        onPagingRow_ = true;
+        pagingRowLoading_ = session_->isLoadingHistory();
+        current_.reset();
+        currentRow_ = -1;
+        viewport()->update();
+        if (moved)
+            announceCurrent();
+        return;
+    }
+    if (entry.kind != ChatListEntry::Kind::message)
         return;
     const QUuid id = session_->chatMessages().at(entry.messageIndex).id;
-    const bool moved = current_ != id;
+    const bool moved = onPagingRow_ || current_ != id;
+    onPagingRow_ = false;
     current_ = id;
     currentRow_ = row;
     viewport()->update();
@@ -998,6 +1038,31 @@ void ChatMessageListView::scrollIntoView(int row)
         atBottom_ = false;
     }
     layOutViewport();
+}
+
+void ChatMessageListView::activatePagingRow()
+{
+    if (session_ && !session_->isLoadingHistory())
+        session_->loadOlderHistory();
+}
+
+void ChatMessageListView::pagingStateChanged()
+{
+    if (!onPagingRow_ || !session_)
+        return;
+    if (currentRow() < 0) {
+        // No earlier history after all: the oldest message is where the reader goes on from.
+        onPagingRow_ = false;
+        if (const int first = messageRowFrom(0, 1); first >= 0) {
+            makeCurrent(first);
+            scrollIntoView(first);
+        }
+        return;
+    }
+    if (session_->isLoadingHistory() != pagingRowLoading_) {
+        pagingRowLoading_ = session_->isLoadingHistory();
+        announceCurrent(); // "Loading…" and back, read where the reader stands
+    }
 }
 
 void ChatMessageListView::announceCurrent()
@@ -1040,6 +1105,7 @@ void ChatMessageListView::paintFocus(QPainter& painter, const QRect& rect) const
 
 void ChatMessageListView::conversationSwitched()
 {
+    onPagingRow_ = false;
     if (!session_)
         return;
     shownAt_ = session_->scheduler().now();
@@ -1066,8 +1132,11 @@ void ChatMessageListView::messagesAppended()
 
 void ChatMessageListView::anchorMoved()
 {
-    if (!session_ || !session_->historyAnchor())
+    // Only a new anchor moves the list: the same one told again with the next request for history
+    // would pull the reader back down to where the last page began.
+    if (!session_ || !session_->historyAnchor() || session_->historyAnchor() == followedAnchor_)
         return;
+    followedAnchor_ = session_->historyAnchor();
     const int row = rowOfMessage(*session_->historyAnchor());
     if (row < 0)
         return;
@@ -1075,6 +1144,9 @@ void ChatMessageListView::anchorMoved()
     anchorOffset_ = 0;
     atBottom_ = false;
     layOutViewport();
+    // The reader asked for the page from the paging row: they go on from the message they were above.
+    if (onPagingRow_)
+        makeCurrent(row);
 }
 
 void ChatMessageListView::scrolled(int value)

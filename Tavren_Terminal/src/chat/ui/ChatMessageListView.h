@@ -96,9 +96,14 @@ public:
     // The keyboard's place among the messages: the arrows, Home, End and the page keys move it from
     // message to message, the Menu key and Shift+F10 open its menu, and a screen reader is told of each
     // move.  It is held by the message's id, so lines arriving or paged in keep it on the same message; a
-    // message that went away leaves none.
+    // message that went away leaves none.  Above the oldest message it can stand on the paging row, where
+    // Return and Space ask for earlier history as a click does; when that history comes in, or the row
+    // goes, the place moves to the message that was the oldest.
     std::optional<QUuid> currentMessage() const;
-    // The current message's line, or -1.
+    bool pagingRowIsCurrent() const { return currentRow() == 0 && onPagingRow_; }
+    // Asks for earlier history as a click on the paging row does; nothing while it is loading.
+    void activatePagingRow();
+    // The current line (a message's or the paging row), or -1.
     int currentRow() const;
     // Makes the message current and scrolls it into view; false when it is not in the list.
     bool setCurrentMessage(const QUuid& messageId);
@@ -214,10 +219,15 @@ private:
     // The keyboard's place.
     enum class CursorMove { previous, next, first, last, pageUp, pageDown };
     static std::optional<CursorMove> cursorMove(const QKeyEvent* event);
+    static bool isActivation(const QKeyEvent* event);
     void moveCursor(CursorMove move);
     int cursorTarget(CursorMove move, int from);
     // The first message line from `row` on, walking by `step`; -1 when there is none.
     int messageRowFrom(int row, int step) const;
+    // The same, with the paging row as a place too.
+    int cursorRowFrom(int row, int step) const;
+    // The paging row went, or its words changed, while the cursor stood on it.
+    void pagingStateChanged();
     int newestRowOnScreen();
     void makeCurrent(int row);
     void scrollIntoView(int row);
@@ -275,6 +285,9 @@ private:
     std::optional<QUuid> hovered_;
     mutable std::optional<QUuid> current_;
     mutable int currentRow_ = -1; // where the current message stood when last looked up
+    bool onPagingRow_ = false; // the cursor stands on the paging row rather than on `current_`
+    bool pagingRowLoading_ = false; // what the paging row said when the cursor came or last looked
+    std::optional<QUuid> followedAnchor_; // the history anchor the list last scrolled to
     std::optional<ChatTextSelection> selection_;
     bool selecting_ = false;
     std::optional<QPoint> pressedAt_;

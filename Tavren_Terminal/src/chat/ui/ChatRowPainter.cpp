@@ -82,7 +82,7 @@ int ChatRowPainter::layOut(int row, int width, QPainter* painter, QPoint origin,
     if (entry.kind == ChatListEntry::Kind::pagingRow) {
         if (hits)
             hits->pagingRow = true;
-        return pagingRow(width, painter, origin);
+        return pagingRow(width, painter, origin, hits);
     }
     const ClientChatMessage& message = view_.session_->chatMessages().at(entry.messageIndex);
     const int padding = ChatMessageListView::horizontalPadding;
@@ -116,10 +116,16 @@ int ChatRowPainter::layOut(int row, int width, QPainter* painter, QPoint origin,
     return y + height - origin.y() + spacing;
 }
 
-int ChatRowPainter::pagingRow(int width, QPainter* painter, QPoint origin) const
+int ChatRowPainter::pagingRow(int width, QPainter* painter, QPoint origin, ChatRowHits* hits) const
 {
     const QFont caption = sized(view_.fontSize_ - 1);
-    const int height = QFontMetrics(caption).height() + 2 * dividerPadding;
+    const QFontMetrics metrics(caption);
+    const int height = metrics.height() + 2 * dividerPadding;
+    if (hits) {
+        // The button's own place, where the keyboard's focus mark goes.
+        const int button = std::min(metrics.horizontalAdvance(u"Load Earlier Messages"_s) + 24, width);
+        hits->row = QRect(origin.x() + (width - button) / 2, origin.y(), button, height);
+    }
     // While older history loads, the list lays a turning indicator over the row instead of the text.
     const bool loading = view_.session_ && view_.session_->isLoadingHistory();
     if (painter && !loading) {

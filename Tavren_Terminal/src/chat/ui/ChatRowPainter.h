@@ -31,7 +31,7 @@ struct ChatRowHits {
     };
     QUuid messageId; // null for the paging row and the bottom marker
     bool pagingRow = false;
-    QRect row; // the message's own part, below its separators
+    QRect row; // the message's own part, below its separators; the paging row's button
     QRect avatar;
     bool avatarIsMine = false;
     QList<Chip> chips;
@@ -53,7 +53,7 @@ public:
     ChatRowContent content(const ClientChatMessage& message) const;
 
 private:
-    int pagingRow(int width, QPainter* painter, QPoint origin) const;
+    int pagingRow(int width, QPainter* painter, QPoint origin, ChatRowHits* hits) const;
     int separator(QPainter* painter, int left, int y, int width, const QString& label, bool showsNew) const;
     int divider(QPainter* painter, int left, int y, int width) const;
     QFont badgeFont() const;
