@@ -51,6 +51,16 @@ protected:
         return { { "id", id }, { "from", from }, { "dm", true }, { "body", "psst" } };
     }
 
+    // Services whose background runner keeps the job in `pending` until the test runs it.
+    ChatNotifier::Services servicesHoldingTheJob(std::function<void()>& pending)
+    {
+        ChatNotifier::Services services;
+        services.defaults = &defaults();
+        services.badge = &badge_;
+        services.runInBackground = [&pending](std::function<void()> job) { pending = std::move(job); };
+        return services;
+    }
+
     FakeCenter center_;
     FakeBadge badge_;
     bool active_ = true;
@@ -257,11 +267,7 @@ TEST_F(ChatNotifierTest, StartLeavesTheKeyringToABackgroundJob)
     // The fixture's own notifier has shared the change already.
     PushStore::remove(QStringLiteral("sound"));
     std::function<void()> pending;
-    ChatNotifier::Services services;
-    services.defaults = &defaults();
-    services.badge = &badge_;
-    services.runInBackground = [&](std::function<void()> job) { pending = std::move(job); };
-    ChatNotifier notifier(std::move(services));
+    ChatNotifier notifier(servicesHoldingTheJob(pending));
     notifier.start();
 
     ASSERT_TRUE(pending);
@@ -284,11 +290,7 @@ TEST_F(ChatNotifierTest, ASoundChosenBeforeTheStartJobRunsIsNotOverwritten)
 {
     defaults().setValue("notificationSound", false);
     std::function<void()> pending;
-    ChatNotifier::Services services;
-    services.defaults = &defaults();
-    services.badge = &badge_;
-    services.runInBackground = [&](std::function<void()> job) { pending = std::move(job); };
-    ChatNotifier notifier(std::move(services));
+    ChatNotifier notifier(servicesHoldingTheJob(pending));
     notifier.start();
     ASSERT_TRUE(pending);
 
