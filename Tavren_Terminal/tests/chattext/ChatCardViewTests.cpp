@@ -1,5 +1,7 @@
 // The attachment and link-preview cards and the hover button, offscreen.  Thumbnail state comes from the
 // per-message store; pictures are put in its cache, or fetched from a port where nothing listens.
+#include "TransferTestSupport.h"
+
 #include "chat/AttachmentThumbnails.h"
 #include "chat/LinkPreviewPictures.h"
 #include "chat/ThumbnailCache.h"
@@ -23,7 +25,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QRawFont>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -301,31 +302,15 @@ TEST(LinkPreviewCard, LinesSizesAndPictureArea)
     EXPECT_EQ(inList->height(), 20);
 }
 
-// The board's HTTP end (tests/transfers/board_http_server.py) serving the files of `folder`; its port, or 0.
-quint16 startCardPictureServer(QProcess& server, const QString& folder)
-{
-    server.start("/usr/bin/python3",
-        { QStringLiteral(TAVREN_SOURCE_DIR "/Tavren_Terminal/tests/transfers/board_http_server.py"), "--dir",
-            folder });
-    if (!server.waitForStarted(10000))
-        return 0;
-    while (!server.canReadLine()) {
-        if (!server.waitForReadyRead(10000))
-            return 0;
-    }
-    const QByteArray line = server.readLine().trimmed(); // "PORT <n>"
-    return quint16(line.mid(line.indexOf(' ') + 1).toUInt());
-}
-
 // Small, wide and tall pictures, decoded while their card is out of sight as a small one quickly is: the
 // height the card gives for its width holds the whole picture at its fitted size inside the padding, so the
 // list that places the card at that height keeps the picture out of the next line.
 TEST(LinkPreviewCard, ItsHeightCoversThePictureOfAnyShape)
 {
     QTemporaryDir folder;
-    QProcess server;
-    const quint16 port = startCardPictureServer(server, folder.path());
-    ASSERT_NE(port, 0) << server.readAllStandardError().toStdString();
+    test::BoardHttpServer server;
+    ASSERT_TRUE(server.start(folder.path())) << server.output().toStdString();
+    const quint16 port = server.port();
     ManualScheduler clock;
     LinkPreviewPictures pictures("127.0.0.1", &clock);
     const QList<QSize> sizes { { 24, 16 }, { 8, 40 }, { 1200, 300 }, { 200, 2000 }, { 320, 180 } };
@@ -358,8 +343,6 @@ TEST(LinkPreviewCard, ItsHeightCoversThePictureOfAnyShape)
             << card->height();
         EXPECT_EQ(card->heightForWidth(width), card->sizeHint().height());
     }
-    server.kill();
-    server.waitForFinished();
 }
 
 // Only web links go to the browser and "tavren:" links into the application; other schemes do nothing.
