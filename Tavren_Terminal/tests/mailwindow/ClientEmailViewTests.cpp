@@ -9,6 +9,7 @@
 #include "mail/ui/MailSidebarView.h"
 #include "mail/ui/MailWindowSheets.h"
 #include "platform/ui/AppEvents.h"
+#include "platform/ui/NamedColor.h"
 #include "platform/ui/Symbols.h"
 #include "transfers/DownloadFolder.h"
 
@@ -700,4 +701,42 @@ TEST_F(MailWindowTest, ToolbarIconsFollowAPaletteChangeWhileTheWindowIsOpen)
     expectInk(before, "back to light");
     view->setPalette(dark);
     expectInk(dark, "the window alone turned dark");
+}
+
+// The list header's Sort and conversations buttons and its count were tinted once: turned dark while open,
+// both symbols and the count stayed in the light window's grey.  Each takes the grey (the accent, for the
+// conversations button while on) of the palette of the moment.
+TEST_F(MailWindowTest, TheListHeaderFollowsAPaletteChangeWhileTheWindowIsOpen)
+{
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    makeView();
+    connectFully();
+    showInbox(2, 5);
+    const auto expectHeader = [&](const QPalette& palette, const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(view->palette().color(QPalette::Window).rgb(), palette.color(QPalette::Window).rgb());
+        const QColor grey = namedColor(NamedColor::secondary, palette);
+        EXPECT_EQ(view->countLabel()->palette().color(QPalette::WindowText).rgb(), grey.rgb());
+        EXPECT_EQ(view->countLabel()->palette().color(QPalette::Window).rgb(),
+            palette.color(QPalette::Window).rgb());
+        EXPECT_EQ(toolbarIconInk(view->sortButton()->icon()).ink.rgb(), grey.rgb());
+        const QColor conversations = session->isThreaded() ? palette.color(QPalette::Highlight) : grey;
+        EXPECT_EQ(toolbarIconInk(view->threadedButton()->icon()).ink.rgb(), conversations.rgb());
+    };
+    expectHeader(before, "as opened");
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    expectHeader(dark, "the application turned dark");
+    view->threadedButton()->click();
+    ASSERT_TRUE(session->isThreaded());
+    expectHeader(dark, "conversations on");
+    QApplication::setPalette(before);
+    QCoreApplication::processEvents();
+    expectHeader(before, "back to light");
+    view->setPalette(dark);
+    expectHeader(dark, "the window alone turned dark");
 }
