@@ -647,15 +647,17 @@ TEST_F(MailWindowTest, ImportAndItsNeighboursAreOutlinesInTheTextColour)
     QApplication::setPalette(before);
 }
 
-// The composer's Attach and address buttons and the list's Sort button had no drawing of ours: the theme's
-// full-colour icons, or a letter in a circle.  Each is an outline of ours in the text colour.
-TEST_F(MailWindowTest, AttachAddressAndSortAreOutlinesOfOurOwn)
+// The composer's Attach and address buttons, the list's Sort button and the settings' "Save Public Key…"
+// (the same box as Import, its arrow leaving) had no drawing of ours: the theme's full-colour icons, or a
+// letter in a circle.  Each is an outline of ours in the text colour.
+TEST_F(MailWindowTest, AttachAddressSortAndSaveKeyAreOutlinesOfOurOwn)
 {
     const QPalette before = QApplication::palette();
     QPalette dark = before;
     dark.setColor(QPalette::Window, QColor(30, 30, 32));
     dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    for (const char* name : { "paperclip", "person.badge.plus", "arrow.up.arrow.down" }) {
+    for (const char* name :
+        { "paperclip", "person.badge.plus", "arrow.up.arrow.down", "square.and.arrow.up" }) {
         EXPECT_TRUE(hasBundledSymbol(QString::fromLatin1(name))) << name;
         for (const QPalette& palette : { before, dark }) {
             SCOPED_TRACE(std::string(name) + (palette == dark ? " dark" : " light"));
