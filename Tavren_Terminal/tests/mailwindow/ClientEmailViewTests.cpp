@@ -735,6 +735,8 @@ TEST_F(MailWindowTest, TheListHeaderFollowsAPaletteChangeWhileTheWindowIsOpen)
     expectHeader(dark, "the application turned dark");
     view->threadedButton()->click();
     ASSERT_TRUE(session->isThreaded());
+    // Without a drawing of ours the "on" symbol was the theme's status dot, or a letter's disc: a blob.
+    EXPECT_TRUE(hasBundledSymbol(QStringLiteral("bubble.left.and.bubble.right.fill")));
     expectHeader(dark, "conversations on");
     QApplication::setPalette(before);
     QCoreApplication::processEvents();
