@@ -4,9 +4,9 @@
 if(TAVREN_HAS_UI)
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(LIBHEIF REQUIRED IMPORTED_TARGET libheif)
-    # Debian 12's libheif1: the name the loader opens, the same one the linker would have recorded.
+    # Debian 12's libheif1: the name and major version QLibrary opens (libheif.so.1), the soname the linker would
+    # have recorded.
     string(REGEX MATCH "^[0-9]+" TAVREN_LIBHEIF_MAJOR "${LIBHEIF_VERSION}")
     target_include_directories(tavren_ui SYSTEM PRIVATE ${LIBHEIF_INCLUDE_DIRS})
-    target_compile_definitions(tavren_ui PRIVATE TAVREN_LIBHEIF_SONAME="libheif.so.${TAVREN_LIBHEIF_MAJOR}")
-    target_link_libraries(tavren_ui PRIVATE ${CMAKE_DL_LIBS})
+    target_compile_definitions(tavren_ui PRIVATE TAVREN_LIBHEIF_NAME="heif" TAVREN_LIBHEIF_MAJOR=${TAVREN_LIBHEIF_MAJOR})
 endif()

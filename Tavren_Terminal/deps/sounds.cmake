@@ -9,10 +9,11 @@ qt_add_resources(tavren_core tavren_sounds
     PREFIX "/sounds"
     BASE "${CMAKE_CURRENT_SOURCE_DIR}/resources/sounds"
     FILES ${TAVREN_SOUND_FILES})
-target_link_libraries(tavren_core PUBLIC Qt6::Multimedia PRIVATE ${CMAKE_DL_LIBS})
+target_link_libraries(tavren_core PUBLIC Qt6::Multimedia)
 target_include_directories(tavren_core SYSTEM PRIVATE ${LIBCANBERRA_INCLUDE_DIRS})
-# Debian 12's libcanberra0: the name the loader opens, the same one the linker would have recorded.
-target_compile_definitions(tavren_core PRIVATE TAVREN_LIBCANBERRA_SONAME="libcanberra.so.0")
+# Debian 12's libcanberra0: the name and major version QLibrary opens (libcanberra.so.0), the soname the linker
+# would have recorded.
+target_compile_definitions(tavren_core PRIVATE TAVREN_LIBCANBERRA_NAME="canberra" TAVREN_LIBCANBERRA_MAJOR=0)
 
 # The same files beside the programs, as share/tavren-terminal/sounds next to their folder, for the notification
 # server to play by path: the push service ends before a sound of its own would ("sound-file").  An installed

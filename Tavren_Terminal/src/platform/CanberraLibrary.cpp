@@ -1,24 +1,27 @@
 #include "platform/CanberraLibrary.h"
 
-#include <dlfcn.h>
-
-#include <optional>
+#include <QLibrary>
 
 namespace tavren {
 
 namespace {
 
-template <typename Function> bool resolveCanberraCall(void* library, const char* name, Function& function)
+template <typename Function> bool resolveCanberraCall(QLibrary& library, const char* name, Function& function)
 {
-    function = reinterpret_cast<Function>(::dlsym(library, name));
+    function = reinterpret_cast<Function>(library.resolve(name));
     return function != nullptr;
 }
 
-std::optional<CanberraLibrary> openCanberra()
+} // namespace
+
+std::optional<CanberraLibrary> CanberraLibrary::open(const QString& name, int majorVersion)
 {
-    // Never closed: a context may live until the process ends, and its sound server module with it.
-    void* library = ::dlopen(TAVREN_LIBCANBERRA_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
+    // Never unloaded (a QLibrary leaves the library mapped when it goes): a context may live until the
+    // process ends, and its sound server module with it.  Every call is bound at once, as the linker would
+    // have.
+    QLibrary library(name, majorVersion);
+    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (!library.load())
         return std::nullopt;
     CanberraLibrary canberra;
     const bool complete = resolveCanberraCall(library, "ca_context_create", canberra.contextCreate)
@@ -30,11 +33,10 @@ std::optional<CanberraLibrary> openCanberra()
     return canberra;
 }
 
-} // namespace
-
 const CanberraLibrary* CanberraLibrary::shared()
 {
-    static const std::optional<CanberraLibrary> library = openCanberra();
+    static const std::optional<CanberraLibrary> library
+        = open(QStringLiteral(TAVREN_LIBCANBERRA_NAME), TAVREN_LIBCANBERRA_MAJOR);
     return library ? &*library : nullptr;
 }
 

@@ -2,6 +2,7 @@
 // libheif's encoder for a HEIC picture that stores a rotation.
 #include "chat/ui/ChatAttachment.h"
 #include "chat/ui/ChatPicturePreparer.h"
+#include "chat/ui/HeifLibrary.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -265,6 +266,26 @@ TEST(ChatAttachment, HeicBecomesAnUprightJpegWithOrWithoutTheFlag)
     EXPECT_EQ(QImageReader(converted).size(), QSize(2048, 1365));
     for (const QString& path : { png, converted })
         QFile::remove(path);
+}
+
+// A HEIC picture on a desktop without libheif, or with a library of that name that lacks one of the calls,
+// is a picture that cannot be read: nothing to call, never a call through a null pointer.  The process's own
+// copy is opened once and has every call.
+TEST(HeifLibrary, AMissingLibraryOrCallGivesNothingAndTheInstalledOneIsWhole)
+{
+    const struct {
+        const char* name;
+        int majorVersion;
+    } missing[] = { { "tavren-absent-heif", 1 }, { "/nonexistent/libheif", 1 }, { "heif", 99 }, { "c", 6 } };
+    for (const auto& library : missing)
+        EXPECT_FALSE(HeifLibrary::open(QString::fromLatin1(library.name), library.majorVersion))
+            << library.name;
+    const HeifLibrary* heif = HeifLibrary::shared();
+    ASSERT_NE(heif, nullptr);
+    EXPECT_EQ(HeifLibrary::shared(), heif);
+    heif_context* context = heif->contextAlloc();
+    ASSERT_NE(context, nullptr);
+    heif->contextFree(context);
 }
 
 TEST(ChatPicturePreparer, ResultsComeBackInOrderOnTheOwnersThread)

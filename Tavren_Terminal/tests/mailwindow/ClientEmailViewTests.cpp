@@ -9,6 +9,7 @@
 #include "mail/ui/MailSidebarView.h"
 #include "mail/ui/MailWindowSheets.h"
 #include "platform/ui/AppEvents.h"
+#include "platform/ui/NamedColor.h"
 #include "platform/ui/Symbols.h"
 #include "transfers/DownloadFolder.h"
 
@@ -646,15 +647,17 @@ TEST_F(MailWindowTest, ImportAndItsNeighboursAreOutlinesInTheTextColour)
     QApplication::setPalette(before);
 }
 
-// The composer's Attach and address buttons and the list's Sort button had no drawing of ours: the theme's
-// full-colour icons, or a letter in a circle.  Each is an outline of ours in the text colour.
-TEST_F(MailWindowTest, AttachAddressAndSortAreOutlinesOfOurOwn)
+// The composer's Attach and address buttons, the list's Sort button and the settings' "Save Public Key…"
+// (the same box as Import, its arrow leaving) had no drawing of ours: the theme's full-colour icons, or a
+// letter in a circle.  Each is an outline of ours in the text colour.
+TEST_F(MailWindowTest, AttachAddressSortAndSaveKeyAreOutlinesOfOurOwn)
 {
     const QPalette before = QApplication::palette();
     QPalette dark = before;
     dark.setColor(QPalette::Window, QColor(30, 30, 32));
     dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    for (const char* name : { "paperclip", "person.badge.plus", "arrow.up.arrow.down" }) {
+    for (const char* name :
+        { "paperclip", "person.badge.plus", "arrow.up.arrow.down", "square.and.arrow.up" }) {
         EXPECT_TRUE(hasBundledSymbol(QString::fromLatin1(name))) << name;
         for (const QPalette& palette : { before, dark }) {
             SCOPED_TRACE(std::string(name) + (palette == dark ? " dark" : " light"));
@@ -700,4 +703,44 @@ TEST_F(MailWindowTest, ToolbarIconsFollowAPaletteChangeWhileTheWindowIsOpen)
     expectInk(before, "back to light");
     view->setPalette(dark);
     expectInk(dark, "the window alone turned dark");
+}
+
+// The list header's Sort and conversations buttons and its count were tinted once: turned dark while open,
+// both symbols and the count stayed in the light window's grey.  Each takes the grey (the accent, for the
+// conversations button while on) of the palette of the moment.
+TEST_F(MailWindowTest, TheListHeaderFollowsAPaletteChangeWhileTheWindowIsOpen)
+{
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    makeView();
+    connectFully();
+    showInbox(2, 5);
+    const auto expectHeader = [&](const QPalette& palette, const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(view->palette().color(QPalette::Window).rgb(), palette.color(QPalette::Window).rgb());
+        const QColor grey = namedColor(NamedColor::secondary, palette);
+        EXPECT_EQ(view->countLabel()->palette().color(QPalette::WindowText).rgb(), grey.rgb());
+        EXPECT_EQ(view->countLabel()->palette().color(QPalette::Window).rgb(),
+            palette.color(QPalette::Window).rgb());
+        EXPECT_EQ(toolbarIconInk(view->sortButton()->icon()).ink.rgb(), grey.rgb());
+        const QColor conversations = session->isThreaded() ? palette.color(QPalette::Highlight) : grey;
+        EXPECT_EQ(toolbarIconInk(view->threadedButton()->icon()).ink.rgb(), conversations.rgb());
+    };
+    expectHeader(before, "as opened");
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    expectHeader(dark, "the application turned dark");
+    view->threadedButton()->click();
+    ASSERT_TRUE(session->isThreaded());
+    // Without a drawing of ours the "on" symbol was the theme's status dot, or a letter's disc: a blob.
+    EXPECT_TRUE(hasBundledSymbol(QStringLiteral("bubble.left.and.bubble.right.fill")));
+    expectHeader(dark, "conversations on");
+    QApplication::setPalette(before);
+    QCoreApplication::processEvents();
+    expectHeader(before, "back to light");
+    view->setPalette(dark);
+    expectHeader(dark, "the window alone turned dark");
 }

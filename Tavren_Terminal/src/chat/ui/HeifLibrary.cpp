@@ -1,24 +1,26 @@
 #include "chat/ui/HeifLibrary.h"
 
-#include <dlfcn.h>
-
-#include <optional>
+#include <QLibrary>
 
 namespace tavren {
 
 namespace {
 
-template <typename Function> bool resolveHeifCall(void* library, const char* name, Function& function)
+template <typename Function> bool resolveHeifCall(QLibrary& library, const char* name, Function& function)
 {
-    function = reinterpret_cast<Function>(::dlsym(library, name));
+    function = reinterpret_cast<Function>(library.resolve(name));
     return function != nullptr;
 }
 
-std::optional<HeifLibrary> openHeif()
+} // namespace
+
+std::optional<HeifLibrary> HeifLibrary::open(const QString& name, int majorVersion)
 {
-    // Never closed: the codecs libheif loads keep state of their own for the life of the process.
-    void* library = ::dlopen(TAVREN_LIBHEIF_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
+    // Never unloaded (a QLibrary leaves the library mapped when it goes): the codecs libheif loads keep state
+    // of their own for the life of the process.  Every call is bound at once, as the linker would have.
+    QLibrary library(name, majorVersion);
+    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (!library.load())
         return std::nullopt;
     HeifLibrary heif;
     const bool complete = resolveHeifCall(library, "heif_context_alloc", heif.contextAlloc)
@@ -37,11 +39,10 @@ std::optional<HeifLibrary> openHeif()
     return heif;
 }
 
-} // namespace
-
 const HeifLibrary* HeifLibrary::shared()
 {
-    static const std::optional<HeifLibrary> library = openHeif();
+    static const std::optional<HeifLibrary> library
+        = open(QStringLiteral(TAVREN_LIBHEIF_NAME), TAVREN_LIBHEIF_MAJOR);
     return library ? &*library : nullptr;
 }
 

@@ -2,6 +2,10 @@
 
 #include <libheif/heif.h>
 
+#include <QString>
+
+#include <optional>
+
 namespace tavren {
 
 // libheif, opened the first time a HEIC or HEIF picture is read rather than at every launch: the library
@@ -22,6 +26,10 @@ struct HeifLibrary {
     // The process's one copy, opened on the first call and kept; null when the library or one of its calls
     // cannot be found, which a reader treats like a picture it cannot decode.
     static const HeifLibrary* shared();
+    // The calls of the library `name` of that major version (libNAME.so.VERSION, or a path without the
+    // suffix), loaded and kept for the life of the process; nothing when the library or one of its calls is
+    // missing.
+    static std::optional<HeifLibrary> open(const QString& name, int majorVersion);
 };
 
 } // namespace tavren

@@ -62,6 +62,22 @@ QWidget* centredPage(QWidget* parent, QLabel*& symbol, QLabel*& text)
     return page;
 }
 
+// The label's text in the secondary grey of the palette around it, taken again as that palette changes.  The
+// grey is mixed from the surrounding text and window colours: read from the label itself, whose own text
+// colour is already the grey, each change would mix it darker.
+void followSecondaryText(QLabel* label, QWidget* around)
+{
+    PaletteFollower::follow(label, [label, around] {
+        const QColor wanted = namedColor(NamedColor::secondary, around->palette());
+        if (label->palette().color(QPalette::WindowText) == wanted)
+            return;
+        // Only the one role is the label's own; every other keeps following the window.
+        QPalette own;
+        own.setColor(QPalette::WindowText, wanted);
+        label->setPalette(own);
+    });
+}
+
 QWidget* progressPage(QWidget* parent, const QString& title)
 {
     auto* page = new QWidget(parent);
@@ -246,15 +262,16 @@ QWidget* ClientEmailView::buildHeader()
     folderTitle_->setFont(titleFont);
     row->addWidget(folderTitle_);
     count_ = new QLabel(header_);
-    QPalette secondary = count_->palette();
-    secondary.setColor(QPalette::WindowText, namedColor(NamedColor::secondary, secondary));
-    count_->setPalette(secondary);
+    followSecondaryText(count_, header_);
     row->addWidget(count_);
     row->addStretch();
     sortButton_ = new QToolButton(header_);
     sortButton_->setAutoRaise(true);
     sortButton_->setPopupMode(QToolButton::InstantPopup);
-    sortButton_->setIcon(symbolIcon(u"arrow.up.arrow.down"_s, namedColor(NamedColor::secondary, palette())));
+    PaletteFollower::follow(sortButton_, [button = sortButton_] {
+        button->setIcon(
+            symbolIcon(u"arrow.up.arrow.down"_s, namedColor(NamedColor::secondary, button->palette())));
+    });
     sortButton_->setToolTip(u"Sort"_s);
     sortButton_->setAccessibleName(u"Sort"_s);
     sortMenu_ = new QMenu(sortButton_);
@@ -272,6 +289,7 @@ QWidget* ClientEmailView::buildHeader()
     threadedButton_ = new QToolButton(header_);
     threadedButton_->setAutoRaise(true);
     connect(threadedButton_, &QToolButton::clicked, this, &ClientEmailView::toggleThreaded);
+    PaletteFollower::follow(threadedButton_, [this] { showThreadedSymbol(); });
     row->addWidget(threadedButton_);
     return header_;
 }
@@ -492,12 +510,19 @@ void ClientEmailView::updateHeader()
     const std::optional<QString> more = MailWindowText::loadMoreText(loaded, session_->totalEmailCount());
     loadMore_->setVisible(more.has_value());
     loadMore_->setText(more.value_or(QString()));
+    showThreadedSymbol();
     const bool threaded = session_->isThreaded();
-    threadedButton_->setIcon(
-        symbolIcon(threaded ? u"bubble.left.and.bubble.right.fill"_s : u"bubble.left.and.bubble.right"_s,
-            namedColor(threaded ? NamedColor::accent : NamedColor::secondary, palette())));
     threadedButton_->setToolTip(threaded ? u"Disable conversations"_s : u"Organize by conversation"_s);
     threadedButton_->setAccessibleName(threadedButton_->toolTip());
+}
+
+// Drawn again on each palette change as well as on each switch, in the colours of the button's palette.
+void ClientEmailView::showThreadedSymbol()
+{
+    const bool threaded = session_ && session_->isThreaded();
+    threadedButton_->setIcon(
+        symbolIcon(threaded ? u"bubble.left.and.bubble.right.fill"_s : u"bubble.left.and.bubble.right"_s,
+            namedColor(threaded ? NamedColor::accent : NamedColor::secondary, threadedButton_->palette())));
 }
 
 ClientEmailView::MessageState ClientEmailView::messageState() const

@@ -184,6 +184,7 @@ private:
     void updateConnection();
     void updateList();
     void updateHeader();
+    void showThreadedSymbol();
     void updateMessage();
     void updateSidebar();
     void updateActions();
