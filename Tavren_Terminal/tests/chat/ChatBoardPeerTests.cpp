@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -227,6 +228,8 @@ TEST(ChatProbe, LogsIntoTheScriptedBoardAndPrintsWhatArrives)
     QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DBUS_SESSION_BUS_ADDRESS"); // no keyring: the password comes from standard input
+    QTemporaryDir settings; // nor the settings this machine's user chose
+    environment.insert("XDG_CONFIG_HOME", settings.path());
     probe.setProcessEnvironment(environment);
     tavren::endsWithTest(probe);
     probe.start(

@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -323,6 +324,8 @@ TEST(ForumsProbe, LogsIntoTheScriptedBoardPrintsWhatArrivesAndQuitsPolitely)
     QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DBUS_SESSION_BUS_ADDRESS"); // no keyring: the password comes from standard input
+    QTemporaryDir settings; // nor the settings this machine's user chose
+    environment.insert("XDG_CONFIG_HOME", settings.path());
     probe.setProcessEnvironment(environment);
     tavren::endsWithTest(probe);
     probe.start(TAVREN_FORUMS_PROBE, { "127.0.0.1", QString::number(board.port()), "alice" });

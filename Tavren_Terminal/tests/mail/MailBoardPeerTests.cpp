@@ -288,14 +288,23 @@ TEST_F(MailBoardPeerTest, ABoardThatStopsOrNeverAnswersEndsTheImport)
     EXPECT_EQ(session->importProgress(), "");
 }
 
+// The probe's environment: no keyring (the password comes from standard input) and settings of its own, so
+// that what the user chose on this machine (conversations on) is not what the probe sends.
+QProcessEnvironment probeEnvironment(const QTemporaryDir& settings)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    environment.insert("XDG_CONFIG_HOME", settings.path());
+    return environment;
+}
+
 TEST(MailProbe, LogsIntoTheScriptedBoardAndPrintsWhatArrives)
 {
     MailBoardProcess board;
     ASSERT_TRUE(board.start());
     QProcess probe;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DBUS_SESSION_BUS_ADDRESS"); // no keyring: the password comes from standard input
-    probe.setProcessEnvironment(environment);
+    QTemporaryDir settings;
+    probe.setProcessEnvironment(probeEnvironment(settings));
     tavren::endsWithTest(probe);
     probe.start(TAVREN_MAIL_PROBE, { "127.0.0.1", QString::number(board.port()), "alice" });
     ASSERT_TRUE(probe.waitForStarted());
@@ -326,9 +335,7 @@ TEST(MailProbe, ImportsAnArchiveAndPrintsTheProgress)
     MailBoardProcess board;
     ASSERT_TRUE(board.start());
     QProcess probe;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DBUS_SESSION_BUS_ADDRESS");
-    probe.setProcessEnvironment(environment);
+    probe.setProcessEnvironment(probeEnvironment(dir));
     tavren::endsWithTest(probe);
     probe.start(
         TAVREN_MAIL_PROBE, { "127.0.0.1", QString::number(board.port()), "alice", "--import", archive });

@@ -15,10 +15,12 @@
 #include "mail/MailListModel.h"
 #include "mail/MailSession.h"
 #include "mail/ui/ClientEmailView.h"
+#include "platform/Defaults.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <iostream>
@@ -122,7 +124,12 @@ int main(int argc, char** argv)
     board.port = options.port;
     board.usesTLS = options.tls;
     board.isTavren = true;
-    MailSession session(board, options.user, *secret);
+    // The demo's choices (conversations on or off) stay in a file of its own: never the user's settings.
+    QTemporaryDir settingsFolder;
+    Defaults settings(settingsFolder.filePath(QStringLiteral("settings.conf")));
+    MailSessionServices services;
+    services.defaults = &settings;
+    MailSession session(board, options.user, *secret, std::move(services));
     session.setThreaded(options.threaded);
 
     QMainWindow window;
