@@ -35,8 +35,15 @@ bool ChatListEntries::isUnreadCandidate(
 ChatMessageEntry ChatListEntries::entry(const ClientChatMessage& message, const ClientChatMessage* previous,
     bool carriesUnread, bool classicLayout)
 {
+    return entry(
+        message, previous, carriesUnread, classicLayout, !previous || startsNewDay(message, *previous));
+}
+
+ChatMessageEntry ChatListEntries::entry(const ClientChatMessage& message, const ClientChatMessage* previous,
+    bool carriesUnread, bool classicLayout, bool startsDay)
+{
     ChatMessageEntry entry;
-    entry.daySeparator = !previous || startsNewDay(message, *previous);
+    entry.daySeparator = startsDay;
     entry.separatorShowsNew = carriesUnread && entry.daySeparator;
     entry.unreadDivider = carriesUnread && !entry.daySeparator;
     entry.grouped = !classicLayout && previous && !entry.daySeparator && !entry.unreadDivider

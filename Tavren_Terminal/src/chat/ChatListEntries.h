@@ -61,6 +61,9 @@ struct ChatListEntries {
     // The entry of the message at `index`; `previous` is the message before it, if any.
     static ChatMessageEntry entry(const ClientChatMessage& message, const ClientChatMessage* previous,
         bool carriesUnread, bool classicLayout);
+    // The same when the caller already knows whether the message begins a day of its own.
+    static ChatMessageEntry entry(const ClientChatMessage& message, const ClientChatMessage* previous,
+        bool carriesUnread, bool classicLayout, bool startsDay);
 
     template <typename Messages>
     static ChatMessageEntry entryAt(

@@ -29,6 +29,7 @@ ChatListModel::ChatListModel(ChatSession& session, QObject* parent)
     connect(&messages, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(&messages, &QAbstractItemModel::modelReset, this, [this] {
         canPage_ = session_ && session_->canLoadOlderHistory();
+        localDays_.clear(); // a new conversation also takes up a time zone changed meanwhile
         placeDivider();
         endResetModel();
     });
@@ -62,8 +63,25 @@ ChatListEntry ChatListModel::entry(int row) const
     const ChatMessageList& messages = session_->chatMessages();
     if (index >= messages.size())
         return { ChatListEntry::Kind::bottomMarker, -1, {} };
+    const ClientChatMessage& message = messages.at(index);
+    const ClientChatMessage* previous = index > 0 ? &messages.at(index - 1) : nullptr;
+    const bool startsDay = !previous || localDay(message) != localDay(*previous);
     return { ChatListEntry::Kind::message, index,
-        ChatListEntries::entryAt(messages, index, divider_, classic_) };
+        ChatListEntries::entry(message, previous, divider_ == index, classic_, startsDay) };
+}
+
+qint64 ChatListModel::localDay(const ClientChatMessage& message) const
+{
+    // Bounded by a few times the list's own length: history paged in and out leaves old times behind.
+    constexpr qsizetype kept = 4 * ChatSession::messageLimit;
+    const qint64 utc = message.timestamp.toMSecsSinceEpoch();
+    if (const auto found = localDays_.constFind(utc); found != localDays_.constEnd())
+        return *found;
+    if (localDays_.size() >= kept)
+        localDays_.clear();
+    const qint64 day = message.timestamp.toLocalTime().date().toJulianDay();
+    localDays_.insert(utc, day);
+    return day;
 }
 
 QVariant ChatListModel::data(const QModelIndex& index, int role) const

@@ -3,6 +3,7 @@
 #include "chat/ChatListEntries.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QPointer>
 
 #include <optional>
@@ -39,11 +40,15 @@ private:
     void messagesChanged(int first, int last);
     void pagingChanged();
     void lineChanged(int messageIndex);
+    // The message's day of the local calendar.  Remembered per time: every look at a line asks for two,
+    // and each conversion to local time asks the system about its time zone.
+    qint64 localDay(const ClientChatMessage& message) const;
 
     QPointer<ChatSession> session_;
     std::optional<qsizetype> divider_;
     bool canPage_ = false;
     bool classic_ = false;
+    mutable QHash<qint64, qint64> localDays_; // UTC milliseconds → Julian day
 };
 
 } // namespace tavren

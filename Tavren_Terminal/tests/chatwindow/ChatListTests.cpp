@@ -288,6 +288,30 @@ TEST_F(ChatListTest, ScrollingUpThroughEstimatedLinesMovesThePictureByExactlyEac
     EXPECT_LT(view.measuredLines(), 200u) << "only lines that came into view were laid out";
 }
 
+TEST_F(ChatListTest, PaintedTimesFollowTheClockPastMidnightInBothLayouts)
+{
+    enterRoom();
+    for (int i = 1; i <= 5; ++i)
+        say(u"bob"_s, u"line %1"_s.arg(i), i);
+    for (const bool classic : { false, true }) {
+        const auto shown = [&](ChatMessageListView& view) {
+            view.setClassicLayout(classic);
+            view.resize(500, 400);
+            view.show();
+            advance(ChatMessageListView::firstScrollDelay);
+            return view.viewport()->grab().toImage();
+        };
+        ChatMessageListView kept(*session);
+        const QImage today = shown(kept);
+        advance(24h);
+        kept.viewport()->update();
+        const QImage keptNextDay = kept.viewport()->grab().toImage();
+        ChatMessageListView fresh(*session);
+        EXPECT_NE(keptNextDay, today) << "classic " << classic << ": the times now read yesterday";
+        EXPECT_EQ(keptNextDay, shown(fresh)) << "classic " << classic << ": as a new list writes them";
+    }
+}
+
 TEST_F(ChatListTest, ALineAboveGrowingNeverMovesWhatTheReaderSees)
 {
     enterRoom();

@@ -18,7 +18,9 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -27,6 +29,16 @@ namespace tavren {
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// A laid-out line throws its shaped glyphs away by default and shapes its text again on every paint; the
+// kept bodies are few, so they keep their glyphs for the frames that scroll over them.
+void keepShapedGlyphs(const ChatBodyDocument& body)
+{
+    for (const ChatBodyDocument::Block& each : body.blocks) {
+        for (QTextBlock block = each.document->begin(); block.isValid(); block = block.next())
+            block.layout()->setCacheEnabled(true);
+    }
+}
 
 // Cards of lines that scrolled away are kept hidden for a while, so a picture scrolled past and back is not
 // decoded again.
@@ -536,6 +548,7 @@ std::shared_ptr<const ChatBodyDocument> ChatMessageListView::rowBody(const Clien
     auto document = content.body == ChatRowContent::Body::rich
         ? richText_.body(content.bodyText, content.editedSuffix, font, colours, editedSize)
         : plainBody(content.bodyText, font, colours.text, content.bodyItalic);
+    keepShapedGlyphs(*document);
     rowBodies_.insert(key, new RowBody { content.bodyText, document });
     return document;
 }

@@ -272,6 +272,9 @@ private:
     mutable QCache<QString, std::shared_ptr<const ChatBodyDocument>> plainText_ { keptBodies };
     mutable QCache<BodyKey, RowBody> rowBodies_ { keptBodies };
     mutable QHash<HeightKey, int> heights_;
+    // The rows' times by UTC milliseconds, written for the local day `timeTextsDay_` (a Julian day).
+    mutable QHash<qint64, QString> timeTexts_;
+    mutable qint64 timeTextsDay_ = 0;
     QHash<QUuid, int> revisions_;
     int revision_ = 0;
     mutable quint64 measured_ = 0;

@@ -15,6 +15,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -234,9 +235,8 @@ int ChatRowPainter::header(QPainter* painter, int x, int baseline, const QList<C
         const QFontMetrics metrics(font);
         if (piece.botMark) {
             const int side = metrics.ascent();
-            const qreal ratio = painter->device()->devicePixelRatioF();
-            painter->drawPixmap(QPoint(x, baseline - side),
-                symbolPixmap(u"sparkle"_s, side, colour(ChatRowColour::purple), ratio));
+            painter->drawPixmap(
+                QPoint(x, baseline - side), botMark(side, painter->device()->devicePixelRatioF()));
             x += side + spacing;
             continue;
         }
@@ -312,6 +312,19 @@ int ChatRowPainter::bubbleRow(QPainter* painter, int left, int y, int width, con
         + 2;
     const int avatarBottom = grouped ? rowTop : rowTop + 2 + side + 2;
     return std::max(bottom, avatarBottom) - y;
+}
+
+// The sparkle is drawn from its vector picture, far too slow for every bot line of every frame.
+QPixmap ChatRowPainter::botMark(int side, qreal ratio) const
+{
+    const QColor purple = colour(ChatRowColour::purple);
+    const QString key = u"tavren-chat-bot-mark:%1:%2:%3"_s.arg(side).arg(ratio).arg(purple.rgba());
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = symbolPixmap(u"sparkle"_s, side, purple, ratio);
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
 }
 
 void ChatRowPainter::botBadge(QPainter* painter, int x, int baseline, const QFont& font) const
@@ -529,10 +542,28 @@ QColor ChatRowPainter::colour(ChatRowColour colour) const
     return namedColor(NamedColor::primary, palette_);
 }
 
+// Each conversion to local time asks the system about its time zone, so a row's time is written once a
+// day rather than once a paint.
 QString ChatRowPainter::timeText(const QDateTime& when) const
 {
     const QDateTime now = view_.session_ ? view_.session_->scheduler().now() : QDateTime::currentDateTime();
-    return ChatRowText::timeText(when, now);
+    if (!timeTextsChecked_) {
+        timeTextsChecked_ = true;
+        const qint64 today = now.toLocalTime().date().toJulianDay();
+        if (view_.timeTextsDay_ != today) {
+            view_.timeTexts_.clear();
+            view_.timeTextsDay_ = today;
+        }
+    }
+    const qint64 utc = when.toMSecsSinceEpoch();
+    if (const auto found = view_.timeTexts_.constFind(utc); found != view_.timeTexts_.constEnd())
+        return *found;
+    constexpr qsizetype kept = 4 * ChatSession::messageLimit;
+    if (view_.timeTexts_.size() >= kept)
+        view_.timeTexts_.clear();
+    const QString text = ChatRowText::timeText(when, now);
+    view_.timeTexts_.insert(utc, text);
+    return text;
 }
 
 } // namespace tavren

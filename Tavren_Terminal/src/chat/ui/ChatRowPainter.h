@@ -76,6 +76,7 @@ private:
     int header(QPainter* painter, int x, int baseline, const QList<ChatRowPiece>& pieces, const QFont& name,
         const QFont& small, int spacing) const;
     void botBadge(QPainter* painter, int x, int baseline, const QFont& font) const;
+    QPixmap botMark(int side, qreal ratio) const;
 
     QFont rowFont() const;
     QFont sized(double points) const;
@@ -86,6 +87,7 @@ private:
     ChatRowSizes sizes_;
     QPalette palette_;
     QFont rowFont_; // the layout's family, made once per painter
+    mutable bool timeTextsChecked_ = false; // whether the view's times were checked against today
 };
 
 } // namespace tavren
