@@ -1119,6 +1119,7 @@ void ChatMessageListView::paintFocus(QPainter& painter, const QRect& rect) const
 void ChatMessageListView::conversationSwitched()
 {
     onPagingRow_ = false;
+    followedAnchor_.reset(); // another conversation's history: its first anchor is followed again
     if (!session_)
         return;
     shownAt_ = session_->scheduler().now();
