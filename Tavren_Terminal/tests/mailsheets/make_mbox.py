@@ -12,12 +12,16 @@ import mailbox
 import sys
 
 
+# One date for every message: the local zone is looked up once, not once a message.
+DATE = email.utils.format_datetime(email.utils.localtime().replace(year=2024, month=5, day=6))
+
+
 def message(label, n):
     msg = email.message.EmailMessage()
     msg["From"] = "Bob Sender <bob@example.org>"
     msg["To"] = "Alice <alice@example.org>"
     msg["Subject"] = "%s message %d" % (label, n)
-    msg["Date"] = email.utils.format_datetime(email.utils.localtime().replace(year=2024, month=5, day=6))
+    msg["Date"] = DATE
     msg["Message-ID"] = "<%s-%d@example.org>" % (label.replace(" ", "_"), n)
     if label != "-":
         msg["X-Gmail-Labels"] = label
@@ -36,7 +40,9 @@ def main():
         for entry in folders:
             label, count = entry.rsplit("=", 1)
             for n in range(int(count)):
-                box.add(mailbox.mboxMessage(message(label, n)))
+                # mbox.add takes the message as it is; wrapping it in mboxMessage first deep-copied every
+                # message, which was most of the time a large archive took.
+                box.add(message(label, n))
         box.flush()
     finally:
         box.unlock()
