@@ -44,7 +44,8 @@ inline bool writeMboxArchive(const QString& path, const QStringList& folders)
     python.start(debianPython(),
         QStringList { QString(TAVREN_SOURCE_DIR) + "/Tavren_Terminal/tests/mailsheets/make_mbox.py", path }
             + folders);
-    // No bound of its own: a loaded machine can take long over a large archive, and ctest's timeout ends a hang.
+    // No bound of its own: a loaded machine can take long over a large archive, and ctest's timeout ends a
+    // hang.
     return python.waitForFinished(-1) && python.exitStatus() == QProcess::NormalExit
         && python.exitCode() == 0;
 }
