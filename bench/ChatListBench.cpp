@@ -7,8 +7,10 @@
 //   BM_Open/<messages>/<classic>        show → the first frame with the last message at the bottom
 //   BM_OpenBrowser/<messages>           the same for the QTextBrowser
 //   BM_Scroll/<classic>                 5,000 lines bottom to top in 100 px steps, scroll + paint per step:
-//                                       median and 99th percentile (ms), and the RSS growth (KiB) from
-//                                       before the view was made to the top
+//                                       median and 99th percentile (ms), the median of the thread's own
+//                                       processor time per step (cpu_median_ms, which a loaded machine's
+//                                       waits do not reach), and the RSS growth (KiB) from before the view
+//                                       was made to the top
 //   BM_ScrollBrowser                    the same for the QTextBrowser
 //   BM_LiveLine/<classic>               a live line at the 5,000 cap while at the bottom → painted, and
 //                                       the lines laid out for it
@@ -40,6 +42,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <vector>
 
@@ -190,6 +193,48 @@ double milliseconds(Clock::duration elapsed)
     return std::chrono::duration<double, std::milli>(elapsed).count();
 }
 
+// The processor time this thread has used, in milliseconds.
+double threadMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// Scrolls `bar` from where it is to the top in 100 px steps, painting `viewport` after each: the wall
+// time and the thread's processor time of every step.
+struct ScrollSteps {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    Clock::duration total {};
+};
+
+// Kept out of line so that an instruction count can be limited to it (callgrind --toggle-collect).
+[[gnu::noinline]] ScrollSteps scrollToTheTop(QScrollBar* bar, QWidget* viewport)
+{
+    ScrollSteps steps;
+    while (bar->value() > 0) {
+        const double cpuStarted = threadMilliseconds();
+        const auto started = Clock::now();
+        bar->setValue(bar->value() - 100);
+        const QPixmap shown = viewport->grab();
+        const auto elapsed = Clock::now() - started;
+        steps.cpu.push_back(threadMilliseconds() - cpuStarted);
+        benchmark::DoNotOptimize(shown.cacheKey());
+        steps.wall.push_back(milliseconds(elapsed));
+        steps.total += elapsed;
+    }
+    return steps;
+}
+
 long residentKiB()
 {
     QFile status(u"/proc/self/status"_s);
@@ -287,20 +332,10 @@ void BM_Scroll(benchmark::State& state)
         view.show();
         c.clock.advance(ChatMessageListView::firstScrollDelay);
         view.viewport()->grab();
-        std::vector<double> steps;
-        Clock::duration total {};
-        QScrollBar* bar = view.verticalScrollBar();
-        while (bar->value() > 0) {
-            const auto started = Clock::now();
-            bar->setValue(bar->value() - 100);
-            const QPixmap shown = view.viewport()->grab();
-            const auto elapsed = Clock::now() - started;
-            benchmark::DoNotOptimize(shown.cacheKey());
-            steps.push_back(milliseconds(elapsed));
-            total += elapsed;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(total).count());
-        reportSteps(state, steps, residentKiB() - before);
+        const ScrollSteps steps = scrollToTheTop(view.verticalScrollBar(), view.viewport());
+        state.SetIterationTime(std::chrono::duration<double>(steps.total).count());
+        reportSteps(state, steps.wall, residentKiB() - before);
+        state.counters["cpu_median_ms"] = medianOf(steps.cpu);
         state.counters["lines_laid_out"] = double(view.measuredLines());
     }
 }
@@ -320,19 +355,10 @@ void BM_ScrollBrowser(benchmark::State& state)
         QScrollBar* bar = browser.verticalScrollBar();
         bar->setValue(bar->maximum());
         browser.viewport()->grab();
-        std::vector<double> steps;
-        Clock::duration total {};
-        while (bar->value() > 0) {
-            const auto started = Clock::now();
-            bar->setValue(bar->value() - 100);
-            const QPixmap shown = browser.viewport()->grab();
-            const auto elapsed = Clock::now() - started;
-            benchmark::DoNotOptimize(shown.cacheKey());
-            steps.push_back(milliseconds(elapsed));
-            total += elapsed;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(total).count());
-        reportSteps(state, steps, residentKiB() - before);
+        const ScrollSteps steps = scrollToTheTop(bar, browser.viewport());
+        state.SetIterationTime(std::chrono::duration<double>(steps.total).count());
+        reportSteps(state, steps.wall, residentKiB() - before);
+        state.counters["cpu_median_ms"] = medianOf(steps.cpu);
     }
 }
 BENCHMARK(BM_ScrollBrowser)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

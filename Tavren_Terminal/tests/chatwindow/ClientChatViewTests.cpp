@@ -8,6 +8,7 @@
 #include "boardsession/ui/ReportSentAlert.h"
 #include "boardsession/ui/ReportSheet.h"
 #include "chat/ui/BlockedPeopleSheet.h"
+#include "chat/ui/BusyIndicator.h"
 #include "chat/ui/ChatComposer.h"
 #include "chat/ui/ChatConversationHeader.h"
 #include "chat/ui/ChatMessageListView.h"
@@ -29,8 +30,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -672,6 +675,70 @@ TEST_F(ClientChatViewTest, AnIdleWindowWithABlinkingCursorAsksForNoLayout)
     EXPECT_GT(painted, 0) << "the cursor did blink";
     EXPECT_TRUE(layouts.seen.isEmpty()) << "nothing changed, so nothing is laid out again; asked for by "
                                         << layouts.seen.join(u", "_s).toStdString();
+}
+
+// Whose timers run, in the application and its windows: the class of each timer's object, or of a QTimer's
+// parent.
+QStringList runningTimers()
+{
+    QList<QObject*> objects = qApp->findChildren<QObject*>() << qApp;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        objects += window->findChildren<QObject*>() << window;
+    QStringList running;
+    for (QObject* object : objects) {
+        QObject* owner = qobject_cast<QTimer*>(object) && object->parent() ? object->parent() : object;
+        for (qsizetype n = QAbstractEventDispatcher::instance()->registeredTimers(object).size(); n > 0; --n)
+            running.append(QString::fromLatin1(owner->metaObject()->className()));
+    }
+    return running;
+}
+
+// Counts the paints that reach one widget.
+struct PaintCount : QObject {
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
+
+TEST_F(ClientChatViewTest, WhileNothingChangesOnlyTheCursorBlinksAndTheListIsNotPainted)
+{
+    ClientChatView& chat = makeView();
+    enterRoom(u"lobby"_s);
+    for (int i = 1; i <= 150; ++i)
+        event({ { "type", "message" }, { "user", i % 2 ? "bob" : "carol" },
+            { "body", u"line %1 with a few words"_s.arg(i) }, { "messageId", 1000 + i } });
+    clock.advance(ChatMessageListView::firstScrollDelay);
+    chat.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&chat));
+    ChatTextView* text = chat.composer()->textView();
+    text->setFocus(Qt::OtherFocusReason);
+    clock.advance(ChatMessageListView::autoPagingAfter);
+
+    // An older page on its way: the paging row's indicator turns while it is on screen, and stops once
+    // the list is back at the bottom, the page still loading.
+    ChatMessageListView* list = chat.messageList();
+    list->verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(session->isLoadingHistory());
+    QCoreApplication::processEvents();
+    auto* busy = list->viewport()->findChild<BusyIndicator*>();
+    ASSERT_TRUE(busy);
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_EQ(runningTimers().count(u"tavren::BusyIndicator"_s), 1) << "the check sees a turning indicator";
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+
+    PaintCount listPaints(list->viewport());
+    PaintCount cursorPaints(text->viewport());
+    blinkCursor(text, 20);
+    EXPECT_GT(cursorPaints.count, 0) << "the cursor did blink";
+    EXPECT_EQ(listPaints.count, 0) << "a blink repaints the composer, not the messages";
+    EXPECT_EQ(runningTimers().join(u", "_s).toStdString(), "QWidgetTextControl")
+        << "the blink is all that runs";
 }
 
 TEST_F(ClientChatViewTest, TheListFollowsTheSizeAndLayoutSettingsLive)

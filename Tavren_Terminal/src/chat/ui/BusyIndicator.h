@@ -23,7 +23,7 @@ protected:
 private:
     int side_;
     int phase_ = 0;
-    QTimer timer_;
+    QTimer timer_ { this }; // a child, so that whoever looks for what runs in a window finds it
 };
 
 } // namespace tavren

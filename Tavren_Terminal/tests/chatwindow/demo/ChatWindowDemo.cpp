@@ -1,13 +1,17 @@
 // tavren-chat-window-demo [--classic] [--font N] [--screen connecting|reconnecting|failed|lost]
 //                         [--sheet report|block|blocked|delete] [--preview] [--history5000]
 //                         [--actions hover|menu|mentions|editing|bell|panel|keyboard|keymenu] [--dark]
+//                         [--idle-report SECONDS] [--in-application [--no-chat]]
 // The real chat window over the scripted board (tests/peers/fakeboard/scripted_board.py) and the board's
 // HTTP end for its picture: the showcase conversation (every kind, a bot, direct messages both ways, an
 // edit, quotes, a link preview, a picture, reactions, two days and a backlog with the unread divider), or
 // its 5,000-line history, with the toolbar, a menu, mentions, an edit or the bell opened for a look, or the
 // keyboard's current message in the focused list (with its menu opened from the keyboard).  The
 // connection screens run over a transport in this process, with the side panel's rooms, people and
-// conversations.  For looking at.
+// conversations.  For looking at.  --in-application opens the window as the application does, beside its
+// favourites window, with its style, menus, notifier and status checks (--no-chat: the favourites window
+// alone); --idle-report prints, every given number of seconds, the paints, timer events and other events
+// each object received in that span, for finding what runs while nothing changes.
 #include "DarkPalette.h"
 #include "ScriptedBoardProcess.h"
 #include "ScriptedTransport.h"
@@ -26,7 +30,12 @@
 #include "platform/Defaults.h"
 #include "platform/Scheduler.h"
 #include "platform/ui/KeyboardContextMenu.h"
+#include "shell/ui/AppWindow.h"
+#include "shell/ui/ShellStyle.h"
+#include "shell/ui/TavrenClientApp.h"
+#include "shell/ui/WindowManager.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
@@ -37,6 +46,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+
+#include <cstdio>
+#include <map>
 
 using namespace tavren;
 using namespace Qt::Literals::StringLiterals;
@@ -212,10 +224,79 @@ void openForALook(ClientChatView& view, ChatSession& session, const QString& wha
 }
 // --- end of the actions' part
 
+// Counts what every object receives, by kind, and prints it span by span (--idle-report).
+class EventTally final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        const char* kind = type == QEvent::Paint ? "paint"
+            : type == QEvent::UpdateRequest      ? "update-request"
+            : type == QEvent::Timer              ? "timer"
+            : type == QEvent::LayoutRequest      ? "layout-request"
+                                                 : "other";
+        const QString name = watched->objectName().isEmpty() ? QString() : u" "_s + watched->objectName();
+        ++counts_[{
+            QString::fromLatin1(watched->metaObject()->className()) + name, QString::fromLatin1(kind) }];
+        return false;
+    }
+    void print(int seconds)
+    {
+        std::fprintf(stderr, "--- events in the last %d s\n", seconds);
+        for (const auto& [key, count] : counts_)
+            std::fprintf(stderr, "%6d %-16s %s\n", count, qPrintable(key.second), qPrintable(key.first));
+        QList<QObject*> objects = qApp->findChildren<QObject*>() << qApp;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            objects += window->findChildren<QObject*>() << window;
+        for (QObject* object : objects) {
+            for (const auto& timer : QAbstractEventDispatcher::instance()->registeredTimers(object)) {
+                std::fprintf(
+                    stderr, "  timer of %s every %d ms\n", object->metaObject()->className(), timer.interval);
+            }
+        }
+        counts_.clear();
+    }
+
+private:
+    std::map<std::pair<QString, QString>, int> counts_;
+};
+
+// The application itself over the scripted board (--in-application): its favourites window and, unless
+// `withChat` is false, the board's chat window opened as the application opens one.
+int runInApplication(
+    QApplication& qt, Defaults& defaults, quint16 port, bool withChat, const QString& logFile)
+{
+    ShellStyle::install();
+    TavrenClientApp app(defaults, nullptr, logFile.toStdString());
+    app.start({});
+    if (withChat) {
+        Favorite board;
+        board.id = QUuid::createUuid();
+        board.name = u"Tavren"_s;
+        board.host = u"127.0.0.1"_s;
+        board.port = port;
+        board.isTavren = true;
+        AppState* state = app.state().appState();
+        if (const auto id = state ? state->createChatSession(board, u"alice"_s, u"secret"_s) : std::nullopt)
+            app.windows().open({ Scene::chat, *id });
+    }
+    const int status = qt.exec();
+    app.terminate();
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QTemporaryDir home; // the application's settings, caches and data: none of this machine's user's
+    const bool inApplication = std::find_if(argv, argv + argc, [](const char* a) {
+        return qstrcmp(a, "--in-application") == 0;
+    }) != argv + argc;
+    if (inApplication) {
+        for (const char* name : { "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME" })
+            qputenv(name, (home.path() + u'/' + QString::fromLatin1(name)).toUtf8());
+    }
     QApplication app(argc, argv);
     QStringList arguments = app.arguments();
     tavren::test::takeDarkOption(arguments);
@@ -244,6 +325,19 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    EventTally tally;
+    QTimer report;
+    if (const int every = argumentAfter(arguments, u"--idle-report"_s).toInt(); every > 0) {
+        app.installEventFilter(&tally);
+        report.setInterval(every * 1000);
+        QObject::connect(&report, &QTimer::timeout, &tally, [&tally, every] { tally.print(every); });
+        report.start();
+    }
+    if (inApplication) {
+        return runInApplication(app, defaults, scriptedBoard.port(), !arguments.contains(u"--no-chat"_s),
+            home.filePath(u"tavren-client.log"_s));
+    }
+
     AppState state(AppState::Services { &defaults, { &defaults, &defaults, &push },
         std::make_unique<QuietMonitor>(), &sessions, &Scheduler::system() });
 
