@@ -151,6 +151,29 @@ inline void ANSIScreen::placeCursor(std::int64_t row, std::int64_t col)
     cursorCol_ = static_cast<int>(std::clamp<std::int64_t>(col, 1, width_)) - 1;
 }
 
+namespace {
+
+// The actions from `i` on begin with four colour changes, cursor positions or printed characters, a
+// printed one among the first two: a run long enough to repay setting up writeCells.
+bool leadsCellRun(const std::vector<ANSIAction>& actions, std::size_t i)
+{
+    constexpr std::size_t shortest = 4;
+    if (actions.size() - i < shortest)
+        return false;
+    auto inRun = [](std::size_t kind) {
+        return kind
+            == kindIndex<ANSIAction::
+                    Print> || kind == kindIndex<ANSIAction::Sgr> || kind == kindIndex<ANSIAction::CursorPosition>;
+    };
+    for (std::size_t k = i; k < i + shortest; ++k) {
+        if (!inRun(actions[k].value().index()))
+            return false;
+    }
+    return actions[i].is<ANSIAction::Print>() || actions[i + 1].is<ANSIAction::Print>();
+}
+
+} // namespace
+
 // The action is a printed character that writeLoneCharacter has written.
 inline bool ANSIScreen::writesLoneCharacter(const ANSIAction& action)
 {
@@ -286,7 +309,9 @@ void ANSIScreen::processActions(const std::vector<ANSIAction>& actions)
             case kindIndex<ANSIAction::Print>:
                 if (!printRunsEnabled_)
                     break;
-                if (const std::size_t next = writeCells(actions, i); next != i) {
+                if (!leadsCellRun(actions, i)) {
+                    // One cell alone costs less without setting up the run.
+                } else if (const std::size_t next = writeCells(actions, i); next != i) {
                     i = next;
                     continue;
                 }
@@ -306,9 +331,11 @@ void ANSIScreen::processActions(const std::vector<ANSIAction>& actions)
                     ++i;
                     continue;
                 }
-                if (const std::size_t next = writeCells(actions, i); next != i) {
-                    i = next;
-                    continue;
+                if (leadsCellRun(actions, i)) {
+                    if (const std::size_t next = writeCells(actions, i); next != i) {
+                        i = next;
+                        continue;
+                    }
                 }
                 placeCursor(position->row, position->col);
                 ++i;
@@ -318,7 +345,7 @@ void ANSIScreen::processActions(const std::vector<ANSIAction>& actions)
                 continue;
             }
             case kindIndex<ANSIAction::Sgr>: {
-                if (printRunsEnabled_) {
+                if (printRunsEnabled_ && leadsCellRun(actions, i)) {
                     if (const std::size_t next = writeCells(actions, i); next != i) {
                         i = next;
                         continue;
