@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -279,43 +278,30 @@ std::size_t ANSIParser::scanCsiRun(
 
 namespace {
 
-// Eight bytes of a CSI as the digits they hold, for reading its first parameters without a branch per
-// digit: the count of digits in positions and colour numbers is what a predictor cannot guess.
-class ParameterWord {
-public:
-    explicit ParameterWord(const std::uint8_t* p)
-    {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        if constexpr (std::endian::native == std::endian::big)
-            word = __builtin_bswap64(word); // the first byte lowest, as below
-        // Per byte, after the XOR: a digit is 0x00 ... 0x09.  A high nibble, or a low one past 9 (which
-        // adding 6 carries into bit 4), marks a byte that is not.
-        x_ = word ^ 0x3030303030303030ull;
-        notDigit_ = (x_ & 0xF0F0F0F0F0F0F0F0ull)
-            | (((x_ & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0x1010101010101010ull);
+// The digits of one parameter from `p`, which has six bytes to read: their value goes to `value` and the
+// byte after them is returned.  A parameter of six digits or more, or one past 65535, returns one of its
+// digits instead, which no caller takes for a separator or a final byte.  Each digit is tested where it
+// stands, so a short number costs no loop.
+inline const std::uint8_t* readShortNumber(const std::uint8_t* p, std::uint32_t& value)
+{
+    // Bytes below '0' wrap to large numbers, so one comparison tells a digit.
+    std::uint32_t digit = std::uint32_t(p[0]) - '0';
+    if (digit > 9) {
+        value = 0;
+        return p;
     }
-
-    // How many digits follow byte `from` (at most 7) in a row; `from` plus the count is 8 or more when the
-    // word ends before they do.
-    std::uint32_t digitsFrom(std::uint32_t from) const
-    {
-        return static_cast<std::uint32_t>(std::countr_zero(notDigit_ >> (8 * from))) / 8;
+    std::uint32_t number = digit;
+    for (int k = 1; k < 5; ++k) {
+        digit = std::uint32_t(p[k]) - '0';
+        if (digit > 9) {
+            value = number;
+            return p + k;
+        }
+        number = number * 10 + digit;
     }
-
-    // The value of the `count` (at most 4) digits from byte `from`: shifted up behind zeros so that the
-    // last one is the top byte of 32 bits, then joined pairwise (tens and units in each half, then hundreds).
-    std::uint32_t valueAt(std::uint32_t from, std::uint32_t count) const
-    {
-        const auto digits = static_cast<std::uint32_t>((x_ >> (8 * from)) << (8 * (4 - count)));
-        const std::uint32_t pairs = (digits & 0x00FF00FFu) * 10 + ((digits >> 8) & 0x00FF00FFu);
-        return (pairs & 0xFFFFu) * 100 + (pairs >> 16);
-    }
-
-private:
-    std::uint64_t x_;
-    std::uint64_t notDigit_;
-};
+    value = number;
+    return number > 0xFFFF ? p + 4 : p + 5;
+}
 
 } // namespace
 
@@ -330,65 +316,45 @@ std::size_t ANSIParser::scanShortCsi(
 {
     constexpr std::size_t longest = 128;
     constexpr std::size_t most = 16; // ANSIParams keeps this many narrow values inline
-    const std::uint8_t* data = bytes.data();
-    const std::size_t size = bytes.size();
-    const std::size_t end = std::min(size, at + longest);
+    const std::uint8_t* const data = bytes.data();
+    const std::size_t stop = std::min(bytes.size(), at + longest);
+    if (stop - at < 6)
+        return at;
+    // Each parameter is read with the six bytes that hold its digits and the byte after them.
+    const std::uint8_t* const last = data + stop - 6;
     std::array<std::uint16_t, most> values {};
     std::size_t count = 0;
     std::uint32_t colons = 0;
-    std::size_t i = at;
-    std::uint8_t after = ';'; // the byte after the last parameter read
-    // A cursor position or a count is whole in one word, and so is the start of a colour change.
-    if (at + 8 <= size) {
-        const ParameterWord word(data + at);
-        const std::uint32_t first = word.digitsFrom(0);
-        if (first <= 4) {
-            values[count++] = static_cast<std::uint16_t>(word.valueAt(0, first));
-            after = data[at + first];
-            i = at + first + 1;
-            const std::uint32_t from = first + 1;
-            const std::uint32_t second = word.digitsFrom(from);
-            if ((after == ';' || after == ':') && second <= 4 && from + second < 8) {
-                colons = after == ':' ? 1u : 0u;
-                values[count++] = static_cast<std::uint16_t>(word.valueAt(from, second));
-                after = data[at + from + second];
-                i = at + from + second + 1;
-            }
-        }
-    }
-    // The rest one digit at a time, at most five to a parameter: six bytes hold it and the byte after it.
-    while (after == ';' || after == ':') {
-        if (after == ':')
-            colons |= 1u << (count - 1);
-        if (count == most || i + 6 > end)
+    const std::uint8_t* p = data + at;
+    std::uint8_t after;
+    for (;;) {
+        if (count == most || p > last)
             return at;
-        const std::uint8_t* digits = data + i;
-        std::uint32_t value = 0;
-        std::size_t length = 0;
-        for (std::uint32_t digit;
-             length < 6 && (digit = static_cast<std::uint8_t>(digits[length] - '0')) <= 9; ++length)
-            value = value * 10 + digit;
-        if (length > 5 || value > 0xFFFF)
-            return at;
+        std::uint32_t value;
+        p = readShortNumber(p, value);
         values[count++] = static_cast<std::uint16_t>(value);
-        after = digits[length];
-        i += length + 1;
+        after = *p++;
+        if (after == ';')
+            continue;
+        if (after != ':')
+            break;
+        colons |= 1u << (count - 1);
     }
-    const std::uint8_t final = after;
-    if (final == 'm') {
+    const std::size_t next = static_cast<std::size_t>(p - data);
+    if (after == 'm') {
         out.emplace_back(ANSIAction::Sgr { ANSIParams(values, count), ANSISeparators(colons, count - 1) });
-        return i;
+        return next;
     }
-    if (count > 2 || colons != 0 || final < 0x40 || final > 0x7E || final == 'h' || final == 'l')
+    if (count > 2 || colons != 0 || after < 0x40 || after > 0x7E || after == 'h' || after == 'l')
         return at;
     const std::int64_t n = values[0];
     const std::int64_t m = values[1];
-    if (final == 'H')
+    if (after == 'H')
         out.emplace_back(
             ANSIAction::CursorPosition { std::max<std::int64_t>(n, 1), std::max<std::int64_t>(m, 1) });
     else
-        dispatchPlainCsi(final, n, m, out);
-    return i;
+        dispatchPlainCsi(after, n, m, out);
+    return next;
 }
 
 namespace {

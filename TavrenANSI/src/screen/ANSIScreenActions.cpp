@@ -1,6 +1,8 @@
 #include "TavrenANSI/screen/ANSIScreen.h"
 
 #include "screen/CellWriting.h"
+#include "screen/PackedAttributes.h"
+#include "screen/SgrEffects.h"
 
 #include "TavrenANSI/Saturate.h"
 #include "TavrenANSI/screen/DisplayCellWidth.h"
@@ -149,11 +151,141 @@ inline void ANSIScreen::placeCursor(std::int64_t row, std::int64_t col)
     cursorCol_ = static_cast<int>(std::clamp<std::int64_t>(col, 1, width_)) - 1;
 }
 
+namespace {
+
+// The actions from `i` on begin with four colour changes, cursor positions or printed characters, a
+// printed one among the first two: a run long enough to repay setting up writeCells.
+bool leadsCellRun(const std::vector<ANSIAction>& actions, std::size_t i)
+{
+    constexpr std::size_t shortest = 4;
+    if (actions.size() - i < shortest)
+        return false;
+    auto inRun = [](std::size_t kind) {
+        return kind
+            == kindIndex<ANSIAction::
+                    Print> || kind == kindIndex<ANSIAction::Sgr> || kind == kindIndex<ANSIAction::CursorPosition>;
+    };
+    for (std::size_t k = i; k < i + shortest; ++k) {
+        if (!inRun(actions[k].value().index()))
+            return false;
+    }
+    return actions[i].is<ANSIAction::Print>() || actions[i + 1].is<ANSIAction::Print>();
+}
+
+} // namespace
+
 // The action is a printed character that writeLoneCharacter has written.
 inline bool ANSIScreen::writesLoneCharacter(const ANSIAction& action)
 {
     const auto* print = std::get_if<ANSIAction::Print>(&action.value());
     return print != nullptr && writeLoneCharacter(print->character);
+}
+
+// Colour changes, cursor positions and lone printed characters, for as long as they come one after another
+// (most of a full-screen redraw or of cursor-addressed output): the attributes and the cursor stay in
+// locals, a colour change goes through SgrEffects, a character is two stores, and each row written is made
+// writable, marked damaged and told what changed once for the whole stretch (openWrittenRow).  Returns the
+// index of the first action left, which the general loop then takes: any other kind, a character that
+// would not go straight into the next cell as writeLoneCharacter puts it, or one in a row with zero-width
+// marks.  None of the three kinds changes the selection, the character sets or a row but through this
+// writer, so what canWriteStraight asks is asked once, but for the pending wrap and the cursor row.
+std::size_t ANSIScreen::writeCells(const std::vector<ANSIAction>& actions, std::size_t first)
+{
+    if (selection_ || translatesText())
+        return first;
+    if (writtenRows_.size() != static_cast<std::size_t>(height_)) {
+        writtenRows_.assign(static_cast<std::size_t>(height_), WrittenRow {});
+        openedRows_.reserve(static_cast<std::size_t>(height_));
+    }
+    const SgrEffects& effects = SgrEffects::table();
+    const bool everyCharacterNarrow = profile_ == TerminalProfile::bbsClassic;
+    const int top = originMode_ ? scrollTop_ : 0;
+    const int rows = originMode_ ? scrollBottom_ - scrollTop_ + 1 : height_;
+    const int width = width_;
+    WrittenRow* const written = writtenRows_.data();
+    PackedAttributes attributes = PackedAttributes::of(currentAttributes_);
+    int row = cursorRow_;
+    int col = cursorCol_;
+    bool placed = false; // a cursor position came, which ends a pending wrap
+    bool straight = !wrapPending_ && cursorRowInGrid();
+    char32_t lastChar = lastPrintedChar_;
+    int lastRow = lastCellRow_;
+    int lastCol = lastCellCol_;
+    const std::size_t count = actions.size();
+    std::size_t i = first;
+    for (; i < count; ++i) {
+        const ANSIAction::Value& value = actions[i].value();
+        const std::size_t kind = value.index();
+        if (kind == kindIndex<ANSIAction::Print>) {
+            const char32_t c = std::get_if<ANSIAction::Print>(&value)->character;
+            if (!straight || col + 1 >= width || (!everyCharacterNarrow && !isSingleCell(c)))
+                break;
+            WrittenRow& target = written[row];
+            if (target.cells == nullptr && !openWrittenRow(row))
+                break;
+            writeTextCell(target.cells + col, c, attributes);
+            target.from = std::min(target.from, col);
+            target.to = std::max(target.to, col + 1);
+            lastChar = c;
+            lastRow = row;
+            lastCol = col;
+            ++col;
+        } else if (kind == kindIndex<ANSIAction::CursorPosition>) {
+            // As placeCursor.
+            const auto* position = std::get_if<ANSIAction::CursorPosition>(&value);
+            row = top + static_cast<int>(std::clamp<std::int64_t>(position->row, 1, rows)) - 1;
+            col = static_cast<int>(std::clamp<std::int64_t>(position->col, 1, width)) - 1;
+            placed = true;
+            straight = cursorRowInGridAt(row);
+        } else if (kind == kindIndex<ANSIAction::Sgr>) {
+            const auto* sgr = std::get_if<ANSIAction::Sgr>(&value);
+            const std::uint16_t* values = sgr->params.narrowValues();
+            if (values == nullptr || sgr->separators.hasColons()
+                || !effects.apply(attributes, values, sgr->params.size())) {
+                attributes.storeTo(currentAttributes_);
+                applySGR(sgr->params, sgr->separators);
+                attributes = PackedAttributes::of(currentAttributes_);
+            }
+        } else {
+            break;
+        }
+    }
+    closeWrittenRows();
+    attributes.storeTo(currentAttributes_);
+    cursorRow_ = row;
+    cursorCol_ = col;
+    if (placed)
+        wrapPending_ = false;
+    lastPrintedChar_ = lastChar;
+    lastCellRow_ = lastRow;
+    lastCellCol_ = lastCol;
+    return i;
+}
+
+// A row with zero-width marks is not opened: finishedWriting would drop the marks of every column between
+// the first and the last written, not only of the written ones.
+bool ANSIScreen::openWrittenRow(int row)
+{
+    ScreenRow& screenRow = rows_[ringIndex(row)];
+    if (screenRow.hasMarks())
+        return false;
+    damage_->mark(row);
+    WrittenRow& written = writtenRows_[static_cast<std::size_t>(row)];
+    written.cells = screenRow.cellsForWriting();
+    written.from = width_;
+    written.to = 0;
+    openedRows_.push_back(row);
+    return true;
+}
+
+void ANSIScreen::closeWrittenRows()
+{
+    for (int row : openedRows_) {
+        WrittenRow& written = writtenRows_[static_cast<std::size_t>(row)];
+        rows_[ringIndex(row)].finishedWriting(written.from, written.to);
+        written.cells = nullptr;
+    }
+    openedRows_.clear();
 }
 
 void ANSIScreen::processActions(const std::vector<ANSIAction>& actions)
@@ -175,32 +307,50 @@ void ANSIScreen::processActions(const std::vector<ANSIAction>& actions)
                 }
                 break;
             case kindIndex<ANSIAction::Print>:
-                if (printRunsEnabled_
-                    && writeLoneCharacter(std::get_if<ANSIAction::Print>(&value)->character)) {
+                if (!printRunsEnabled_)
+                    break;
+                if (!leadsCellRun(actions, i)) {
+                    // One cell alone costs less without setting up the run.
+                } else if (const std::size_t next = writeCells(actions, i); next != i) {
+                    i = next;
+                    continue;
+                }
+                if (writeLoneCharacter(std::get_if<ANSIAction::Print>(&value)->character)) {
                     ++i;
                     continue;
                 }
-                if (printRunsEnabled_) {
-                    if (const std::size_t next = writePrintRun(actions, i); next != i) {
-                        i = next;
-                        continue;
-                    }
+                if (const std::size_t next = writePrintRun(actions, i); next != i) {
+                    i = next;
+                    continue;
                 }
                 break;
             case kindIndex<ANSIAction::CursorPosition>: {
                 const auto* position = std::get_if<ANSIAction::CursorPosition>(&value);
-                ++i;
                 if (!printRunsEnabled_) {
                     setCursorPosition(zeroBased(position->row), zeroBased(position->col));
+                    ++i;
                     continue;
                 }
+                if (leadsCellRun(actions, i)) {
+                    if (const std::size_t next = writeCells(actions, i); next != i) {
+                        i = next;
+                        continue;
+                    }
+                }
                 placeCursor(position->row, position->col);
+                ++i;
                 // A cursor-addressing program most often writes one cell where it moved to.
                 if (i < count && writesLoneCharacter(actions[i]))
                     ++i;
                 continue;
             }
             case kindIndex<ANSIAction::Sgr>: {
+                if (printRunsEnabled_ && leadsCellRun(actions, i)) {
+                    if (const std::size_t next = writeCells(actions, i); next != i) {
+                        i = next;
+                        continue;
+                    }
+                }
                 const auto* sgr = std::get_if<ANSIAction::Sgr>(&value);
                 applySGR(sgr->params, sgr->separators);
                 ++i;

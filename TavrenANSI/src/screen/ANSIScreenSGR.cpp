@@ -1,6 +1,12 @@
 #include "TavrenANSI/screen/ANSIScreen.h"
 
+#include "screen/PackedAttributes.h"
+#include "screen/SgrEffects.h"
+
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 
 namespace tavren {
 namespace {
@@ -168,11 +174,72 @@ void applyCodes(TextAttributes& a, const Params& params, const ANSISeparators& s
     }
 }
 
+// Attributes with every bit zero or every bit one.
+TextAttributes filled(unsigned char byte)
+{
+    TextAttributes attributes;
+    std::memset(static_cast<void*>(&attributes), byte, sizeof attributes);
+    return attributes;
+}
+
+// The colour bits of attributes whose only non-zero field is one colour.
+std::uint64_t colorBits(bool foreground, TerminalColor color)
+{
+    TextAttributes attributes = filled(0);
+    setColor(attributes, foreground, color);
+    return PackedAttributes::of(attributes).colors;
+}
+
 } // namespace
+
+// Each code applied alone by applyCodes to attributes of all zero and all one bits: a bit that comes out
+// the same from both is set to it, one that follows its input is kept.
+SgrEffects::SgrEffects()
+{
+    const TextAttributes zeros = filled(0);
+    const TextAttributes ones = filled(0xFF);
+    for (std::uint16_t code = 0; code < codeCount; ++code) {
+        TextAttributes fromZeros = zeros;
+        TextAttributes fromOnes = ones;
+        applyCodes(fromZeros, NarrowParams(&code, 1), ANSISeparators());
+        applyCodes(fromOnes, NarrowParams(&code, 1), ANSISeparators());
+        const PackedAttributes low = PackedAttributes::of(fromZeros);
+        const PackedAttributes high = PackedAttributes::of(fromOnes);
+        Effect& effect = effects_[code];
+        effect.keepColors = high.colors & ~low.colors;
+        effect.setColors = low.colors;
+        effect.keepFlags = static_cast<std::uint8_t>(high.flags & ~low.flags);
+        effect.setFlags = low.flags;
+        effect.extended = code == 38 || code == 48;
+    }
+    for (bool foreground : { false, true }) {
+        Palette& palette = palettes_[foreground ? 1 : 0];
+        TextAttributes others = ones;
+        setColor(others, foreground, TerminalColor());
+        palette.keep = PackedAttributes::of(others).colors & ~colorBits(foreground, TerminalColor());
+        palette.entryZero = colorBits(foreground, TerminalColor::palette(0));
+        palette.indexShift
+            = std::countr_zero(colorBits(foreground, TerminalColor::palette(1)) ^ palette.entryZero);
+    }
+}
+
+const SgrEffects& SgrEffects::table()
+{
+    static const SgrEffects effects;
+    return effects;
+}
 
 void ANSIScreen::applySGR(const ANSIParams& params, const ANSISeparators& separators)
 {
-    if (const std::uint16_t* values = params.narrowValues())
+    const std::uint16_t* values = params.narrowValues();
+    if (values != nullptr && !separators.hasColons()) {
+        PackedAttributes attributes = PackedAttributes::of(currentAttributes_);
+        if (SgrEffects::table().apply(attributes, values, params.size())) {
+            attributes.storeTo(currentAttributes_);
+            return;
+        }
+    }
+    if (values != nullptr)
         applyCodes(currentAttributes_, NarrowParams(values, params.size()), separators);
     else
         applyCodes(currentAttributes_, params, separators);

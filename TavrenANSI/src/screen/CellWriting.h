@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TavrenANSI/screen/ScreenCell.h"
+#include "screen/PackedAttributes.h"
 
 #include <bit>
 #include <cstddef>
@@ -35,6 +36,19 @@ inline void writeTextCells(
     } else {
         for (std::size_t k = 0; k < count; ++k)
             cells[k] = ScreenCell { text[k], attributes, 0 };
+    }
+}
+
+// One printed character as writeTextCells writes it, from attributes held in registers.
+inline void writeTextCell(ScreenCell* cell, char32_t character, const PackedAttributes& attributes)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint64_t first = (attributes.colors << 32) | character;
+        const std::uint64_t second = (attributes.colors >> 32) | (std::uint64_t(attributes.flags) << 32);
+        std::memcpy(static_cast<void*>(cell), &first, sizeof first);
+        std::memcpy(reinterpret_cast<unsigned char*>(cell) + sizeof first, &second, sizeof second);
+    } else {
+        *cell = ScreenCell { character, attributes.unpacked(), 0 };
     }
 }
 

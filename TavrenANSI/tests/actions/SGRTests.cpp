@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace tavren {
 namespace {
@@ -135,12 +137,19 @@ TEST(SGRWithoutSeparators, GuessesTheDirectColourForm)
 }
 
 // Lists of small values are read from their inline form, longer or larger ones from the wide form: the
-// same codes give the same attributes either way (an unknown code past 65535 makes a list wide).
+// same codes give the same attributes either way (an unknown code past 65535 makes a list wide).  Inline
+// lists without colons go through a table of what each code does; every code up to past the last one
+// that means something is tried alone, on attributes with every flag and colour set, and after a reset.
 TEST(SGRWideLists, ReadLikeInlineOnes)
 {
-    const std::string_view lists[] = { "38;5;200;48;5;17;1;3;4", "0;1;2;3;4;5;7;8;9",
-        "38;2;1;2;3;48;2;0;4;5;6", "38:2::10:20:30", "48:5:99", "4:0;4:3", "58:2::1:2:3;31",
-        "1;22;3;23;4;24;5;25;7;27;8;28;9;29", "90;107", "39;49;21" };
+    std::vector<std::string> lists
+        = { "38;5;200;48;5;17;1;3;4", "0;1;2;3;4;5;7;8;9", "38;2;1;2;3;48;2;0;4;5;6", "38:2::10:20:30",
+              "48:5:99", "4:0;4:3", "58:2::1:2:3;31", "1;22;3;23;4;24;5;25;7;27;8;28;9;29", "90;107",
+              "39;49;21", "38;5;300;48;5;65535", "48;5;7;38;9", "38;6;1", "107;38;5;0;48;5;255;0" };
+    for (int code = 0; code <= 110; ++code) {
+        lists.push_back("1;2;3;4;5;7;8;9;38;5;10;48;5;20;" + std::to_string(code));
+        lists.push_back("0;" + std::to_string(code));
+    }
     for (std::string_view list : lists) {
         SCOPED_TRACE(std::string(list));
         ANSIParser parser;

@@ -170,9 +170,9 @@ std::string sgrStream()
     return stream;
 }
 
-// Parameters of every length from none to six digits (the first two read from one eight-byte word, the
-// rest a digit at a time, five at most), leading zeros, both separators, one to four parameters, finals
-// the shortcut dispatches and ones it leaves to the general path, and a character after some of them.
+// Parameters of every length from none to six digits (the scanner reads five at most), leading zeros,
+// both separators, one to four parameters, finals the shortcut dispatches and ones it leaves to the
+// general path, and a character after some of them.
 std::string parameterLengthsStream()
 {
     const std::string_view finals[] = { "H", "m", "f", "A", "C", "J", "r", "h", "l", "n", "?", " q", "\x18" };

@@ -391,7 +391,8 @@ private:
         return rows_[ringIndex(screenRow)];
     }
     void markDamaged(int firstRow, int lastRow);
-    bool cursorRowInGrid() const { return cursorRow_ >= 0 && cursorRow_ < height_; }
+    bool cursorRowInGrid() const { return cursorRowInGridAt(cursorRow_); }
+    bool cursorRowInGridAt(int row) const { return row >= 0 && row < height_; }
     ScreenCell blankCell() const { return ScreenCell { U' ', currentAttributes_, 0 }; }
     void blankRow(int screenRow);
     void blankRows(int firstRow, int lastRow);
@@ -488,6 +489,18 @@ private:
     // (actions and SGR)
     struct ActionDispatch; // one handler per action kind, in ANSIScreenActions.cpp
     bool printRunsEnabled_ = true;
+    std::size_t writeCells(const std::vector<ANSIAction>& actions, std::size_t first);
+    // The rows writeCells writes into, by screen row: their cells once made writable, and the columns
+    // written, [from, to).  Empty (no cells) outside writeCells; `openedRows_` lists those that are not.
+    struct WrittenRow {
+        ScreenCell* cells = nullptr;
+        int from = 0;
+        int to = 0;
+    };
+    std::vector<WrittenRow> writtenRows_;
+    std::vector<int> openedRows_;
+    bool openWrittenRow(int row);
+    void closeWrittenRows();
     bool writeLoneCharacter(char32_t c);
     bool writesLoneCharacter(const ANSIAction& action);
     void placeCursor(std::int64_t row, std::int64_t col);

@@ -39,6 +39,8 @@ public:
     std::optional<CellImage> image(int col) const;
     bool hasImages() const;
 
+    // Whether any cell has zero-width characters joined to it.
+    bool hasMarks() const { return storage_ && !storage_->marks.empty(); }
     // The zero-width characters joined to the cell at `col`, in order; empty for most cells.
     std::u32string_view marks(int col) const;
     // The cell's whole grapheme cluster: its character, then its marks.
