@@ -1,8 +1,9 @@
 // The mail window's message list at 800 × 600, offscreen, over 10,000 entries: replacing the whole list and
 // drawing the first frame; scrolling a page and drawing it; changing the order and drawing; and a page of 50
 // older entries loaded and drawn.  The floor is a QListWidget with the same 10,000 two-line row texts, filled
-// and drawn, and scrolled a page.  The "sorts" counter is the list model's sorts per iteration: one per new
-// list or order, never one per frame.
+// and drawn, and scrolled a page; both are drawn by their window's own paint (see FrameWatch).  The "sorts"
+// counter is the list model's sorts per iteration: one per new list or order, never one per frame; "paints"
+// the viewport's paints per frame.
 // Run:  build/hb/bench/tavren_mail_list_bench   (Release, QT_QPA_PLATFORM=offscreen)
 
 #include "mail/MailListModel.h"
@@ -12,11 +13,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QListWidget>
-#include <QPixmap>
 #include <QScrollBar>
 #include <QTimeZone>
+
+#include <functional>
 
 namespace {
 
@@ -50,10 +53,52 @@ QList<ClientEmail> benchEntries(int count, int first = 0)
     return emails;
 }
 
+// A frame is the window's own paint of the list after a change, for ours and the peer alike: the event loop
+// runs (sleeping while it waits, so that a sort on a pool thread has the core to itself) until the change has
+// settled and then until nothing is left to do: every layout and paint the change asked for is counted.
+class FrameWatch final : public QObject {
+public:
+    FrameWatch(QAbstractItemView& view, std::function<bool()> settled)
+        : viewport_(view.viewport())
+        , settled_(std::move(settled))
+    {
+        viewport_->installEventFilter(this);
+    }
+    void frame()
+    {
+        while (!settled_())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents)) { }
+    }
+    // Every paint of the viewport, frames or not (the benchmarks report them per iteration).
+    int paints() const { return paints_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == viewport_ && event->type() == QEvent::Paint)
+            ++paints_;
+        return false;
+    }
+
+private:
+    QObject* viewport_;
+    std::function<bool()> settled_;
+    int paints_ = 0;
+};
+
+// Paints of the viewport per frame measured (`frames` a iteration).
+void countPaints(benchmark::State& state, const FrameWatch& watch, int paintsBefore, int frames = 1)
+{
+    state.counters["paints"]
+        = benchmark::Counter(double(watch.paints() - paintsBefore) / double(state.iterations()) / frames);
+}
+
 struct MailList {
     MailListModel model;
     EmailRowView rows;
     MailListView view;
+    FrameWatch watch { view, [this] { return !model.isSorting(); } };
     MailList()
     {
         view.setModel(&model);
@@ -62,12 +107,7 @@ struct MailList {
         view.show();
     }
     // A list this long is sorted on a pool thread: the rows change once its answer is in.
-    void frame()
-    {
-        while (model.isSorting())
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        benchmark::DoNotOptimize(view.grab());
-    }
+    void frame() { watch.frame(); }
 };
 
 void BM_MailList_ReplaceAndFirstFrame(benchmark::State& state)
@@ -77,6 +117,7 @@ void BM_MailList_ReplaceAndFirstFrame(benchmark::State& state)
     const QList<ClientEmail> b = benchEntries(entryCount, 1);
     bool flip = false;
     const int sortsBefore = list.model.sortCount();
+    const int paintsBefore = list.watch.paints();
     for (auto _ : state) {
         list.model.setEmails(flip ? a : b);
         flip = !flip;
@@ -84,6 +125,7 @@ void BM_MailList_ReplaceAndFirstFrame(benchmark::State& state)
     }
     state.counters["sorts"]
         = benchmark::Counter(double(list.model.sortCount() - sortsBefore) / double(state.iterations()));
+    countPaints(state, list.watch, paintsBefore);
 }
 BENCHMARK(BM_MailList_ReplaceAndFirstFrame)->Unit(benchmark::kMillisecond);
 
@@ -94,6 +136,7 @@ void BM_MailList_ScrollPage(benchmark::State& state)
     list.frame();
     QScrollBar* bar = list.view.verticalScrollBar();
     const int sortsBefore = list.model.sortCount();
+    const int paintsBefore = list.watch.paints();
     for (auto _ : state) {
         const int next = bar->value() + bar->pageStep();
         bar->setValue(next > bar->maximum() ? 0 : next);
@@ -101,6 +144,7 @@ void BM_MailList_ScrollPage(benchmark::State& state)
     }
     state.counters["sorts"]
         = benchmark::Counter(double(list.model.sortCount() - sortsBefore) / double(state.iterations()));
+    countPaints(state, list.watch, paintsBefore);
 }
 BENCHMARK(BM_MailList_ScrollPage)->Unit(benchmark::kMillisecond);
 
@@ -112,12 +156,14 @@ void BM_MailList_ChangeOrder(benchmark::State& state)
     const EmailSort orders[] = { EmailSort::dateAsc, EmailSort::unreadFirst, EmailSort::dateDesc };
     int at = 0;
     const int sortsBefore = list.model.sortCount();
+    const int paintsBefore = list.watch.paints();
     for (auto _ : state) {
         list.model.setSort(orders[at++ % 3]);
         list.frame();
     }
     state.counters["sorts"]
         = benchmark::Counter(double(list.model.sortCount() - sortsBefore) / double(state.iterations()));
+    countPaints(state, list.watch, paintsBefore);
 }
 BENCHMARK(BM_MailList_ChangeOrder)->Unit(benchmark::kMillisecond);
 
@@ -130,6 +176,7 @@ void BM_MailList_LoadMore50(benchmark::State& state)
     list.model.setEmails(loaded);
     list.frame();
     const int sortsBefore = list.model.sortCount();
+    const int paintsBefore = list.watch.paints();
     for (auto _ : state) {
         state.PauseTiming();
         list.model.setEmails(loaded);
@@ -141,6 +188,7 @@ void BM_MailList_LoadMore50(benchmark::State& state)
     // Each iteration sets two lists: the one measured and the one that undoes it.
     state.counters["sorts"]
         = benchmark::Counter(double(list.model.sortCount() - sortsBefore) / double(state.iterations()) / 2);
+    countPaints(state, list.watch, paintsBefore, 2);
 }
 BENCHMARK(BM_MailList_LoadMore50)->Unit(benchmark::kMillisecond);
 
@@ -154,35 +202,49 @@ QStringList rowTexts(const QList<ClientEmail>& emails)
     return texts;
 }
 
+struct Peer {
+    QListWidget widget;
+    FrameWatch watch { widget, [] { return true; } };
+    Peer()
+    {
+        widget.setUniformItemSizes(true);
+        widget.resize(800, 600);
+        widget.show();
+    }
+    void frame() { watch.frame(); }
+};
+
 void BM_QListWidget_FillAndFirstFrame(benchmark::State& state)
 {
-    QListWidget widget;
-    widget.setUniformItemSizes(true);
-    widget.resize(800, 600);
-    widget.show();
+    Peer peer;
     const QStringList texts = rowTexts(benchEntries(entryCount));
+    const QStringList others = rowTexts(benchEntries(entryCount, 1));
+    bool flip = false;
+    peer.frame();
+    const int paintsBefore = peer.watch.paints();
     for (auto _ : state) {
-        widget.clear();
-        widget.addItems(texts);
-        benchmark::DoNotOptimize(widget.grab());
+        peer.widget.clear();
+        peer.widget.addItems(flip ? texts : others);
+        flip = !flip;
+        peer.frame();
     }
+    countPaints(state, peer.watch, paintsBefore);
 }
 BENCHMARK(BM_QListWidget_FillAndFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_QListWidget_ScrollPage(benchmark::State& state)
 {
-    QListWidget widget;
-    widget.setUniformItemSizes(true);
-    widget.resize(800, 600);
-    widget.show();
-    widget.addItems(rowTexts(benchEntries(entryCount)));
-    benchmark::DoNotOptimize(widget.grab());
-    QScrollBar* bar = widget.verticalScrollBar();
+    Peer peer;
+    peer.widget.addItems(rowTexts(benchEntries(entryCount)));
+    peer.frame();
+    QScrollBar* bar = peer.widget.verticalScrollBar();
+    const int paintsBefore = peer.watch.paints();
     for (auto _ : state) {
         const int next = bar->value() + bar->pageStep();
         bar->setValue(next > bar->maximum() ? 0 : next);
-        benchmark::DoNotOptimize(widget.grab());
+        peer.frame();
     }
+    countPaints(state, peer.watch, paintsBefore);
 }
 BENCHMARK(BM_QListWidget_ScrollPage)->Unit(benchmark::kMillisecond);
 

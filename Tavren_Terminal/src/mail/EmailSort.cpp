@@ -1,7 +1,6 @@
 #include "mail/EmailSort.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace tavren {
 
@@ -43,33 +42,30 @@ bool emailSortsBefore(EmailSort sort, const ClientEmail& a, const ClientEmail& b
     return false;
 }
 
-// The keys are read once per entry: comparing QDateTime values converts both on every comparison.
+std::vector<EmailSortKey> emailSortKeys(const QList<ClientEmail>& emails, EmailSort sort)
+{
+    std::vector<EmailSortKey> keys;
+    keys.reserve(std::size_t(emails.size()));
+    for (qsizetype at = 0; at < emails.size(); ++at) {
+        const ClientEmail& email = emails[at];
+        const qint64 time = email.date.isValid() ? email.date.toMSecsSinceEpoch() : 0;
+        // ~time reverses the order without the overflow a negation has at the smallest time.
+        keys.push_back({ sort == EmailSort::unreadFirst && !email.isUnread ? 1 : 0,
+            sort == EmailSort::dateAsc ? time : ~time, at });
+    }
+    return keys;
+}
+
+// The keys are sorted with their positions beside them: the position breaks ties, so the sort keeps the
+// board's order without a stable sort's extra passes, and no comparison looks anything up.
 std::vector<qsizetype> sortedEmailOrder(const QList<ClientEmail>& emails, EmailSort sort)
 {
-    struct Key {
-        qint64 time;
-        bool unread;
-    };
-    std::vector<Key> keys;
-    keys.reserve(std::size_t(emails.size()));
-    for (const ClientEmail& email : emails)
-        keys.push_back({ email.date.isValid() ? email.date.toMSecsSinceEpoch() : 0, email.isUnread });
-    std::vector<qsizetype> order(std::size_t(emails.size()));
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    auto before = [&](qsizetype ia, qsizetype ib) {
-        const Key& a = keys[std::size_t(ia)];
-        const Key& b = keys[std::size_t(ib)];
-        switch (sort) {
-        case EmailSort::dateDesc:
-            return a.time > b.time;
-        case EmailSort::dateAsc:
-            return a.time < b.time;
-        case EmailSort::unreadFirst:
-            return a.unread != b.unread ? a.unread : a.time > b.time;
-        }
-        return false;
-    };
-    std::stable_sort(order.begin(), order.end(), before);
+    std::vector<EmailSortKey> keys = emailSortKeys(emails, sort);
+    std::sort(keys.begin(), keys.end());
+    std::vector<qsizetype> order;
+    order.reserve(keys.size());
+    for (const EmailSortKey& key : keys)
+        order.push_back(key.at);
     return order;
 }
 

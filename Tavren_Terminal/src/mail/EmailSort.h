@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <compare>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,17 @@ std::optional<EmailSort> emailSortFromTitle(const QString& title);
 // Whether `a` goes before `b`.  Only a message's own unread mark counts; a conversation's unread reply does
 // not lift a read entry.
 bool emailSortsBefore(EmailSort sort, const ClientEmail& a, const ClientEmail& b);
+
+// An entry's place in an order, read once from the entry (comparing QDateTime values converts both on every
+// comparison): keys compare as their entries are shown, and none are equal, since the position in the board's
+// list breaks ties.
+struct EmailSortKey {
+    int group = 0; // unread first: 0 unread, 1 read
+    qint64 time = 0; // ascending in display order
+    qsizetype at = 0; // in the board's list
+    auto operator<=>(const EmailSortKey&) const = default;
+};
+std::vector<EmailSortKey> emailSortKeys(const QList<ClientEmail>& emails, EmailSort sort);
 
 // Positions into `emails` in display order; entries that compare equal keep the board's order.
 std::vector<qsizetype> sortedEmailOrder(const QList<ClientEmail>& emails, EmailSort sort);

@@ -2,6 +2,7 @@
 
 #include "mail/ClientEmail.h"
 #include "mail/EmailSort.h"
+#include "mail/MailListEdit.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -10,9 +11,10 @@ namespace tavren {
 
 // The mail window's rows: the session's list in the chosen order.  It sorts once per new list or new
 // order, never while drawing, and tells its views what moved: rows that left, rows that came and rows
-// whose fields changed; only a change of the order itself, or a list with none of the shown rows (another
-// folder), resets the views.  A list of `backgroundSortFrom` entries or more is sorted on a pool thread: the
-// rows change when `shownChanged` says so, and a sort overtaken by a newer list or order is dropped.
+// whose fields changed; a change of the order itself, or a list that keeps none of the shown rows or keeps
+// them in another order, resets the views (MailListEdit decides).  A list of `backgroundSortFrom` entries or
+// more is sorted and compared on a pool thread: the rows change when `shownChanged` says so, and a sort
+// overtaken by a newer list or order is dropped.
 class MailListModel final : public QAbstractListModel {
     Q_OBJECT
 
@@ -49,14 +51,13 @@ private:
     enum class Change { rows, order };
     void sortAndApply(Change change);
     void sortInBackground(Change change);
-    void apply(QList<ClientEmail> sorted, Change change);
+    void apply(MailListEdit edit);
     void reset(QList<ClientEmail> sorted);
-    static bool replacesAll(const QList<ClientEmail>& shown, const QList<ClientEmail>& sorted);
-    void removeMissing(const QSet<qint64>& keep);
-    void insertNew(const QList<ClientEmail>& sorted);
+    void insertShown(int first, QList<ClientEmail> rows);
 
     QList<ClientEmail> emails_; // the board's order
     QList<ClientEmail> shown_;
+    MailListEdit::Shown shownFrom_; // the list the rows were made from
     EmailSort sort_ = EmailSort::dateDesc;
     int sortCount_ = 0;
     quint64 sortGeneration_ = 0;

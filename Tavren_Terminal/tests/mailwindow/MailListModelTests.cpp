@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QThreadPool>
 #include <QTimeZone>
 
@@ -167,4 +168,68 @@ TEST(MailListModel, ALongListIsSortedOffTheMainThreadAndOnlyTheLatestArrives)
     EXPECT_EQ(news.take(), QStringList { "reset" });
     EXPECT_EQ(model.rowOf(100000), -1);
     EXPECT_GE(model.rowOf(500000), 0);
+}
+
+namespace {
+
+// `count` entries from id `first`; an entry's fields follow from its id alone, so that two lists with the
+// same ids hold equal entries.
+QList<ClientEmail> idModelList(qint64 first, int count)
+{
+    QList<ClientEmail> emails;
+    emails.reserve(count);
+    for (qint64 id = first; id < first + count; ++id)
+        emails.append(modelEntry(id, int(id % 60)));
+    return emails;
+}
+
+// How many rows the views heard leave ('-') or come ('+') in total.
+int rowsHeard(const QStringList& heard, QChar kind)
+{
+    int rows = 0;
+    for (const QString& word : heard) {
+        if (word.front() != kind)
+            continue;
+        const QStringList ends = word.mid(1).split("..");
+        rows += ends[1].toInt() - ends[0].toInt() + 1;
+    }
+    return rows;
+}
+
+void settle(MailListModel& model)
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(model.isSorting());
+}
+
+} // namespace
+
+// A new listing of a long folder, worked out on the pool thread, is still told row by row: the rows that
+// left and came and the one whose mark changed, never a reset.  The list it is compared with is the one
+// shown, even when a sort in between was overtaken and never shown.
+TEST(MailListModel, ALongListingIsToldRowByRowAgainstTheRowsShown)
+{
+    MailListModel model;
+    ModelNews news(model);
+    const int count = int(MailListModel::backgroundSortFrom);
+    model.setEmails(idModelList(1, count));
+    settle(model);
+    news.take();
+
+    QList<ClientEmail> overtaken = idModelList(2, count);
+    overtaken[10].isUnread = true;
+    QList<ClientEmail> latest = idModelList(3, count);
+    latest[700 - 3].isUnread = true;
+    model.setEmails(overtaken);
+    model.setEmails(latest);
+    settle(model);
+
+    EXPECT_EQ(model.shown(), sortedEmails(latest, EmailSort::dateDesc));
+    const QStringList heard = news.take();
+    EXPECT_FALSE(heard.contains("reset"));
+    EXPECT_EQ(rowsHeard(heard, '-'), 2); // ids 1 and 2
+    EXPECT_EQ(rowsHeard(heard, '+'), 2); // the two newest ids
+    EXPECT_EQ(
+        heard.filter(QRegularExpression("^~")), QStringList { "~" + QString::number(model.rowOf(700)) });
 }

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimeZone>
 
 namespace tavren {
 
@@ -44,9 +45,34 @@ EmailRowView::Fonts::Fonts(const QFont& base)
 // Made once per list font, not once per row and frame.
 const EmailRowView::Fonts& EmailRowView::fontsFor(const QFont& base) const
 {
-    if (!fonts_ || fonts_->base != base)
+    if (!fonts_ || fonts_->base != base) {
         fonts_.emplace(base);
+        dates_.clear();
+    }
     return *fonts_;
+}
+
+// Writing a date in the locale's form costs more than the rest of a row (the zone and ICU's formatter are
+// looked up each time): each is written once while the system's zone and the locale stay.
+const EmailRowView::DateCell& EmailRowView::dateCell(const QDateTime& date, const QFontMetrics& metrics) const
+{
+    static const DateCell none;
+    if (!date.isValid())
+        return none;
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    const QLocale locale;
+    constexpr qsizetype keptDates = 4096;
+    if (zone != datesZone_ || locale != datesLocale_ || dates_.size() >= keptDates) {
+        dates_.clear();
+        datesZone_ = zone;
+        datesLocale_ = locale;
+    }
+    const qint64 time = date.toMSecsSinceEpoch();
+    if (const auto found = dates_.constFind(time); found != dates_.cend())
+        return *found;
+    QString text = MailWindowText::dateText(date, locale);
+    const int width = metrics.horizontalAdvance(text);
+    return *dates_.insert(time, { std::move(text), width });
 }
 
 // Drawn from its SVG once per size and colour, not once per row and frame.
@@ -117,10 +143,10 @@ void EmailRowView::paintEmail(QPainter* painter, const QStyleOptionViewItem& opt
     // Trailing column first: the date, under it the paperclip and size.
     painter->setFont(smallFont);
     painter->setPen(secondary);
-    const QString date = MailWindowText::dateText(email.date);
-    const int dateWidth = smallMetrics.horizontalAdvance(date);
+    const DateCell& date = dateCell(email.date, smallMetrics);
+    const int dateWidth = date.width;
     painter->drawText(
-        QRect(right - dateWidth, firstTop, dateWidth, smallMetrics.height()), Qt::AlignRight, date);
+        QRect(right - dateWidth, firstTop, dateWidth, smallMetrics.height()), Qt::AlignRight, date.text);
     const QRect hintLine(textLeft, firstTop + smallMetrics.height(), right - textLeft, smallMetrics.height());
     int hintRight = right;
     if (const std::optional<QString> size = MailWindowText::sizeText(email.size)) {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QDateTime>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
+#include <QLocale>
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
@@ -15,7 +18,8 @@ class MailListModel;
 
 // Draws one message row of a MailListModel: the unread dot, the correspondent (bold while the message or
 // its conversation is unread), the conversation badge from two messages, the date, the paperclip and size
-// hints, and the subject.  Holds no state but its fonts; `showFrom` is false in the sent folder.
+// hints, and the subject.  Holds no state but its fonts and the dates it has written; `showFrom` is false in
+// the sent folder.
 //
 // Another model, such as a list of several boards' mail, gives each row's ClientEmail under `emailRole`,
 // and may give a board's name under `boardRole`, drawn as a third line under the subject.
@@ -55,10 +59,18 @@ private:
         QFontMetrics badgeMetrics;
     };
     const Fonts& fontsFor(const QFont& base) const;
+    struct DateCell {
+        QString text;
+        int width = 0;
+    };
+    const DateCell& dateCell(const QDateTime& date, const QFontMetrics& metrics) const;
     const QPixmap& paperclip(int side, const QColor& color, qreal ratio) const;
 
     bool showFrom_ = true;
     mutable std::optional<Fonts> fonts_;
+    mutable QHash<qint64, DateCell> dates_; // by time, in the zone and locale below and the small font
+    mutable QByteArray datesZone_;
+    mutable QLocale datesLocale_;
     mutable QPixmap paperclip_;
     mutable int paperclipSide_ = 0;
     mutable QColor paperclipColor_;
