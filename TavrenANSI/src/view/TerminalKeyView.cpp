@@ -64,8 +64,10 @@ TerminalKeyView::TerminalKeyView(
     screen_.setSupportsKeyReports(true);
 
     addCommand(QStringLiteral("Copy"), { QKeySequence(QLatin1String(copyShortcut)) }, [this] { copy(); });
-    pasteAction_ = addCommand(
-        QStringLiteral("Paste"), { QKeySequence(QLatin1String(pasteShortcut)) }, [this] { paste(); });
+    // Always enabled, so that the key stays a command (not a stray "v" for the host) when there is
+    // nothing to paste.  Whether there is is asked only when the key is pressed or a menu shows: on X
+    // any question to the clipboard lists its formats, which loads every image-format plugin.
+    addCommand(QStringLiteral("Paste"), { QKeySequence(QLatin1String(pasteShortcut)) }, [this] { paste(); });
     addCommand(QStringLiteral("Select All"), { QKeySequence(QLatin1String(selectAllShortcut)) },
         [this] { selectAll(); });
     addCommand(QStringLiteral("Find\u2026"), { QKeySequence(QLatin1String(findShortcut)) },
@@ -75,10 +77,6 @@ TerminalKeyView::TerminalKeyView(
     addCommand(QStringLiteral("Find Previous"),
         { QKeySequence(QLatin1String(findPreviousShortcut)), QKeySequence(Qt::SHIFT | Qt::Key_F3) },
         [this] { performFindPanelAction(3); });
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-        connect(clipboard, &QClipboard::dataChanged, this, [this] { pasteAction_->setEnabled(canPaste()); });
-        pasteAction_->setEnabled(canPaste());
-    }
 
     liveResizeClock_ = ViewClock::system();
     autoScrollClock_ = ViewClock::system();

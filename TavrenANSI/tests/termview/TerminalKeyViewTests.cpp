@@ -125,6 +125,25 @@ TEST_F(TerminalKeyViewTest, PasteTurnsLineBreaksIntoCRLFAndBrackets)
     EXPECT_EQ(take(), "\x1b[200~xrm\r\n\x1b[201~");
 }
 
+// The key pastes when there is text and does nothing otherwise; it never reaches the host as Ctrl+V,
+// whatever the clipboard held when the view was made or last changed.
+TEST_F(TerminalKeyViewTest, ThePasteKeyIsACommandWhateverTheClipboardHolds)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const struct {
+        const char* clipboardText; // nullptr: cleared
+        const char* sent;
+    } steps[] = { { nullptr, "" }, { "later", "later" }, { nullptr, "" }, { "again", "again" } };
+    for (const auto& step : steps) {
+        if (step.clipboardText)
+            clipboard->setText(QString::fromUtf8(step.clipboardText));
+        else
+            clipboard->clear();
+        QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(take(), step.sent) << (step.clipboardText ? step.clipboardText : "(cleared)");
+    }
+}
+
 TEST_F(TerminalKeyViewTest, CopyTakesTheSelectionOrTheVisibleScreen)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();

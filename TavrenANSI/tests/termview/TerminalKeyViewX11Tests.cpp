@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +76,21 @@ TEST_F(TerminalKeyViewX11Test, RealKeysClicksAndWheelStepsGiveTheReports)
         ASSERT_TRUE(x11->xdotool(c.arguments)) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(lines(c.lines.size()), c.lines) << c.arguments.join(' ').toStdString();
     }
+}
+
+// Asking an X clipboard anything lists its formats, and listing them loads every image-format plugin and
+// the decoders behind them: a view that has not been asked to paste must not ask.
+TEST_F(TerminalKeyViewX11Test, AViewNotAskedToPasteLoadsNoImageDecoder)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(x11->probeProcessId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    QStringList loaded;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        if (line.contains("/imageformats/"))
+            loaded << QString::fromUtf8(line.mid(line.lastIndexOf(' ') + 1));
+    }
+    loaded.removeDuplicates();
+    EXPECT_TRUE(loaded.isEmpty()) << loaded.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace

@@ -27,6 +27,8 @@ public:
     void stop();
 
     const QString& windowId() const { return windowId_; }
+    // The probe's process, for reading what it holds under /proc.
+    qint64 probeProcessId() const { return probe_ ? probe_->processId() : 0; }
     // The server's display (":N"), for other X clients a test runs there (xclip).
     const QString& display() const { return display_; }
     // The probe's next line, or an empty string after `milliseconds` without one.

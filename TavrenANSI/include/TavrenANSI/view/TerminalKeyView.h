@@ -146,7 +146,6 @@ private:
     bool fitsWindow_ = false;
     bool sizedOnce_ = false;
     std::set<int> heldKeys_;
-    QAction* pasteAction_ = nullptr;
     std::unique_ptr<ViewClock> liveResizeClock_;
     ANSIScreen::Subscription subscription_;
     bool findBarShown_ = false;

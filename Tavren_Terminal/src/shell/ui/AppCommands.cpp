@@ -119,7 +119,10 @@ void AppCommands::installMenus(AppWindow& window)
     QAction* divider = windowMenu->addSeparator();
     connect(windowMenu, &QMenu::aboutToShow, windowMenu,
         [this, windowMenu, divider] { fillWindowList(*windowMenu, divider); });
-    refreshEnabled(window);
+    // Only the commands, whose keys work while their menu is closed.  The Edit items take no keys and are
+    // set as their menu opens; asking now whether there is text to paste would, on X, load every
+    // image-format plugin with each new window.
+    refreshCommandsEnabled(window);
 }
 
 void AppCommands::addEditItems(QMenu& menu, AppWindow& window)
@@ -178,14 +181,21 @@ void AppCommands::addMessageMenu(QMenu& menu, const ClientEmailView& mail)
 
 void AppCommands::refreshEnabled(AppWindow& window)
 {
-    const CommandWindow facts = commandWindowOf(window);
+    refreshCommandsEnabled(window);
     // The field that has, or will get, the keyboard in this window, whichever window is active.
     const EditTarget target(window.focusWidget(), &window);
     for (QAction* each : window.findChildren<QAction*>()) {
+        if (const QVariant edit = each->property(editProperty); edit.isValid())
+            each->setEnabled(target.canPerform(EditCommand(edit.toInt())));
+    }
+}
+
+void AppCommands::refreshCommandsEnabled(AppWindow& window)
+{
+    const CommandWindow facts = commandWindowOf(window);
+    for (QAction* each : window.findChildren<QAction*>()) {
         if (const QVariant tag = each->property(commandProperty); tag.isValid())
             each->setEnabled(isMenuCommandEnabled(MenuCommand(tag.toInt()), facts));
-        else if (const QVariant edit = each->property(editProperty); edit.isValid())
-            each->setEnabled(target.canPerform(EditCommand(edit.toInt())));
     }
 }
 

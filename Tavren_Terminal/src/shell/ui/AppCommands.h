@@ -50,6 +50,8 @@ public:
 private:
     QAction* makeAction(MenuCommand command, AppWindow& window);
     void addEditItems(QMenu& menu, AppWindow& window);
+    // The menu commands alone, without the Edit items.
+    static void refreshCommandsEnabled(AppWindow& window);
     void fillWindowList(QMenu& menu, QAction* divider);
     void openLocalShell();
     void resetTextSizes(QWidget* keyWindow);
