@@ -58,15 +58,19 @@ std::vector<EmailSortKey> emailSortKeys(const QList<ClientEmail>& emails, EmailS
 
 // The keys are sorted with their positions beside them: the position breaks ties, so the sort keeps the
 // board's order without a stable sort's extra passes, and no comparison looks anything up.
-std::vector<qsizetype> sortedEmailOrder(const QList<ClientEmail>& emails, EmailSort sort)
+std::vector<qsizetype> sortedKeyOrder(std::vector<EmailSortKey> keys)
 {
-    std::vector<EmailSortKey> keys = emailSortKeys(emails, sort);
     std::sort(keys.begin(), keys.end());
     std::vector<qsizetype> order;
     order.reserve(keys.size());
     for (const EmailSortKey& key : keys)
         order.push_back(key.at);
     return order;
+}
+
+std::vector<qsizetype> sortedEmailOrder(const QList<ClientEmail>& emails, EmailSort sort)
+{
+    return sortedKeyOrder(emailSortKeys(emails, sort));
 }
 
 QList<ClientEmail> sortedEmails(const QList<ClientEmail>& emails, EmailSort sort)

@@ -38,6 +38,8 @@ struct EmailSortKey {
 };
 std::vector<EmailSortKey> emailSortKeys(const QList<ClientEmail>& emails, EmailSort sort);
 
+// The keys' positions in display order.
+std::vector<qsizetype> sortedKeyOrder(std::vector<EmailSortKey> keys);
 // Positions into `emails` in display order; entries that compare equal keep the board's order.
 std::vector<qsizetype> sortedEmailOrder(const QList<ClientEmail>& emails, EmailSort sort);
 QList<ClientEmail> sortedEmails(const QList<ClientEmail>& emails, EmailSort sort);

@@ -31,16 +31,6 @@ std::vector<int> shownEntriesOf(const QList<ClientEmail>& shown, const QList<Cli
     return found;
 }
 
-std::vector<qsizetype> orderOf(std::vector<EmailSortKey> keys)
-{
-    std::sort(keys.begin(), keys.end());
-    std::vector<qsizetype> order;
-    order.reserve(keys.size());
-    for (const EmailSortKey& key : keys)
-        order.push_back(key.at);
-    return order;
-}
-
 // The new order when the rows that stay keep theirs: those rows are already in order, so only the entries
 // that come are sorted, and merged in.  Empty when no row stays, or when the rows that stay would change
 // their order or one would stay twice (then every row is replaced).
@@ -144,7 +134,7 @@ MailListEdit MailListEdit::between(
         order = orderKeepingRows(shown, shownEntries, keys);
     }
     if (order.empty()) {
-        order = orderOf(std::move(keys));
+        order = sortedKeyOrder(std::move(keys));
         MailListEdit edit = replacingAll(emails, order);
         edit.next = { emails, rowsOf(order) };
         return edit;
