@@ -32,7 +32,7 @@ namespace {
 // web-views plugin is loaded, before its first view makes a profile.  The pages carry one fixed host
 // (`tavren-mail://page/N`): all of a reader's pages are then one site, and each load reuses the renderer
 // process that shows the page before it.  Without a host every address was a site of its own, and every
-// message shown started a renderer process and tore the previous one down beside the new page's parsing.
+// message shown started a renderer process of its own.
 [[maybe_unused]] const bool schemeRegistered = [] {
     QWebEngineUrlScheme pageScheme(EmailHTMLView::scheme);
     pageScheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
