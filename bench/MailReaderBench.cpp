@@ -1,5 +1,6 @@
 // The message reader's page: how long a shown message takes to reach loadFinished through our scheme
-// handler, against the same engine reading the same bytes from a file, and how fast its HTML is built.
+// handler, against the same engine reading the same bytes from a file (each alone, and the two in turns),
+// and how fast its HTML is built.
 
 #include "DebianPython.h"
 #include "mail/EmailBodyHTML.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -25,12 +25,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// Sleeps in the event loop until `done`: a loop that polled kept a core of its own busy, which the engine's
+// processes on the same cores then lacked.
 void spin(const std::function<bool()>& done)
 {
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::yieldCurrentThread();
-    }
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // About `bytes` of HTML: paragraphs of text and a picture as a data URL every 256 KiB.
@@ -101,6 +101,73 @@ void BM_FileLoad(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_FileLoad)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two side by side: each round loads a page in the reader and the same page from a file, in turns
+// (the one that goes first alternates), so that both meet the same machine; the counters are each one's
+// time in milliseconds and their ratio.
+void BM_ReaderBesideFile(benchmark::State& state)
+{
+    const qsizetype bytes = state.range(0) * 1024 * 1024;
+    QTemporaryDir dir;
+    EmailHTMLView reader;
+    reader.resize(800, 600);
+    reader.show();
+    QWebEngineProfile profile;
+    QWebEnginePage page(&profile);
+    QWebEngineView fileView;
+    fileView.setPage(&page);
+    fileView.resize(800, 600);
+    fileView.show();
+    bool fileFinished = false;
+    QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { fileFinished = true; });
+    auto timed = [](const std::function<void()>& load, const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        load();
+        spin(done);
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    // Each view's renderer is started before the first round.
+    reader.setContent(u"<p>warm</p>"_s, 14, true);
+    spin([&] { return reader.isLoaded(); });
+    page.setHtml(u"<p>warm</p>"_s);
+    spin([&] { return fileFinished; });
+    // Counted across repetitions, so that the order alternates even at one round each.
+    static int round = 0;
+    double readerTotal = 0;
+    double fileTotal = 0;
+    for (auto _ : state) {
+        const QString html = pageOfSize(bytes, ++round);
+        const QString path = dir.filePath(u"page"_s + QString::number(round) + u".html"_s);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(wrapHTML(html, true).toUtf8());
+        file.close();
+        auto readerLoad = [&] {
+            return timed([&] { reader.setContent(html, 14, true); }, [&] { return reader.isLoaded(); });
+        };
+        auto fileLoad = [&] {
+            fileFinished = false;
+            return timed([&] { page.load(QUrl::fromLocalFile(path)); }, [&] { return fileFinished; });
+        };
+        double readerMs = 0;
+        double fileMs = 0;
+        if (round % 2 == 1) {
+            readerMs = readerLoad();
+            fileMs = fileLoad();
+        } else {
+            fileMs = fileLoad();
+            readerMs = readerLoad();
+        }
+        readerTotal += readerMs;
+        fileTotal += fileMs;
+        state.SetIterationTime(readerMs / 1000.0);
+    }
+    state.counters["reader_ms"] = readerTotal / double(state.iterations());
+    state.counters["file_ms"] = fileTotal / double(state.iterations());
+    state.counters["reader_over_file"] = readerTotal / fileTotal;
+}
+BENCHMARK(BM_ReaderBesideFile)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Loads per message while the selection moves over 20 messages and the text size changes once.
 void BM_ReaderLoadsPerMessage(benchmark::State& state)

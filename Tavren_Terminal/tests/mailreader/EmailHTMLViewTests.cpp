@@ -179,6 +179,27 @@ TEST_F(EmailHTMLViewTest, APageLargerThanSetHtmlTakesLoadsWhole)
     EXPECT_EQ(view->webView()->page()->title(), u"whole"_s);
 }
 
+TEST_F(EmailHTMLViewTest, EveryMessageShownFinishesInTheReadersOneRenderer)
+{
+    showPage(u"<title>first</title>"_s);
+    QWebEnginePage* page = view->webView()->page();
+    const qint64 renderer = page->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+    // The next message comes while the one before it is still loading: its title is there and the rest of
+    // it on its way.
+    for (const int words : { 0, 2000, 200000 }) {
+        const QString before = u"before "_s + QString::number(words);
+        view->setContent(
+            u"<title>"_s + before + u"</title><p>"_s + u"text "_s.repeated(words) + u"</p>"_s, 14, true);
+        ASSERT_TRUE(waitFor([&] { return page->title() == before; }));
+        const QString next = u"after "_s + QString::number(words);
+        view->setContent(u"<title>"_s + next + u"</title>"_s, 14, true);
+        ASSERT_TRUE(waitForLoad(*view, view->loadCount())) << next.toStdString();
+        EXPECT_EQ(page->title(), next);
+        EXPECT_EQ(page->renderProcessPid(), renderer) << next.toStdString();
+    }
+}
+
 namespace {
 
 class EmailHTMLViewTrustTest : public EmailHTMLViewTest {

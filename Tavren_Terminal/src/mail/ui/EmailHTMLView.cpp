@@ -28,10 +28,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// A scheme has to be known before the application object exists; static initialisation runs before main().
+// A scheme has to be known before the engine starts: static initialisation runs before main(), or when the
+// web-views plugin is loaded, before its first view makes a profile.  The pages carry one fixed host
+// (`tavren-mail://page/N`): all of a reader's pages are then one site, and each load reuses the renderer
+// process that shows the page before it.  Without a host every address was a site of its own, and every
+// message shown started a renderer process of its own.
 [[maybe_unused]] const bool schemeRegistered = [] {
     QWebEngineUrlScheme pageScheme(EmailHTMLView::scheme);
-    pageScheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    pageScheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     QWebEngineUrlScheme::registerScheme(pageScheme);
     return true;
 }();
@@ -233,6 +237,10 @@ EmailHTMLView::EmailHTMLView(QWidget* parent)
         emit certificateJudged(url, !refusal);
     });
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (std::exchange(navigationQueued_, false)) {
+            page_->load(pageUrl_);
+            return;
+        }
         // A new document starts at the engine's zoom again.
         view_->setZoomFactor(mailZoomFactor(fontSize_));
         finishedUrl_ = page_->url();
@@ -349,12 +357,19 @@ void EmailHTMLView::load()
 {
     ++loadCount_;
     remoteBlocked_ = false;
-    const QUrl url(QLatin1String(scheme) + u":page/"_s + QString::number(loadCount_));
+    const QUrl url(QLatin1String(scheme) + u"://page/"_s + QString::number(loadCount_));
     pageUrl_ = url;
     server_->setPage(url, wrapHTML(html_, forceLight_, look_).toUtf8());
     page_->setBackgroundColor(forceLight_ ? QColor(Qt::white) : QColor(Qt::transparent));
     page_->expect(url);
     view_->setZoomFactor(mailZoomFactor(fontSize_));
+    // In one renderer the engine reports overlapping loads as one, and loses the finish of a page started
+    // while the page before it still loads; so that page is stopped, and ours starts once it has finished.
+    if (page_->isLoading()) {
+        navigationQueued_ = true;
+        page_->triggerAction(QWebEnginePage::Stop);
+        return;
+    }
     page_->load(url);
 }
 

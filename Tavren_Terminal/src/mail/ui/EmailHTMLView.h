@@ -91,6 +91,7 @@ private:
     QSet<QString> judging_;
     bool remoteBlocked_ = false;
     bool reloadQueued_ = false;
+    bool navigationQueued_ = false;
 };
 
 } // namespace tavren
