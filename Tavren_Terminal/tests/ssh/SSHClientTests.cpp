@@ -43,6 +43,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A session that never reads and never ends by itself, but ends once its connection is gone: a command
+// without a terminal outlives its connection's process (`sleep 600` was left behind under load), so it
+// writes a dot a second and dies of the broken pipe.
+const QString idleSessionCommand = u"ForceCommand exec sh -c 'while sleep 1; do printf . || exit; done'"_s;
+
 // A turn never runs past the time asked for: settle(1) between sends stays short, or a test that fills the
 // line sends slower than the line drains.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000)
@@ -764,7 +769,7 @@ TEST_F(SSHClientTest, DisconnectByApplicationIsACleanEnd)
 // bound, the stall ends the connection as lost, and the worker stuck in its write lets go.
 TEST_F(SSHClientTest, ServerThatTakesNothingEndsAsALoss)
 {
-    ASSERT_TRUE(server.start({ u"ForceCommand exec sleep 600"_s }));
+    ASSERT_TRUE(server.start({ idleSessionCommand }));
     ManualScheduler scheduler;
     Probe probe;
     probe.client.setScheduler(scheduler);
@@ -798,7 +803,7 @@ TEST_F(SSHClientTest, ServerThatTakesNothingEndsAsALoss)
 // waits for its thread, so that the process's exit never tears OpenSSL down under it.
 TEST_F(SSHClientTest, TheApplicationsEndStopsLiveWorkersAndWaitsForThem)
 {
-    ASSERT_TRUE(server.start({ u"ForceCommand exec sleep 600"_s }));
+    ASSERT_TRUE(server.start({ idleSessionCommand }));
     Probe probe;
     connect(probe);
     ASSERT_TRUE(waitUntil([&] { return probe.client.isConnected(); })) << probe.text().toStdString();
