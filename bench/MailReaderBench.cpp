@@ -72,31 +72,47 @@ void BM_ReaderLoad(benchmark::State& state)
 }
 BENCHMARK(BM_ReaderLoad)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The floor's view: a plain engine view over a page of its own profile, which says when a load finished.
+struct FileView {
+    QWebEngineProfile profile;
+    QWebEnginePage page { &profile };
+    QWebEngineView view;
+    bool finished = false;
+
+    FileView()
+    {
+        view.setPage(&page);
+        view.resize(800, 600);
+        view.show();
+        QObject::connect(&page, &QWebEnginePage::loadFinished, [this](bool) { finished = true; });
+    }
+};
+
+// The wrapped page written where the file view loads it from.
+QString writePageFile(const QTemporaryDir& dir, const QString& html, int salt)
+{
+    const QString path = dir.filePath(u"page"_s + QString::number(salt) + u".html"_s);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(wrapHTML(html, true).toUtf8());
+    return path;
+}
+
 // The floor: the same wrapped page written to a file and loaded from there by the same engine.
 void BM_FileLoad(benchmark::State& state)
 {
     const qsizetype bytes = state.range(0) * 1024 * 1024;
     QTemporaryDir dir;
-    QWebEngineProfile profile;
-    QWebEnginePage page(&profile);
-    QWebEngineView view;
-    view.setPage(&page);
-    view.resize(800, 600);
-    view.show();
-    bool finished = false;
-    QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { finished = true; });
+    FileView file;
     int salt = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString path = dir.filePath(u"page"_s + QString::number(++salt) + u".html"_s);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(wrapHTML(pageOfSize(bytes, salt), true).toUtf8());
-        file.close();
-        finished = false;
+        ++salt;
+        const QString path = writePageFile(dir, pageOfSize(bytes, salt), salt);
+        file.finished = false;
         state.ResumeTiming();
-        page.load(QUrl::fromLocalFile(path));
-        spin([&] { return finished; });
+        file.page.load(QUrl::fromLocalFile(path));
+        spin([&] { return file.finished; });
     }
     state.SetBytesProcessed(state.iterations() * bytes);
 }
@@ -112,14 +128,7 @@ void BM_ReaderBesideFile(benchmark::State& state)
     EmailHTMLView reader;
     reader.resize(800, 600);
     reader.show();
-    QWebEngineProfile profile;
-    QWebEnginePage page(&profile);
-    QWebEngineView fileView;
-    fileView.setPage(&page);
-    fileView.resize(800, 600);
-    fileView.show();
-    bool fileFinished = false;
-    QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { fileFinished = true; });
+    FileView file;
     auto timed = [](const std::function<void()>& load, const std::function<bool()>& done) {
         QElapsedTimer timer;
         timer.start();
@@ -130,25 +139,21 @@ void BM_ReaderBesideFile(benchmark::State& state)
     // Each view's renderer is started before the first round.
     reader.setContent(u"<p>warm</p>"_s, 14, true);
     spin([&] { return reader.isLoaded(); });
-    page.setHtml(u"<p>warm</p>"_s);
-    spin([&] { return fileFinished; });
+    file.page.setHtml(u"<p>warm</p>"_s);
+    spin([&] { return file.finished; });
     // Counted across repetitions, so that the order alternates even at one round each.
     static int round = 0;
     double readerTotal = 0;
     double fileTotal = 0;
     for (auto _ : state) {
         const QString html = pageOfSize(bytes, ++round);
-        const QString path = dir.filePath(u"page"_s + QString::number(round) + u".html"_s);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(wrapHTML(html, true).toUtf8());
-        file.close();
+        const QString path = writePageFile(dir, html, round);
         auto readerLoad = [&] {
             return timed([&] { reader.setContent(html, 14, true); }, [&] { return reader.isLoaded(); });
         };
         auto fileLoad = [&] {
-            fileFinished = false;
-            return timed([&] { page.load(QUrl::fromLocalFile(path)); }, [&] { return fileFinished; });
+            file.finished = false;
+            return timed([&] { file.page.load(QUrl::fromLocalFile(path)); }, [&] { return file.finished; });
         };
         double readerMs = 0;
         double fileMs = 0;
