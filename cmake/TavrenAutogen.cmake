@@ -19,3 +19,52 @@ function(tavren_rerun_moc_on_new_files target)
     endif()
     set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS "${list_file}")
 endfunction()
+
+# moc reads every header that a class's header includes, to learn the macros they define, and looks for each
+# in the target's include folders.  None of the compiler's own headers (the standard library's, the C
+# library's) defines anything a moc output depends on, yet following them was two thirds of each moc run:
+# over the whole tree, every target's moc step cost eight minutes of processor, most of it in the standard
+# headers that Qt's include.  moc skips an include it cannot find, so a small wrapper takes the compiler's
+# implicit include folders off moc's search path; the outputs are the same, file for file.
+# TAVREN_MOC_ALL_HEADERS=ON gives moc every folder again.
+option(TAVREN_MOC_ALL_HEADERS "Let moc read the compiler's own headers too" OFF)
+function(tavren_moc_skips_compiler_headers)
+    if(TAVREN_MOC_ALL_HEADERS OR NOT TARGET Qt6::moc)
+        return()
+    endif()
+    get_target_property(moc Qt6::moc IMPORTED_LOCATION)
+    if(NOT moc)
+        get_target_property(moc Qt6::moc LOCATION)
+    endif()
+    set(skipped "")
+    foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+        string(APPEND skipped "    -I${dir}) continue ;;\n")
+    endforeach()
+    set(wrapper "${CMAKE_BINARY_DIR}/moc-without-compiler-headers")
+    file(CONFIGURE OUTPUT "${wrapper}" @ONLY CONTENT [=[#!/bin/sh
+# moc without the compiler's own include folders (cmake/TavrenAutogen.cmake).
+for arg do
+    shift
+    case "$arg" in
+@skipped@    esac
+    set -- "$@" "$arg"
+done
+exec "@moc@" "$@"
+]=])
+    file(CHMOD "${wrapper}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    tavren_use_moc_in_folder("${CMAKE_SOURCE_DIR}" "${wrapper}")
+endfunction()
+
+function(tavren_use_moc_in_folder folder moc)
+    get_directory_property(targets DIRECTORY "${folder}" BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(automoc ${target} AUTOMOC)
+        if(automoc)
+            set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE "${moc}")
+        endif()
+    endforeach()
+    get_directory_property(subfolders DIRECTORY "${folder}" SUBDIRECTORIES)
+    foreach(subfolder IN LISTS subfolders)
+        tavren_use_moc_in_folder("${subfolder}" "${moc}")
+    endforeach()
+endfunction()
