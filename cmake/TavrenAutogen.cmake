@@ -26,10 +26,15 @@ endfunction()
 # over the whole tree, every target's moc step cost eight minutes of processor, most of it in the standard
 # headers that Qt's include.  moc skips an include it cannot find, so a small wrapper takes the compiler's
 # implicit include folders off moc's search path; the outputs are the same, file for file.
-# TAVREN_MOC_ALL_HEADERS=ON gives moc every folder again.
+# TAVREN_MOC_ALL_HEADERS=ON gives moc every folder again.  Called once every target is known; it also turns
+# the moc step off for targets that have nothing for moc (tavren_target_has_moc_classes).
 option(TAVREN_MOC_ALL_HEADERS "Let moc read the compiler's own headers too" OFF)
-function(tavren_moc_skips_compiler_headers)
-    if(TAVREN_MOC_ALL_HEADERS OR NOT TARGET Qt6::moc)
+function(tavren_fit_moc_steps)
+    if(NOT TARGET Qt6::moc)
+        return()
+    endif()
+    if(TAVREN_MOC_ALL_HEADERS)
+        tavren_use_moc_in_folder("${CMAKE_SOURCE_DIR}" "")
         return()
     endif()
     get_target_property(moc Qt6::moc IMPORTED_LOCATION)
@@ -59,12 +64,52 @@ function(tavren_use_moc_in_folder folder moc)
     get_directory_property(targets DIRECTORY "${folder}" BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)
         get_target_property(automoc ${target} AUTOMOC)
-        if(automoc)
-            set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE "${moc}")
+        if(NOT automoc)
+            continue()
+        endif()
+        tavren_target_has_moc_classes(${target} has_classes)
+        if(has_classes)
+            if(moc)
+                set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE "${moc}")
+            endif()
+        else()
+            set_target_properties(${target} PROPERTIES AUTOMOC OFF)
         endif()
     endforeach()
     get_directory_property(subfolders DIRECTORY "${folder}" SUBDIRECTORIES)
     foreach(subfolder IN LISTS subfolders)
         tavren_use_moc_in_folder("${subfolder}" "${moc}")
+    endforeach()
+endfunction()
+
+# Whether any file that AUTOMOC would read for TARGET (its sources, and the header beside each source of the
+# same name) names one of moc's macros.  Most test programs have none, and a moc step that finds nothing
+# still starts five processes (a second of processor a program, a hundred and seventy programs); such a
+# target is built without one.  Read when CMake configures: a test file that gains its first Q_OBJECT
+# after that needs `cmake BUILD` once, or its class links without its meta-object code.
+function(tavren_target_has_moc_classes target out)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(${out} FALSE PARENT_SCOPE)
+    foreach(source IN LISTS sources)
+        if(source MATCHES "^\\$<")
+            set(${out} TRUE PARENT_SCOPE)  # known only at generation: let moc look
+            return()
+        endif()
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE path)
+        set(candidates "${path}")
+        if(path MATCHES "^(.*)\\.(cpp|cxx|cc)$")
+            list(APPEND candidates "${CMAKE_MATCH_1}.h" "${CMAKE_MATCH_1}_p.h")
+        endif()
+        foreach(candidate IN LISTS candidates)
+            if(EXISTS "${candidate}")
+                file(STRINGS "${candidate}" hits LIMIT_COUNT 1
+                    REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA")
+                if(hits)
+                    set(${out} TRUE PARENT_SCOPE)
+                    return()
+                endif()
+            endif()
+        endforeach()
     endforeach()
 endfunction()
