@@ -46,7 +46,7 @@ endfunction()
 # macro one file defines for itself) opt out by the source property SKIP_UNITY_BUILD_INCLUSION, a whole
 # program by tavren_add_gtest's NO_UNITY; TAVREN_UNITY_TESTS=OFF turns it off for a build folder.
 option(TAVREN_UNITY_TESTS "Compile each test program's files in batches" ON)
-set(TAVREN_UNITY_TEST_BATCH 4 CACHE STRING "How many of a test program's files make one unit")
+set(TAVREN_UNITY_TEST_BATCH 8 CACHE STRING "How many of a test program's files make one unit")
 function(tavren_unity_test target)
     if(TAVREN_UNITY_TESTS)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVREN_UNITY_TEST_BATCH})

@@ -14,7 +14,6 @@ using DataStatus = ZmodemFrameDecoder::DataResult::Status;
 
 namespace {
 
-const Bytes hexLead = { '*', '*', 0x18, 'B' };
 const Bytes trailer = { 0x0D, 0x8A, 0x11 };
 
 struct Scan {

@@ -9,8 +9,6 @@ using namespace tavren::test;
 
 namespace {
 
-const Bytes hexLead = { '*', '*', 0x18, 'B' };
-
 ZmodemHeader header(ZFrameType type, std::array<uint8_t, 4> data = {})
 {
     return ZmodemHeader(type, data, ZHeaderEncoding::ZHEX);

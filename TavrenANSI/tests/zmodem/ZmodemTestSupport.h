@@ -11,6 +11,9 @@ namespace tavren::test {
 
 using Bytes = std::vector<uint8_t>;
 
+// What every hex header starts with: ZPAD ZPAD ZDLE 'B'.
+inline const Bytes hexLead = { '*', '*', 0x18, 'B' };
+
 inline Bytes bytes(std::string_view text)
 {
     return Bytes(text.begin(), text.end());

@@ -207,7 +207,7 @@ using ManualScheduler = tavren::ManualScheduler;
 
 // Settings files, keyring stores and fakes for one application state, which a test can make again to play a
 // restart on the same files.
-class AppStateFixture : public testing::Test {
+class AppStateFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -34,7 +34,7 @@ inline Favorite boardFavorite(const QString& host = "bbs.example", qint64 port =
 }
 
 // A chat session on a scripted transport, with time stepped by hand and settings in a private file.
-class ChatSessionTest : public testing::Test {
+class ChatSessionTest : public ::testing::Test {
 protected:
     ChatSessionTest() { makeSession(); }
 

@@ -4,6 +4,7 @@
 #include "chat/ui/ChatPicturePreparer.h"
 #include "chat/ui/HeifLibrary.h"
 
+#include "PictureTools.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -23,32 +24,13 @@
 namespace tavren {
 namespace {
 
-// Debian's ImageMagick by its full path: a `convert` earlier in PATH may be a wrapper of some other program.
-const char* const convert = "/usr/bin/convert";
-const char* const identify = "/usr/bin/identify";
-
-bool haveTool(const char* name)
-{
-    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
-}
-
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+using namespace test;
 
 // A landscape picture, blue with a red square in its stored top-left corner.
 void makePicture(const QString& path, int width, int height)
 {
     const int square = std::min(width, height) / 4;
-    run(convert,
+    toolOutput(convert,
         { "-size", QString("%1x%2").arg(width).arg(height), "xc:blue", "-fill", "red", "-draw",
             QString("rectangle 0,0 %1,%1").arg(square), path });
 }
@@ -141,10 +123,10 @@ TEST(ChatAttachment, SidewaysCameraPhotoBecomesUprightScaledAndWithoutPosition)
         GTEST_SKIP() << "needs ImageMagick and exiftool";
     const QString input = inTemporaryDirectory("camera.JPG");
     makePicture(input, 3000, 2000);
-    run("exiftool",
+    toolOutput("exiftool",
         { "-q", "-overwrite_original", "-Orientation#=6", "-GPSLatitude=51.5", "-GPSLatitudeRef=N",
             "-GPSLongitude=0.12", "-GPSLongitudeRef=W", input });
-    ASSERT_FALSE(run("exiftool", { "-s3", "-GPSLatitude", input }).isEmpty());
+    ASSERT_FALSE(toolOutput("exiftool", { "-s3", "-GPSLatitude", input }).isEmpty());
 
     const QString result = ChatAttachment::prepareImage(input, true);
     EXPECT_EQ(QFileInfo(result).fileName(), "camera-shared.jpg");
@@ -155,8 +137,8 @@ TEST(ChatAttachment, SidewaysCameraPhotoBecomesUprightScaledAndWithoutPosition)
     // Orientation 6 turns the stored top-left corner to the top right.
     EXPECT_TRUE(isRed(image.pixel(image.width() - 20, 20)));
     EXPECT_FALSE(isRed(image.pixel(20, 20)));
-    EXPECT_EQ(run("exiftool", { "-s3", "-GPSLatitude", "-GPSPosition", result }), "");
-    EXPECT_NEAR(run(identify, { "-format", "%Q", result }).toInt(), 85, 2);
+    EXPECT_EQ(toolOutput("exiftool", { "-s3", "-GPSLatitude", "-GPSPosition", result }), "");
+    EXPECT_NEAR(toolOutput(identify, { "-format", "%Q", result }).toInt(), 85, 2);
     QFile::remove(result);
 }
 
@@ -259,7 +241,7 @@ TEST(ChatAttachment, HeicBecomesAnUprightJpegWithOrWithoutTheFlag)
     const QString png = inTemporaryDirectory("source.png");
     makePicture(png, 2400, 1600);
     const QString heic = inTemporaryDirectory("IMG_3.HEIC");
-    run("heif-enc", { "-q", "60", "-o", heic, png });
+    toolOutput("heif-enc", { "-q", "60", "-o", heic, png });
     const QString converted = ChatAttachment::prepareImage(heic, true);
     EXPECT_EQ(QFileInfo(converted).fileName(), "IMG_3.jpg");
     EXPECT_EQ(QImageReader(converted).format(), "jpeg");

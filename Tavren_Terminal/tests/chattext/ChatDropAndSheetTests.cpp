@@ -1,5 +1,6 @@
 // The drop area with real pictures (ImageMagick and heif-enc make them) and the new-message sheet over a
 // chat session fed by the scripted transport.
+#include "PictureTools.h"
 #include "ScriptedTransport.h"
 
 #include "chat/ChatSession.h"
@@ -31,23 +32,7 @@
 namespace tavren {
 namespace {
 
-const char* const convert = "/usr/bin/convert";
-
-bool haveTool(const char* name)
-{
-    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
-}
-
-bool run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    const bool ok = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-    if (!ok)
-        ADD_FAILURE() << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-    return ok;
-}
+using namespace test;
 
 QByteArray digest(const QString& path)
 {
@@ -74,7 +59,7 @@ protected:
     QString make(const QString& name, const QString& picture = "xc:blue", QSize size = { 64, 48 })
     {
         const QString path = QDir(sources.path()).filePath(name);
-        run(convert, { "-size", QString("%1x%2").arg(size.width()).arg(size.height()), picture, path });
+        runTool(convert, { "-size", QString("%1x%2").arg(size.width()).arg(size.height()), picture, path });
         return path;
     }
 
@@ -111,7 +96,7 @@ TEST_F(DropTest, HeicBecomesAnUprightJpegOfTheSameName)
         GTEST_SKIP() << "needs ImageMagick and heif-enc";
     const QString png = make("big.png", "gradient:red-blue", { 3000, 1000 });
     const QString heic = QDir(sources.path()).filePath("IMG_7.HEIC");
-    if (!run("heif-enc", { "-q", "50", "-o", heic, png }))
+    if (!runTool("heif-enc", { "-q", "50", "-o", heic, png }))
         GTEST_SKIP() << "heif-enc could not encode here";
     ASSERT_TRUE(view.receive({ QUrl::fromLocalFile(heic) }));
     ASSERT_TRUE(settleLonger([&] { return dropped.size() == 1; }));

@@ -9,10 +9,14 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <memory>
 
 namespace tavren {
+
+// The board the push and status tests register and count for.
+inline const QUuid testBoardID = QUuid::fromString(QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"));
 
 // Waits for the event loop to make `condition` true; the limit only keeps a broken test from hanging.
 template <typename Condition> bool waitUntil(Condition condition, int limitMs = 20'000)

@@ -13,7 +13,6 @@
 namespace tavren {
 namespace {
 
-const QUuid boardID = QUuid::fromString(QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"));
 const QString boardText = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
 const QByteArray token = QByteArray::fromHex("00ab10ff");
 const PushStore::Device storedDevice { "d1", "s1", "0000", "production" };
@@ -26,7 +25,7 @@ QJsonArray reply(int status, const QJsonValue& body = QJsonValue::Null)
 Favorite tlsBoard(std::optional<QString> user = QString("Alice"))
 {
     Favorite favorite;
-    favorite.id = boardID;
+    favorite.id = testBoardID;
     favorite.name = "Retro BBS";
     favorite.host = "bbs.example";
     favorite.port = 992;
@@ -118,17 +117,17 @@ TEST_F(PushRegistrarTest, RejectedDeviceWipesTheStoreAndRegistersAnew)
         { "POST /v1/devices",
             QJsonArray { reply(201, QJsonObject { { "device", "d2" }, { "secret", "s2" } }) } } }));
     PushStore::saveDevice(storedDevice);
-    PushStore::save({ "h1", "k", boardID, "Retro BBS", std::nullopt });
+    PushStore::save({ "h1", "k", testBoardID, "Retro BBS", std::nullopt });
     PushStore::setSoundName("wing-flap");
-    PushStore::setUnread(3, boardID);
-    PushStore::markSeen(4, boardID);
+    PushStore::setUnread(3, testBoardID);
+    PushStore::markSeen(4, testBoardID);
     registrar_->didRegisterForRemoteNotifications(token);
     ASSERT_TRUE(settle());
     EXPECT_EQ(relay_->requests().size(), 2);
-    EXPECT_FALSE(PushStore::board(boardID));
+    EXPECT_FALSE(PushStore::board(testBoardID));
     EXPECT_FALSE(PushStore::read("sound"));
     EXPECT_FALSE(PushStore::read("unread"));
-    EXPECT_EQ(PushStore::lastSeen(boardID), 0);
+    EXPECT_EQ(PushStore::lastSeen(testBoardID), 0);
     EXPECT_EQ(PushStore::device(), (PushStore::Device { "d2", "s2", "00ab10ff", "production" }));
 }
 
@@ -141,7 +140,7 @@ TEST_F(PushRegistrarTest, BoardGetsOneHandleAndAKeyThenItsPayloadComesFromTheRec
     ASSERT_TRUE(settle());
 
     EXPECT_FALSE(registrar_->registrationPayload(tlsBoard()));
-    EXPECT_TRUE(registrar_->isWorking(boardID));
+    EXPECT_TRUE(registrar_->isWorking(testBoardID));
     EXPECT_FALSE(registrar_->registrationPayload(tlsBoard())) << "in flight: nothing, and no second request";
     ASSERT_TRUE(settle());
     const QList<FakeRelay::Request> requests = relay_->requests();
@@ -150,14 +149,14 @@ TEST_F(PushRegistrarTest, BoardGetsOneHandleAndAKeyThenItsPayloadComesFromTheRec
     EXPECT_EQ(requests[0].authorization, "Bearer d1.s1");
     EXPECT_FALSE(requests[0].body);
 
-    const std::optional<PushStore::Board> record = PushStore::board(boardID);
+    const std::optional<PushStore::Board> record = PushStore::board(testBoardID);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->handle, "h7");
     EXPECT_EQ(record->key.size(), 44);
     EXPECT_EQ(QByteArray::fromBase64(record->key.toLatin1()).size(), 32);
     EXPECT_EQ(record->name, "Retro BBS");
     EXPECT_EQ(record->user, QStringLiteral("Alice"));
-    ASSERT_TRUE(waitUntil([&] { return !registrar_->isWorking(boardID); }));
+    ASSERT_TRUE(waitUntil([&] { return !registrar_->isWorking(testBoardID); }));
     // The same user in other letter case is still the record's user.
     EXPECT_EQ(registrar_->registrationPayload(tlsBoard(QString("alice"))),
         (QJsonObject { { "handle", "h7" }, { "key", record->key } }));
@@ -168,15 +167,15 @@ TEST_F(PushRegistrarTest, AnotherUserDropsTheOldHandleAndSeenIdsAndAsksForANewOn
     ASSERT_NO_FATAL_FAILURE(start({ { "DELETE /v1/handles/h1", QJsonArray { reply(204) } },
         { "POST /v1/handles", QJsonArray { reply(201, QJsonObject { { "handle", "h2" } }) } } }));
     PushStore::saveDevice({ "d1", "s1", "00ab10ff", "production" });
-    PushStore::save({ "h1", "k", boardID, "Retro BBS", QString("Alice") });
-    PushStore::markSeen(40, boardID);
+    PushStore::save({ "h1", "k", testBoardID, "Retro BBS", QString("Alice") });
+    PushStore::markSeen(40, testBoardID);
     defaults().setValue("chatNotifySeen_" + boardText, 40);
     registrar_->didRegisterForRemoteNotifications(token);
     ASSERT_TRUE(settle());
 
     EXPECT_FALSE(registrar_->registrationPayload(tlsBoard(std::nullopt)));
     EXPECT_FALSE(defaults().contains("chatNotifySeen_" + boardText));
-    EXPECT_EQ(PushStore::lastSeen(boardID), 0);
+    EXPECT_EQ(PushStore::lastSeen(testBoardID), 0);
     ASSERT_TRUE(settle());
     ASSERT_TRUE(waitUntil([&] { return relay_->requests().size() == 2; }));
     QStringList seen;
@@ -184,8 +183,8 @@ TEST_F(PushRegistrarTest, AnotherUserDropsTheOldHandleAndSeenIdsAndAsksForANewOn
         seen << each.method + " " + each.path;
     seen.sort();
     EXPECT_EQ(seen, (QStringList { "DELETE /v1/handles/h1", "POST /v1/handles" }));
-    EXPECT_EQ(PushStore::board(boardID)->handle, "h2");
-    EXPECT_EQ(PushStore::board(boardID)->user, std::nullopt);
+    EXPECT_EQ(PushStore::board(testBoardID)->handle, "h2");
+    EXPECT_EQ(PushStore::board(testBoardID)->user, std::nullopt);
 }
 
 TEST_F(PushRegistrarTest, NoPayloadAndNoRegistrationWhenOffMutedOrPlainTelnet)
@@ -194,7 +193,7 @@ TEST_F(PushRegistrarTest, NoPayloadAndNoRegistrationWhenOffMutedOrPlainTelnet)
     PushStore::saveDevice({ "d1", "s1", "00ab10ff", "production" });
     registrar_->didRegisterForRemoteNotifications(token);
     ASSERT_TRUE(settle());
-    PushStore::save({ "h1", "k", boardID, "Retro BBS", QString("Alice") });
+    PushStore::save({ "h1", "k", testBoardID, "Retro BBS", QString("Alice") });
 
     Favorite plain = tlsBoard();
     plain.usesTLS = false;
@@ -204,10 +203,10 @@ TEST_F(PushRegistrarTest, NoPayloadAndNoRegistrationWhenOffMutedOrPlainTelnet)
              std::pair { "mutedBoardIDs", QVariant(boardText) } }) {
         defaults().setValue(key, value);
         EXPECT_FALSE(registrar_->registrationPayload(tlsBoard())) << key;
-        EXPECT_FALSE(registrar_->isWorking(boardID));
+        EXPECT_FALSE(registrar_->isWorking(testBoardID));
         defaults().remove(key);
     }
-    EXPECT_TRUE(PushStore::board(boardID)) << "the record stays";
+    EXPECT_TRUE(PushStore::board(testBoardID)) << "the record stays";
     EXPECT_TRUE(registrar_->registrationPayload(tlsBoard()));
     EXPECT_TRUE(relay_->requests().isEmpty());
 }
@@ -219,8 +218,9 @@ TEST_F(PushRegistrarTest, HandleNeedingADeviceWhileOneIsBeingRegisteredEndsWitho
     registrar_->didRegisterForRemoteNotifications(token);
     // The device registration starts on the next turn of the loop; the handle's starts after it.
     EXPECT_FALSE(registrar_->registrationPayload(tlsBoard()));
-    ASSERT_TRUE(waitUntil([&] { return !registrar_->isWorking(boardID) && !registrar_->isRegistering(); }));
-    EXPECT_FALSE(PushStore::board(boardID));
+    ASSERT_TRUE(
+        waitUntil([&] { return !registrar_->isWorking(testBoardID) && !registrar_->isRegistering(); }));
+    EXPECT_FALSE(PushStore::board(testBoardID));
     EXPECT_TRUE(PushStore::device());
     EXPECT_EQ(relay_->requests().size(), 1);
 }
@@ -275,23 +275,23 @@ namespace {
 TEST_F(PushRegistrarTest, ForgettingABoardDropsItsRecordAndItsHandle)
 {
     ASSERT_NO_FATAL_FAILURE(start({ { "DELETE /v1/handles/h1", QJsonArray { reply(204) } } }));
-    PushStore::save({ "h1", "k", boardID, "Retro BBS", std::nullopt });
+    PushStore::save({ "h1", "k", testBoardID, "Retro BBS", std::nullopt });
     PushStore::write(
         PushStore::boardAccount(QUuid::fromString(QStringLiteral("7C9E6679-7425-40DE-944B-E07FC1F90AE7"))),
         QByteArray("{}"));
 
-    registrar_->forgetBoard(boardID);
-    EXPECT_FALSE(PushStore::board(boardID));
+    registrar_->forgetBoard(testBoardID);
+    EXPECT_FALSE(PushStore::board(testBoardID));
     QCoreApplication::processEvents();
     EXPECT_TRUE(relay_->requests().isEmpty()) << "without a device there is nobody to ask";
 
     PushStore::saveDevice(storedDevice);
-    PushStore::save({ "h1", "k", boardID, "Retro BBS", std::nullopt });
+    PushStore::save({ "h1", "k", testBoardID, "Retro BBS", std::nullopt });
     registrar_->forgetBoard(tlsBoard());
     ASSERT_TRUE(waitUntil([&] { return relay_->requests().size() == 1; }));
     EXPECT_EQ(relay_->requests()[0].method, "DELETE");
     EXPECT_EQ(relay_->requests()[0].authorization, "Bearer d1.s1");
-    EXPECT_FALSE(PushStore::board(boardID));
+    EXPECT_FALSE(PushStore::board(testBoardID));
 
     // A record that does not decode goes too, with nothing to drop at the relay.
     const QUuid other = QUuid::fromString(QStringLiteral("7C9E6679-7425-40DE-944B-E07FC1F90AE7"));

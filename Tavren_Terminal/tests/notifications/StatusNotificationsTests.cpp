@@ -13,8 +13,6 @@
 namespace tavren {
 namespace {
 
-const QUuid boardID = QUuid::fromString(QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"));
-
 // The status exchange's view of the notifier and the registrar.
 class StatusNotificationsTest : public testing::Test, protected NotificationFixture {
 protected:
@@ -23,7 +21,7 @@ protected:
         , registrar_(PushRegistrar::Services { &defaults(), {}, QUrl(), std::nullopt })
         , services_(notifier_, registrar_)
     {
-        favorite_.id = boardID;
+        favorite_.id = testBoardID;
         favorite_.name = "Retro BBS";
         favorite_.usesTLS = true;
     }
@@ -40,8 +38,8 @@ TEST_F(StatusNotificationsTest, UnreadCountsReachTheNotifierAndThePushStore)
 {
     services_.setUnreadChat(favorite_, 4);
     services_.updateDockBadge();
-    EXPECT_EQ(notifier_.unread().value(boardID), 4);
-    EXPECT_EQ(PushStore::unreadCounts().value(boardID), 4);
+    EXPECT_EQ(notifier_.unread().value(testBoardID), 4);
+    EXPECT_EQ(PushStore::unreadCounts().value(testBoardID), 4);
     EXPECT_EQ(badge_.labels.last(), QStringLiteral("4"));
     services_.notifyChatMessage({ { "id", 3 }, { "from", "a" }, { "room", "r" } }, favorite_);
     ASSERT_EQ(center_.shown.size(), 1);
@@ -50,7 +48,7 @@ TEST_F(StatusNotificationsTest, UnreadCountsReachTheNotifierAndThePushStore)
 
 TEST_F(StatusNotificationsTest, PushGoesIntoTheStatusRequestOnlyOverTLS)
 {
-    PushStore::save({ "h1", "a2V5", boardID, "Retro BBS", std::nullopt });
+    PushStore::save({ "h1", "a2V5", testBoardID, "Retro BBS", std::nullopt });
     const auto request = [this] {
         return QJsonDocument::fromJson(StatusProbe::requestLine("u", "p", std::nullopt, std::nullopt,
                                            services_.registrationPayload(favorite_)))
