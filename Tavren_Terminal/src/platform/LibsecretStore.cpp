@@ -1,5 +1,5 @@
 // libsecret (through GLib) first: Qt's keyword macros must not be defined while GLib's headers are read.
-#include <libsecret/secret.h>
+#include "platform/LibsecretLibrary.h"
 
 #include "platform/LibsecretStore.h"
 
@@ -16,25 +16,36 @@ namespace tavren {
 
 namespace {
 
+// The deleters hold the library whose calls made what they free.
 struct ObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
+    const LibsecretLibrary* library = nullptr;
+    void operator()(gpointer object) const { library->objectUnref(object); }
 };
 template <typename T> using GObjectPtr = std::unique_ptr<T, ObjectUnref>;
 
 struct HashTableUnref {
-    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+    const LibsecretLibrary* library = nullptr;
+    void operator()(GHashTable* table) const { library->hashTableUnref(table); }
 };
 using HashTablePtr = std::unique_ptr<GHashTable, HashTableUnref>;
 
 struct ValueUnref {
-    void operator()(SecretValue* value) const { secret_value_unref(value); }
+    const LibsecretLibrary* library = nullptr;
+    void operator()(SecretValue* value) const { library->valueUnref(value); }
 };
 using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
 
 struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
+    const LibsecretLibrary* library = nullptr;
+    void operator()(GError* error) const { library->errorFree(error); }
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+struct StringFree {
+    const LibsecretLibrary* library = nullptr;
+    void operator()(gchar* text) const { library->freeMemory(text); }
+};
+using StringPtr = std::unique_ptr<gchar, StringFree>;
 
 // Every call of a store goes through one connection at a time: libsecret's synchronous calls each spin a
 // private main context, and holding them apart keeps their D-Bus replies apart as well.
@@ -58,24 +69,16 @@ const SecretSchema* schema()
     return &value;
 }
 
-SecretStatus statusOf(const GError* error)
+void logFailure(const char* what, const char* why)
 {
-    if (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED)
-        return SecretStatus::Unavailable;
-    if (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR)
-        return SecretStatus::Unavailable;
-    return SecretStatus::Failed;
+    Log::debug([&] { return std::string("[SecretStore] ") + what + ": " + why; });
 }
 
-SecretStatus failure(const char* what, GError* raw)
+// Without the library there is no keyring to talk to, as without a Secret Service on the bus.
+SecretStatus libraryMissing()
 {
-    ErrorPtr error(raw);
-    const SecretStatus status = error ? statusOf(error.get()) : SecretStatus::Unavailable;
-    Log::debug([&] {
-        return std::string("[SecretStore] ") + what + ": "
-            + (error ? error->message : "no default collection");
-    });
-    return status;
+    logFailure("No Secret Service", "libsecret could not be loaded, so the keyring is unavailable.");
+    return SecretStatus::Unavailable;
 }
 
 // The attribute values must outlive the table, which only points at them.
@@ -87,11 +90,11 @@ public:
         return *this;
     }
 
-    HashTablePtr table() const
+    HashTablePtr table(const LibsecretLibrary& library) const
     {
-        HashTablePtr made(g_hash_table_new(g_str_hash, g_str_equal));
+        HashTablePtr made(library.hashTableNew(library.strHash, library.strEqual), { &library });
         for (const auto& [name, value] : values_)
-            g_hash_table_insert(made.get(), const_cast<char*>(name), const_cast<char*>(value.c_str()));
+            library.hashTableInsert(made.get(), const_cast<char*>(name), const_cast<char*>(value.c_str()));
         return made;
     }
 
@@ -118,46 +121,6 @@ Attributes attributesOf(
     return attributes;
 }
 
-ValuePtr valueOf(const QByteArray& secret)
-{
-    // Text stays text for other keyring tools; anything else is marked as bytes.
-    const bool text = QString::fromUtf8(secret).toUtf8() == secret;
-    return ValuePtr(secret_value_new(
-        secret.constData(), secret.size(), text ? "text/plain" : "application/octet-stream"));
-}
-
-QString attribute(GHashTable* attributes, const char* name, bool* present = nullptr)
-{
-    const auto* value = static_cast<const char*>(g_hash_table_lookup(attributes, name));
-    if (present)
-        *present = value != nullptr;
-    return value ? QString::fromUtf8(value) : QString();
-}
-
-// Our item from libsecret's (whose C type is ::SecretItem).
-SecretItem itemOf(::SecretItem* raw, bool withSecret)
-{
-    SecretItem item;
-    HashTablePtr attributes(secret_item_get_attributes(raw));
-    item.service = attribute(attributes.get(), "service");
-    item.account = attribute(attributes.get(), "account");
-    bool hasDescription = false;
-    const QString description = attribute(attributes.get(), "description", &hasDescription);
-    if (hasDescription)
-        item.description = description;
-    std::unique_ptr<gchar, decltype(&g_free)> label(secret_item_get_label(raw), &g_free);
-    if (label && *label.get())
-        item.label = QString::fromUtf8(label.get());
-    if (withSecret) {
-        if (ValuePtr value { secret_item_get_secret(raw) }) {
-            gsize length = 0;
-            const gchar* bytes = secret_value_get(value.get(), &length);
-            item.secret = QByteArray(bytes, static_cast<qsizetype>(length));
-        }
-    }
-    return item;
-}
-
 struct Connection {
     SecretStatus status = SecretStatus::Unavailable;
     GObjectPtr<SecretService> service;
@@ -166,31 +129,129 @@ struct Connection {
 
 enum class Unlocking { ask, never };
 
-// The session's Secret Service and its default collection, unlocked; with `Unlocking::never` a locked
-// collection is Unavailable and nobody is asked.
-Connection openDefaultCollection(Unlocking unlocking = Unlocking::ask)
+struct Search {
+    SecretStatus status = SecretStatus::Ok;
+    std::vector<GObjectPtr<::SecretItem>> items;
+};
+
+// The default collection through the calls of one opened library.
+class Keyring {
+public:
+    explicit Keyring(const LibsecretLibrary& library)
+        : library_(library)
+    {
+    }
+
+    // The session's Secret Service and its default collection, unlocked; with `Unlocking::never` a locked
+    // collection is Unavailable and nobody is asked.
+    Connection openDefaultCollection(Unlocking unlocking = Unlocking::ask) const;
+    Search search(const Connection& connection, const Attributes& attributes, bool loadSecrets,
+        Unlocking unlocking = Unlocking::ask) const;
+    // The default collection's items that match, with the collection kept open in `connection` while they
+    // are used: NotFound when there are none, or the failure of reaching the keyring.
+    Search matchingItems(const Attributes& attributes, bool loadSecrets, Connection& connection) const;
+    SecretStatus replace(
+        ::SecretItem* item, const SecretAttributes& attributes, const QString& service) const;
+    SecretStatus create(const Connection& connection, const SecretItem& item) const;
+    SecretStatus remove(::SecretItem* item) const;
+    bool isLocked(::SecretItem* item) const { return library_.itemGetLocked(item); }
+    // Our item from libsecret's (whose C type is ::SecretItem).
+    SecretItem itemOf(::SecretItem* raw, bool withSecret) const;
+
+private:
+    SecretStatus statusOf(const GError* error) const;
+    SecretStatus failure(const char* what, GError* raw) const;
+    ValuePtr valueOf(const QByteArray& secret) const;
+    QString attribute(GHashTable* attributes, const char* name, bool* present = nullptr) const;
+    template <typename T> GObjectPtr<T> owned(T* object) const
+    {
+        return GObjectPtr<T>(object, { &library_ });
+    }
+
+    const LibsecretLibrary& library_;
+};
+
+SecretStatus Keyring::statusOf(const GError* error) const
 {
-    Connection connection;
+    if (error->domain == library_.secretErrorQuark() && error->code == SECRET_ERROR_IS_LOCKED)
+        return SecretStatus::Unavailable;
+    if (error->domain == library_.dbusErrorQuark() || error->domain == library_.ioErrorQuark())
+        return SecretStatus::Unavailable;
+    return SecretStatus::Failed;
+}
+
+SecretStatus Keyring::failure(const char* what, GError* raw) const
+{
+    ErrorPtr error(raw, { &library_ });
+    const SecretStatus status = error ? statusOf(error.get()) : SecretStatus::Unavailable;
+    logFailure(what, error ? error->message : "no default collection");
+    return status;
+}
+
+ValuePtr Keyring::valueOf(const QByteArray& secret) const
+{
+    // Text stays text for other keyring tools; anything else is marked as bytes.
+    const bool text = QString::fromUtf8(secret).toUtf8() == secret;
+    return ValuePtr(library_.valueNew(
+                        secret.constData(), secret.size(), text ? "text/plain" : "application/octet-stream"),
+        { &library_ });
+}
+
+QString Keyring::attribute(GHashTable* attributes, const char* name, bool* present) const
+{
+    const auto* value = static_cast<const char*>(library_.hashTableLookup(attributes, name));
+    if (present)
+        *present = value != nullptr;
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+SecretItem Keyring::itemOf(::SecretItem* raw, bool withSecret) const
+{
+    SecretItem item;
+    HashTablePtr attributes(library_.itemGetAttributes(raw), { &library_ });
+    item.service = attribute(attributes.get(), "service");
+    item.account = attribute(attributes.get(), "account");
+    bool hasDescription = false;
+    const QString description = attribute(attributes.get(), "description", &hasDescription);
+    if (hasDescription)
+        item.description = description;
+    const StringPtr label(library_.itemGetLabel(raw), { &library_ });
+    if (label && *label.get())
+        item.label = QString::fromUtf8(label.get());
+    if (withSecret) {
+        if (ValuePtr value { library_.itemGetSecret(raw), { &library_ } }) {
+            gsize length = 0;
+            const gchar* bytes = library_.valueGet(value.get(), &length);
+            item.secret = QByteArray(bytes, static_cast<qsizetype>(length));
+        }
+    }
+    return item;
+}
+
+Connection Keyring::openDefaultCollection(Unlocking unlocking) const
+{
+    Connection connection { SecretStatus::Unavailable, owned<SecretService>(nullptr),
+        owned<SecretCollection>(nullptr) };
     GError* error = nullptr;
-    connection.service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+    connection.service.reset(library_.serviceGetSync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
     if (!connection.service) {
         connection.status = failure("No Secret Service", error);
         return connection;
     }
-    connection.collection.reset(secret_collection_for_alias_sync(
+    connection.collection.reset(library_.collectionForAliasSync(
         connection.service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
     if (!connection.collection) {
         connection.status = failure("No default collection", error);
         return connection;
     }
-    if (secret_collection_get_locked(connection.collection.get())) {
+    if (library_.collectionGetLocked(connection.collection.get())) {
         if (unlocking == Unlocking::never)
             return connection;
-        GList* objects = g_list_append(nullptr, connection.collection.get());
+        GList* objects = library_.listAppend(nullptr, connection.collection.get());
         const gint unlocked
-            = secret_service_unlock_sync(connection.service.get(), objects, nullptr, nullptr, &error);
-        g_list_free(objects);
-        if (unlocked < 1 || secret_collection_get_locked(connection.collection.get())) {
+            = library_.serviceUnlockSync(connection.service.get(), objects, nullptr, nullptr, &error);
+        library_.listFree(objects);
+        if (unlocked < 1 || library_.collectionGetLocked(connection.collection.get())) {
             connection.status = error ? failure("Unlock failed", error) : SecretStatus::Unavailable;
             return connection;
         }
@@ -199,52 +260,29 @@ Connection openDefaultCollection(Unlocking unlocking = Unlocking::ask)
     return connection;
 }
 
-struct Search {
-    SecretStatus status = SecretStatus::Ok;
-    std::vector<GObjectPtr<::SecretItem>> items;
-};
-
-Search search(const Connection& connection, const Attributes& attributes, bool loadSecrets,
-    Unlocking unlocking = Unlocking::ask)
+Search Keyring::search(
+    const Connection& connection, const Attributes& attributes, bool loadSecrets, Unlocking unlocking) const
 {
     Search result;
-    const HashTablePtr table = attributes.table();
+    const HashTablePtr table = attributes.table(library_);
     const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL
         | (unlocking == Unlocking::ask ? SECRET_SEARCH_UNLOCK : 0)
         | (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
     GError* error = nullptr;
-    GList* found = secret_collection_search_sync(
+    GList* found = library_.collectionSearchSync(
         connection.collection.get(), schema(), table.get(), flags, nullptr, &error);
     if (error) {
-        g_list_free_full(found, g_object_unref);
+        library_.listFreeFull(found, library_.objectUnref);
         result.status = failure("Search failed", error);
         return result;
     }
     for (GList* each = found; each; each = each->next)
-        result.items.emplace_back(static_cast<::SecretItem*>(each->data));
-    g_list_free(found);
+        result.items.push_back(owned(static_cast<::SecretItem*>(each->data)));
+    library_.listFree(found);
     return result;
 }
 
-SecretStatus replace(::SecretItem* item, const SecretAttributes& attributes, const QString& service)
-{
-    GError* error = nullptr;
-    const ValuePtr value = valueOf(attributes.secret);
-    if (!secret_item_set_secret_sync(item, value.get(), nullptr, &error))
-        return failure("Replacing the secret failed", error);
-    const std::string label = attributes.label.value_or(QString()).toStdString();
-    if (!secret_item_set_label_sync(item, label.c_str(), nullptr, &error))
-        return failure("Replacing the label failed", error);
-    const Attributes replaced = attributesOf(service, attributes.account, attributes.description);
-    const HashTablePtr table = replaced.table();
-    if (!secret_item_set_attributes_sync(item, schema(), table.get(), nullptr, &error))
-        return failure("Replacing the attributes failed", error);
-    return SecretStatus::Ok;
-}
-
-// The default collection's items that match, with the collection kept open in `connection` while they
-// are used: NotFound when there are none, or the failure of reaching the keyring.
-Search matchingItems(const Attributes& attributes, bool loadSecrets, Connection& connection)
+Search Keyring::matchingItems(const Attributes& attributes, bool loadSecrets, Connection& connection) const
 {
     connection = openDefaultCollection();
     if (connection.status != SecretStatus::Ok)
@@ -255,27 +293,86 @@ Search matchingItems(const Attributes& attributes, bool loadSecrets, Connection&
     return found;
 }
 
+SecretStatus Keyring::replace(
+    ::SecretItem* item, const SecretAttributes& attributes, const QString& service) const
+{
+    GError* error = nullptr;
+    const ValuePtr value = valueOf(attributes.secret);
+    if (!library_.itemSetSecretSync(item, value.get(), nullptr, &error))
+        return failure("Replacing the secret failed", error);
+    const std::string label = attributes.label.value_or(QString()).toStdString();
+    if (!library_.itemSetLabelSync(item, label.c_str(), nullptr, &error))
+        return failure("Replacing the label failed", error);
+    const Attributes replaced = attributesOf(service, attributes.account, attributes.description);
+    const HashTablePtr table = replaced.table(library_);
+    if (!library_.itemSetAttributesSync(item, schema(), table.get(), nullptr, &error))
+        return failure("Replacing the attributes failed", error);
+    return SecretStatus::Ok;
+}
+
+SecretStatus Keyring::create(const Connection& connection, const SecretItem& item) const
+{
+    const Attributes attributes = attributesOf(item.service, item.account, item.description);
+    const HashTablePtr table = attributes.table(library_);
+    const ValuePtr value = valueOf(item.secret);
+    const std::string label = item.label.value_or(QString()).toStdString();
+    GError* error = nullptr;
+    const GObjectPtr<::SecretItem> created = owned(library_.itemCreateSync(connection.collection.get(),
+        schema(), table.get(), label.c_str(), value.get(), SECRET_ITEM_CREATE_NONE, nullptr, &error));
+    if (!created)
+        return failure("Adding an item failed", error);
+    return SecretStatus::Ok;
+}
+
+SecretStatus Keyring::remove(::SecretItem* item) const
+{
+    GError* error = nullptr;
+    if (!library_.itemDeleteSync(item, nullptr, &error))
+        return failure("Deleting an item failed", error);
+    return SecretStatus::Ok;
+}
+
 } // namespace
+
+LibsecretStore::LibsecretStore() = default;
+
+LibsecretStore::LibsecretStore(const LibsecretLibrary* library)
+    : library_(library)
+{
+}
+
+const LibsecretLibrary* LibsecretStore::library() const
+{
+    return library_ ? *library_ : LibsecretLibrary::shared();
+}
 
 SecretLookup LibsecretStore::find(const SecretQuery& query)
 {
     QMutexLocker locker(&callLock());
+    const LibsecretLibrary* library = this->library();
+    if (!library)
+        return { libraryMissing(), std::nullopt };
+    const Keyring keyring(*library);
     Connection connection;
-    const Search found = matchingItems(attributesOf(query), true, connection);
+    const Search found = keyring.matchingItems(attributesOf(query), true, connection);
     if (found.status != SecretStatus::Ok)
         return { found.status, std::nullopt };
-    return { SecretStatus::Ok, itemOf(found.items.front().get(), true) };
+    return { SecretStatus::Ok, keyring.itemOf(found.items.front().get(), true) };
 }
 
 SecretStatus LibsecretStore::update(const SecretQuery& query, const SecretAttributes& attributes)
 {
     QMutexLocker locker(&callLock());
+    const LibsecretLibrary* library = this->library();
+    if (!library)
+        return libraryMissing();
+    const Keyring keyring(*library);
     Connection connection;
-    const Search found = matchingItems(attributesOf(query), false, connection);
+    const Search found = keyring.matchingItems(attributesOf(query), false, connection);
     if (found.status != SecretStatus::Ok)
         return found.status;
     for (const auto& item : found.items) {
-        const SecretStatus status = replace(item.get(), attributes, query.service);
+        const SecretStatus status = keyring.replace(item.get(), attributes, query.service);
         if (status != SecretStatus::Ok)
             return status;
     }
@@ -285,38 +382,37 @@ SecretStatus LibsecretStore::update(const SecretQuery& query, const SecretAttrib
 SecretStatus LibsecretStore::add(const SecretItem& item)
 {
     QMutexLocker locker(&callLock());
-    const Connection connection = openDefaultCollection();
+    const LibsecretLibrary* library = this->library();
+    if (!library)
+        return libraryMissing();
+    const Keyring keyring(*library);
+    const Connection connection = keyring.openDefaultCollection();
     if (connection.status != SecretStatus::Ok)
         return connection.status;
     const Search existing
-        = search(connection, attributesOf(SecretQuery { item.service, item.account }), false);
+        = keyring.search(connection, attributesOf(SecretQuery { item.service, item.account }), false);
     if (existing.status != SecretStatus::Ok)
         return existing.status;
     if (!existing.items.empty())
         return SecretStatus::Duplicate;
-    const Attributes attributes = attributesOf(item.service, item.account, item.description);
-    const HashTablePtr table = attributes.table();
-    const ValuePtr value = valueOf(item.secret);
-    const std::string label = item.label.value_or(QString()).toStdString();
-    GError* error = nullptr;
-    GObjectPtr<::SecretItem> created(secret_item_create_sync(connection.collection.get(), schema(),
-        table.get(), label.c_str(), value.get(), SECRET_ITEM_CREATE_NONE, nullptr, &error));
-    if (!created)
-        return failure("Adding an item failed", error);
-    return SecretStatus::Ok;
+    return keyring.create(connection, item);
 }
 
 SecretStatus LibsecretStore::remove(const SecretQuery& query)
 {
     QMutexLocker locker(&callLock());
+    const LibsecretLibrary* library = this->library();
+    if (!library)
+        return libraryMissing();
+    const Keyring keyring(*library);
     Connection connection;
-    const Search found = matchingItems(attributesOf(query), false, connection);
+    const Search found = keyring.matchingItems(attributesOf(query), false, connection);
     if (found.status != SecretStatus::Ok)
         return found.status;
     for (const auto& item : found.items) {
-        GError* error = nullptr;
-        if (!secret_item_delete_sync(item.get(), nullptr, &error))
-            return failure("Deleting an item failed", error);
+        const SecretStatus status = keyring.remove(item.get());
+        if (status != SecretStatus::Ok)
+            return status;
     }
     return SecretStatus::Ok;
 }
@@ -324,17 +420,21 @@ SecretStatus LibsecretStore::remove(const SecretQuery& query)
 SecretListing LibsecretStore::searchWithoutUnlocking(const SecretQuery& query)
 {
     QMutexLocker locker(&callLock());
-    const Connection connection = openDefaultCollection(Unlocking::never);
+    const LibsecretLibrary* library = this->library();
+    if (!library)
+        return { libraryMissing(), {} };
+    const Keyring keyring(*library);
+    const Connection connection = keyring.openDefaultCollection(Unlocking::never);
     if (connection.status != SecretStatus::Ok)
         return { connection.status, {} };
-    const Search found = search(connection, attributesOf(query), true, Unlocking::never);
+    const Search found = keyring.search(connection, attributesOf(query), true, Unlocking::never);
     if (found.status != SecretStatus::Ok)
         return { found.status, {} };
     SecretListing listing;
     for (const auto& item : found.items) {
         // An item of another, locked collection would come without its secret.
-        if (!secret_item_get_locked(item.get()))
-            listing.items.append(itemOf(item.get(), true));
+        if (!keyring.isLocked(item.get()))
+            listing.items.append(keyring.itemOf(item.get(), true));
     }
     return listing;
 }
@@ -342,15 +442,19 @@ SecretListing LibsecretStore::searchWithoutUnlocking(const SecretQuery& query)
 SecretListing LibsecretStore::list()
 {
     QMutexLocker locker(&callLock());
-    const Connection connection = openDefaultCollection();
+    const LibsecretLibrary* library = this->library();
+    if (!library)
+        return { libraryMissing(), {} };
+    const Keyring keyring(*library);
+    const Connection connection = keyring.openDefaultCollection();
     if (connection.status != SecretStatus::Ok)
         return { connection.status, {} };
-    const Search found = search(connection, Attributes(), false);
+    const Search found = keyring.search(connection, Attributes(), false);
     if (found.status != SecretStatus::Ok)
         return { found.status, {} };
     SecretListing listing;
     for (const auto& item : found.items)
-        listing.items.append(itemOf(item.get(), false));
+        listing.items.append(keyring.itemOf(item.get(), false));
     return listing;
 }
 
