@@ -188,7 +188,7 @@ void SyncTermAudio::startLoad(int slot, std::span<const uint8_t> fileBytes, std:
 }
 
 void SyncTermAudio::finishLoad(
-    int slot, const QString& path, const std::string& name, std::variant<std::vector<float>, QString> result)
+    int slot, const QString& path, const std::string& name, AudioDecodeResult result)
 {
     job_.reset();
     QFile::remove(path);

@@ -14,8 +14,8 @@ class QObject;
 namespace tavren {
 
 // What the sound library offers (AudioPlugin loads it): everything of ours that plays or decodes sound,
-// so that only the library links the media framework.  Main thread only, but for what runs on the
-// decoding threads it makes itself.
+// so that only the library links the media framework.  Called on the main thread only; decoding runs on
+// threads the library makes itself.
 class AudioBackend {
 public:
     virtual ~AudioBackend() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TavrenANSI/audio/AudioDecoding.h"
 #include "TavrenANSI/syncterm/SyncTermAPC.h"
 #include "TavrenANSI/syncterm/SyncTermMixer.h"
 
@@ -13,7 +14,6 @@
 #include <span>
 #include <string_view>
 #include <variant>
-#include <vector>
 
 class QObject;
 class QTemporaryDir;
@@ -73,8 +73,7 @@ private:
     // The sound file's bytes in the decoding folder; an empty path when they could not be written.
     QString writeSoundFile(std::span<const uint8_t> data, std::string_view name);
     void startLoad(int slot, std::span<const uint8_t> fileBytes, std::string_view name);
-    void finishLoad(int slot, const QString& path, const std::string& name,
-        std::variant<std::vector<float>, QString> result);
+    void finishLoad(int slot, const QString& path, const std::string& name, AudioDecodeResult result);
     // Runs `command` now, or after the sound being decoded when there is one.
     void whenReady(std::function<void()> command);
     void runWaitingCommands();
