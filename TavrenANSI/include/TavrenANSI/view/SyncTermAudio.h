@@ -13,7 +13,6 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <variant>
 
 class QObject;
 class QTemporaryDir;
