@@ -1,7 +1,7 @@
-# Our own sounds (WAV files in resources/sounds/, played through Qt Multimedia) and the desktop's sound theme
-# through libcanberra, whose header alone is used at build time: the library is opened on the first theme sound
-# (CanberraLibrary), so that a launch does not map it.
-find_package(Qt6 REQUIRED COMPONENTS Multimedia)
+# Our own sounds (WAV files in resources/sounds/, played by the sound library, which AudioPlugin loads on the
+# first of them: TavrenANSI/deps/multimedia.cmake) and the desktop's sound theme through libcanberra, whose
+# header alone is used at build time: the library is opened on the first theme sound (CanberraLibrary).  So a
+# launch maps neither.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBCANBERRA REQUIRED IMPORTED_TARGET libcanberra)
 file(GLOB TAVREN_SOUND_FILES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/resources/sounds/*.wav")
@@ -9,7 +9,9 @@ qt_add_resources(tavren_core tavren_sounds
     PREFIX "/sounds"
     BASE "${CMAKE_CURRENT_SOURCE_DIR}/resources/sounds"
     FILES ${TAVREN_SOUND_FILES})
-target_link_libraries(tavren_core PUBLIC Qt6::Multimedia)
+target_link_libraries(tavren_core PRIVATE tavren::audio)
+# Beside the application, where AudioPlugin looks first.
+set_target_properties(tavren-audio PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
 target_include_directories(tavren_core SYSTEM PRIVATE ${LIBCANBERRA_INCLUDE_DIRS})
 # Debian 12's libcanberra0: the name and major version QLibrary opens (libcanberra.so.0), the soname the linker
 # would have recorded.

@@ -1,98 +1,55 @@
 #include "TavrenANSI/view/SyncTermAudio.h"
 
-#include "SyncTermAudioDecoder.h"
 #include "TavrenANSI/Log.h"
+#include "TavrenANSI/audio/AudioBackend.h"
+#include "TavrenANSI/audio/AudioPlugin.h"
 #include "TavrenANSI/syncterm/SyncTermAudioFormat.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
 #include <QDir>
 #include <QFile>
-#include <QIODevice>
-#include <QMediaDevices>
 #include <QMetaObject>
 #include <QObject>
 #include <QTemporaryDir>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace tavren {
 
-// The sink pulls the mix through this device, on the thread the sink lives on.  It always has data:
-// silence while nothing plays, so the output never falls idle and has to be woken.
-class SyncTermMixerDevice final : public QIODevice {
+// The output pulls the mix through this, on the thread the output was started on.
+class SyncTermMixerSource final : public PcmSource {
 public:
-    SyncTermMixerDevice(SyncTermMixer& mixer, QAudioFormat::SampleFormat format)
+    explicit SyncTermMixerSource(SyncTermMixer& mixer)
         : mixer_(mixer)
-        , format_(format)
     {
     }
 
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override
+    void renderFloat(std::span<float> samples) override { mixer_.render(samples); }
+    void renderInt16(std::span<int16_t> samples) override
     {
-        return QIODevice::bytesAvailable() + qint64(SyncTermMixer::sampleRate) * bytesPerFrame();
-    }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const size_t frames = size_t(maxSize / bytesPerFrame());
-        const size_t samples = frames * SyncTermMixer::channelCount;
-        if (mix_.size() < samples)
-            mix_.resize(samples);
-        std::span<float> mix(mix_.data(), samples);
+        if (mix_.size() < samples.size())
+            mix_.resize(samples.size());
+        std::span<float> mix(mix_.data(), samples.size());
         mixer_.render(mix);
-        if (format_ == QAudioFormat::Float) {
-            std::memcpy(data, mix.data(), samples * sizeof(float));
-        } else {
-            if (int16_.size() < samples)
-                int16_.resize(samples);
-            SyncTermMixer::toInt16(mix, std::span<int16_t>(int16_.data(), samples));
-            std::memcpy(data, int16_.data(), samples * sizeof(int16_t));
-        }
-        return qint64(frames) * bytesPerFrame();
+        SyncTermMixer::toInt16(mix, samples);
     }
-    qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    qint64 bytesPerFrame() const
-    {
-        return SyncTermMixer::channelCount * (format_ == QAudioFormat::Float ? 4 : 2);
-    }
-
     SyncTermMixer& mixer_;
-    QAudioFormat::SampleFormat format_;
     std::vector<float> mix_; // grown once, reused for every pull
-    std::vector<int16_t> int16_;
 };
 
 namespace {
-
-std::string sinkErrorText(QAudio::Error error)
-{
-    switch (error) {
-    case QAudio::NoError:
-        return "no error";
-    case QAudio::OpenError:
-        return "the output device could not be opened";
-    case QAudio::IOError:
-        return "the output device failed";
-    case QAudio::UnderrunError:
-        return "the output ran out of data";
-    case QAudio::FatalError:
-        return "the output device is not usable";
-    }
-    return "unknown error";
-}
 
 void logDecodeFailure(std::string_view name, const QString& error)
 {
     Log::debug(
         [&] { return "[SyncTermAudio] could not decode " + std::string(name) + ": " + error.toStdString(); });
+}
+
+AudioDecodeRequest decodeRequest(const QString& path, std::chrono::milliseconds timeout)
+{
+    return { path, SyncTermMixer::sampleRate, SyncTermMixer::maxSoundFrames, int(timeout.count()) };
 }
 
 } // namespace
@@ -133,20 +90,22 @@ std::optional<SyncTermSound> SyncTermAudio::decode(std::span<const uint8_t> data
         logDecodeFailure(name, QStringLiteral("not a WAV, AIFF, Ogg, FLAC or MP3 file"));
         return std::nullopt;
     }
+    AudioBackend* backend = AudioPlugin::backend();
+    if (!backend)
+        return std::nullopt; // said once, as the library was looked for
     const QString path = writeSoundFile(data, name);
     if (path.isEmpty())
         return std::nullopt;
-    SyncTermAudioDecoder::Result result
-        = SyncTermAudioDecoder::decodeFile(path, SyncTermMixer::maxSoundFrames, int(decodeTimeout_.count()));
+    AudioDecodeResult result = backend->decodeFile(decodeRequest(path, decodeTimeout_));
     QFile::remove(path);
     if (const QString* error = std::get_if<QString>(&result)) {
         logDecodeFailure(name, *error);
         return std::nullopt;
     }
-    SyncTermSound& sound = std::get<SyncTermSound>(result);
+    SyncTermSound sound { std::move(std::get<std::vector<float>>(result)) };
     if (sound.frames() == 0)
         return std::nullopt; // nothing to hold; not worth a log line
-    return std::move(sound);
+    return sound;
 }
 
 QString SyncTermAudio::writeSoundFile(std::span<const uint8_t> data, std::string_view name)
@@ -174,32 +133,20 @@ QString SyncTermAudio::writeSoundFile(std::span<const uint8_t> data, std::string
 
 bool SyncTermAudio::startEngine()
 {
-    if (started_ && sink_ && sink_->state() != QAudio::StoppedState)
+    if (output_ && output_->isRunning())
         return true;
-    started_ = false;
-    sink_.reset();
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) {
-        Log::debug([] { return std::string("[SyncTermAudio] engine start failed: no audio output device"); });
+    output_.reset();
+    AudioBackend* backend = AudioPlugin::backend();
+    if (!backend)
+        return false;
+    if (!source_)
+        source_ = std::make_unique<SyncTermMixerSource>(mixer_);
+    QString reason;
+    output_ = backend->startOutput(*source_, SyncTermMixer::sampleRate, SyncTermMixer::channelCount, &reason);
+    if (!output_) {
+        Log::debug([&] { return "[SyncTermAudio] engine start failed: " + reason.toStdString(); });
         return false;
     }
-    QAudioFormat format;
-    format.setSampleRate(SyncTermMixer::sampleRate);
-    format.setChannelCount(SyncTermMixer::channelCount);
-    format.setSampleFormat(QAudioFormat::Float);
-    if (!device.isFormatSupported(format))
-        format.setSampleFormat(QAudioFormat::Int16);
-    device_ = std::make_unique<SyncTermMixerDevice>(mixer_, format.sampleFormat());
-    device_->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    sink_ = std::make_unique<QAudioSink>(device, format);
-    sink_->start(device_.get());
-    if (sink_->error() != QAudio::NoError || sink_->state() == QAudio::StoppedState) {
-        const std::string reason = sinkErrorText(sink_->error());
-        Log::debug([&] { return "[SyncTermAudio] engine start failed: " + reason; });
-        sink_.reset();
-        return false;
-    }
-    started_ = true;
     return true;
 }
 
@@ -223,31 +170,32 @@ void SyncTermAudio::startLoad(int slot, std::span<const uint8_t> fileBytes, std:
         logDecodeFailure(name, QStringLiteral("not a WAV, AIFF, Ogg, FLAC or MP3 file"));
         return;
     }
+    AudioBackend* backend = AudioPlugin::backend();
+    if (!backend)
+        return; // said once, as the library was looked for
     const QString path = writeSoundFile(fileBytes, name);
     if (path.isEmpty())
         return;
     QObject* receiver = receiver_.get();
-    job_ = SyncTermAudioDecoder::start(
-        path, receiver,
-        [this, receiver, slot, path, name = std::string(name)](SyncTermAudioDecoder::Result result) {
+    job_ = backend->startDecoding(decodeRequest(path, decodeTimeout_), receiver,
+        [this, receiver, slot, path, name = std::string(name)](AudioDecodeResult result) {
             // Finished outside the job's own signal, since finishing destroys the job.
-            auto held = std::make_shared<SyncTermAudioDecoder::Result>(std::move(result));
+            auto held = std::make_shared<AudioDecodeResult>(std::move(result));
             QMetaObject::invokeMethod(
                 receiver, [this, slot, path, name, held] { finishLoad(slot, path, name, std::move(*held)); },
                 Qt::QueuedConnection);
-        },
-        SyncTermMixer::maxSoundFrames, int(decodeTimeout_.count()));
+        });
 }
 
 void SyncTermAudio::finishLoad(
-    int slot, const QString& path, const std::string& name, std::variant<SyncTermSound, QString> result)
+    int slot, const QString& path, const std::string& name, AudioDecodeResult result)
 {
     job_.reset();
     QFile::remove(path);
     if (const QString* error = std::get_if<QString>(&result))
         logDecodeFailure(name, *error);
-    else if (std::get<SyncTermSound>(result).frames() > 0)
-        mixer_.setSlot(slot, std::move(std::get<SyncTermSound>(result)));
+    else if (SyncTermSound sound { std::move(std::get<std::vector<float>>(result)) }; sound.frames() > 0)
+        mixer_.setSlot(slot, std::move(sound));
     runWaitingCommands();
 }
 
@@ -299,11 +247,7 @@ void SyncTermAudio::shutdown()
     waiting_.clear();
     job_.reset();
     mixer_.shutdown();
-    if (sink_)
-        sink_->stop();
-    sink_.reset();
-    device_.reset();
-    started_ = false;
+    output_.reset();
     tempDir_.reset(); // removes the folder with anything left in it
 }
 

@@ -6,6 +6,7 @@
 #include "SyncTermTestSupport.h"
 
 #include "TavrenANSI/Base64.h"
+#include "TavrenANSI/audio/AudioPlugin.h"
 #include "TavrenANSI/syncterm/SyncTermAPC.h"
 #include "TavrenANSI/view/SyncTermAudio.h"
 
@@ -143,6 +144,7 @@ TEST(SyncTermAudioOutput, QueuedSoundIsPulledThroughTheSink)
         GTEST_SKIP() << "pulseaudio is not installed (or did not start); it stands in for a sound card";
     if (QMediaDevices::defaultAudioOutput().isNull())
         GTEST_SKIP() << "Qt Multimedia sees no output on the private sound server";
+    tavren::AudioPlugin::useCandidates({ QStringLiteral(TAVREN_AUDIO_PLUGIN) });
 
     SyncTermAPC apc(SyncTermAudio::factory());
     std::vector<uint8_t> wav = silentWav(4410); // a tenth of a second

@@ -3,6 +3,7 @@
 
 #include "TavrenANSI/Base64.h"
 #include "TavrenANSI/Log.h"
+#include "TavrenANSI/audio/AudioPlugin.h"
 #include "TavrenANSI/syncterm/SyncTermAPC.h"
 #include "TavrenANSI/view/SyncTermAudio.h"
 
@@ -95,6 +96,7 @@ class SyncTermAudioTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        tavren::AudioPlugin::useCandidates({ QStringLiteral(TAVREN_AUDIO_PLUGIN) });
         if (!QAudioDecoder().isSupported())
             GTEST_SKIP() << "Qt Multimedia has no audio decoder backend here (GStreamer plug-ins missing?)";
     }

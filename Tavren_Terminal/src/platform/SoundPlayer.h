@@ -30,7 +30,7 @@ public:
     // A name is a plain file stem: a name that could reach outside the sound folder is nobody's sound.
     static Source source(const QString& name);
 
-    // The process's player: Qt Multimedia for our sounds, libcanberra for the theme's.
+    // The process's player: the sound library for our sounds, libcanberra for the theme's.
     static SoundPlayer& standard();
 };
 

@@ -3,8 +3,9 @@
 #include "platform/CanberraLibrary.h"
 
 #include "TavrenANSI/Log.h"
+#include "TavrenANSI/audio/AudioBackend.h"
+#include "TavrenANSI/audio/AudioPlugin.h"
 
-#include <QSoundEffect>
 #include <QUrl>
 
 namespace tavren {
@@ -14,6 +15,11 @@ namespace {
 // libcanberra cancels by this id: notifications play under 0, the settings' preview under its own.
 constexpr uint32_t notificationPlayID = 0;
 constexpr uint32_t previewPlayID = 1;
+
+QUrl resourceURL(const QString& path)
+{
+    return QUrl(QStringLiteral("qrc") + path);
+}
 
 } // namespace
 
@@ -62,27 +68,28 @@ void SystemSoundPlayer::preview(const Source& source)
 void SystemSoundPlayer::stopPreview()
 {
     if (lastPreview_.kind == Source::Kind::ownFile) {
-        if (QSoundEffect* last = effects_.value(lastPreview_.location))
-            last->stop();
+        if (effects_)
+            effects_->stop(resourceURL(lastPreview_.location));
     } else if (lastPreview_.kind == Source::Kind::themeEvent && canberra_) {
         CanberraLibrary::shared()->contextCancel(canberra_, previewPlayID);
     }
     lastPreview_ = {};
 }
 
-QSoundEffect* SystemSoundPlayer::effect(const QString& path)
+SoundEffects* SystemSoundPlayer::effects()
 {
-    QSoundEffect*& effect = effects_[path];
-    if (!effect) {
-        effect = new QSoundEffect(this);
-        effect->setSource(QUrl(QStringLiteral("qrc") + path));
+    if (!effectsTried_) {
+        effectsTried_ = true;
+        if (AudioBackend* backend = AudioPlugin::backend())
+            effects_ = backend->makeSoundEffects();
     }
-    return effect;
+    return effects_.get();
 }
 
 void SystemSoundPlayer::playFile(const QString& path)
 {
-    effect(path)->play();
+    if (SoundEffects* loaded = effects())
+        loaded->play(resourceURL(path));
 }
 
 bool SystemSoundPlayer::themeReady()

@@ -8,6 +8,8 @@
 #include "platform/SystemSoundPlayer.h"
 #include "settings/ui/AppSettingsView.h"
 
+#include "TavrenANSI/audio/AudioPlugin.h"
+
 #include <QComboBox>
 #include <QLocalSocket>
 #include <QProcess>
@@ -92,6 +94,7 @@ TEST(SettingsSoundPeer, EachChoiceInThePickerPlaysOnTheSoundServer)
     if (!server.start())
         GTEST_SKIP() << "pulseaudio did not start; it stands in for a sound card";
 
+    AudioPlugin::useCandidates({ QStringLiteral(TAVREN_AUDIO_PLUGIN) });
     SettingsFixture fixture;
     // As in the application, the player lives as long as the process: libcanberra's sound server module
     // may still be busy after its context is destroyed.
@@ -105,7 +108,7 @@ TEST(SettingsSoundPeer, EachChoiceInThePickerPlaysOnTheSoundServer)
     auto* picker = view.findChild<QComboBox*>("soundPicker");
     ASSERT_NE(picker, nullptr);
 
-    // Glass Tap is our file through Qt Multimedia; System Default the theme's event through libcanberra.
+    // Glass Tap is our file through the sound library; System Default the theme's event through libcanberra.
     for (const int choice : { 1, 2, 0 }) {
         const qsizetype before = server.streamsOpened();
         emit picker->activated(choice);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TavrenANSI/audio/AudioDecoding.h"
 #include "TavrenANSI/syncterm/SyncTermAPC.h"
 #include "TavrenANSI/syncterm/SyncTermMixer.h"
 
@@ -12,28 +13,26 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <variant>
 
-class QAudioSink;
 class QObject;
 class QTemporaryDir;
 
 namespace tavren {
 
-class SyncTermMixerDevice;
-// The decoding of one file on a thread of its own (SyncTermAudioDecoder.h).
-class SyncTermAudioDecodeJob;
+class AudioDecodeJob;
+class PcmOutput;
+class SyncTermMixerSource;
 
-// The sound player of one terminal session: board sounds are decoded with Qt Multimedia into the
-// mixer's format (44.1 kHz stereo float), mixed by SyncTermMixer and played through one QAudioSink on
-// the default output device.  Made by SyncTermAPC on the first sound command that needs it:
+// The sound player of one terminal session: board sounds are decoded by the sound library (AudioPlugin)
+// into the mixer's format (44.1 kHz stereo float), mixed by SyncTermMixer and played through one output
+// on the default device.  Made by SyncTermAPC on the first sound command that needs it:
 //
 //     SyncTermAPC apc(SyncTermAudio::factory());
 //
 // Main thread only.  A board's sound is decoded on a thread of its own while the session goes on; the
 // board's later sound commands wait, in order, until it is ready.  Without an output device nothing
 // plays and a queued sound is lost, as with any output that cannot be started; decoding works all the
-// same.
+// same.  Without the sound library nothing decodes or plays either.
 class SyncTermAudio final : public SyncTermSoundPlayer {
 public:
     // How long one sound may take to decode before it is given up (and logged).
@@ -73,8 +72,7 @@ private:
     // The sound file's bytes in the decoding folder; an empty path when they could not be written.
     QString writeSoundFile(std::span<const uint8_t> data, std::string_view name);
     void startLoad(int slot, std::span<const uint8_t> fileBytes, std::string_view name);
-    void finishLoad(
-        int slot, const QString& path, const std::string& name, std::variant<SyncTermSound, QString> result);
+    void finishLoad(int slot, const QString& path, const std::string& name, AudioDecodeResult result);
     // Runs `command` now, or after the sound being decoded when there is one.
     void whenReady(std::function<void()> command);
     void runWaitingCommands();
@@ -82,11 +80,10 @@ private:
     std::chrono::milliseconds decodeTimeout_;
     SyncTermMixer mixer_;
     std::unique_ptr<QTemporaryDir> tempDir_;
-    std::unique_ptr<SyncTermMixerDevice> device_;
-    std::unique_ptr<QAudioSink> sink_;
-    bool started_ = false;
+    std::unique_ptr<SyncTermMixerSource> source_;
+    std::unique_ptr<PcmOutput> output_; // after the source it pulls, so destroyed first
     std::unique_ptr<QObject> receiver_; // the context of the decoding results, on this thread
-    std::unique_ptr<SyncTermAudioDecodeJob> job_;
+    std::unique_ptr<AudioDecodeJob> job_;
     std::deque<std::function<void()>> waiting_;
 };
 

@@ -1,4 +1,4 @@
-#include "SyncTermAudioDecoder.h"
+#include "MultimediaDecoder.h"
 
 #include <QAudioBuffer>
 #include <QAudioDecoder>
@@ -18,6 +18,7 @@ namespace {
 
 // What the decoding thread hands back; read by the caller only after that thread has ended.
 struct DecodeState {
+    int sampleRate = 0;
     size_t maxFrames = 0;
     std::vector<float> samples;
     QString error;
@@ -25,29 +26,29 @@ struct DecodeState {
     QAudioDecoder* decoder = nullptr; // lives on the decoding thread
 };
 
-QAudioFormat mixerFormat()
+QAudioFormat stereoFloat(int sampleRate)
 {
     QAudioFormat format;
-    format.setSampleRate(SyncTermMixer::sampleRate);
-    format.setChannelCount(SyncTermMixer::channelCount);
+    format.setSampleRate(sampleRate);
+    format.setChannelCount(2);
     format.setSampleFormat(QAudioFormat::Float);
     return format;
 }
 
-// The framework is asked for the mixer's format and converts itself; a buffer that still comes in
+// The framework is asked for the wanted format and converts itself; a buffer that still comes in
 // another sample format or channel layout is converted here, sample by sample.
 bool appendBuffer(const QAudioBuffer& buffer, DecodeState& state)
 {
     const QAudioFormat format = buffer.format();
     const int channels = format.channelCount();
-    if (format.sampleRate() != SyncTermMixer::sampleRate || channels < 1) {
+    if (format.sampleRate() != state.sampleRate || channels < 1) {
         state.error = QStringLiteral("unexpected sample rate %1").arg(format.sampleRate());
         return false;
     }
     const size_t frames = static_cast<size_t>(buffer.frameCount());
     if (state.samples.size() / 2 + frames > state.maxFrames) {
         state.error = QStringLiteral("the sound is longer than %1 seconds")
-                          .arg(state.maxFrames / SyncTermMixer::sampleRate);
+                          .arg(state.maxFrames / size_t(state.sampleRate));
         return false;
     }
     const size_t start = state.samples.size();
@@ -85,7 +86,7 @@ void startDecoding(const QString& path, const std::shared_ptr<DecodeState>& stat
 {
     auto* decoder = new QAudioDecoder;
     state->decoder = decoder;
-    decoder->setAudioFormat(mixerFormat());
+    decoder->setAudioFormat(stereoFloat(state->sampleRate));
     QObject::connect(decoder, &QAudioDecoder::bufferReady, decoder, [decoder, state] {
         QAudioBuffer buffer = decoder->read();
         if (!state->done && buffer.isValid() && !appendBuffer(buffer, *state))
@@ -115,15 +116,23 @@ bool decoderAvailable()
     return available;
 }
 
+std::shared_ptr<DecodeState> stateFor(const AudioDecodeRequest& request)
+{
+    auto state = std::make_shared<DecodeState>();
+    state->sampleRate = request.sampleRate;
+    state->maxFrames = request.maxFrames;
+    return state;
+}
+
 } // namespace
 
-SyncTermAudioDecoder::Result SyncTermAudioDecoder::decodeFile(
-    const QString& path, size_t maxFrames, int timeoutMilliseconds)
+AudioDecodeResult MultimediaDecoder::decodeFile(const AudioDecodeRequest& request)
 {
     if (!decoderAvailable())
         return QStringLiteral("no audio decoder is available");
-    auto state = std::make_shared<DecodeState>();
-    state->maxFrames = maxFrames;
+    std::shared_ptr<DecodeState> state = stateFor(request);
+    const QString path = request.path;
+    const int timeoutMilliseconds = request.timeoutMilliseconds;
     auto* thread = new QThread;
     auto* context = new QObject;
     context->moveToThread(thread);
@@ -151,19 +160,21 @@ SyncTermAudioDecoder::Result SyncTermAudioDecoder::decodeFile(
     delete thread;
     if (!state->error.isEmpty())
         return state->error;
-    return SyncTermSound { std::move(state->samples) };
+    return std::move(state->samples);
 }
+
+namespace {
 
 // The thread, the object that lives on it, and the state they fill.  Owned by the job; the thread is
 // stopped and waited for only when it has already finished, otherwise it is handed to Qt to delete once
 // it ends, so that destroying a job never blocks the caller.
-struct SyncTermAudioDecodeJob::Parts {
+struct DecodeJob final : AudioDecodeJob {
     std::unique_ptr<QThread> thread;
     std::unique_ptr<QObject> onThread;
     std::shared_ptr<DecodeState> state;
     std::unique_ptr<QObject> watcher; // on the caller's thread; its connections die with it
 
-    ~Parts()
+    ~DecodeJob() override
     {
         watcher.reset();
         if (!thread)
@@ -182,42 +193,39 @@ struct SyncTermAudioDecodeJob::Parts {
     }
 };
 
-SyncTermAudioDecodeJob::SyncTermAudioDecodeJob(std::unique_ptr<Parts> parts)
-    : parts_(std::move(parts))
-{
-}
-SyncTermAudioDecodeJob::~SyncTermAudioDecodeJob() = default;
+} // namespace
 
-std::unique_ptr<SyncTermAudioDecodeJob> SyncTermAudioDecoder::start(const QString& path, QObject* context,
-    std::function<void(Result)> done, size_t maxFrames, int timeoutMilliseconds)
+std::unique_ptr<AudioDecodeJob> MultimediaDecoder::start(
+    const AudioDecodeRequest& request, QObject* context, AudioDecodeDone done)
 {
-    auto parts = std::make_unique<SyncTermAudioDecodeJob::Parts>();
+    auto job = std::make_unique<DecodeJob>();
     if (!decoderAvailable()) {
         QMetaObject::invokeMethod(
             context, [done] { done(QStringLiteral("no audio decoder is available")); }, Qt::QueuedConnection);
-        return std::make_unique<SyncTermAudioDecodeJob>(std::move(parts));
+        return job;
     }
-    parts->state = std::make_shared<DecodeState>();
-    parts->state->maxFrames = maxFrames;
-    parts->thread = std::make_unique<QThread>();
-    parts->onThread = std::make_unique<QObject>();
-    parts->onThread->moveToThread(parts->thread.get());
-    parts->watcher = std::make_unique<QObject>();
-    parts->watcher->moveToThread(context->thread());
+    const QString path = request.path;
+    const int timeoutMilliseconds = request.timeoutMilliseconds;
+    job->state = stateFor(request);
+    job->thread = std::make_unique<QThread>();
+    job->onThread = std::make_unique<QObject>();
+    job->onThread->moveToThread(job->thread.get());
+    job->watcher = std::make_unique<QObject>();
+    job->watcher->moveToThread(context->thread());
 
-    std::shared_ptr<DecodeState> state = parts->state;
+    std::shared_ptr<DecodeState> state = job->state;
     QPointer<QObject> receiver(context);
-    QObject* watcher = parts->watcher.get();
-    QObject::connect(parts->thread.get(), &QThread::finished, watcher, [state, receiver, done] {
+    QObject* watcher = job->watcher.get();
+    QObject::connect(job->thread.get(), &QThread::finished, watcher, [state, receiver, done] {
         if (!receiver)
             return;
         if (!state->error.isEmpty())
             done(state->error);
         else
-            done(SyncTermSound { std::move(state->samples) });
+            done(std::move(state->samples));
     });
     // Past the time-out the decoding is ended from its own thread; the result is then the error.
-    QObject* onThread = parts->onThread.get();
+    QObject* onThread = job->onThread.get();
     QTimer::singleShot(timeoutMilliseconds, watcher, [onThread, state] {
         QMetaObject::invokeMethod(
             onThread,
@@ -228,10 +236,10 @@ std::unique_ptr<SyncTermAudioDecodeJob> SyncTermAudioDecoder::start(const QStrin
             },
             Qt::QueuedConnection);
     });
-    parts->thread->start();
+    job->thread->start();
     QMetaObject::invokeMethod(
         onThread, [path, state] { startDecoding(path, state); }, Qt::QueuedConnection);
-    return std::make_unique<SyncTermAudioDecodeJob>(std::move(parts));
+    return job;
 }
 
 } // namespace tavren
