@@ -36,6 +36,16 @@ void fillWithoutImage(
     fillWithoutImage(cells.data() + from, cells.data() + to, cell);
 }
 
+// `into` becomes a copy of `from`; when that is empty, without the memory of what `into` held.  Most
+// rows have neither pictures nor marks, and then this is two loads.
+template <typename List> void replaceList(List& into, const List& from)
+{
+    if (!from.empty())
+        into = from;
+    else if (into.capacity() != 0)
+        List().swap(into);
+}
+
 ScreenCell withoutImage(ScreenCell cell)
 {
     cell.imageSlot = 0;
@@ -414,12 +424,8 @@ bool ScreenRow::cutIntoStorageOf(ScreenRow& leaving, std::size_t keep)
         into.cells.assign(first, last);
     else
         into.cells = std::vector<ScreenCell>(first, last);
-    into.tiles = from.tiles;
-    into.marks = from.marks;
-    if (into.tiles.empty())
-        into.tiles.shrink_to_fit();
-    if (into.marks.empty())
-        into.marks.shrink_to_fit();
+    replaceList(into.tiles, from.tiles);
+    replaceList(into.marks, from.marks);
     into.cleanFrom = from.cleanFrom;
     into.clean = from.clean;
     into.width = from.width;
