@@ -50,8 +50,12 @@ std::vector<ScreenRow> ANSIScreen::fittedRows(std::vector<ScreenRow> rows, int w
 // The grid is the last `height_` rows of the ring.
 void ANSIScreen::replaceGridRows(std::vector<ScreenRow> rows)
 {
-    for (int r = 0; r < height_; ++r)
-        rows_[ringIndex(r)] = std::move(rows[static_cast<std::size_t>(r)]);
+    for (int r = 0; r < height_; ++r) {
+        ScreenRow& row = rows_[ringIndex(r)];
+        row = std::move(rows[static_cast<std::size_t>(r)]);
+        // The grid is written in place, past what a row from the scrollback stores.
+        row.storeWhole();
+    }
     notifier_->damage.markAll();
 }
 
@@ -111,6 +115,8 @@ void ANSIScreen::shrinkHeight(int newWidth, int newHeight)
         if (row.hasImages())
             scrollbackMayHoldImages_ = true;
         row.fitToWidth(newWidth, ScreenCell::blank());
+        if (scrollbackRowsCut_)
+            row.keepWrittenCells();
     }
     for (int r = pushed + newHeight; r < height_; ++r)
         rows_.popBack();
@@ -121,7 +127,7 @@ void ANSIScreen::shrinkHeight(int newWidth, int newHeight)
 }
 
 // Rows an earlier shrink pushed come back from the end of the scrollback, again by moving the boundary;
-// blank rows fill the rest at the bottom.
+// blank rows fill the rest at the bottom.  Fitting the grid's rows stores the returned ones whole.
 void ANSIScreen::growHeight(int newWidth, int newHeight)
 {
     const int pulled = static_cast<int>(std::min<long long>({ static_cast<long long>(newHeight - height_),

@@ -67,6 +67,11 @@ void ANSIScreen::scrollPrimaryRegionUp(int top, int bottom)
             rows_[0].prefetchCells();
         }
     }
+    // A row that stays in the scrollback is only read from now on: a short line keeps only the cells
+    // written, and the leaving row's storage can take them.  Without a scrollback the new row is the
+    // leaving one, and stays whole.
+    if (scrollbackRowsCut_ && maxScrollback_ > 0)
+        rows_[oldCount - (overCap ? 1 : 0)].keepWrittenCells(recycled);
     rows_.pushBack(takeBlankRow(std::move(recycled)));
     const std::size_t grid = scrollbackCount();
     rows_.rotateRight(grid + static_cast<std::size_t>(bottom), grid + static_cast<std::size_t>(height_), 1);

@@ -36,6 +36,16 @@ void fillWithoutImage(
     fillWithoutImage(cells.data() + from, cells.data() + to, cell);
 }
 
+// `into` becomes a copy of `from`; when that is empty, without the memory of what `into` held.  Most
+// rows have neither pictures nor marks, and then this is two loads.
+template <typename List> void replaceList(List& into, const List& from)
+{
+    if (!from.empty())
+        into = from;
+    else if (into.capacity() != 0)
+        List().swap(into);
+}
+
 ScreenCell withoutImage(ScreenCell cell)
 {
     cell.imageSlot = 0;
@@ -51,6 +61,7 @@ ScreenRow::ScreenRow(int width, const ScreenCell& fill)
     storage_->cells.resize(count);
     fillWithoutImage(storage_->cells, 0, count, fill);
     storage_->clean = withoutImage(fill);
+    storage_->width = count;
 }
 
 ScreenRow::ScreenRow(std::vector<ScreenCell> cells)
@@ -60,13 +71,26 @@ ScreenRow::ScreenRow(std::vector<ScreenCell> cells)
         cell.imageSlot = 0;
     storage_->cells = std::move(cells);
     storage_->cleanFrom = storage_->cells.size();
+    storage_->width = storage_->cells.size();
 }
 
-std::span<const ScreenCell> ScreenRow::cells() const
+std::span<const ScreenCell> ScreenRow::storedCells() const
 {
     if (!storage_)
         return {};
     return storage_->cells;
+}
+
+std::span<const ScreenCell> ScreenRow::allCells(std::vector<ScreenCell>& spare) const
+{
+    if (!storage_)
+        return {};
+    const Storage& storage = *storage_;
+    if (storage.cells.size() == storage.width)
+        return storage.cells;
+    spare.assign(storage.cells.begin(), storage.cells.end());
+    spare.resize(storage.width, storage.clean);
+    return spare;
 }
 
 std::optional<CellImage> ScreenRow::image(int col) const
@@ -100,8 +124,10 @@ ScreenRow::Storage& ScreenRow::makeWritable()
 // on those narrower stores.
 void ScreenRow::set(int col, const ScreenCell& cell)
 {
-    if (col < 0 || col >= size())
+    if (col < 0 || col >= storedSize()) {
+        setPastStoredCells(col, cell);
         return;
+    }
     Storage& storage = writable();
     storage.changedBefore(static_cast<std::size_t>(col) + 1);
     ScreenCell& target = storage.cells[static_cast<std::size_t>(col)];
@@ -110,6 +136,14 @@ void ScreenRow::set(int col, const ScreenCell& cell)
     target.imageSlot = 0;
     if (!storage.marks.empty())
         dropMarks(col, col + 1);
+}
+
+void ScreenRow::setPastStoredCells(int col, const ScreenCell& cell)
+{
+    if (col < 0 || col >= size())
+        return;
+    storeCleanTail(writable());
+    set(col, cell);
 }
 
 std::u32string_view ScreenRow::marks(int col) const
@@ -138,7 +172,9 @@ void ScreenRow::appendMark(int col, char32_t mark)
 {
     if (col < 0 || col >= size())
         return;
-    auto& list = writable().marks;
+    Storage& storage = writable();
+    storeCleanTail(storage);
+    auto& list = storage.marks;
     auto entry = std::lower_bound(
         list.begin(), list.end(), col, [](const CellMarks& e, int value) { return e.col < value; });
     if (entry == list.end() || entry->col != col)
@@ -172,6 +208,7 @@ void ScreenRow::fill(int from, int to, const ScreenCell& cell)
     if (from >= to)
         return;
     Storage& storage = writable();
+    storeCleanTail(storage);
     fillWithoutImage(storage.cells, static_cast<std::size_t>(from), static_cast<std::size_t>(to), cell);
     const auto first = static_cast<std::size_t>(from);
     const auto end = static_cast<std::size_t>(to);
@@ -193,6 +230,7 @@ void ScreenRow::insertCells(int col, int count, const ScreenCell& blank)
         return;
     count = std::min(count, width - col);
     Storage& storage = writable();
+    storeCleanTail(storage);
     auto& cells = storage.cells;
     // The clean cells move right with the rest; the inserted ones may differ.
     storage.cleanFrom = std::min(cells.size(),
@@ -210,6 +248,7 @@ void ScreenRow::deleteCells(int col, int count, const ScreenCell& blank)
         return;
     count = std::min(count, width - col);
     Storage& storage = writable();
+    storeCleanTail(storage);
     auto& cells = storage.cells;
     // The clean cells move left with the rest and the new ones at the end are `blank`.
     const auto at = static_cast<std::size_t>(col);
@@ -234,6 +273,7 @@ void ScreenRow::setImage(int col, std::optional<CellImage> tile)
     if (col < 0 || col >= size())
         return;
     Storage& storage = writable();
+    storeCleanTail(storage);
     ScreenCell& cell = storage.cells[static_cast<std::size_t>(col)];
     if (!tile) {
         cell.imageSlot = 0;
@@ -299,9 +339,18 @@ void ScreenRow::assignBlank(int width, const ScreenCell& blank)
     Storage& storage = *storage_;
     const ScreenCell fill = withoutImage(blank);
     // Cells past `cleanFrom` already hold this blank: only those before it are written.
-    const std::size_t dirty
-        = count == storage.cells.size() && fill == storage.clean ? storage.cleanFrom : count;
-    storage.cells.resize(count);
+    std::size_t dirty = count;
+    if (count == storage.cells.size()) {
+        if (fill == storage.clean)
+            dirty = storage.cleanFrom;
+    } else {
+        // A recycled scrollback row, cut to its written cells, or a row of another width: the
+        // added cells are the blank already.
+        if (fill == storage.clean)
+            dirty = std::min(storage.cleanFrom, storage.cells.size());
+        storage.cells.resize(count, fill);
+        storage.width = count;
+    }
     fillWithoutImage(storage.cells, 0, std::min(dirty, count), fill);
     storage.clean = fill;
     storage.cleanFrom = 0;
@@ -312,12 +361,14 @@ void ScreenRow::assignBlank(int width, const ScreenCell& blank)
 void ScreenRow::fitToWidth(int width, const ScreenCell& pad)
 {
     width = std::max(width, 0);
-    if (width == size())
+    if (width == size() && width == storedSize())
         return;
     Storage& storage = writable();
+    storeCleanTail(storage);
     auto& cells = storage.cells;
     std::size_t oldWidth = cells.size();
     cells.resize(static_cast<std::size_t>(width));
+    storage.width = cells.size();
     if (cells.size() > oldWidth) {
         fillWithoutImage(cells, oldWidth, cells.size(), pad);
         if (storage.cleanFrom >= oldWidth || withoutImage(pad) != storage.clean) {
@@ -328,6 +379,64 @@ void ScreenRow::fitToWidth(int width, const ScreenCell& pad)
         storage.cleanFrom = std::min(storage.cleanFrom, cells.size());
         dropMarks(width, static_cast<int>(oldWidth));
     }
+}
+
+void ScreenRow::cutCleanTail(ScreenRow* leaving)
+{
+    const Storage& storage = *storage_;
+    std::size_t keep = std::min(storage.cleanFrom, storage.cells.size());
+    if (!storage.marks.empty())
+        keep = std::max(keep, static_cast<std::size_t>(storage.marks.back().col) + 1);
+    if (storage.cells.size() - std::min(keep, storage.cells.size()) < minimumCutTail(storage.cells.size()))
+        return;
+    if (leaving && cutIntoStorageOf(*leaving, keep))
+        return;
+    // A vector of its own at the kept size: shrinking the old one in place would keep its memory.
+    std::vector<ScreenCell> kept(storage.cells.begin(), storage.cells.begin() + static_cast<long>(keep));
+    if (storage_.use_count() == 1) {
+        storage_->cells = std::move(kept);
+        return;
+    }
+    // Whoever else holds the storage keeps it whole.
+    auto cut = std::make_shared<Storage>();
+    cut->cells = std::move(kept);
+    cut->tiles = storage.tiles;
+    cut->marks = storage.marks;
+    cut->cleanFrom = storage.cleanFrom;
+    cut->clean = storage.clean;
+    cut->width = storage.width;
+    storage_ = std::move(cut);
+}
+
+// The leaving row's cells are reused only when they fit the kept ones closely, so that the scrollback
+// does not keep the room of longer lines it once held; otherwise the kept cells get a vector of their
+// own.  Either way the leaving row takes this row's whole cells and is not grown again.
+bool ScreenRow::cutIntoStorageOf(ScreenRow& leaving, std::size_t keep)
+{
+    if (!leaving.storage_ || leaving.storage_.use_count() != 1 || storage_.use_count() != 1)
+        return false;
+    Storage& into = *leaving.storage_;
+    const Storage& from = *storage_;
+    const auto first = from.cells.begin();
+    const auto last = first + static_cast<long>(keep);
+    const std::size_t capacity = into.cells.capacity();
+    if (capacity >= keep && capacity - keep <= reusableSlack)
+        into.cells.assign(first, last);
+    else
+        into.cells = std::vector<ScreenCell>(first, last);
+    replaceList(into.tiles, from.tiles);
+    replaceList(into.marks, from.marks);
+    into.cleanFrom = from.cleanFrom;
+    into.clean = from.clean;
+    into.width = from.width;
+    std::swap(storage_, leaving.storage_);
+    return true;
+}
+
+void ScreenRow::storeCleanTail(Storage& storage)
+{
+    if (storage.cells.size() < storage.width)
+        storage.cells.resize(storage.width, storage.clean);
 }
 
 bool ScreenRow::operator==(const ScreenRow& other) const

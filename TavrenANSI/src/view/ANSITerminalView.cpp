@@ -225,7 +225,7 @@ void ANSITerminalView::paintRow(QPainter& painter, int r, const ScreenRow& row,
     const double y = m.rowY[ri];
     const double rh = m.rowY[ri + 1] - y;
     const int columns = std::min({ frame.width, row.size(), m.columns() });
-    const std::span<const ScreenCell> cells = row.cells();
+    const std::span<const ScreenCell> cells = row.allCells(spareCells_);
 
     CellGridRenderer::drawBackgrounds(painter, cells, r, columns, m, *palette_);
     if (auto selected = frame.selectedColumns(r, row.size())) {

@@ -280,9 +280,10 @@ void CellGridRenderer::draw(std::span<const ScreenRow> rows, int width, int heig
 {
     Frame frame(font, colors, blinkPhase);
     const int rowCount = std::min<int>(height, static_cast<int>(rows.size()));
+    std::vector<ScreenCell> spare;
     std::vector<ScreenCell> iced;
     for (int r = 0; r < rowCount; ++r) {
-        std::span<const ScreenCell> cells = rows[static_cast<std::size_t>(r)].cells();
+        std::span<const ScreenCell> cells = rows[static_cast<std::size_t>(r)].allCells(spare);
         if (iceColors) {
             iced.assign(cells.begin(), cells.end());
             std::transform(iced.begin(), iced.end(), iced.begin(), iceColored);

@@ -228,7 +228,7 @@ TEST_F(CellGridRendererTest, OtherCharactersAreMeasuredOncePerCallAndSqueezedWhe
     QPainter painter(&device);
     CellGridRenderer::Frame frame(font, palette, true);
     ScreenRow row = rowOf(std::u32string(10, U'\u00E9'));
-    CellGridRenderer::drawGlyphs(painter, row.cells(), 0, 10, m, frame);
+    CellGridRenderer::drawGlyphs(painter, row.storedCells(), 0, 10, m, frame);
     painter.end();
     EXPECT_EQ(device.texts.size(), 10u);
     EXPECT_EQ(frame.measuredGlyphs(), 1);
@@ -254,6 +254,24 @@ TEST_F(CellGridRendererTest, ShortRowsAndShortGridsPaintOnlyTheirCells)
     painter.end();
     EXPECT_EQ(countPixels(image, QRectF(24, 8, 16, 16), surface.rgb()), 16 * 16);
     EXPECT_EQ(countPixels(image, QRectF(8, 24, 32, 16), surface.rgb()), 32 * 16);
+}
+
+// A scrollback row stores only the cells before its clean tail; the tail is painted all the same, in
+// the tail's own colour and character.
+TEST_F(CellGridRendererTest, RowsCutToTheirWrittenCellsPaintTheirWholeWidth)
+{
+    TextAttributes blue;
+    blue.background = TerminalColor::palette(4);
+    for (const ScreenCell& tail : { cell(U' ', blue), cell(U'E') }) {
+        ScreenRow whole(16, tail);
+        whole.set(0, cell(U'a'));
+        whole.set(1, cell(U'b'));
+        ScreenRow cut = whole;
+        cut.keepWrittenCells();
+        ASSERT_EQ(cut.storedSize(), 2);
+        EXPECT_TRUE(render({ cut }, 16) == render({ whole }, 16));
+        EXPECT_TRUE(render({ cut }, 16, true, true) == render({ whole }, 16, true, true));
+    }
 }
 
 } // namespace

@@ -195,7 +195,8 @@ TEST(ANSIScreenScrollingTest, ScrolledRowsMoveWithTheirCells)
 }
 
 // Once the scrollback is full, the oldest row's cells become the next blank row: nothing is allocated
-// per line, whatever the region or the buffer.
+// per line, whatever the region or the buffer.  The scrollback keeps short lines cut to their text, so
+// it is full of lines like the written ones first: a leaving row then has room for the next one's text.
 TEST(ANSIScreenScrollingTest, FullScrollbackScrollsWithoutAllocating)
 {
     struct Case {
@@ -211,6 +212,11 @@ TEST(ANSIScreenScrollingTest, FullScrollbackScrollsWithoutAllocating)
     for (const Case& c : cases) {
         ANSIScreen screen(160, 50, 200);
         scrollLines(screen, 300);
+        for (int line = 0; line < 300; ++line) {
+            write(screen, U"some text on a line");
+            screen.carriageReturn();
+            screen.lineFeed();
+        }
         setAlternateScreenFlag(screen, c.alternate);
         if (c.regionTop > 0)
             screen.setScrollRegion(c.regionTop, c.regionBottom);

@@ -235,7 +235,8 @@ void expectRowMatches(const ScreenRow& row, const std::vector<ModelCell>& model,
 } // namespace
 
 // Blanking a row again writes only the cells that may have changed since it was last blank; after any
-// mix of changes (through a shared copy too) a blanked row must still be blank in every cell.
+// mix of changes (through a shared copy too) a blanked row must still be blank in every cell.  A row
+// cut to its written cells, as the scrollback keeps it, reads and changes as the whole row would.
 TEST(ScreenRowTest, BlankingAfterAnyChangeLeavesEveryCellBlank)
 {
     std::mt19937 random(77);
@@ -255,7 +256,7 @@ TEST(ScreenRowTest, BlankingAfterAnyChangeLeavesEveryCellBlank)
                 blanks[pick(0, 1)].attributes, 0 };
             const ScreenCell& blank = blanks[pick(0, 1)];
             std::string name;
-            switch (pick(0, 8)) {
+            switch (pick(0, 9)) {
             case 0:
                 name = "set";
                 row.set(col, written);
@@ -305,6 +306,8 @@ TEST(ScreenRowTest, BlankingAfterAnyChangeLeavesEveryCellBlank)
             case 6: {
                 name = "cellsForWriting";
                 const int to = std::min(width, col + count);
+                row.storeWhole(); // as the grid's rows are
+                ASSERT_EQ(row.storedSize(), width);
                 ScreenCell* cells = row.cellsForWriting();
                 for (int k = col; k < to; ++k) {
                     cells[k] = written;
@@ -317,6 +320,15 @@ TEST(ScreenRowTest, BlankingAfterAnyChangeLeavesEveryCellBlank)
                 name = "copy";
                 keptCopies.push_back(row);
                 break;
+            case 8: {
+                name = "keepWrittenCells";
+                const ScreenRow before = row;
+                row.keepWrittenCells();
+                ASSERT_LE(row.storedSize(), row.size());
+                ASSERT_TRUE(row == before);
+                ASSERT_TRUE(before == row);
+                break;
+            }
             default:
                 name = "assignBlank";
                 row.assignBlank(width, blank);

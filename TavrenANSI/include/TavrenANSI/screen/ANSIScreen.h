@@ -264,6 +264,9 @@ public:
     // The count forms of scrolling and repeating skip work whose outcome is already known; off, they
     // take every single step.  Tests compare the two.
     void setShortcutsEnabled(bool enabled) { shortcutsEnabled_ = enabled; }
+    // Rows going into the scrollback keep only the cells written (ScreenRow::keepWrittenCells), which
+    // reads the same; off, they stay whole.  Tests compare the two.
+    void setScrollbackRowsCut(bool cut) { scrollbackRowsCut_ = cut; }
 
     // --- Applying actions and SGR (ANSIScreenActions.cpp, ANSIScreenSGR.cpp) ---------------------------
     // Applies the actions in order, puts the cursor back inside the grid and makes one announcement.
@@ -484,6 +487,7 @@ private:
     std::uint32_t batchFields_ = 0;
     long long scrollSteps_ = 0; // single scroll-up steps so far; lets repeated writes see their period
     bool shortcutsEnabled_ = true;
+    bool scrollbackRowsCut_ = true;
 
     // Private state of the families above, each in its own group.
     // (actions and SGR)

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QPushButton;
 
@@ -87,6 +88,8 @@ private:
     RepaintCoalescer coalescer_;
     ANSIScreen::Subscription subscription_;
     long long framesPainted_ = 0;
+    // The cells of a scrollback row stored without its blank tail, made whole for painting.
+    std::vector<ScreenCell> spareCells_;
 };
 
 } // namespace tavren
