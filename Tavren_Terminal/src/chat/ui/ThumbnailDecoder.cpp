@@ -1,10 +1,12 @@
 #include "chat/ui/ThumbnailDecoder.h"
 
 #include <QBuffer>
+#include <QFuture>
 #include <QImageReader>
-#include <QMetaObject>
-#include <QPointer>
+#include <QPromise>
 #include <QThreadPool>
+
+#include <memory>
 
 namespace tavren {
 
@@ -58,18 +60,16 @@ std::optional<QImage> ThumbnailDecoder::decode(const QByteArray& bytes, QSize fr
 void ThumbnailDecoder::decodeLater(const QByteArray& bytes, QSize frame, qreal devicePixelRatio,
     QObject* context, std::function<void(std::optional<QImage>)> done)
 {
-    QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([bytes, frame, devicePixelRatio, guard, done = std::move(done)] {
-        std::optional<QImage> image = decode(bytes, frame, devicePixelRatio);
-        if (!guard)
-            return;
-        QMetaObject::invokeMethod(
-            guard.data(),
-            [guard, image = std::move(image), done] {
-                if (guard)
-                    done(image);
-            },
-            Qt::QueuedConnection);
+    // The result reaches the context through a future's continuation, which Qt drops when the context goes:
+    // a pool thread must not look at the context itself, which its own thread may be destroying meanwhile
+    // (a card scrolled away while its picture decodes).
+    auto promise = std::make_shared<QPromise<std::optional<QImage>>>();
+    promise->future().then(
+        context, [done = std::move(done)](std::optional<QImage> image) { done(std::move(image)); });
+    promise->start();
+    QThreadPool::globalInstance()->start([bytes, frame, devicePixelRatio, promise] {
+        promise->addResult(decode(bytes, frame, devicePixelRatio));
+        promise->finish();
     });
 }
 
