@@ -1,18 +1,10 @@
 #include "platform/CanberraLibrary.h"
 
-#include <QLibrary>
+#include "platform/LoadedLibrary.h"
 
 namespace tavren {
 
-namespace {
-
-template <typename Function> bool resolveCanberraCall(QLibrary& library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(library.resolve(name));
-    return function != nullptr;
-}
-
-} // namespace
+using loaded_library::resolveCall;
 
 std::optional<CanberraLibrary> CanberraLibrary::open(const QString& name, int majorVersion)
 {
@@ -20,14 +12,13 @@ std::optional<CanberraLibrary> CanberraLibrary::open(const QString& name, int ma
     // process ends, and its sound server module with it.  Every call is bound at once, as the linker would
     // have.
     QLibrary library(name, majorVersion);
-    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!library.load())
+    if (!loaded_library::loadForGood(library))
         return std::nullopt;
     CanberraLibrary canberra;
-    const bool complete = resolveCanberraCall(library, "ca_context_create", canberra.contextCreate)
-        && resolveCanberraCall(library, "ca_context_destroy", canberra.contextDestroy)
-        && resolveCanberraCall(library, "ca_context_cancel", canberra.contextCancel)
-        && resolveCanberraCall(library, "ca_context_play", canberra.contextPlay);
+    const bool complete = resolveCall(library, "ca_context_create", canberra.contextCreate)
+        && resolveCall(library, "ca_context_destroy", canberra.contextDestroy)
+        && resolveCall(library, "ca_context_cancel", canberra.contextCancel)
+        && resolveCall(library, "ca_context_play", canberra.contextPlay);
     if (!complete)
         return std::nullopt;
     return canberra;

@@ -1,39 +1,29 @@
 #include "chat/ui/HeifLibrary.h"
 
-#include <QLibrary>
+#include "platform/LoadedLibrary.h"
 
 namespace tavren {
 
-namespace {
-
-template <typename Function> bool resolveHeifCall(QLibrary& library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(library.resolve(name));
-    return function != nullptr;
-}
-
-} // namespace
+using loaded_library::resolveCall;
 
 std::optional<HeifLibrary> HeifLibrary::open(const QString& name, int majorVersion)
 {
     // Never unloaded (a QLibrary leaves the library mapped when it goes): the codecs libheif loads keep state
     // of their own for the life of the process.  Every call is bound at once, as the linker would have.
     QLibrary library(name, majorVersion);
-    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!library.load())
+    if (!loaded_library::loadForGood(library))
         return std::nullopt;
     HeifLibrary heif;
-    const bool complete = resolveHeifCall(library, "heif_context_alloc", heif.contextAlloc)
-        && resolveHeifCall(library, "heif_context_free", heif.contextFree)
-        && resolveHeifCall(library, "heif_context_read_from_file", heif.contextReadFromFile)
-        && resolveHeifCall(
-            library, "heif_context_get_primary_image_handle", heif.contextGetPrimaryImageHandle)
-        && resolveHeifCall(library, "heif_image_handle_release", heif.imageHandleRelease)
-        && resolveHeifCall(library, "heif_decode_image", heif.decodeImage)
-        && resolveHeifCall(library, "heif_image_release", heif.imageRelease)
-        && resolveHeifCall(library, "heif_image_get_plane_readonly", heif.imageGetPlaneReadonly)
-        && resolveHeifCall(library, "heif_image_get_width", heif.imageGetWidth)
-        && resolveHeifCall(library, "heif_image_get_height", heif.imageGetHeight);
+    const bool complete = resolveCall(library, "heif_context_alloc", heif.contextAlloc)
+        && resolveCall(library, "heif_context_free", heif.contextFree)
+        && resolveCall(library, "heif_context_read_from_file", heif.contextReadFromFile)
+        && resolveCall(library, "heif_context_get_primary_image_handle", heif.contextGetPrimaryImageHandle)
+        && resolveCall(library, "heif_image_handle_release", heif.imageHandleRelease)
+        && resolveCall(library, "heif_decode_image", heif.decodeImage)
+        && resolveCall(library, "heif_image_release", heif.imageRelease)
+        && resolveCall(library, "heif_image_get_plane_readonly", heif.imageGetPlaneReadonly)
+        && resolveCall(library, "heif_image_get_width", heif.imageGetWidth)
+        && resolveCall(library, "heif_image_get_height", heif.imageGetHeight);
     if (!complete)
         return std::nullopt;
     return heif;
