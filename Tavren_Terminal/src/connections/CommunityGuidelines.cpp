@@ -16,8 +16,7 @@ bool CommunityGuidelines::isAccepted(Defaults& defaults, SecretStore& store)
     if (defaults.boolValue(key))
         return true;
     // Its presence is what counts; the value is never read.
-    const SecretListing found = store.searchWithoutUnlocking(keyringQuery());
-    if (found.status != SecretStatus::Ok || found.items.isEmpty())
+    if (store.containsWithoutUnlocking(keyringQuery()) != SecretStatus::Ok)
         return false;
     defaults.setValue(key, true);
     return true;

@@ -155,10 +155,26 @@ void ChatNotifier::registerDefaults(Defaults& defaults)
     });
 }
 
-void ChatNotifier::start()
+ChatNotifier::StoreReading ChatNotifier::storeReadingFor(const QList<Favorite>& favorites)
+{
+    const bool ours = std::any_of(
+        favorites.cbegin(), favorites.cend(), [](const Favorite& favorite) { return favorite.isTavren; });
+    return ours ? StoreReading::atStart : StoreReading::whenFirstNeeded;
+}
+
+void ChatNotifier::start(StoreReading reading)
 {
     if (services_.center)
         services_.center->setDelegate(this);
+    if (reading == StoreReading::atStart)
+        readStore();
+    updateDockBadge();
+}
+
+void ChatNotifier::readStore()
+{
+    if (std::exchange(storeRead_, true))
+        return;
     // The settings are read here, on the main thread; only the keyring calls go to the job.
     const bool inPlace = !services_.runInBackground;
     auto job = [this, inPlace, soundName = effectiveSoundName(*services_.defaults),
@@ -172,21 +188,24 @@ void ChatNotifier::start()
             QMetaObject::invokeMethod(
                 this, [this, stored] { adoptStoredUnread(stored); }, Qt::QueuedConnection);
     };
-    if (inPlace) {
+    if (inPlace)
         job();
-        return;
-    }
-    services_.runInBackground(std::move(job));
-    updateDockBadge();
+    else
+        services_.runInBackground(std::move(job));
 }
 
 void ChatNotifier::adoptStoredUnread(const QHash<QUuid, qint64>& stored)
 {
     // A count this session has already set since start-up is newer than the stored one.
-    for (auto entry = stored.constBegin(); entry != stored.constEnd(); ++entry)
-        if (!unread_.contains(entry.key()))
+    bool adopted = false;
+    for (auto entry = stored.constBegin(); entry != stored.constEnd(); ++entry) {
+        if (!unread_.contains(entry.key())) {
             unread_.insert(entry.key(), entry.value());
-    updateDockBadge();
+            adopted = true;
+        }
+    }
+    if (adopted)
+        updateDockBadge();
 }
 
 void ChatNotifier::registerSession(QObject* session, std::function<ChatSessionState()> state)
@@ -307,6 +326,8 @@ void ChatNotifier::setLastSeenNotificationID(qint64 id, const QUuid& favoriteID)
 
 void ChatNotifier::setUnread(qint64 count, const QUuid& favoriteID)
 {
+    // The stored counts of other boards join first, so that this fresher one is not taken for older.
+    readStore();
     unread_.insert(favoriteID, count);
 }
 

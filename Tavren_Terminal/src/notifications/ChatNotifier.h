@@ -81,11 +81,16 @@ public:
     void setApplicationHooks(std::function<bool()> isActive, std::function<void()> activate);
 
     static void registerDefaults(Defaults& defaults);
+    // When the push store is first read: only boards of our own server leave anything in it, so a launch
+    // without one of them among the favourites leaves the keyring (and its libraries) alone until a board
+    // reports an unread count.
+    enum class StoreReading { atStart, whenFirstNeeded };
+    static StoreReading storeReadingFor(const QList<Favorite>& favorites);
     // The delegate role, the sound name for the push service, the unread counts from the push store, the
     // badge.  Once at start-up.  The keyring is read and written through `runInBackground`; the stored
     // counts join those seen since then on the main thread, and the notifier must outlive that job (the
     // shared one lives as long as the process).
-    void start();
+    void start(StoreReading reading = StoreReading::atStart);
 
     // Keeps `session` weakly; `state` is read only while it lives.
     void registerSession(QObject* session, std::function<ChatSessionState()> state);
@@ -144,6 +149,8 @@ signals:
 
 private:
     void settingChanged(const QString& key);
+    // Shares the sound name with the push store and adopts its unread counts; once.
+    void readStore();
 
     struct WeakChatSession {
         QPointer<QObject> session;
@@ -161,6 +168,7 @@ private:
     // Counts the sound name's writes after a setting changed, so that start-up's job, which may run later,
     // never puts an older name over a newer one.
     std::atomic<int> soundNameChanges_ { 0 };
+    bool storeRead_ = false;
     QHash<QUuid, qint64> mail_;
     std::optional<QVariantMap> pendingTap_;
 };

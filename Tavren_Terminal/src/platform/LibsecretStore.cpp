@@ -2,6 +2,7 @@
 #include "platform/LibsecretLibrary.h"
 
 #include "platform/LibsecretStore.h"
+#include "platform/SecretServicePresence.h"
 
 #include "TavrenANSI/Log.h"
 
@@ -437,6 +438,19 @@ SecretListing LibsecretStore::searchWithoutUnlocking(const SecretQuery& query)
             listing.items.append(keyring.itemOf(item.get(), true));
     }
     return listing;
+}
+
+SecretStatus LibsecretStore::containsWithoutUnlocking(const SecretQuery& query)
+{
+    // A store made over a library that could not be opened answers as all its other calls do.
+    if (library_ && !*library_)
+        return libraryMissing();
+    // The attributes libsecret searches with: the schema's name too, as our items carry it.
+    QMap<QString, QString> attributes { { QStringLiteral("xdg:schema"), QLatin1String(schemaName) },
+        { QStringLiteral("service"), query.service } };
+    if (query.account)
+        attributes.insert(QStringLiteral("account"), *query.account);
+    return SecretServicePresence().find(attributes);
 }
 
 SecretListing LibsecretStore::list()

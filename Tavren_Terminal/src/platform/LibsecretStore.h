@@ -27,6 +27,9 @@ public:
     SecretStatus remove(const SecretQuery& query) override;
     SecretListing list() override;
     SecretListing searchWithoutUnlocking(const SecretQuery& query) override;
+    // Over D-Bus without libsecret (SecretServicePresence), so that a start which only asks this leaves the
+    // library unloaded.
+    SecretStatus containsWithoutUnlocking(const SecretQuery& query) override;
 
 private:
     const LibsecretLibrary* library() const;

@@ -30,6 +30,14 @@ SecretStatus SecretStore::store(const SecretItem& item)
     return add(item);
 }
 
+SecretStatus SecretStore::containsWithoutUnlocking(const SecretQuery& query)
+{
+    const SecretListing found = searchWithoutUnlocking(query);
+    if (found.status != SecretStatus::Ok)
+        return found.status;
+    return found.items.isEmpty() ? SecretStatus::NotFound : SecretStatus::Ok;
+}
+
 SecretStore& SecretStore::preferred()
 {
     if (SecretStore* replaced = preferredOverride.load())

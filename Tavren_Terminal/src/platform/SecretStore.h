@@ -78,6 +78,9 @@ public:
     // unlock anything: a locked keyring answers Unavailable with no items.  For programs that start in the
     // background, where an unlock prompt would come out of nowhere.
     virtual SecretListing searchWithoutUnlocking(const SecretQuery& query) = 0;
+    // Whether a matching item is there, as `searchWithoutUnlocking` would find it (Ok, or NotFound), with
+    // no secret read: for a question asked at every start, a store may answer it more cheaply.
+    virtual SecretStatus containsWithoutUnlocking(const SecretQuery& query);
 
     // Update, or add when there is nothing to update: the one "save" every caller wants.
     SecretStatus store(const SecretItem& item);

@@ -1,5 +1,6 @@
 #include "NotificationTestSupport.h"
 
+#include "favorites/Favorite.h"
 #include "notifications/PushStore.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,10 @@ const QString textA = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
 
 class ChatNotifierTest : public testing::Test, protected NotificationFixture {
 protected:
-    ChatNotifierTest()
+    ChatNotifierTest() { restartNotifier(); }
+
+    // A notifier over the fixture's fakes whose keyring job runs in place, started as at launch.
+    void restartNotifier()
     {
         ChatNotifier::Services services;
         services.defaults = &defaults();
@@ -27,6 +31,7 @@ protected:
         services.isApplicationActive = [this] { return active_; };
         services.activateApplication = [this] { ++activations_; };
         services.forgetBoard = [this](const QUuid& id) { forgotten_.append(id); };
+        notifier_.reset();
         notifier_ = std::make_unique<ChatNotifier>(std::move(services));
         notifier_->start();
     }
@@ -250,7 +255,7 @@ TEST_F(ChatNotifierTest, StartSharesTheSoundNameAndReadsUnreadCounts)
 {
     PushStore::setUnread(4, boardB);
     defaults().setValue("notificationSound", false);
-    notifier_->start();
+    restartNotifier();
     EXPECT_EQ(PushStore::read("sound"), QByteArray("none"));
     EXPECT_EQ(notifier_->unread().value(boardB), 4);
     EXPECT_EQ(badge_.labels.last(), QStringLiteral("4"));
@@ -284,6 +289,41 @@ TEST_F(ChatNotifierTest, StartLeavesTheKeyringToABackgroundJob)
     EXPECT_EQ(notifier.unread().value(boardB), 4);
     EXPECT_EQ(notifier.unread().value(boardA), 1);
     EXPECT_EQ(badge_.labels.last(), QStringLiteral("5"));
+}
+
+// Without a board of our own server among the favourites the keyring is left alone at start; the first
+// unread count a board reports reads the store then, once, and that count stays the freshest.
+TEST_F(ChatNotifierTest, WithoutOurBoardsTheStoreIsReadWhenFirstNeeded)
+{
+    Favorite classic;
+    classic.isTavren = false;
+    Favorite ours;
+    ours.isTavren = true;
+    EXPECT_EQ(ChatNotifier::storeReadingFor({}), ChatNotifier::StoreReading::whenFirstNeeded);
+    EXPECT_EQ(ChatNotifier::storeReadingFor({ classic }), ChatNotifier::StoreReading::whenFirstNeeded);
+    EXPECT_EQ(ChatNotifier::storeReadingFor({ classic, ours }), ChatNotifier::StoreReading::atStart);
+
+    PushStore::setUnread(4, boardB);
+    PushStore::setUnread(7, boardA);
+    std::function<void()> pending;
+    int jobs = 0;
+    ChatNotifier::Services services = servicesHoldingTheJob(pending);
+    services.runInBackground = [&](std::function<void()> job) {
+        ++jobs;
+        pending = std::move(job);
+    };
+    ChatNotifier notifier(std::move(services));
+    notifier.start(ChatNotifier::StoreReading::whenFirstNeeded);
+    EXPECT_EQ(jobs, 0);
+
+    notifier.setUnread(1, boardA);
+    notifier.setUnread(2, boardA);
+    ASSERT_EQ(jobs, 1);
+    std::thread worker(pending);
+    worker.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notifier.unread().value(boardB), 4);
+    EXPECT_EQ(notifier.unread().value(boardA), 2);
 }
 
 TEST_F(ChatNotifierTest, ASoundChosenBeforeTheStartJobRunsIsNotOverwritten)

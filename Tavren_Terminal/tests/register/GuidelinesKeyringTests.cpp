@@ -4,6 +4,10 @@
 #include "platform/Defaults.h"
 #include "platform/LibsecretStore.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -24,6 +28,40 @@ QByteArray secretTool(const QStringList& arguments)
         return {};
     }
     return process.readAll();
+}
+
+// An item of the same service and account as ours, written by another program under its own schema.
+bool secretToolStore(const QStringList& attributes)
+{
+    QProcess process;
+    process.start(QStringLiteral("secret-tool"), QStringList { "store", "--label=elsewhere" } + attributes);
+    process.write("1");
+    process.closeWriteChannel();
+    return process.waitForFinished(10'000) && process.exitCode() == 0;
+}
+
+bool isMapped(const QByteArray& library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+// Locks the default collection as the desktop does at the screen lock; nothing here can unlock it again.
+bool lockDefaultCollection()
+{
+    const QString service = QStringLiteral("org.freedesktop.secrets");
+    const QString path = QStringLiteral("/org/freedesktop/secrets");
+    const QString interface = QStringLiteral("org.freedesktop.Secret.Service");
+    QDBusMessage alias
+        = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("ReadAlias"));
+    alias.setArguments({ QStringLiteral("default") });
+    const QDBusMessage aliasReply = QDBusConnection::sessionBus().call(alias);
+    if (aliasReply.type() != QDBusMessage::ReplyMessage)
+        return false;
+    QDBusMessage lock = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Lock"));
+    lock.setArguments({ QVariant::fromValue(
+        QList<QDBusObjectPath> { aliasReply.arguments().value(0).value<QDBusObjectPath>() }) });
+    return QDBusConnection::sessionBus().call(lock).type() == QDBusMessage::ReplyMessage;
 }
 
 class GuidelinesKeyring : public testing::Test {
@@ -65,6 +103,59 @@ TEST_F(GuidelinesKeyring, AnItemWithoutTheSettingsFlagReadsAsAgreedAndSetsTheFla
     EXPECT_FALSE(defaults.contains(QStringLiteral("communityGuidelinesAccepted")));
     EXPECT_TRUE(CommunityGuidelines::isAccepted(defaults, store));
     EXPECT_TRUE(defaults.boolValue(QStringLiteral("communityGuidelinesAccepted")));
+}
+
+// The question every first start asks goes over D-Bus: a keyring without the agreement leaves libsecret (and
+// GLib's libraries) unloaded.
+TEST_F(GuidelinesKeyring, AStartWithoutTheAgreementLeavesLibsecretUnloaded)
+{
+    EXPECT_FALSE(CommunityGuidelines::isAccepted(defaults, store));
+    EXPECT_FALSE(isMapped("libsecret-1")) << "the start's question loaded libsecret";
+    EXPECT_FALSE(isMapped("libgio-2.0"));
+}
+
+// The D-Bus answer agrees with libsecret's own search of the default collection, item by item.
+TEST_F(GuidelinesKeyring, ThePresenceAnswerAgreesWithLibsecretsSearch)
+{
+    ASSERT_EQ(store.add({ "tavren-community-guidelines", "accepted", "1", std::nullopt, std::nullopt }),
+        SecretStatus::Ok);
+    ASSERT_TRUE(secretToolStore({ "service", "tavren-other", "account", "accepted" }));
+    struct Case {
+        SecretQuery query;
+        SecretStatus expected;
+    };
+    const Case cases[] = {
+        { { "tavren-community-guidelines", QStringLiteral("accepted") }, SecretStatus::Ok },
+        { { "tavren-community-guidelines", std::nullopt }, SecretStatus::Ok },
+        { { "tavren-community-guidelines", QStringLiteral("someone") }, SecretStatus::NotFound },
+        { { "tavren-community", QStringLiteral("accepted") }, SecretStatus::NotFound },
+        // Another program's item: the same attributes under another schema is not ours.
+        { { "tavren-other", QStringLiteral("accepted") }, SecretStatus::NotFound },
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.query.service.toStdString() + " " + each.query.account.value_or("-").toStdString());
+        EXPECT_EQ(store.containsWithoutUnlocking(each.query), each.expected);
+        EXPECT_EQ(store.SecretStore::containsWithoutUnlocking(each.query), each.expected)
+            << "libsecret's search";
+    }
+}
+
+TEST_F(GuidelinesKeyring, ALockedKeyringHoldsNoAgreementAndAsksForNothing)
+{
+    ASSERT_EQ(store.add({ "tavren-community-guidelines", "accepted", "1", std::nullopt, std::nullopt }),
+        SecretStatus::Ok);
+    ASSERT_TRUE(lockDefaultCollection());
+    const SecretQuery query = CommunityGuidelines::keyringQuery();
+    EXPECT_EQ(store.containsWithoutUnlocking(query), SecretStatus::Unavailable);
+    EXPECT_EQ(store.SecretStore::containsWithoutUnlocking(query), SecretStatus::Unavailable);
+    EXPECT_FALSE(CommunityGuidelines::isAccepted(defaults, store));
+}
+
+TEST_F(GuidelinesKeyring, AStoreWithoutItsLibraryAnswersUnavailable)
+{
+    LibsecretStore withoutLibrary(nullptr);
+    EXPECT_EQ(withoutLibrary.containsWithoutUnlocking(CommunityGuidelines::keyringQuery()),
+        SecretStatus::Unavailable);
 }
 
 } // namespace

@@ -100,7 +100,9 @@ void TavrenClientApp::startNotifications()
         });
     connect(&notifier, &ChatNotifier::openChatFromNotification, this,
         [] { AppEvents::shared().post(QLatin1String(AppEvents::openChatFromNotification)); });
-    notifier.start();
+    AppState* appState = state_->appState();
+    notifier.start(appState ? ChatNotifier::storeReadingFor(appState->favoritesStore().favorites())
+                            : ChatNotifier::StoreReading::atStart);
 }
 
 TavrenClientApp::~TavrenClientApp()
