@@ -34,7 +34,8 @@ struct Answer {
 SecretStatus statusOfError(const QDBusMessage& error)
 {
     const QString name = error.errorName();
-    if (name.startsWith("org.freedesktop.Secret.Error."_L1) && name != "org.freedesktop.Secret.Error.IsLocked"_L1)
+    if (name.startsWith("org.freedesktop.Secret.Error."_L1)
+        && name != "org.freedesktop.Secret.Error.IsLocked"_L1)
         return SecretStatus::Failed;
     return SecretStatus::Unavailable;
 }
@@ -51,14 +52,16 @@ Answer call(const QDBusConnection& bus, const QString& path, const QString& inte
         return "[SecretStore] " + method.toStdString() + " failed: " + reply.errorName().toStdString() + " "
             + reply.errorMessage().toStdString();
     });
-    return { reply, reply.type() == QDBusMessage::ErrorMessage ? statusOfError(reply) : SecretStatus::Failed };
+    return { reply,
+        reply.type() == QDBusMessage::ErrorMessage ? statusOfError(reply) : SecretStatus::Failed };
 }
 
 // The object's "Locked" property; a reply that is not a boolean counts as locked.
-std::optional<SecretStatus> lockedStatus(const QDBusConnection& bus, const QString& path, const QString& interface)
+std::optional<SecretStatus> lockedStatus(
+    const QDBusConnection& bus, const QString& path, const QString& interface)
 {
-    const Answer answer = call(
-        bus, path, u"org.freedesktop.DBus.Properties"_s, u"Get"_s, { interface, u"Locked"_s });
+    const Answer answer
+        = call(bus, path, u"org.freedesktop.DBus.Properties"_s, u"Get"_s, { interface, u"Locked"_s });
     if (answer.failure)
         return answer.failure;
     const QVariant value = answer.reply.arguments().constFirst().value<QDBusVariant>().variant();
@@ -88,8 +91,8 @@ SecretStatus SecretServicePresence::find(const AttributeMap& attributes) const
         return SecretStatus::Unavailable;
     if (const std::optional<SecretStatus> locked = lockedStatus(bus_, collection, collectionInterface))
         return *locked;
-    const Answer found = call(
-        bus_, collection, collectionInterface, u"SearchItems"_s, { QVariant::fromValue(attributes) });
+    const Answer found
+        = call(bus_, collection, collectionInterface, u"SearchItems"_s, { QVariant::fromValue(attributes) });
     if (found.failure)
         return *found.failure;
     const auto items = qdbus_cast<QList<QDBusObjectPath>>(found.reply.arguments().constFirst());

@@ -22,7 +22,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -163,6 +165,45 @@ TEST_F(AppShell, StartOpensTheFavouritesWindowListingTheBoardsAndRunsTheRestoreO
     favorites->hide();
     favorites->show();
     EXPECT_EQ(state->restoreRuns, 1);
+}
+
+// The first window opens with the bundled drawing; the icon theme, whose first lookup reads its whole index,
+// is asked once that window is up, and only where the icon was installed for it to find.
+TEST_F(AppShell, TheThemeIconIsAskedForOnceTheFirstWindowIsUpWhereItIsInstalled)
+{
+    QTemporaryDir data;
+    const QString apps = data.filePath("icons/hicolor/scalable/apps");
+    ASSERT_TRUE(QDir().mkpath(apps));
+    QFile index(data.filePath("icons/hicolor/index.theme"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=Hicolor\nDirectories=scalable/apps\n\n"
+                "[scalable/apps]\nSize=48\nType=Scalable\nMinSize=8\nMaxSize=512\n");
+    index.close();
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    QIcon::setThemeSearchPaths({ data.filePath("icons") });
+    QIcon::setThemeName("hicolor");
+
+    for (const bool installed : { false, true }) {
+        SCOPED_TRACE(installed ? "installed" : "not installed");
+        if (installed) {
+            ASSERT_TRUE(QFile::copy(":/icons/tavren-terminal.svg", apps + "/tavren-terminal.svg"));
+        }
+        makeApp();
+        EXPECT_TRUE(QApplication::windowIcon().name().isEmpty()) << "the theme was asked before any window";
+        app->start({});
+        ASSERT_NE(app->windows().favoritesWindow(), nullptr);
+        EXPECT_TRUE(QApplication::windowIcon().name().isEmpty());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::windowIcon().name(), installed ? "tavren-terminal" : "");
+        app.reset();
+    }
+
+    QIcon::setThemeName(themeName);
+    QIcon::setThemeSearchPaths(searchPaths);
+    qputenv("XDG_DATA_HOME", dataHome);
 }
 
 TEST_F(AppShell, LogsTheLaunchThePushFailureAndTheExit)

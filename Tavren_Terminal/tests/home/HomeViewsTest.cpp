@@ -254,7 +254,11 @@ TEST(HomeViews, EveryHomeSymbolDrawsWithoutADesktopTheme)
     const QString names[] = { u"gamecontroller"_s, u"terminal"_s, u"bell.slash.fill"_s, u"bell.slash"_s,
         u"envelope"_s, u"bubble.left.and.bubble.right"_s, u"text.bubble"_s, u"ellipsis"_s,
         u"rectangle.grid.1x2"_s, u"chevron.right"_s, u"person.crop.circle.badge.questionmark"_s,
-        u"arrow.up"_s, u"arrow.down"_s, u"tray"_s };
+        u"arrow.up"_s, u"arrow.down"_s, u"tray"_s,
+        // The boards tab's header: drawn without asking the icon theme, whose first lookup is a good part of
+        // a start's work and loads every picture format.
+        u"plus"_s, u"chevron.left"_s, u"arrow.clockwise"_s, u"list.bullet"_s, u"globe"_s,
+        u"textformat.size"_s, u"textformat.size.larger"_s, u"textformat.size.smaller"_s };
     for (const QString& name : names) {
         EXPECT_TRUE(hasBundledSymbol(name)) << name.toStdString();
         const QImage image = symbolPixmap(name, 24, Qt::red).toImage();

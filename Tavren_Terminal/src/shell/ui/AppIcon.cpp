@@ -1,13 +1,25 @@
 #include "shell/ui/AppIcon.h"
 
+#include <QStandardPaths>
+
 namespace tavren {
 
 QIcon appIcon()
 {
-    // The installed icon follows the desktop's sizes and theme overrides; the bundled drawing is the same
-    // picture for a build that was never installed.
-    return QIcon::fromTheme(
-        QStringLiteral("tavren-terminal"), QIcon(QStringLiteral(":/icons/tavren-terminal.svg")));
+    // A theme lookup that finds nothing reads every theme's index and loads every picture format on the way.
+    // The icon is in a theme once it is installed with the desktop entry, and a theme that draws its own for
+    // us does so for an installed program; a build that was never installed has only the bundled drawing.
+    if (QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+            QStringLiteral("icons/hicolor/scalable/apps/tavren-terminal.svg"))
+            .isEmpty())
+        return bundledAppIcon();
+    // The installed icon follows the desktop's sizes and theme overrides.
+    return QIcon::fromTheme(QStringLiteral("tavren-terminal"), bundledAppIcon());
+}
+
+QIcon bundledAppIcon()
+{
+    return QIcon(QStringLiteral(":/icons/tavren-terminal.svg"));
 }
 
 } // namespace tavren

@@ -41,6 +41,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 
 namespace tavren {
 
@@ -57,7 +58,7 @@ TavrenClientApp::TavrenClientApp(
         [] { return "TavrenClient launching — version " + Log::appVersion() + ", " + Log::platform(); });
     registerDefaults(defaults_);
     // Every window, the dock and Alt+Tab show our icon rather than the desktop's generic one.
-    QApplication::setWindowIcon(appIcon());
+    QApplication::setWindowIcon(bundledAppIcon());
     installKeyboardContextMenus();
     installAlertDecoration();
     // The user's picture is announced to every window through the application's broadcasts.
@@ -217,6 +218,17 @@ void TavrenClientApp::terminate()
 
 void TavrenClientApp::windowShown(AppWindow* window)
 {
+    if (!themeIconAsked_) {
+        themeIconAsked_ = true;
+        // After the first window is up: the theme's icon replaces the bundled one in every window and the
+        // tray.
+        QTimer::singleShot(0, this, [this] {
+            const QIcon icon = appIcon();
+            QApplication::setWindowIcon(icon);
+            if (tray_)
+                tray_->setIcon(icon);
+        });
+    }
     if (window->request().scene == Scene::favorites && !state_->hasSessionRestoreRun())
         state_->runSessionRestore(windows_->opener());
     registerWindow(window);

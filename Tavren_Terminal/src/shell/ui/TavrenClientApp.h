@@ -69,6 +69,7 @@ private:
     std::unique_ptr<TrayMenu> tray_;
     bool terminated_ = false;
     bool notificationsStarted_ = false;
+    bool themeIconAsked_ = false;
 };
 
 } // namespace tavren

@@ -11,7 +11,7 @@ namespace tavren {
 TrayMenu::TrayMenu(TerminalAppDelegate& delegate, QObject* parent)
     : QObject(parent)
     , menu_(delegate.dockMenu())
-    , icon_(new QSystemTrayIcon(appIcon(), this))
+    , icon_(new QSystemTrayIcon(bundledAppIcon(), this))
 {
     icon_->setToolTip(QStringLiteral("Tavren Terminal"));
     icon_->setContextMenu(menu_.get());
@@ -24,6 +24,11 @@ TrayMenu::TrayMenu(TerminalAppDelegate& delegate, QObject* parent)
 }
 
 TrayMenu::~TrayMenu() = default;
+
+void TrayMenu::setIcon(const QIcon& icon)
+{
+    icon_->setIcon(icon);
+}
 
 bool TrayMenu::isAvailable()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QObject>
 
 #include <memory>
@@ -21,6 +22,7 @@ public:
     ~TrayMenu() override;
 
     static bool isAvailable();
+    void setIcon(const QIcon& icon);
 
 private:
     std::unique_ptr<QMenu> menu_;
