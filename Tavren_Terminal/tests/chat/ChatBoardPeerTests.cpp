@@ -83,7 +83,8 @@ protected:
 TEST_F(ChatBoardPeerTest, LogsInJoinsItsRoomAndQuitsCleanly)
 {
     ScriptedBoardProcess board;
-    ASSERT_TRUE(board.start());
+    // The typing line ends the board's answer to the join, so the test can tell when all of it is read.
+    ASSERT_TRUE(board.start({ "--after-join", R"([{"type": "typing", "user": "bob"}])" }));
     makeSession(board.port());
     session->joinRoomOnConnect = "lobby";
     session->connect();
@@ -94,6 +95,10 @@ TEST_F(ChatBoardPeerTest, LogsInJoinsItsRoomAndQuitsCleanly)
     EXPECT_EQ(session->chatChannels().size(), 2); // the frame that came with the marker
     EXPECT_EQ(board.frames().mid(0, 2), QStringList({ "{blocks}", "/join #lobby" }));
     ASSERT_TRUE(waitUntil([&] { return session->blockedUsers() == QStringList({ "mallory" }); }));
+    // The clock skips the quit delay, so the close follows the quit at once.  Had the board's answer to the
+    // join still been arriving, the close would go out as a reset over the unread bytes, and the board,
+    // its next write refused, would drop the line without reading the quit that waits for it.
+    ASSERT_TRUE(waitUntil([&] { return session->typingUser() == QString("bob"); }));
 
     session->disconnect();
     clock.advance(ChatSession::quitCloseDelay);

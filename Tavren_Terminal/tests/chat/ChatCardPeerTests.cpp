@@ -154,7 +154,9 @@ TEST_F(ChatCardPeer, ADroppedLineIsRetriedTwiceThenFails)
     }
     ASSERT_TRUE(waitFor([&] { return !thumbnails_.state(message.id).isLoadingThumbnail; }));
     EXPECT_EQ(thumbnails_.requestCount(), 3);
-    EXPECT_EQ(gets("/cut/cat.png"), 3);
+    // Each attempt reached the board.  Qt's HTTP layer may send one of them again by itself, on a new line,
+    // when the line it went out on closes before any answer, so the board can count more than three.
+    EXPECT_GE(gets("/cut/cat.png"), 3);
     ASSERT_EQ(log_.size(), 3) << log_.join("\n").toStdString()
                               << " loaded: " << thumbnails_.state(message.id).thumbnailData.has_value();
     EXPECT_TRUE(log_.last().startsWith("[AttachmentCard] thumbnail failed: ")) << log_.last().toStdString();
