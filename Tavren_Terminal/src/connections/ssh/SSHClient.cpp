@@ -1,5 +1,6 @@
 #include "connections/ssh/SSHClient.h"
 
+#include "connections/ssh/LibsshLibrary.h"
 #include "connections/ssh/SSHKeyStore.h"
 #include "connections/ssh/SSHSessionWorker.h"
 #include "connections/ssh/SSHWorkerThreads.h"
@@ -40,6 +41,7 @@ SSHClient::SSHClient(QObject* parent)
     : QObject(parent)
     , link_(std::make_shared<SSHClientLink>())
     , scheduler_(&Scheduler::system())
+    , library_(&LibsshLibrary::shared)
 {
     link_->client = this;
 }
@@ -102,8 +104,8 @@ void SSHClient::connect(const QString& host, quint16 port, const QString& userna
     };
     events.failed = [toClient, attempt](SSHSessionWorker::Failure failure) {
         toClient->post([attempt, failure = std::move(failure)](SSHClient* client) {
-            client->attemptFailed(
-                attempt, failure.hostCheck, failure.auth, failure.authenticated, failure.connectFailure);
+            client->attemptFailed(attempt, failure.hostCheck, failure.auth, failure.authenticated,
+                failure.connectFailure, failure.notice);
         });
     };
     events.closed = [toClient, attempt](bool cleanly) {
@@ -112,7 +114,7 @@ void SSHClient::connect(const QString& host, quint16 port, const QString& userna
 
     worker_ = std::make_shared<SSHSessionWorker>(
         SSHSessionWorker::Target { host, port, columnsAtConnect, rowsAtConnect }, std::move(auth),
-        std::move(hostCheck), std::move(events));
+        std::move(hostCheck), std::move(events), library_);
     // The thread keeps its worker alive and deletes itself when done, so neither outlives the other and
     // nothing here has to wait for it; only the application's end waits for it (SSHWorkerThreads).
     SSHWorkerThreads::waitWhenTheApplicationEnds();
@@ -319,7 +321,8 @@ void SSHClient::clearPending()
 }
 
 void SSHClient::attemptFailed(quint64 attempt, const HostKeyCheckDelegate& hostCheck,
-    const ClientAuthDelegate& auth, bool authenticated, std::optional<ConnectFailure::Kind> connectFailure)
+    const ClientAuthDelegate& auth, bool authenticated, std::optional<ConnectFailure::Kind> connectFailure,
+    const std::optional<QString>& sentence)
 {
     if (attempt != generation_)
         return;
@@ -329,6 +332,8 @@ void SSHClient::attemptFailed(quint64 attempt, const HostKeyCheckDelegate& hostC
     // A server that was never reached: the terminal says why, as it does for a refused login.
     if (connectFailure)
         writeNotice(ConnectFailure::text(*connectFailure, currentHost_, currentPort_), 91);
+    if (sentence)
+        writeNotice(*sentence, 91);
     for (const Notice& notice : failureNotices(hostCheck, auth, authenticated))
         writeNotice(notice.text, notice.color);
     if (onConnectionFailed)

@@ -18,6 +18,7 @@ namespace tavren {
 
 class Scheduler;
 class SSHSessionWorker;
+struct LibsshLibrary;
 
 // One interactive terminal session to a board over SSH: the login key first, then the saved password;
 // the host key trusted on first use and checked afterwards; a pseudo-terminal of type
@@ -45,6 +46,9 @@ public:
     // The time of the stall check; the system's unless set (tests step their own).  It must outlive the
     // client.
     void setScheduler(Scheduler& scheduler) { scheduler_ = &scheduler; }
+    // Where the connections take libssh from: the process's one copy (LibsshLibrary::shared) unless set
+    // (tests give a library that cannot be found).
+    void setLibrary(const LibsshLibrary* (*library)()) { library_ = library; }
     // Bytes sent and not yet written to the channel.
     qint64 queuedOutputBytes() const;
 
@@ -89,7 +93,8 @@ private:
         quint64 attempt, const std::optional<QString>& firstTrusted, int columnsAtConnect, int rowsAtConnect);
     void dataArrived(quint64 attempt, const QByteArray& bytes);
     void attemptFailed(quint64 attempt, const HostKeyCheckDelegate& hostCheck, const ClientAuthDelegate& auth,
-        bool authenticated, std::optional<ConnectFailure::Kind> connectFailure);
+        bool authenticated, std::optional<ConnectFailure::Kind> connectFailure,
+        const std::optional<QString>& sentence);
     void handleClose(quint64 attempt, bool cleanly);
     void scheduleDelivery();
     void deliveryTurn(quint64 attempt);
@@ -115,6 +120,7 @@ private:
     bool stallCheckPending_ = false;
     std::shared_ptr<struct SSHClientLink> link_;
     Scheduler* scheduler_;
+    const LibsshLibrary* (*library_)();
 };
 
 } // namespace tavren

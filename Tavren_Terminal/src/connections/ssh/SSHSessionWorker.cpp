@@ -1,11 +1,9 @@
 #include "connections/ssh/SSHSessionWorker.h"
 
+#include "connections/ssh/LibsshLibrary.h"
 #include "connections/ssh/SSHWire.h"
 
 #include "TavrenANSI/Log.h"
-
-#include <libssh/callbacks.h>
-#include <libssh/libssh.h>
 
 #include <openssl/crypto.h>
 
@@ -28,11 +26,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::once_flag libsshInitialised;
-
-QString libsshError(void* object)
+QString libsshError(const LibsshLibrary& ssh, void* object)
 {
-    return QString::fromUtf8(ssh_get_error(object));
+    return QString::fromUtf8(ssh.getError(object));
+}
+
+QString missingLibrarySentence()
+{
+    return u"The SSH library (lib"_s + QStringLiteral(TAVREN_LIBSSH_NAME) + u".so."_s
+        + QString::number(TAVREN_LIBSSH_MAJOR)
+        + u") could not be loaded, so SSH connections are unavailable."_s;
 }
 
 // strerror's buffer is shared between threads; this one is the caller's.
@@ -44,18 +47,18 @@ QString systemError(int code)
 }
 
 // The session is gone: the server closed the socket or sent a disconnect.
-bool isClosed(ssh_session session)
+bool isClosed(const LibsshLibrary& ssh, ssh_session session)
 {
-    return !ssh_is_connected(session) || (ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0;
+    return !ssh.isConnected(session) || (ssh.getStatus(session) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0;
 }
 
 // A server that logs the user off says goodbye with SSH_MSG_DISCONNECT "by application" (code 11).
 // libssh keeps it only in its error text, which the next call on the closed socket overwrites, so it
 // is looked at after every read.
-bool saysDisconnectByApplication(ssh_session session)
+bool saysDisconnectByApplication(const LibsshLibrary& ssh, ssh_session session)
 {
     static constexpr char prefix[] = "Received SSH_MSG_DISCONNECT: 11:";
-    return std::strncmp(ssh_get_error(session), prefix, sizeof prefix - 1) == 0;
+    return std::strncmp(ssh.getError(session), prefix, sizeof prefix - 1) == 0;
 }
 
 ClientAuthDelegate::Methods methodsOf(int libsshMethods)
@@ -71,18 +74,18 @@ ClientAuthDelegate::Methods methodsOf(int libsshMethods)
 }
 
 // "<algorithm> <base64>" of the server's host key, the algorithm read from the key blob itself.
-std::optional<QString> hostKeyText(ssh_session session)
+std::optional<QString> hostKeyText(const LibsshLibrary& ssh, ssh_session session)
 {
     ssh_key key = nullptr;
-    if (ssh_get_server_publickey(session, &key) != SSH_OK)
+    if (ssh.getServerPublicKey(session, &key) != SSH_OK)
         return std::nullopt;
     char* base64 = nullptr;
-    int exported = ssh_pki_export_pubkey_base64(key, &base64);
-    ssh_key_free(key);
+    int exported = ssh.exportPublicKeyBase64(key, &base64);
+    ssh.keyFree(key);
     if (exported != SSH_OK || !base64)
         return std::nullopt;
     QByteArray text(base64);
-    ssh_string_free_char(base64);
+    ssh.stringFreeChar(base64);
     auto blob = SSHWire::decodeStrictBase64(text);
     if (!blob)
         return std::nullopt;
@@ -98,8 +101,9 @@ std::optional<QString> hostKeyText(ssh_session session)
 // The libssh objects of one attempt, freed in the right order, and what the channel callbacks saw.
 class SSHSessionWorker::Session {
 public:
-    Session()
-        : session(ssh_new())
+    explicit Session(const LibsshLibrary& library)
+        : ssh(library)
+        , session(ssh.newSession())
     {
         ssh_callbacks_init(&callbacks_);
         callbacks_.userdata = this;
@@ -118,15 +122,15 @@ public:
     ~Session()
     {
         if (channel)
-            ssh_channel_free(channel);
+            ssh.channelFree(channel);
         if (loginKey)
-            ssh_key_free(loginKey);
+            ssh.keyFree(loginKey);
         // libssh closes a descriptor it was given only on some of its error paths, never on a
         // disconnect; whether it still holds ours is read before the disconnect forgets it.
-        const bool libsshClosedIt = connectCalled_ && session && ssh_get_fd(session) != givenFd_;
+        const bool libsshClosedIt = connectCalled_ && session && ssh.getFd(session) != givenFd_;
         if (session) {
-            ssh_disconnect(session);
-            ssh_free(session);
+            ssh.disconnect(session);
+            ssh.freeSession(session);
         }
         if (givenFd_ != SSH_INVALID_SOCKET && !libsshClosedIt)
             ::close(givenFd_);
@@ -140,25 +144,26 @@ public:
         givenFd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (givenFd_ == SSH_INVALID_SOCKET)
             return false;
-        ssh_options_set(session, SSH_OPTIONS_FD, &givenFd_);
+        ssh.optionsSet(session, SSH_OPTIONS_FD, &givenFd_);
         return true;
     }
 
     int connect()
     {
         connectCalled_ = true;
-        return ssh_connect(session);
+        return ssh.connect(session);
     }
 
     bool openChannel()
     {
-        channel = ssh_channel_new(session);
-        if (!channel || ssh_channel_open_session(channel) != SSH_OK)
+        channel = ssh.channelNew(session);
+        if (!channel || ssh.channelOpenSession(channel) != SSH_OK)
             return false;
-        ssh_set_channel_callbacks(channel, &callbacks_);
+        ssh.setChannelCallbacks(channel, &callbacks_);
         return true;
     }
 
+    const LibsshLibrary& ssh;
     ssh_session session;
     ssh_channel channel = nullptr;
     ssh_key loginKey = nullptr;
@@ -170,7 +175,7 @@ public:
     // Called after each read (the text may change even in a read that returned data); `got` passed through.
     int noteEnd(int got)
     {
-        if (!endedByApplication && saysDisconnectByApplication(session))
+        if (!endedByApplication && saysDisconnectByApplication(ssh, session))
             endedByApplication = true;
         return got;
     }
@@ -181,12 +186,13 @@ private:
     bool connectCalled_ = false;
 };
 
-SSHSessionWorker::SSHSessionWorker(
-    Target target, ClientAuthDelegate auth, HostKeyCheckDelegate hostCheck, Events events)
+SSHSessionWorker::SSHSessionWorker(Target target, ClientAuthDelegate auth, HostKeyCheckDelegate hostCheck,
+    Events events, LibraryOpener library)
     : target_(std::move(target))
     , auth_(std::move(auth))
     , hostCheck_(std::move(hostCheck))
     , events_(std::move(events))
+    , library_(library)
     , wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
@@ -329,19 +335,20 @@ void SSHSessionWorker::fail(const QString& error, bool authenticated)
 {
     Log::debug([&] { return "[SSHClient] Connection failed: " + error.toStdString(); });
     if (!stopRequested())
-        events_.failed(Failure { error, auth_, hostCheck_, authenticated, connectFailure_ });
+        events_.failed(Failure { error, auth_, hostCheck_, authenticated, connectFailure_, notice_ });
 }
 
 // One login step in libssh's non-blocking mode, waiting on the socket and on the wake-up descriptor in
 // between: a server that hangs up is noticed the moment it does, and stop() ends the wait at once.
 int SSHSessionWorker::authStep(Session& session, const std::function<int()>& step)
 {
-    const int socket = ssh_get_fd(session.session);
+    const LibsshLibrary& ssh = session.ssh;
+    const int socket = ssh.getFd(session.session);
     for (;;) {
         int result = step();
         if (result != SSH_AUTH_AGAIN)
             return result;
-        if (stopRequested() || isClosed(session.session))
+        if (stopRequested() || isClosed(ssh, session.session))
             return SSH_AUTH_ERROR;
         pollfd fds[2] = { { socket, POLLIN, 0 }, { wakeFd_, POLLIN, 0 } };
         const int ready = ::poll(fds, 2, authTimeoutMs);
@@ -354,47 +361,49 @@ int SSHSessionWorker::authStep(Session& session, const std::function<int()>& ste
 
 bool SSHSessionWorker::authenticate(Session& session, QString& error)
 {
-    ssh_set_blocking(session.session, 0);
+    const LibsshLibrary& ssh = session.ssh;
+    ssh.setBlocking(session.session, 0);
     bool authenticated = authenticateSteps(session, error);
-    ssh_set_blocking(session.session, 1);
+    ssh.setBlocking(session.session, 1);
     return authenticated;
 }
 
 bool SSHSessionWorker::authenticateSteps(Session& session, QString& error)
 {
+    const LibsshLibrary& ssh = session.ssh;
     // A "none" request first learns the server's own list, so every row of the failure notices can be
     // reached; a server that needs no login at all is accepted here.
-    int result = authStep(session, [&] { return ssh_userauth_none(session.session, nullptr); });
+    int result = authStep(session, [&] { return ssh.userauthNone(session.session, nullptr); });
     while (result != SSH_AUTH_SUCCESS) {
         if (stopRequested())
             return false;
-        if (isClosed(session.session)) {
+        if (isClosed(ssh, session.session)) {
             auth_.closedDuringLogin = true;
-            error = u"the server closed the connection during login: "_s + libsshError(session.session);
+            error = u"the server closed the connection during login: "_s + libsshError(ssh, session.session);
             return false;
         }
         if (result == SSH_AUTH_ERROR) {
-            error = libsshError(session.session);
+            error = libsshError(ssh, session.session);
             return false;
         }
-        auto offer = auth_.nextOffer(methodsOf(ssh_userauth_list(session.session, nullptr)));
+        auto offer = auth_.nextOffer(methodsOf(ssh.userauthList(session.session, nullptr)));
         if (!offer) {
             error = u"no more login methods to offer"_s;
             return false;
         }
         if (*offer == ClientAuthDelegate::Offer::key) {
             QByteArray text = auth_.key()->openSSHPrivateKeyText();
-            bool imported = ssh_pki_import_privkey_base64(
-                                text.constData(), nullptr, nullptr, nullptr, &session.loginKey)
+            bool imported
+                = ssh.importPrivateKeyBase64(text.constData(), nullptr, nullptr, nullptr, &session.loginKey)
                 == SSH_OK;
             OPENSSL_cleanse(text.data(), size_t(text.size()));
             result = imported ? authStep(session,
-                         [&] { return ssh_userauth_publickey(session.session, nullptr, session.loginKey); })
+                         [&] { return ssh.userauthPublicKey(session.session, nullptr, session.loginKey); })
                               : SSH_AUTH_DENIED;
         } else {
             QByteArray password = auth_.password().toUtf8();
             result = authStep(session,
-                [&] { return ssh_userauth_password(session.session, nullptr, password.constData()); });
+                [&] { return ssh.userauthPassword(session.session, nullptr, password.constData()); });
             OPENSSL_cleanse(password.data(), size_t(password.size()));
         }
     }
@@ -404,6 +413,7 @@ bool SSHSessionWorker::authenticateSteps(Session& session, QString& error)
 // Everything from the socket to the started shell.  Returns the error of a failed step, or none.
 std::optional<QString> SSHSessionWorker::establish(Session& session, bool& authenticated)
 {
+    const LibsshLibrary& ssh = session.ssh;
     QString error;
     int fd = connectSocket(error);
     if (fd < 0)
@@ -422,21 +432,21 @@ std::optional<QString> SSHSessionWorker::establish(Session& session, bool& authe
     int port = target_.port;
     QByteArray host = target_.host.toUtf8();
     QByteArray user = auth_.username().toUtf8();
-    ssh_options_set(session.session, SSH_OPTIONS_PROCESS_CONFIG, &no); // never the user's ~/.ssh/config
-    ssh_options_set(session.session, SSH_OPTIONS_HOST, host.constData());
-    ssh_options_set(session.session, SSH_OPTIONS_PORT, &port);
+    ssh.optionsSet(session.session, SSH_OPTIONS_PROCESS_CONFIG, &no); // never the user's ~/.ssh/config
+    ssh.optionsSet(session.session, SSH_OPTIONS_HOST, host.constData());
+    ssh.optionsSet(session.session, SSH_OPTIONS_PORT, &port);
     if (!user.isEmpty())
-        ssh_options_set(session.session, SSH_OPTIONS_USER, user.constData());
-    ssh_options_set(session.session, SSH_OPTIONS_KNOWNHOSTS, "/dev/null"); // host keys are checked by us
-    ssh_options_set(session.session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
-    ssh_options_set(session.session, SSH_OPTIONS_TIMEOUT, &timeout);
+        ssh.optionsSet(session.session, SSH_OPTIONS_USER, user.constData());
+    ssh.optionsSet(session.session, SSH_OPTIONS_KNOWNHOSTS, "/dev/null"); // host keys are checked by us
+    ssh.optionsSet(session.session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
+    ssh.optionsSet(session.session, SSH_OPTIONS_TIMEOUT, &timeout);
     // libssh gets its own descriptor of the socket and may close it on an error; ours stays open until
     // the end, so that stop() never shuts down a descriptor number that was reused.
     if (!session.giveSocket(fd))
         return u"libssh could not take the socket: "_s + systemError(errno);
     if (session.connect() != SSH_OK)
-        return libsshError(session.session);
-    auto presented = hostKeyText(session.session);
+        return libsshError(ssh, session.session);
+    auto presented = hostKeyText(ssh, session.session);
     if (!presented)
         return u"the server presented no usable host key"_s;
     if (!hostCheck_.validate(*presented)) {
@@ -448,18 +458,18 @@ std::optional<QString> SSHSessionWorker::establish(Session& session, bool& authe
     authenticated = true;
 
     if (!session.openChannel())
-        return libsshError(session.session);
+        return libsshError(ssh, session.session);
     events_.channelOpened();
-    if (ssh_channel_request_pty_size(session.channel, "xterm-256color", target_.columns, target_.rows)
-        != SSH_OK)
-        return u"pty-req failed: "_s + libsshError(session.session);
-    if (ssh_channel_request_shell(session.channel) != SSH_OK)
-        return u"shell failed: "_s + libsshError(session.session);
+    if (ssh.channelRequestPtySize(session.channel, "xterm-256color", target_.columns, target_.rows) != SSH_OK)
+        return u"pty-req failed: "_s + libsshError(ssh, session.session);
+    if (ssh.channelRequestShell(session.channel) != SSH_OK)
+        return u"shell failed: "_s + libsshError(ssh, session.session);
     return std::nullopt;
 }
 
 bool SSHSessionWorker::runCommands(Session& session)
 {
+    const LibsshLibrary& ssh = session.ssh;
     std::deque<Command> pending;
     {
         std::lock_guard lock(mutex_);
@@ -469,13 +479,13 @@ bool SSHSessionWorker::runCommands(Session& session)
         if (const auto* bytes = std::get_if<QByteArray>(&command)) {
             const int written = bytes->isEmpty()
                 ? 0
-                : ssh_channel_write(session.channel, bytes->constData(), uint32_t(bytes->size()));
+                : ssh.channelWrite(session.channel, bytes->constData(), uint32_t(bytes->size()));
             queuedOutput_ -= bytes->size();
             if (written < 0)
                 return false;
         } else {
             const Size& size = std::get<Size>(command);
-            ssh_channel_change_pty_size(session.channel, size.columns, size.rows);
+            ssh.channelChangePtySize(session.channel, size.columns, size.rows);
         }
     }
     return true;
@@ -484,22 +494,24 @@ bool SSHSessionWorker::runCommands(Session& session)
 // The established session: commands out, channel data in, until someone ends it.
 SSHSessionWorker::End SSHSessionWorker::pump(Session& session)
 {
+    const LibsshLibrary& ssh = session.ssh;
     constexpr int chunkSize = 64 * 1024;
     QByteArray buffer(chunkSize, Qt::Uninitialized);
     setPhase(Phase::session);
-    const int socket = ssh_get_fd(session.session);
+    const int socket = ssh.getFd(session.session);
     for (;;) {
         if (stopRequested())
             return End::stopped;
         if (!runCommands(session)) {
-            Log::debug(
-                [&] { return "[SSHClientChannel] Error: " + libsshError(session.session).toStdString(); });
+            Log::debug([&] {
+                return "[SSHClientChannel] Error: " + libsshError(ssh, session.session).toStdString();
+            });
             return session.remoteEnded || session.endedByApplication ? End::clean : End::lost;
         }
         bool throttled = undelivered_.load() >= maximumUndelivered;
         while (!throttled) {
             int got
-                = session.noteEnd(ssh_channel_read_nonblocking(session.channel, buffer.data(), chunkSize, 0));
+                = session.noteEnd(ssh.channelReadNonblocking(session.channel, buffer.data(), chunkSize, 0));
             if (got > 0) {
                 undelivered_ += got;
                 events_.data(QByteArray(buffer.constData(), got));
@@ -508,16 +520,16 @@ SSHSessionWorker::End SSHSessionWorker::pump(Session& session)
             }
             // The server's error stream is not terminal output: read and dropped.  Reading it can pull
             // more of the output into libssh's buffer, where the socket would never signal it.
-            while (session.noteEnd(ssh_channel_read_nonblocking(session.channel, buffer.data(), chunkSize, 1))
+            while (session.noteEnd(ssh.channelReadNonblocking(session.channel, buffer.data(), chunkSize, 1))
                 > 0) { }
-            if (got == 0 && ssh_channel_poll(session.channel, 0) > 0)
+            if (got == 0 && ssh.channelPoll(session.channel, 0) > 0)
                 continue;
-            if (got == SSH_EOF || (got == 0 && ssh_channel_is_eof(session.channel)))
+            if (got == SSH_EOF || (got == 0 && ssh.channelIsEof(session.channel)))
                 return End::clean;
-            if (got == SSH_ERROR || !ssh_is_connected(session.session)
-                || ssh_channel_is_closed(session.channel)) {
+            if (got == SSH_ERROR || !ssh.isConnected(session.session)
+                || ssh.channelIsClosed(session.channel)) {
                 Log::debug([&] {
-                    return "[SSHClientChannel] Error: " + libsshError(session.session).toStdString();
+                    return "[SSHClientChannel] Error: " + libsshError(ssh, session.session).toStdString();
                 });
                 return session.remoteEnded || session.endedByApplication ? End::clean : End::lost;
             }
@@ -529,7 +541,7 @@ SSHSessionWorker::End SSHSessionWorker::pump(Session& session)
         // stream is only dropped later).  An end or an error a poll took in (SSH_EOF, SSH_ERROR) is
         // looked at too: the server may send nothing more until we answer it.
         if (!throttled
-            && (ssh_channel_poll(session.channel, 1) != 0 || ssh_channel_poll(session.channel, 0) != 0))
+            && (ssh.channelPoll(session.channel, 1) != 0 || ssh.channelPoll(session.channel, 0) != 0))
             continue;
         pollfd fds[2] = { { wakeFd_, POLLIN, 0 }, { socket, short(throttled ? 0 : POLLIN), 0 } };
         if (::poll(fds, 2, -1) < 0 && errno != EINTR)
@@ -541,9 +553,13 @@ SSHSessionWorker::End SSHSessionWorker::pump(Session& session)
 
 void SSHSessionWorker::run()
 {
-    std::call_once(libsshInitialised, [] { ssh_init(); });
-    {
-        Session session;
+    // The first connection of the process loads the library, on its own thread rather than the main one.
+    const LibsshLibrary* ssh = library_();
+    if (!ssh) {
+        notice_ = missingLibrarySentence();
+        fail(*notice_, false);
+    } else {
+        Session session(*ssh);
         bool authenticated = false;
         if (auto error = establish(session, authenticated)) {
             fail(*error, authenticated);
@@ -551,7 +567,7 @@ void SSHSessionWorker::run()
             events_.connected(hostCheck_.firstTrusted);
             End end = pump(session);
             if (end == End::stopped) {
-                ssh_channel_close(session.channel);
+                ssh->channelClose(session.channel);
             } else if (!stopRequested()) {
                 events_.closed(end == End::clean);
             }

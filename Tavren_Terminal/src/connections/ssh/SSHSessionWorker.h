@@ -16,6 +16,8 @@
 
 namespace tavren {
 
+struct LibsshLibrary;
+
 // One SSH attempt and the session that follows it, run with libssh's blocking calls on a thread of its
 // own.  libssh sessions are not shared between threads, so every libssh call happens in `run()`; the
 // other threads only queue commands and wake it.  The events are called on the worker thread and must
@@ -29,6 +31,8 @@ public:
         bool authenticated = false;
         // Set when the board was never reached.
         std::optional<ConnectFailure::Kind> connectFailure;
+        // A sentence for the terminal about a failure that is neither the board's nor the login's.
+        std::optional<QString> notice;
     };
     struct Events {
         std::function<void()> channelOpened;
@@ -54,7 +58,12 @@ public:
     // A login step the server leaves unanswered this long fails.
     static constexpr int authTimeoutMs = 20000;
 
-    SSHSessionWorker(Target target, ClientAuthDelegate auth, HostKeyCheckDelegate hostCheck, Events events);
+    // Where libssh comes from (LibsshLibrary::shared, or a library that is missing in tests); called on the
+    // worker's thread, so that the first connection loads the library there.
+    using LibraryOpener = const LibsshLibrary* (*)();
+
+    SSHSessionWorker(Target target, ClientAuthDelegate auth, HostKeyCheckDelegate hostCheck, Events events,
+        LibraryOpener library);
     ~SSHSessionWorker();
     SSHSessionWorker(const SSHSessionWorker&) = delete;
     SSHSessionWorker& operator=(const SSHSessionWorker&) = delete;
@@ -87,6 +96,7 @@ private:
     void drainWake();
     int connectSocket(QString& error);
     std::optional<ConnectFailure::Kind> connectFailure_;
+    std::optional<QString> notice_;
     void setPhase(Phase phase);
     void releaseSocket();
     void fail(const QString& error, bool authenticated);
@@ -101,6 +111,7 @@ private:
     ClientAuthDelegate auth_;
     HostKeyCheckDelegate hostCheck_;
     Events events_;
+    LibraryOpener library_;
 
     std::mutex mutex_; // guards the four fields below
     std::deque<Command> commands_;
