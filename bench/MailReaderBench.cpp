@@ -88,13 +88,15 @@ struct FileView {
     }
 };
 
-// The wrapped page written where the file view loads it from.
+// The page the reader serves, written where the file view loads it from.  The file view's profile has no
+// handler for our scheme: the stylesheet a large page links fails there at once, and the file is drawn as
+// the engine draws any file.
 QString writePageFile(const QTemporaryDir& dir, const QString& html, int salt)
 {
     const QString path = dir.filePath(u"page"_s + QString::number(salt) + u".html"_s);
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write(wrapHTML(html, true).toUtf8());
+    file.write(EmailHTMLView::servedPage(html, true, {}));
     return path;
 }
 

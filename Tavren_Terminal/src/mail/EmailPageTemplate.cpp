@@ -58,7 +58,7 @@ QString cssColor(const QString& color)
 
 } // namespace
 
-QString wrapHTML(const QString& html, bool forceLight, const EmailPageLook& look)
+QString wrapHTML(const QString& html, bool forceLight, const EmailPageLook& look, const QString& awaitedSheet)
 {
     QString page;
     page.reserve(html.size() + 1500);
@@ -73,6 +73,8 @@ QString wrapHTML(const QString& html, bool forceLight, const EmailPageLook& look
     page += pageStyle(forceLight);
     if (!forceLight && look.dark)
         page += darkDesktopStyle();
+    if (!awaitedSheet.isEmpty())
+        page += u"<link rel=\"stylesheet\" href=\""_s + awaitedSheet + u"\">\n"_s;
     page += u"</head>\n<body>\n"_s;
     page += html;
     page += u"\n</body>\n</html>\n"_s;

@@ -16,7 +16,10 @@ struct EmailPageLook {
 // The page around a message or a conversation: base styles, the colour scheme, and the given HTML unchanged
 // inside the body.  Forced light: black on white in every appearance; otherwise the page is transparent, its
 // text takes the desktop's colour, and links and quote bars take their dark colours on a dark desktop.
-QString wrapHTML(const QString& html, bool forceLight, const EmailPageLook& look = {});
+// `awaitedSheet`, when given, is the address of a stylesheet linked at the end of the head: the engine draws
+// nothing of the page before that sheet has come, whatever the message's own markup does after it.
+QString wrapHTML(
+    const QString& html, bool forceLight, const EmailPageLook& look = {}, const QString& awaitedSheet = {});
 
 // The page zoom for the mail text size: 14 points is the page's own size.
 double mailZoomFactor(double fontSize);

@@ -179,6 +179,28 @@ TEST_F(EmailHTMLViewTest, APageLargerThanSetHtmlTakesLoadsWhole)
     EXPECT_EQ(view->webView()->page()->title(), u"whole"_s);
 }
 
+// A large page is drawn only once all of it has arrived; what then shows is the message, also when its
+// markup ends in a state that swallows whatever the page would put after it.
+TEST_F(EmailHTMLViewTest, ALargePageIsDrawnOnceItHasArrived)
+{
+    const QString filler
+        = u"<p>A line of the board's news.</p>\n"_s.repeated(EmailHTMLView::awaitedSheetFrom / 30);
+    const QString top
+        = u"<a href=\"https://example.org/top\" style=\""_s + topLeft + u"background:#ff0000;\">top</a>"_s;
+    EXPECT_FALSE(EmailHTMLView::servedPage(top, true, {}).contains(EmailHTMLView::awaitedSheet));
+    EXPECT_TRUE(EmailHTMLView::servedPage(top + filler, true, {}).contains(EmailHTMLView::awaitedSheet));
+    for (const QString& end : { u""_s, u"<!-- never closed"_s, u"<plaintext>"_s, u"<p title=\"never closed"_s,
+             u"<template>"_s, u"<math><mi>x"_s }) {
+        opened.clear();
+        showPage(top + filler + end);
+        ASSERT_TRUE(clickUntil({ 50, 50 }, [&] { return !opened.isEmpty(); })) << end.toStdString();
+        EXPECT_EQ(opened, QList<QUrl> { QUrl(u"https://example.org/top"_s) }) << end.toStdString();
+        QWidget* surface = view->webView()->focusProxy();
+        EXPECT_TRUE(waitFor([&] { return surface->grab().toImage().pixelColor(100, 50) == QColor(Qt::red); }))
+            << end.toStdString() << " " << surface->grab().toImage().pixelColor(100, 50).name().toStdString();
+    }
+}
+
 TEST_F(EmailHTMLViewTest, EveryMessageShownFinishesInTheReadersOneRenderer)
 {
     showPage(u"<title>first</title>"_s);

@@ -76,6 +76,15 @@ TEST(EmailPageTemplate, TheMessageIsPutInUnchanged)
     EXPECT_TRUE(wrapHTML(html, true).contains(u"<body>\n"_s + html + u"\n</body>"_s));
 }
 
+TEST(EmailPageTemplate, AnAwaitedSheetEndsTheHeadBeforeTheMessage)
+{
+    const QString page = wrapHTML(u"<plaintext>"_s, true, {}, u"tavren-mail://page/s.css"_s);
+    EXPECT_TRUE(
+        page.contains(u"</style>\n<link rel=\"stylesheet\" href=\"tavren-mail://page/s.css\">\n</head>\n"
+                      "<body>\n<plaintext>"_s));
+    EXPECT_FALSE(wrapHTML(u"B"_s, true).contains(u"<link"_s));
+}
+
 TEST(EmailPageTemplate, ZoomAndPageKeys)
 {
     EXPECT_DOUBLE_EQ(mailZoomFactor(14), 1.0);

@@ -105,30 +105,67 @@ private:
 
 } // namespace
 
-// Serves the current page bytes under our scheme.
+// Serves the current page bytes under our scheme, and the empty stylesheet a large page waits on
+// (`EmailHTMLView::servedPage`).  The engine copies a reply into the renderer 64 KiB at a time, a refill
+// only once the renderer has read the piece before, and between two pieces the renderer styled and laid out
+// the whole document parsed so far: the pause grew with the page, and 20 MiB took nearly five times as long
+// as from a file, which the engine hands over in pieces of 2 MiB.  The sheet is answered once the page's body
+// has been handed over whole; until then the engine draws nothing of the page, and lays it out about once.
 class EmailPageServer final : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
     void setPage(const QUrl& url, QByteArray bytes)
     {
+        // A page still loading waits no longer for a body that is no longer served.
+        answerAwaitedSheets();
         url_ = url;
         bytes_ = std::move(bytes);
+        body_ = nullptr;
     }
     void requestStarted(QWebEngineUrlRequestJob* job) override
     {
-        if (job->requestUrl() != url_) {
+        const QUrl url = job->requestUrl();
+        if (url == QUrl(QLatin1String(EmailHTMLView::awaitedSheet))) {
+            awaited_.append(job);
+            if (!body_)
+                answerAwaitedSheets();
+            return;
+        }
+        if (url != url_) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
         auto* buffer = new QBuffer(job);
         buffer->setData(bytes_);
         buffer->open(QIODevice::ReadOnly);
+        // The engine lets the reply go once it has copied the last byte, or given up.
+        body_ = buffer;
+        connect(buffer, &QObject::destroyed, this, [this](QObject* gone) {
+            if (gone != body_)
+                return;
+            body_ = nullptr;
+            answerAwaitedSheets();
+        });
         job->reply("text/html"_ba, buffer);
     }
 
 private:
+    void answerAwaitedSheets()
+    {
+        for (const QPointer<QWebEngineUrlRequestJob>& job : std::exchange(awaited_, {})) {
+            if (!job)
+                continue;
+            auto* empty = new QBuffer(job);
+            empty->open(QIODevice::ReadOnly);
+            job->reply("text/css"_ba, empty);
+        }
+    }
+
     QUrl url_;
     QByteArray bytes_;
+    // Compared, never used: the current page's body while the engine still reads it.
+    const QObject* body_ = nullptr;
+    QList<QPointer<QWebEngineUrlRequestJob>> awaited_;
 };
 
 // The one navigation it allows is the load of the page it was told to expect.
@@ -182,6 +219,12 @@ EmailHTMLView::LinkRoute EmailHTMLView::linkRoute(const QUrl& url)
 void EmailHTMLView::setApplicationLinkHandler(std::function<void(const QUrl&)> handler)
 {
     applicationLinkHandler() = std::move(handler);
+}
+
+QByteArray EmailHTMLView::servedPage(const QString& html, bool forceLight, const EmailPageLook& look)
+{
+    const bool awaits = html.size() >= awaitedSheetFrom;
+    return wrapHTML(html, forceLight, look, awaits ? QLatin1String(awaitedSheet) : QString()).toUtf8();
 }
 
 EmailPageLook EmailHTMLView::lookOf(const QPalette& palette)
@@ -359,7 +402,7 @@ void EmailHTMLView::load()
     remoteBlocked_ = false;
     const QUrl url(QLatin1String(scheme) + u"://page/"_s + QString::number(loadCount_));
     pageUrl_ = url;
-    server_->setPage(url, wrapHTML(html_, forceLight_, look_).toUtf8());
+    server_->setPage(url, servedPage(html_, forceLight_, look_));
     page_->setBackgroundColor(forceLight_ ? QColor(Qt::white) : QColor(Qt::transparent));
     page_->expect(url);
     view_->setZoomFactor(mailZoomFactor(fontSize_));

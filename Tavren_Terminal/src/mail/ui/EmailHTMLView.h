@@ -59,6 +59,13 @@ public:
     void setDesktopOpener(std::function<void(const QUrl&)> opener) { desktopOpener_ = std::move(opener); }
     void setCertificateTrust(CertificateTrust* trust) { trust_ = trust; }
 
+    // The bytes a page is served as.  From `awaitedSheetFrom` characters on, the page links a stylesheet of
+    // ours that comes only once the whole page has been handed to the engine, so that the engine lays out a
+    // large message once rather than at every piece of it; a smaller page is the template alone.
+    static constexpr const char* awaitedSheet = "tavren-mail://page/whole-page.css";
+    static constexpr qsizetype awaitedSheetFrom = 256 * 1024;
+    static QByteArray servedPage(const QString& html, bool forceLight, const EmailPageLook& look);
+
     // The desktop's look as the page template takes it.
     static EmailPageLook lookOf(const QPalette& palette);
 
