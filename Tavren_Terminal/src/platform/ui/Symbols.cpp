@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
+
+#include <memory>
 
 namespace tavren {
 
@@ -197,9 +200,21 @@ void tint(QPixmap& pixmap, const QColor& color)
     painter.fillRect(QRect(QPoint(0, 0), pixmap.size()), color);
 }
 
+// Each bundled drawing parsed once and kept for the process: a window's buttons ask for the same few
+// symbols in several sizes and colours, and parsing the file was a third of each drawing's cost.  Pixmaps
+// are made on the main thread only, so the table is too.
+QSvgRenderer& bundledRenderer(const QString& symbol)
+{
+    static auto* const renderers = new QHash<QString, std::shared_ptr<QSvgRenderer>>;
+    auto found = renderers->find(symbol);
+    if (found == renderers->end())
+        found = renderers->insert(symbol, std::make_shared<QSvgRenderer>(bundledPath(symbol)));
+    return **found;
+}
+
 QPixmap bundledPixmap(const QString& symbol, int pixels, const QColor& color)
 {
-    QSvgRenderer renderer(bundledPath(symbol));
+    QSvgRenderer& renderer = bundledRenderer(symbol);
     if (!renderer.isValid())
         return {};
     QPixmap pixmap(pixels, pixels);
@@ -210,6 +225,21 @@ QPixmap bundledPixmap(const QString& symbol, int pixels, const QColor& color)
         renderer.render(&painter, QRectF(0, 0, pixels, pixels));
     }
     tint(pixmap, color);
+    return pixmap;
+}
+
+// A bundled symbol's pixmap is the same for the same size and colour, so it is drawn once and then taken from
+// Qt's pixmap cache.
+QPixmap cachedBundledPixmap(const QString& symbol, int pixels, const QColor& color, qreal devicePixelRatio)
+{
+    const QString key = u"tavren-symbol/"_s + symbol + u'/' + QString::number(pixels) + u'/'
+        + QString::number(color.rgba(), 16) + u'/' + QString::number(devicePixelRatio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = bundledPixmap(symbol, pixels, color);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 
@@ -287,9 +317,9 @@ QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal
     QPixmap pixmap;
     // Our own drawing first here: a one-colour theme icon and ours look alike, but a full-colour theme icon
     // flattened to one colour would not.
-    if (hasBundledSymbol(symbol)) {
-        pixmap = bundledPixmap(symbol, pixels, color);
-    } else if (const QIcon icon = themeIcon(symbol); !icon.isNull()) {
+    if (hasBundledSymbol(symbol))
+        return cachedBundledPixmap(symbol, pixels, color, devicePixelRatio);
+    if (const QIcon icon = themeIcon(symbol); !icon.isNull()) {
         pixmap = icon.pixmap(QSize(pixels, pixels))
                      .scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         tint(pixmap, color);

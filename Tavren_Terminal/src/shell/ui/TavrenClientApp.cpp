@@ -68,8 +68,10 @@ TavrenClientApp::TavrenClientApp(
     delegate_ = std::make_unique<TerminalAppDelegate>(*windows_, *services_);
     connect(delegate_.get(), &TerminalAppDelegate::quitRequested, this, &TavrenClientApp::requestQuit);
 
-    const TerminalFont& font = TerminalFont::standard();
-    windows_->setTerminalDefaultSize(terminalDefaultSize(font.characterWidth(), font.lineHeight()));
+    windows_->setTerminalDefaultSize([] {
+        const TerminalFont& font = TerminalFont::standard();
+        return terminalDefaultSize(font.characterWidth(), font.lineHeight());
+    });
     windows_->setMenuInstaller([this](AppWindow& window) { commands_->installMenus(window); });
     if (state_->appState())
         installFavoritesWindow(*state_->appState());

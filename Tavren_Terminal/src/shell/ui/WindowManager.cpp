@@ -55,6 +55,12 @@ void WindowManager::setMenuInstaller(MenuInstaller installer)
 void WindowManager::setTerminalDefaultSize(QSizeF size)
 {
     terminalDefaultSize_ = size;
+    measureTerminalDefaultSize_ = nullptr;
+}
+
+void WindowManager::setTerminalDefaultSize(std::function<QSizeF()> measure)
+{
+    measureTerminalDefaultSize_ = std::move(measure);
 }
 
 QString WindowManager::windowIdentifier(const WindowRequest& request)
@@ -189,6 +195,8 @@ AppWindow* WindowManager::create(const WindowRequest& request, const std::option
     QWidget* content = contentFactory_ ? contentFactory_(request, facts) : nullptr;
     if (!content)
         return nullptr;
+    if (request.scene == Scene::terminal && measureTerminalDefaultSize_)
+        terminalDefaultSize_ = std::exchange(measureTerminalDefaultSize_, nullptr)();
     const SceneDescription scene = describeScene(request.scene, terminalDefaultSize_);
     auto* window = new AppWindow(request);
     window->setObjectName(windowIdentifier(request));

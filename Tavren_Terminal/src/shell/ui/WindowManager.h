@@ -47,6 +47,9 @@ public:
     const ContentFactory& contentFactory() const { return contentFactory_; }
     void setMenuInstaller(MenuInstaller installer);
     void setTerminalDefaultSize(QSizeF size);
+    // Worked out when the first terminal window opens: measuring the terminal font is a part of start-up
+    // that a launch showing only the favourites does not need.
+    void setTerminalDefaultSize(std::function<QSizeF()> measure);
 
     // The window showing the request, opened if need be and brought forward; nullptr on the stale path.
     AppWindow* open(const WindowRequest& request);
@@ -91,6 +94,7 @@ private:
     ContentFactory contentFactory_;
     MenuInstaller menuInstaller_;
     QSizeF terminalDefaultSize_ { 640, 400 };
+    std::function<QSizeF()> measureTerminalDefaultSize_;
     std::vector<QPointer<AppWindow>> windows_;
     QPointer<AppWindow> lastActive_;
 };
