@@ -173,9 +173,16 @@ std::optional<SSHPrivateKey> SSHPrivateKey::fromRaw(Kind kind, QByteArrayView ra
 
 std::optional<SSHPrivateKey> SSHPrivateKey::generateEd25519()
 {
-    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
-    if (!key)
+    // What EVP_PKEY_Q_keygen does, without its variable argument list, which the program's forwarders to
+    // libcrypto (platform/ondemand) cannot pass on.
+    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_from_name(nullptr, "ED25519", nullptr);
+    EVP_PKEY* key = nullptr;
+    const bool made = context && EVP_PKEY_keygen_init(context) > 0 && EVP_PKEY_generate(context, &key) > 0;
+    EVP_PKEY_CTX_free(context);
+    if (!made) {
+        EVP_PKEY_free(key);
         return std::nullopt;
+    }
     return SSHPrivateKey(Kind::ed25519, adopt(key));
 }
 
