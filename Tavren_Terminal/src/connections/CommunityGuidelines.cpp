@@ -22,6 +22,23 @@ bool CommunityGuidelines::isAccepted(Defaults& defaults, SecretStore& store)
     return true;
 }
 
+bool CommunityGuidelines::isAcceptedHere(const Defaults& defaults)
+{
+    return defaults.boolValue(QString::fromLatin1(acceptedKey));
+}
+
+void CommunityGuidelines::findInKeyring(
+    Defaults& defaults, SecretStore& store, QObject* context, std::function<void()> found)
+{
+    store.containsWithoutUnlockingLater(
+        keyringQuery(), context, [&defaults, found = std::move(found)](SecretStatus status) {
+            if (status != SecretStatus::Ok)
+                return;
+            defaults.setValue(QString::fromLatin1(acceptedKey), true);
+            found();
+        });
+}
+
 void CommunityGuidelines::accept(Defaults& defaults, SecretStore& store)
 {
     defaults.setValue(QString::fromLatin1(acceptedKey), true);

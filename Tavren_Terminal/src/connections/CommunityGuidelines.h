@@ -28,6 +28,12 @@ public:
     // settings).  Read during option negotiation, so the keyring is asked without unlocking it: a locked or
     // missing keyring, like any other failure, reads as not agreed.
     static bool isAccepted(Defaults& defaults, SecretStore& store);
+    // The settings' half alone, which a start can read without waiting.
+    static bool isAcceptedHere(const Defaults& defaults);
+    // The keyring's half without waiting for it: `found` is called on `context`'s thread once the keyring
+    // says it holds the agreement (which is then copied into the settings), and never otherwise.
+    static void findInKeyring(
+        Defaults& defaults, SecretStore& store, QObject* context, std::function<void()> found);
     // Records the agreement in the settings and adds the keyring item; an existing item is fine, any other
     // failure is logged and the agreement is kept in the settings only.  Never fails to the caller.
     static void accept(Defaults& defaults, SecretStore& store);

@@ -440,17 +440,37 @@ SecretListing LibsecretStore::searchWithoutUnlocking(const SecretQuery& query)
     return listing;
 }
 
+namespace {
+
+// The attributes libsecret searches with: the schema's name too, as our items carry it.
+QMap<QString, QString> presenceAttributes(const SecretQuery& query)
+{
+    QMap<QString, QString> attributes { { QStringLiteral("xdg:schema"),
+                                            QLatin1String(LibsecretStore::schemaName) },
+        { QStringLiteral("service"), query.service } };
+    if (query.account)
+        attributes.insert(QStringLiteral("account"), *query.account);
+    return attributes;
+}
+
+} // namespace
+
 SecretStatus LibsecretStore::containsWithoutUnlocking(const SecretQuery& query)
 {
     // A store made over a library that could not be opened answers as all its other calls do.
     if (library_ && !*library_)
         return libraryMissing();
-    // The attributes libsecret searches with: the schema's name too, as our items carry it.
-    QMap<QString, QString> attributes { { QStringLiteral("xdg:schema"), QLatin1String(schemaName) },
-        { QStringLiteral("service"), query.service } };
-    if (query.account)
-        attributes.insert(QStringLiteral("account"), *query.account);
-    return SecretServicePresence().find(attributes);
+    return SecretServicePresence().find(presenceAttributes(query));
+}
+
+void LibsecretStore::containsWithoutUnlockingLater(
+    const SecretQuery& query, QObject* context, std::function<void(SecretStatus)> done)
+{
+    if (library_ && !*library_) {
+        SecretStore::containsWithoutUnlockingLater(query, context, std::move(done));
+        return;
+    }
+    SecretServicePresence().findLater(presenceAttributes(query), context, std::move(done));
 }
 
 SecretListing LibsecretStore::list()

@@ -30,6 +30,8 @@ public:
     // Over D-Bus without libsecret (SecretServicePresence), so that a start which only asks this leaves the
     // library unloaded.
     SecretStatus containsWithoutUnlocking(const SecretQuery& query) override;
+    void containsWithoutUnlockingLater(
+        const SecretQuery& query, QObject* context, std::function<void(SecretStatus)> done) override;
 
 private:
     const LibsecretLibrary* library() const;

@@ -4,7 +4,10 @@
 
 #include <QDBusConnection>
 #include <QMap>
+#include <QObject>
 #include <QString>
+
+#include <functional>
 
 namespace tavren {
 
@@ -21,6 +24,11 @@ public:
     // Secret Service on the bus, without a default collection, or with it locked (nothing asks the user to
     // unlock it); Failed when the service answers with an error of its own.
     SecretStatus find(const QMap<QString, QString>& attributes) const;
+    // The same answer without waiting for it: the calls go out one after another as each reply comes, and
+    // `done` is called on `context`'s thread, not at all if `context` goes first.  A first start asks this
+    // way, since a keyring that the bus has to start first can take a good while to answer.
+    void findLater(const QMap<QString, QString>& attributes, QObject* context,
+        std::function<void(SecretStatus)> done) const;
 
 private:
     QDBusConnection bus_;

@@ -3,6 +3,8 @@
 #include "platform/LibsecretStore.h"
 #include "platform/UnavailableSecretStore.h"
 
+#include <QObject>
+
 #include <atomic>
 
 namespace tavren {
@@ -36,6 +38,14 @@ SecretStatus SecretStore::containsWithoutUnlocking(const SecretQuery& query)
     if (found.status != SecretStatus::Ok)
         return found.status;
     return found.items.isEmpty() ? SecretStatus::NotFound : SecretStatus::Ok;
+}
+
+void SecretStore::containsWithoutUnlockingLater(
+    const SecretQuery& query, QObject* context, std::function<void(SecretStatus)> done)
+{
+    const SecretStatus status = containsWithoutUnlocking(query);
+    QMetaObject::invokeMethod(
+        context, [status, done = std::move(done)] { done(status); }, Qt::QueuedConnection);
 }
 
 SecretStore& SecretStore::preferred()

@@ -4,7 +4,11 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <optional>
+
+class QObject;
 
 namespace tavren {
 
@@ -81,6 +85,10 @@ public:
     // Whether a matching item is there, as `searchWithoutUnlocking` would find it (Ok, or NotFound), with
     // no secret read: for a question asked at every start, a store may answer it more cheaply.
     virtual SecretStatus containsWithoutUnlocking(const SecretQuery& query);
+    // The same, its answer given to `done` on `context`'s thread later (never within this call, and not at
+    // all once `context` is gone), so that nothing waits for a keyring that has yet to start.
+    virtual void containsWithoutUnlockingLater(
+        const SecretQuery& query, QObject* context, std::function<void(SecretStatus)> done);
 
     // Update, or add when there is nothing to update: the one "save" every caller wants.
     SecretStatus store(const SecretItem& item);

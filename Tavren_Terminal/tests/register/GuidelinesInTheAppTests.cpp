@@ -98,9 +98,17 @@ TEST_F(GuidelinesInTheApp, AnAgreementInTheKeyringOnlyIsTakenAndNothingCoversThe
     preferred_.add({ "tavren-community-guidelines", "accepted", "1", std::nullopt, std::nullopt });
     AppWindow* window = start();
     ASSERT_NE(window, nullptr);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(window->findChild<CommunityGuidelinesGate*>(), nullptr);
+    // The window does not wait for the keyring's answer; the sheet goes when it comes, here before it was
+    // ever shown.
+    EXPECT_TRUE(waitUntil([&] {
+        auto* gate = window->findChild<CommunityGuidelinesGate*>();
+        return !gate || gate->hasAgreed();
+    }));
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(gateOver(window), nullptr);
     EXPECT_TRUE(user_->boolValue("communityGuidelinesAccepted"));
+    EXPECT_TRUE(preferred_.items().size() == 1) << "the agreement was not written again";
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 #include "platform/Defaults.h"
 #include "platform/LibsecretStore.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -64,6 +66,21 @@ bool lockDefaultCollection()
     return QDBusConnection::sessionBus().call(lock).type() == QDBusMessage::ReplyMessage;
 }
 
+// The answer given later, waited for in the event loop; nothing while the call itself runs.
+std::optional<SecretStatus> laterAnswer(SecretStore& store, const SecretQuery& query)
+{
+    QObject context;
+    std::optional<SecretStatus> answer;
+    store.containsWithoutUnlockingLater(query, &context, [&](SecretStatus status) { answer = status; });
+    if (answer)
+        return std::nullopt;
+    QElapsedTimer waited;
+    waited.start();
+    while (!answer && waited.elapsed() < 20'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return answer;
+}
+
 class GuidelinesKeyring : public testing::Test {
 protected:
     void SetUp() override
@@ -109,6 +126,11 @@ TEST_F(GuidelinesKeyring, AnItemWithoutTheSettingsFlagReadsAsAgreedAndSetsTheFla
 // GLib's libraries) unloaded.
 TEST_F(GuidelinesKeyring, AStartWithoutTheAgreementLeavesLibsecretUnloaded)
 {
+    bool found = false;
+    QObject context;
+    CommunityGuidelines::findInKeyring(defaults, store, &context, [&] { found = true; });
+    EXPECT_EQ(laterAnswer(store, CommunityGuidelines::keyringQuery()), SecretStatus::NotFound);
+    EXPECT_FALSE(found);
     EXPECT_FALSE(CommunityGuidelines::isAccepted(defaults, store));
     EXPECT_FALSE(isMapped("libsecret-1")) << "the start's question loaded libsecret";
     EXPECT_FALSE(isMapped("libgio-2.0"));
@@ -135,6 +157,7 @@ TEST_F(GuidelinesKeyring, ThePresenceAnswerAgreesWithLibsecretsSearch)
     for (const Case& each : cases) {
         SCOPED_TRACE(each.query.service.toStdString() + " " + each.query.account.value_or("-").toStdString());
         EXPECT_EQ(store.containsWithoutUnlocking(each.query), each.expected);
+        EXPECT_EQ(laterAnswer(store, each.query), each.expected) << "without waiting";
         EXPECT_EQ(store.SecretStore::containsWithoutUnlocking(each.query), each.expected)
             << "libsecret's search";
     }
@@ -147,8 +170,32 @@ TEST_F(GuidelinesKeyring, ALockedKeyringHoldsNoAgreementAndAsksForNothing)
     ASSERT_TRUE(lockDefaultCollection());
     const SecretQuery query = CommunityGuidelines::keyringQuery();
     EXPECT_EQ(store.containsWithoutUnlocking(query), SecretStatus::Unavailable);
+    EXPECT_EQ(laterAnswer(store, query), SecretStatus::Unavailable);
     EXPECT_EQ(store.SecretStore::containsWithoutUnlocking(query), SecretStatus::Unavailable);
     EXPECT_FALSE(CommunityGuidelines::isAccepted(defaults, store));
+}
+
+TEST_F(GuidelinesKeyring, AnAgreementFoundLaterIsCopiedIntoTheSettingsAndAGoneAskerHearsNothing)
+{
+    ASSERT_EQ(store.add({ "tavren-community-guidelines", "accepted", "1", std::nullopt, std::nullopt }),
+        SecretStatus::Ok);
+    int gone = 0;
+    {
+        QObject asker;
+        CommunityGuidelines::findInKeyring(defaults, store, &asker, [&] { ++gone; });
+    }
+    bool found = false;
+    QObject context;
+    CommunityGuidelines::findInKeyring(defaults, store, &context, [&] { found = true; });
+    EXPECT_FALSE(found) << "answered within the call";
+    EXPECT_FALSE(defaults.boolValue(QStringLiteral("communityGuidelinesAccepted")));
+    QElapsedTimer waited;
+    waited.start();
+    while (!found && waited.elapsed() < 20'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(defaults.boolValue(QStringLiteral("communityGuidelinesAccepted")));
+    EXPECT_EQ(gone, 0);
 }
 
 TEST_F(GuidelinesKeyring, AStoreWithoutItsLibraryAnswersUnavailable)
@@ -156,6 +203,7 @@ TEST_F(GuidelinesKeyring, AStoreWithoutItsLibraryAnswersUnavailable)
     LibsecretStore withoutLibrary(nullptr);
     EXPECT_EQ(withoutLibrary.containsWithoutUnlocking(CommunityGuidelines::keyringQuery()),
         SecretStatus::Unavailable);
+    EXPECT_EQ(laterAnswer(withoutLibrary, CommunityGuidelines::keyringQuery()), SecretStatus::Unavailable);
 }
 
 } // namespace

@@ -117,6 +117,14 @@ void CommunityGuidelinesGate::agree()
     accept();
 }
 
+void CommunityGuidelinesGate::withdraw()
+{
+    // Later, not here: the call comes from a reply whose watcher is the sheet's own child.
+    agreed_ = true;
+    hide();
+    deleteLater();
+}
+
 void CommunityGuidelinesGate::reject()
 {
     // Escape and the title bar's close: the guidelines close only through "Agree", or with the application.

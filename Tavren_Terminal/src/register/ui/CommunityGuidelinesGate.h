@@ -30,6 +30,9 @@ public:
     explicit CommunityGuidelinesGate(std::function<void()> agree, QWidget* parent = nullptr);
 
     QPushButton& agreeButton() { return *agreeButton_; }
+    // Takes the sheet away without an agreement of the user's: the keyring answered late that one was made
+    // before.
+    void withdraw();
     bool hasAgreed() const { return agreed_; }
 
 public slots:

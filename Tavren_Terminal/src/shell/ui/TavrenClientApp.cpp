@@ -179,10 +179,17 @@ void TavrenClientApp::installFavoritesWindow(AppState& appState)
                       FavoriteEditorPanel::present(favorite, std::move(saved));
                   };
             auto* view = new FavoritesView(appState, std::move(hooks));
-            // A first launch: the guidelines cover the window until the user agrees.
-            CommunityGuidelinesGate::apply(*view,
-                !CommunityGuidelines::isAccepted(defaults_, SecretStore::preferred()),
-                [this] { CommunityGuidelines::accept(defaults_, SecretStore::preferred()); });
+            // A first launch: the guidelines cover the window until the user agrees.  An agreement the
+            // keyring holds from another home takes the sheet away when the keyring answers, which the
+            // window does not wait for.
+            const bool acceptedHere = CommunityGuidelines::isAcceptedHere(defaults_);
+            const QPointer<CommunityGuidelinesGate> gate = CommunityGuidelinesGate::apply(*view,
+                !acceptedHere, [this] { CommunityGuidelines::accept(defaults_, SecretStore::preferred()); });
+            if (gate)
+                CommunityGuidelines::findInKeyring(defaults_, SecretStore::preferred(), gate, [gate] {
+                    if (gate && !gate->hasAgreed())
+                        gate->withdraw();
+                });
             return view;
         });
 }
