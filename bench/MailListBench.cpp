@@ -6,6 +6,7 @@
 // the viewport's paints per frame.
 // Run:  build/hb/bench/tavren_mail_list_bench   (Release, QT_QPA_PLATFORM=offscreen)
 
+#include "boardsession/BoardJson.h"
 #include "mail/MailListModel.h"
 #include "mail/MailWindowText.h"
 #include "mail/ui/EmailRowView.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QScrollBar>
-#include <QTimeZone>
 
 #include <functional>
 
@@ -34,9 +34,10 @@ ClientEmail benchEntry(int n)
     email.fromUsername = QStringLiteral("user%1").arg(n % 97);
     email.toUsername = QStringLiteral("alice");
     email.subject = QStringLiteral("Subject line of message number %1 about things").arg(n);
-    // Dates not in board order, so that every order moves rows.
-    email.date = QDateTime(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc())
-                     .addSecs(qint64(n * 7919 % entryCount) * 60);
+    // Dates not in board order, so that every order moves rows; read as a board's are.
+    const QDateTime date
+        = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).addSecs(qint64(n * 7919 % entryCount) * 60);
+    email.date = *json::internetDateTime(json::internetDateTimeText(date));
     email.isUnread = n % 5 == 0;
     email.hasAttachments = n % 7 == 0;
     email.size = qint64(n) * 131;

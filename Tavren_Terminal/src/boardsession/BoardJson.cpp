@@ -152,9 +152,11 @@ std::optional<QDateTime> internetDateTime(const QString& text, bool fractionalSe
     const QTime time(hour, minute, second, milliseconds);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
+    // Qt::UTC, not QTimeZone::utc(): the same instant, but held inline, so that sorting and comparing long
+    // lists of them does not go through a time zone object each time.
     if (offsetSeconds == 0)
-        return QDateTime(date, time, QTimeZone::utc());
-    return QDateTime(date, time, QTimeZone(offsetSeconds)).toUTC();
+        return QDateTime(date, time, Qt::UTC);
+    return QDateTime(date, time, Qt::OffsetFromUTC, offsetSeconds).toUTC();
 }
 
 std::optional<QDateTime> internetDateTimeAnyFraction(const QString& text)
