@@ -6,10 +6,17 @@
 #include "shell/ui/TerminalAppDelegate.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+
+#include <thread>
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    // Reading the system's font configuration takes about as long as building the first window up to its
+    // first line of text, which waits for it; a thread reads it meanwhile (the font database may be used
+    // from any thread).  Joined before the application goes, whichever way main returns.
+    const std::jthread fontReading([] { QFontDatabase::families(); });
     QApplication::setApplicationName(QStringLiteral("Tavren Terminal"));
     QApplication::setDesktopFileName(QStringLiteral("tavren-terminal"));
     // What is left after Qt took its own options: "tavren:" links from the desktop.
