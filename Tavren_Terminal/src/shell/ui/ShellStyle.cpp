@@ -1,12 +1,16 @@
 #include "shell/ui/ShellStyle.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QIconEngine>
 #include <QImageReader>
 #include <QPixmap>
 #include <QStyleFactory>
 #include <QStyleOption>
 
 #include <array>
+#include <optional>
+#include <utility>
 
 namespace tavren {
 
@@ -15,7 +19,7 @@ namespace {
 constexpr std::array extensionSizes { 8, 16, 32 };
 constexpr std::array verticalExtensionSizes { 5, 10, 20 };
 
-// A picture from Qt's resources read as PNG and nothing else, so that no plugin is asked about it.
+// A picture from Qt's resources read as PNG and nothing else, so that no plugin is loaded for it.
 QPixmap commonPicture(const QString& path)
 {
     QImageReader reader(path, "png");
@@ -23,15 +27,71 @@ QPixmap commonPicture(const QString& path)
     return QPixmap::fromImage(reader.read());
 }
 
+// The arrows are read when first drawn, which is seldom: any image reader first lists every image-format
+// plugin on disk, and a menu bar made before the first window shows must not wait for that.
+class CommonPicturesEngine final : public QIconEngine {
+public:
+    explicit CommonPicturesEngine(QStringList paths)
+        : paths_(std::move(paths))
+    {
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return pictures().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return pictures().pixmap(size, scale, mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        pictures().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return pictures().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return pictures().availableSizes(mode, state);
+    }
+    bool isNull() override { return paths_.isEmpty(); }
+    QIconEngine* clone() const override { return new CommonPicturesEngine(*this); }
+    QString key() const override { return QStringLiteral("tavren-common-pictures"); }
+
+private:
+    CommonPicturesEngine(const CommonPicturesEngine&) = default;
+
+    const QIcon& pictures()
+    {
+        if (!pictures_) {
+            pictures_.emplace();
+            for (const QString& path : std::as_const(paths_)) {
+                const QPixmap picture = commonPicture(path);
+                if (!picture.isNull())
+                    pictures_->addPixmap(picture);
+            }
+        }
+        return *pictures_;
+    }
+
+    QStringList paths_;
+    std::optional<QIcon> pictures_;
+};
+
+// Only the pictures that are there: an icon without any is null, and the base style's is used instead.
 template <std::size_t N> QIcon iconFromPictures(const QString& prefix, const std::array<int, N>& sizes)
 {
-    QIcon icon;
+    QStringList paths;
     for (int size : sizes) {
-        const QPixmap picture = commonPicture(prefix + QString::number(size) + QStringLiteral(".png"));
-        if (!picture.isNull())
-            icon.addPixmap(picture);
+        const QString path = prefix + QString::number(size) + QStringLiteral(".png");
+        if (QFile::exists(path))
+            paths.append(path);
     }
-    return icon;
+    if (paths.isEmpty())
+        return {};
+    return QIcon(new CommonPicturesEngine(std::move(paths)));
 }
 
 // As Qt's common style decides it: the option's direction, else the application's.

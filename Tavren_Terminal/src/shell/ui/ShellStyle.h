@@ -5,9 +5,10 @@
 namespace tavren {
 
 // The application's style: the one Qt would have chosen, drawing exactly as it does, except that the menu
-// bar's extension arrows are read as the PNGs they are.  Qt's own reader, asked for a file it must place by
-// itself, opens every image-format plugin (and libtiff, libwebp, libmng, lcms…) just to hear that PNG is
-// built in; every window with a menu bar would otherwise pay that at launch.
+// bar's extension arrows are read as the PNGs they are, and only when first drawn.  Qt's own reader, asked
+// for a file it must place by itself, opens every image-format plugin (and libtiff, libwebp, libmng, lcms…)
+// just to hear that PNG is built in, and even told the format it lists every plugin on disk; every window
+// with a menu bar would otherwise pay that at launch.
 class ShellStyle : public QProxyStyle {
     Q_OBJECT
 
