@@ -15,6 +15,7 @@
 #include "mail/ui/EmailRowView.h"
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
+#include "platform/ui/SymbolIconEngine.h"
 #include "platform/ui/Symbols.h"
 #include "status/LogoCache.h"
 
@@ -408,6 +409,46 @@ TEST(HomeViews, OneColourSymbolsFollowThePaletteOrTheColourAsked)
         EXPECT_LT(green.red(), 60);
     }
     QGuiApplication::setPalette(original);
+}
+
+// The sidebar's and headers' symbols are drawn when first shown; they must look exactly as the icons made
+// of every picture up front did, in every mode and state a button or a row asks for, at both pixel ratios.
+TEST(HomeViews, SymbolsDrawnWhenShownMatchThePicturesMadeUpFront)
+{
+    const QColor text(20, 20, 20), highlighted(255, 255, 255), accent(0, 122, 255);
+    struct Case {
+        QString symbol;
+        QList<SymbolIconEngine::Colour> colours;
+    };
+    const Case cases[] = {
+        { u"tray"_s,
+            { { QIcon::Normal, QIcon::Off, accent }, { QIcon::Selected, QIcon::Off, highlighted } } },
+        { u"chevron.left"_s, { { QIcon::Normal, QIcon::Off, text } } },
+        { u"list.bullet"_s,
+            { { QIcon::Normal, QIcon::Off, text }, { QIcon::Normal, QIcon::On, highlighted } } },
+    };
+    for (const Case& c : cases) {
+        QIcon upFront;
+        for (const qreal ratio : { 1.0, 2.0 })
+            for (const SymbolIconEngine::Colour& colour : c.colours)
+                upFront.addPixmap(
+                    symbolPixmap(c.symbol, 18, colour.colour, ratio), colour.mode, colour.state);
+        const QIcon drawnWhenShown = SymbolIconEngine::icon(c.symbol, c.colours);
+        EXPECT_FALSE(drawnWhenShown.isNull());
+        for (const QIcon::Mode mode : { QIcon::Normal, QIcon::Active, QIcon::Selected, QIcon::Disabled })
+            for (const QIcon::State state : { QIcon::Off, QIcon::On })
+                for (const qreal ratio : { 1.0, 2.0 }) {
+                    SCOPED_TRACE(testing::Message() << c.symbol.toStdString() << " mode " << mode << " state "
+                                                    << state << " ratio " << ratio);
+                    const QPixmap expected = upFront.pixmap(QSize(18, 18), ratio, mode, state);
+                    const QPixmap ours = drawnWhenShown.pixmap(QSize(18, 18), ratio, mode, state);
+                    EXPECT_EQ(ours.size(), expected.size());
+                    EXPECT_EQ(ours.devicePixelRatio(), expected.devicePixelRatio());
+                    EXPECT_EQ(ours.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                        expected.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+                }
+    }
+    EXPECT_TRUE(SymbolIconEngine::icon(u"tray"_s, {}).isNull());
 }
 
 // Where no colour was asked for, a symbol we draw ourselves showed the theme's full-colour legacy icon

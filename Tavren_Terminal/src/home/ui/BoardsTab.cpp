@@ -16,6 +16,7 @@
 #include "platform/Defaults.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/SegmentButton.h"
+#include "platform/ui/SymbolIconEngine.h"
 #include "platform/ui/Symbols.h"
 #include "status/FavoriteStatusMonitor.h"
 
@@ -48,10 +49,7 @@ QToolButton* toolButton(const QString& symbol, const QString& title, const QStri
     const QColor colour = parent->palette().color(QPalette::WindowText);
     const QStringList themeNames = symbolThemeNames(symbol);
     if (hasBundledSymbol(symbol) || (!themeNames.isEmpty() && themeNames.first().endsWith("-symbolic"_L1))) {
-        QIcon icon;
-        for (const qreal ratio : { 1.0, 2.0 })
-            icon.addPixmap(symbolPixmap(symbol, 18, colour, ratio));
-        button->setIcon(icon);
+        button->setIcon(SymbolIconEngine::icon(symbol, { { QIcon::Normal, QIcon::Off, colour } }));
     } else {
         button->setIcon(symbolIcon(symbol, colour));
     }
@@ -71,13 +69,9 @@ SegmentButton* symbolSegment(
     auto* button = new SegmentButton(parent);
     button->setObjectName(name);
     const QPalette& palette = parent->palette();
-    QIcon icon;
-    for (const qreal ratio : { 1.0, 2.0 }) {
-        icon.addPixmap(
-            symbolPixmap(symbol, 18, palette.color(QPalette::ButtonText), ratio), QIcon::Normal, QIcon::Off);
-        icon.addPixmap(symbolPixmap(symbol, 18, palette.color(QPalette::HighlightedText), ratio),
-            QIcon::Normal, QIcon::On);
-    }
+    const QIcon icon = SymbolIconEngine::icon(symbol,
+        { { QIcon::Normal, QIcon::Off, palette.color(QPalette::ButtonText) },
+            { QIcon::Normal, QIcon::On, palette.color(QPalette::HighlightedText) } });
     if (icon.isNull())
         button->setText(title);
     button->setIcon(icon);

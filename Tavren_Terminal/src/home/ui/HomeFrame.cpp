@@ -8,7 +8,7 @@
 #include "notifications/ChatNotifier.h"
 #include "platform/ui/AppEvents.h"
 #include "platform/ui/NamedColor.h"
-#include "platform/ui/Symbols.h"
+#include "platform/ui/SymbolIconEngine.h"
 #include "status/FavoriteStatusMonitor.h"
 
 #include <QListWidget>
@@ -48,12 +48,9 @@ HomeFrame::HomeFrame(
     // One-colour symbols in the accent, as a desktop sidebar draws them, on light and dark windows alike.
     const QColor symbolColour = namedColor(NamedColor::accent, palette());
     for (const home::SidebarRow& row : home::sidebarRows({})) {
-        QIcon icon;
-        for (const qreal ratio : { 1.0, 2.0 }) {
-            icon.addPixmap(symbolPixmap(row.symbol, 18, symbolColour, ratio));
-            icon.addPixmap(symbolPixmap(row.symbol, 18, palette().color(QPalette::HighlightedText), ratio),
-                QIcon::Selected);
-        }
+        const QIcon icon = SymbolIconEngine::icon(row.symbol,
+            { { QIcon::Normal, QIcon::Off, symbolColour },
+                { QIcon::Selected, QIcon::Off, palette().color(QPalette::HighlightedText) } });
         auto* item = new QListWidgetItem(icon, row.title, sidebar_);
         item->setData(Qt::UserRole, int(row.tab));
         item->setData(Qt::AccessibleTextRole, row.title);

@@ -1,7 +1,7 @@
 #include "home/ui/HomeTabHeader.h"
 
 #include "home/ui/HomeTextStyle.h"
-#include "platform/ui/Symbols.h"
+#include "platform/ui/SymbolIconEngine.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -28,11 +28,8 @@ HomeTabHeader::HomeTabHeader(const QString& title, QWidget* tab, std::function<v
     row->addStretch(1);
 
     refresh_->setObjectName(QStringLiteral("refresh"));
-    QIcon icon;
-    for (const qreal ratio : { 1.0, 2.0 })
-        icon.addPixmap(symbolPixmap(
-            QStringLiteral("arrow.clockwise"), 18, palette().color(QPalette::WindowText), ratio));
-    refresh_->setIcon(icon);
+    refresh_->setIcon(SymbolIconEngine::icon(QStringLiteral("arrow.clockwise"),
+        { { QIcon::Normal, QIcon::Off, palette().color(QPalette::WindowText) } }));
     refresh_->setIconSize({ 18, 18 });
     refresh_->setAutoRaise(true);
     refresh_->setText(QStringLiteral("Refresh"));
