@@ -18,14 +18,56 @@ MailListEdit replacingAll(const QList<ClientEmail>& emails, const std::vector<qs
     return edit;
 }
 
-// For each new entry, the entry of the shown list with its id, or -1 for an entry that comes.
+// Which way the shown list's ids run, when each is larger (or each smaller) than the one before: a board's
+// list in its own order normally does, and then every id is there once and can be looked for by halving.
+enum class IdOrder { rising, falling, neither };
+
+IdOrder idOrderOf(const QList<ClientEmail>& shown)
+{
+    bool rising = true, falling = true;
+    for (qsizetype at = 1; at < shown.size() && (rising || falling); ++at) {
+        rising = rising && shown[at - 1].id < shown[at].id;
+        falling = falling && shown[at - 1].id > shown[at].id;
+    }
+    return rising ? IdOrder::rising : falling ? IdOrder::falling : IdOrder::neither;
+}
+
+// The entry of a shown list whose ids run one way with the id, or -1.
+int findInOrderedIds(const QList<ClientEmail>& shown, IdOrder order, qint64 id)
+{
+    const auto found = order == IdOrder::rising
+        ? std::lower_bound(shown.begin(), shown.end(), id,
+            [](const ClientEmail& email, qint64 wanted) { return email.id < wanted; })
+        : std::lower_bound(shown.begin(), shown.end(), id,
+            [](const ClientEmail& email, qint64 wanted) { return email.id > wanted; });
+    return found != shown.end() && found->id == id ? int(found - shown.begin()) : -1;
+}
+
+// For each new entry, the entry of the shown list with its id, or -1 for an entry that comes.  Over ids that
+// run one way, the entry is looked for first where the one before it was found would put it (a new list
+// mostly keeps the old one's order, shifted by what came and went), then by halving; over any other list,
+// through a table of every id (a repeated id finds its last entry).
 std::vector<int> shownEntriesOf(const QList<ClientEmail>& shown, const QList<ClientEmail>& emails)
 {
+    std::vector<int> found(std::size_t(emails.size()), -1);
+    if (const IdOrder order = idOrderOf(shown); order != IdOrder::neither) {
+        qsizetype shift = 0; // where the last entry found was in the shown list, less where it is now
+        for (qsizetype at = 0; at < emails.size(); ++at) {
+            const qint64 id = emails[at].id;
+            const qsizetype guess = at + shift;
+            int entry = guess >= 0 && guess < shown.size() && shown[guess].id == id
+                ? int(guess)
+                : findInOrderedIds(shown, order, id);
+            if (entry >= 0)
+                shift = entry - at;
+            found[std::size_t(at)] = entry;
+        }
+        return found;
+    }
     QHash<qint64, int> entries;
     entries.reserve(shown.size());
     for (int at = 0; at < shown.size(); ++at)
         entries.insert(shown[at].id, at);
-    std::vector<int> found(std::size_t(emails.size()), -1);
     for (qsizetype at = 0; at < emails.size(); ++at)
         found[std::size_t(at)] = entries.value(emails[at].id, -1);
     return found;

@@ -101,6 +101,43 @@ TEST(MailListModel, ReportsRemovalsAdditionsAndChangesRowByRow)
     }
 }
 
+// The shown entries are found by where they were when the ids run one way (either way), by a table when they
+// do not: a new list with one entry gone, one come and one changed is told row by row in every case.
+TEST(MailListModel, EntriesAreFoundWhicheverWayTheIdsRun)
+{
+    struct Case {
+        const char* what;
+        QList<qint64> ids;
+    };
+    const Case cases[] = {
+        { "rising", { 10, 11, 12, 13, 14, 15, 16, 17 } },
+        { "falling", { 17, 16, 15, 14, 13, 12, 11, 10 } },
+        { "neither", { 13, 10, 17, 12, 15, 11, 16, 14 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MailListModel model;
+        ModelNews news(model);
+        QList<ClientEmail> board;
+        for (const qint64 id : c.ids)
+            board.append(modelEntry(id, int(id)));
+        model.setEmails(board);
+        news.take();
+        // The first entry goes, a newer one comes at the end and one in the middle is read.
+        QList<ClientEmail> next = board.mid(1);
+        next.append(modelEntry(30, 30));
+        next[3].isUnread = true;
+        model.setEmails(next);
+        EXPECT_EQ(model.shown(), sortedEmails(next, EmailSort::dateDesc));
+        const QStringList heard = news.take();
+        EXPECT_FALSE(heard.contains("reset")) << heard.join(' ').toStdString();
+        EXPECT_EQ(heard.filter(QRegularExpression("^-")).size(), 1);
+        EXPECT_EQ(heard.filter(QRegularExpression("^\\+")).size(), 1);
+        EXPECT_EQ(heard.filter(QRegularExpression("^~")),
+            QStringList { "~" + QString::number(model.rowOf(next[3].id)) });
+    }
+}
+
 TEST(MailListModel, SortsOncePerListOrOrderAndNeverWhileRead)
 {
     MailListModel model;
