@@ -13,7 +13,7 @@ namespace tavren {
 namespace {
 
 // The arrows ShellStyle reads itself must be the very pictures the style it stands over would give: every
-// size, pixel for pixel, in both directions.
+// size at both pixel ratios, pixel for pixel, in both directions.
 TEST(ShellStyle, ExtensionArrowsAreTheBaseStylesOwnPictures)
 {
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -36,7 +36,9 @@ TEST(ShellStyle, ExtensionArrowsAreTheBaseStylesOwnPictures)
         ASSERT_FALSE(expected.availableSizes().isEmpty());
         ASSERT_EQ(ours.availableSizes(), expected.availableSizes());
         for (const QSize& size : expected.availableSizes())
-            EXPECT_EQ(ours.pixmap(size).toImage(), expected.pixmap(size).toImage()) << size.width();
+            for (const qreal ratio : { 1.0, 2.0 })
+                EXPECT_EQ(ours.pixmap(size, ratio).toImage(), expected.pixmap(size, ratio).toImage())
+                    << size.width() << " at " << ratio;
     }
     // Everything else is the base style's.
     EXPECT_EQ(shell.standardIcon(QStyle::SP_DialogOkButton).availableSizes(),

@@ -40,9 +40,11 @@ public:
     {
         return pictures().pixmap(size, mode, state);
     }
+    // `size` is in device pixels, as QIcon asks for it; the pictures' icon is asked in logical ones.
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
-        return pictures().pixmap(size, scale, mode, state);
+        const qreal ratio = scale > 0 ? scale : 1.0;
+        return pictures().pixmap((QSizeF(size) / ratio).toSize(), ratio, mode, state);
     }
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
