@@ -349,8 +349,9 @@ void ScreenRow::assignBlank(int width, const ScreenCell& blank)
         if (fill == storage.clean)
             dirty = std::min(storage.cleanFrom, storage.cells.size());
         storage.cells.resize(count, fill);
-        storage.width = count;
     }
+    // Also when the cells stored already number `count`: a row cut at another width to just that many.
+    storage.width = count;
     fillWithoutImage(storage.cells, 0, std::min(dirty, count), fill);
     storage.clean = fill;
     storage.cleanFrom = 0;

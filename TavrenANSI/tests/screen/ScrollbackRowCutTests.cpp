@@ -219,6 +219,25 @@ TEST(ScrollbackRowCutTest, RecycledCutRowIsWrittenAcrossItsWidth)
     EXPECT_EQ(rowText(pair.cut->row(1)), line);
 }
 
+// A row cut at one width and recycled after the screen narrowed to just the cells it kept: the new line
+// is as wide as the screen, not as the row was (found by the parser-and-screen fuzzer).
+TEST(ScrollbackRowCutTest, RowRecycledAfterANarrowingTakesTheNewWidth)
+{
+    for (const int narrowTo : { 1, 2, 3 }) {
+        SCOPED_TRACE(narrowTo);
+        ScreenPair pair(12, 3, 4, TerminalProfile::bbsClassic);
+        pair.feed(std::string(narrowTo, 'a') + "\r\n" + std::string(narrowTo, 'b') + "\r\n"
+            + numberedLines(4, "", ""));
+        ASSERT_GT(cutScrollbackRows(*pair.cut), 0u);
+        pair.resize(narrowTo, 3);
+        pair.feed(numberedLines(6, "", ""));
+        for (int r = 0; r < pair.cut->height(); ++r)
+            EXPECT_EQ(pair.cut->row(r).size(), narrowTo) << "grid row " << r;
+        expectSameBuffers(*pair.cut, *pair.whole, { "1", "5" });
+        (void)pair.cut->snapshotGrid();
+    }
+}
+
 // What `seq` leaves behind: the scrollback holds about the characters written, not width × rows.
 TEST(ScrollbackRowCutTest, ShortLinesKeepAboutTheirWrittenCells)
 {
