@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <optional>
+
 using namespace tavren;
 using namespace tavren::test;
 using namespace std::chrono_literals;
@@ -110,6 +112,50 @@ TEST_F(GuidelinesGate, TheSheetCoversTheWindowAndOnlyAgreeClosesIt)
     QTest::mouseClick(&gate->agreeButton(), Qt::LeftButton);
     EXPECT_EQ(agreements, 1);
     EXPECT_FALSE(gate->isVisible());
+}
+
+// Seen from the window under the sheet: whether that window had been drawn when the sheet first showed.
+class SheetOrder : public QObject {
+public:
+    SheetOrder(QWidget& window, QWidget& sheet)
+        : window_(&window)
+        , sheet_(&sheet)
+    {
+        window.installEventFilter(this);
+        sheet.installEventFilter(this);
+    }
+    bool windowDrawn = false;
+    std::optional<bool> windowDrawnWhenSheetShowed;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Paint)
+            windowDrawn = true;
+        if (watched == sheet_ && event->type() == QEvent::Show && !windowDrawnWhenSheetShowed)
+            windowDrawnWhenSheetShowed = windowDrawn;
+        return false;
+    }
+
+private:
+    QObject* window_;
+    QObject* sheet_;
+};
+
+// The sheet is a window of its own: it is built when it first shows, and it shows once the window under it
+// has been drawn, so that neither holds up that window's first frame.
+TEST_F(GuidelinesGate, TheSheetIsBuiltWhenItOpensOverTheDrawnWindow)
+{
+    QPointer<CommunityGuidelinesGate> gate
+        = CommunityGuidelinesGate::apply(*content, true, [this] { ++agreements; });
+    ASSERT_TRUE(gate);
+    EXPECT_EQ(gate->findChild<CommunityGuidelinesView*>(), nullptr);
+    SheetOrder order(window, *gate);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return gate->isVisible(); }));
+    EXPECT_EQ(order.windowDrawnWhenSheetShowed, true);
+    EXPECT_NE(gate->findChild<CommunityGuidelinesView*>(), nullptr);
+    EXPECT_NE(gate->findChild<QPushButton*>(u"agree"_s), nullptr);
 }
 
 class DeleteAccount : public RegisterPeerFixture {

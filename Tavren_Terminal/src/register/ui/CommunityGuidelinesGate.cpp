@@ -9,12 +9,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace tavren {
 
 namespace {
 
-// Presents the sheet over the content's window the first time the content is shown.
+// Presents the sheet over the content's window once that window has first been drawn, so that the sheet
+// (a window of its own, built when first shown) opens over a window that is there and never holds up its
+// first frame.
 class GatePresenter : public QObject {
 public:
     GatePresenter(QWidget& content, CommunityGuidelinesGate* gate)
@@ -23,22 +26,37 @@ public:
     {
         content.installEventFilter(this);
         if (content.isVisible())
-            presentLater();
+            watchWindow();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && watched == parent())
+        if (watched == parent() && event->type() == QEvent::Show) {
+            parent()->removeEventFilter(this);
+            watchWindow();
+        } else if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed()) {
+            window_->removeEventFilter(this);
             presentLater();
+        }
         return false;
     }
 
 private:
+    void watchWindow()
+    {
+        window_ = static_cast<QWidget*>(parent())->window()->windowHandle();
+        if (!window_ || window_->isExposed()) {
+            presentLater();
+            return;
+        }
+        // The window draws itself while handling this event; the sheet follows once it has.
+        window_->installEventFilter(this);
+    }
+
     void presentLater()
     {
         parent()->removeEventFilter(this);
-        // After the window's own show has finished, so that the sheet opens over a window that is there.
         QMetaObject::invokeMethod(
             this, [this] { present(); }, Qt::QueuedConnection);
     }
@@ -55,6 +73,7 @@ private:
     }
 
     QPointer<CommunityGuidelinesGate> gate_;
+    QPointer<QWindow> window_;
 };
 
 } // namespace
@@ -83,7 +102,27 @@ CommunityGuidelinesGate::CommunityGuidelinesGate(std::function<void()> agree, QW
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     setMinimumSize(sheetMinimumWidth, sheetMinimumHeight);
     setSizeGripEnabled(false);
+    QCoreApplication::instance()->installEventFilter(this);
+}
 
+void CommunityGuidelinesGate::setVisible(bool visible)
+{
+    if (visible && !agreeButton_)
+        buildBody();
+    QDialog::setVisible(visible);
+}
+
+QPushButton& CommunityGuidelinesGate::agreeButton()
+{
+    if (!agreeButton_)
+        buildBody();
+    return *agreeButton_;
+}
+
+// Six wrapped paragraphs and their symbols: built when the sheet first shows, since most launches never
+// show it and a first launch shows it only after the window under it has been drawn.
+void CommunityGuidelinesGate::buildBody()
+{
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -104,7 +143,6 @@ CommunityGuidelinesGate::CommunityGuidelinesGate(std::function<void()> agree, QW
     column->addWidget(new CommunityGuidelinesView, 1);
 
     connect(agreeButton_, &QPushButton::clicked, this, &CommunityGuidelinesGate::agree);
-    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void CommunityGuidelinesGate::agree()

@@ -29,11 +29,13 @@ public:
 
     explicit CommunityGuidelinesGate(std::function<void()> agree, QWidget* parent = nullptr);
 
-    QPushButton& agreeButton() { return *agreeButton_; }
+    QPushButton& agreeButton();
     // Takes the sheet away without an agreement of the user's: the keyring answered late that one was made
     // before.
     void withdraw();
     bool hasAgreed() const { return agreed_; }
+
+    void setVisible(bool visible) override;
 
 public slots:
     void reject() override;
@@ -43,6 +45,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildBody();
     void agree();
 
     std::function<void()> agree_;
