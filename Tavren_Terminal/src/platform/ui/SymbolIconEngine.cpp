@@ -1,11 +1,10 @@
 #include "platform/ui/SymbolIconEngine.h"
 
+#include "platform/ui/StyledIconPixmap.h"
 #include "platform/ui/Symbols.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOption>
 
 #include <utility>
 
@@ -34,18 +33,6 @@ QList<std::pair<QIcon::Mode, QIcon::State>> searchOrder(QIcon::Mode mode, QIcon:
     return { { mode, state }, { otherMode, state }, { mode, other }, { otherMode, other },
         { QIcon::Disabled, state }, { QIcon::Selected, state }, { QIcon::Disabled, other },
         { QIcon::Selected, other } };
-}
-
-// The style's look for a mode, as Qt gives a pixmap icon one for a mode it has no picture of.
-QPixmap styledFor(QIcon::Mode mode, const QPixmap& picture)
-{
-    QStyle* style = QApplication::style();
-    if (!style)
-        return picture;
-    QStyleOption option;
-    option.palette = QGuiApplication::palette();
-    const QPixmap styled = style->generatedIconPixmap(mode, picture, &option);
-    return styled.isNull() ? picture : styled;
 }
 
 } // namespace
@@ -93,7 +80,7 @@ QPixmap SymbolIconEngine::scaledPixmap(const QSize& size, QIcon::Mode mode, QIco
         return *found;
     if (generated_.size() >= generatedLimit)
         generated_.clear();
-    return *generated_.insert(key, styledFor(mode, picture));
+    return *generated_.insert(key, styledIconPixmap(mode, picture));
 }
 
 void SymbolIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state)

@@ -1,5 +1,7 @@
 #include "shell/ui/AppIcon.h"
 
+#include "shell/ui/AppIconEngine.h"
+
 #include <QStandardPaths>
 
 namespace tavren {
@@ -19,7 +21,7 @@ QIcon appIcon()
 
 QIcon bundledAppIcon()
 {
-    return QIcon(QStringLiteral(":/icons/tavren-terminal.svg"));
+    return QIcon(new AppIconEngine(QStringLiteral(":/icons/tavren-terminal.svg")));
 }
 
 } // namespace tavren

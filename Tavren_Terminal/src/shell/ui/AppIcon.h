@@ -9,7 +9,7 @@ namespace tavren {
 // good part of a start's work, so the application shows its first window with `bundledAppIcon` and asks for
 // this one after.
 QIcon appIcon();
-// The drawing from the resources alone.
+// The drawing from the resources alone, drawn when first shown.
 QIcon bundledAppIcon();
 
 } // namespace tavren
