@@ -77,11 +77,6 @@ TavrenClientApp::TavrenClientApp(
         installFavoritesWindow(*state_->appState());
     connect(windows_.get(), &WindowManager::windowShown, this, &TavrenClientApp::windowShown);
 
-    if (TrayMenu::isAvailable()) {
-        tray_ = std::make_unique<TrayMenu>(*delegate_);
-        // Like the Mac, the application stays when its last window closes while the tray can bring it back.
-        QApplication::setQuitOnLastWindowClosed(false);
-    }
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TavrenClientApp::terminate);
     // The process's notifier works over the standard settings; an application over settings of its own
     // (a test's) leaves it alone.
@@ -229,18 +224,28 @@ void TavrenClientApp::windowShown(AppWindow* window)
 {
     if (!themeIconAsked_) {
         themeIconAsked_ = true;
-        // After the first window is up: the theme's icon replaces the bundled one in every window and the
-        // tray.
+        // After the first window is up: the theme's icon replaces the bundled one in every window, and the
+        // tray comes.
         QTimer::singleShot(0, this, [this] {
             const QIcon icon = appIcon();
             QApplication::setWindowIcon(icon);
-            if (tray_)
-                tray_->setIcon(icon);
+            installTray(icon);
         });
     }
     if (window->request().scene == Scene::favorites && !state_->hasSessionRestoreRun())
         state_->runSessionRestore(windows_->opener());
     registerWindow(window);
+}
+
+// Asking whether the desktop has a tray is a round trip on the session bus, and the icon and its menu are
+// registered with the desktop in a few more: after the first window, which needs neither.
+void TavrenClientApp::installTray(const QIcon& icon)
+{
+    if (tray_ || !TrayMenu::isAvailable())
+        return;
+    tray_ = std::make_unique<TrayMenu>(*delegate_, icon);
+    // Like the Mac, the application stays when its last window closes while the tray can bring it back.
+    QApplication::setQuitOnLastWindowClosed(false);
 }
 
 void TavrenClientApp::registerWindow(AppWindow* window)

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+class QIcon;
+
 namespace tavren {
 
 class AppCommands;
@@ -58,6 +60,7 @@ private:
     // The favourites window over the application state, in place of its placeholder.
     void installFavoritesWindow(AppState& appState);
     void windowShown(AppWindow* window);
+    void installTray(const QIcon& icon);
     void registerWindow(AppWindow* window);
 
     Defaults& defaults_;

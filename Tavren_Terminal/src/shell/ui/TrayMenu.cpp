@@ -1,6 +1,5 @@
 #include "shell/ui/TrayMenu.h"
 
-#include "shell/ui/AppIcon.h"
 #include "shell/ui/TerminalAppDelegate.h"
 
 #include <QMenu>
@@ -8,10 +7,10 @@
 
 namespace tavren {
 
-TrayMenu::TrayMenu(TerminalAppDelegate& delegate, QObject* parent)
+TrayMenu::TrayMenu(TerminalAppDelegate& delegate, const QIcon& icon, QObject* parent)
     : QObject(parent)
     , menu_(delegate.dockMenu())
-    , icon_(new QSystemTrayIcon(bundledAppIcon(), this))
+    , icon_(new QSystemTrayIcon(icon, this))
 {
     icon_->setToolTip(QStringLiteral("Tavren Terminal"));
     icon_->setContextMenu(menu_.get());
@@ -24,11 +23,6 @@ TrayMenu::TrayMenu(TerminalAppDelegate& delegate, QObject* parent)
 }
 
 TrayMenu::~TrayMenu() = default;
-
-void TrayMenu::setIcon(const QIcon& icon)
-{
-    icon_->setIcon(icon);
-}
 
 bool TrayMenu::isAvailable()
 {

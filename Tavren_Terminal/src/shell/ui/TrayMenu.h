@@ -18,11 +18,10 @@ class TrayMenu : public QObject {
     Q_OBJECT
 
 public:
-    explicit TrayMenu(TerminalAppDelegate& delegate, QObject* parent = nullptr);
+    TrayMenu(TerminalAppDelegate& delegate, const QIcon& icon, QObject* parent = nullptr);
     ~TrayMenu() override;
 
     static bool isAvailable();
-    void setIcon(const QIcon& icon);
 
 private:
     std::unique_ptr<QMenu> menu_;
