@@ -33,6 +33,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace tavren {
 namespace {
@@ -167,8 +168,8 @@ TEST_F(AppShell, StartOpensTheFavouritesWindowListingTheBoardsAndRunsTheRestoreO
     EXPECT_EQ(state->restoreRuns, 1);
 }
 
-// The first window opens with the bundled drawing; the icon theme, whose first lookup reads its whole index,
-// is asked once that window is up, and only where the icon was installed for it to find.
+// The icon comes once the first window has been drawn: the theme's, whose first lookup reads its whole
+// index, only where the icon was installed for it to find, else the bundled drawing.
 TEST_F(AppShell, TheThemeIconIsAskedForOnceTheFirstWindowIsUpWhereItIsInstalled)
 {
     QTemporaryDir data;
@@ -191,13 +192,17 @@ TEST_F(AppShell, TheThemeIconIsAskedForOnceTheFirstWindowIsUpWhereItIsInstalled)
         if (installed) {
             ASSERT_TRUE(QFile::copy(":/icons/tavren-terminal.svg", apps + "/tavren-terminal.svg"));
         }
+        QApplication::setWindowIcon(QIcon());
         makeApp();
-        EXPECT_TRUE(QApplication::windowIcon().name().isEmpty()) << "the theme was asked before any window";
+        EXPECT_TRUE(QApplication::windowIcon().isNull()) << "an icon was made before any window";
         app->start({});
-        ASSERT_NE(app->windows().favoritesWindow(), nullptr);
-        EXPECT_TRUE(QApplication::windowIcon().name().isEmpty());
-        QCoreApplication::processEvents();
+        AppWindow* favorites = app->windows().favoritesWindow();
+        ASSERT_NE(favorites, nullptr);
+        EXPECT_TRUE(QApplication::windowIcon().isNull());
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::windowIcon().isNull(); }));
+        EXPECT_TRUE(favorites->windowHandle()->isExposed());
         EXPECT_EQ(QApplication::windowIcon().name(), installed ? "tavren-terminal" : "");
+        EXPECT_FALSE(favorites->windowIcon().pixmap(32).isNull());
         app.reset();
     }
 

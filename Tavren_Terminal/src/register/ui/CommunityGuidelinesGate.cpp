@@ -1,5 +1,6 @@
 #include "register/ui/CommunityGuidelinesGate.h"
 
+#include "platform/ui/AfterFirstFrame.h"
 #include "register/ui/CommunityGuidelinesView.h"
 
 #include <QCloseEvent>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace tavren {
 
@@ -26,39 +26,23 @@ public:
     {
         content.installEventFilter(this);
         if (content.isVisible())
-            watchWindow();
+            presentAfterFirstFrame();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == parent() && event->type() == QEvent::Show) {
-            parent()->removeEventFilter(this);
-            watchWindow();
-        } else if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed()) {
-            window_->removeEventFilter(this);
-            presentLater();
-        }
+        if (watched == parent() && event->type() == QEvent::Show)
+            presentAfterFirstFrame();
         return false;
     }
 
 private:
-    void watchWindow()
+    void presentAfterFirstFrame()
     {
-        window_ = static_cast<QWidget*>(parent())->window()->windowHandle();
-        if (!window_ || window_->isExposed()) {
-            presentLater();
-            return;
-        }
-        // The window draws itself while handling this event; the sheet follows once it has.
-        window_->installEventFilter(this);
-    }
-
-    void presentLater()
-    {
-        parent()->removeEventFilter(this);
-        QMetaObject::invokeMethod(
-            this, [this] { present(); }, Qt::QueuedConnection);
+        auto* content = static_cast<QWidget*>(parent());
+        content->removeEventFilter(this);
+        AfterFirstFrame::call(*content, this, [this] { present(); });
     }
 
     void present()
@@ -73,7 +57,6 @@ private:
     }
 
     QPointer<CommunityGuidelinesGate> gate_;
-    QPointer<QWindow> window_;
 };
 
 } // namespace

@@ -6,8 +6,7 @@ namespace tavren {
 
 // The application's icon, "tavren-terminal" in the icon theme once it is installed with the desktop entry,
 // else the same drawing from the resources.  A process's first theme lookup reads the theme's whole index, a
-// good part of a start's work, so the application shows its first window with `bundledAppIcon` and asks for
-// this one after.
+// good part of a start's work, so the application asks for it once its first window has been drawn.
 QIcon appIcon();
 // The drawing from the resources alone, drawn when first shown.
 QIcon bundledAppIcon();

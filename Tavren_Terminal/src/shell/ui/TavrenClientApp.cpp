@@ -14,6 +14,7 @@
 #include "notifications/ChatNotifier.h"
 #include "platform/Defaults.h"
 #include "platform/SecretStore.h"
+#include "platform/ui/AfterFirstFrame.h"
 #include "platform/ui/AlertDecoration.h"
 #include "platform/ui/KeyboardContextMenu.h"
 #include "register/ui/CommunityGuidelinesGate.h"
@@ -41,7 +42,6 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QTimer>
 
 namespace tavren {
 
@@ -57,8 +57,6 @@ TavrenClientApp::TavrenClientApp(
     Log::debug(
         [] { return "TavrenClient launching — version " + Log::appVersion() + ", " + Log::platform(); });
     registerDefaults(defaults_);
-    // Every window, the dock and Alt+Tab show our icon rather than the desktop's generic one.
-    QApplication::setWindowIcon(bundledAppIcon());
     installKeyboardContextMenus();
     installAlertDecoration();
     // The user's picture is announced to every window through the application's broadcasts.
@@ -224,9 +222,10 @@ void TavrenClientApp::windowShown(AppWindow* window)
 {
     if (!themeIconAsked_) {
         themeIconAsked_ = true;
-        // After the first window is up: the theme's icon replaces the bundled one in every window, and the
-        // tray comes.
-        QTimer::singleShot(0, this, [this] {
+        // Once the first window has been drawn: every window, the dock and Alt+Tab get our icon rather than
+        // the desktop's generic one (drawing it at the window manager's four sizes and sending them to the
+        // display, or reading the theme's index, is no part of that first frame), and the tray comes.
+        AfterFirstFrame::call(*window, this, [this] {
             const QIcon icon = appIcon();
             QApplication::setWindowIcon(icon);
             installTray(icon);
