@@ -1,6 +1,6 @@
 #include "platform/ui/SymbolIconEngine.h"
 
-#include "platform/ui/StyledIconPixmap.h"
+#include "platform/ui/IconPainting.h"
 #include "platform/ui/Symbols.h"
 
 #include <QGuiApplication>
@@ -87,12 +87,7 @@ void SymbolIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode m
 {
     const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const QPixmap picture = scaledPixmap(rect.size() * scale, mode, state, scale);
-    if (picture.isNull())
-        return;
-    const QSizeF shown = picture.deviceIndependentSize();
-    const QPointF topLeft(
-        rect.x() + (rect.width() - shown.width()) / 2.0, rect.y() + (rect.height() - shown.height()) / 2.0);
-    painter->drawPixmap(topLeft, picture);
+    drawPixmapCentred(*painter, rect, picture);
 }
 
 QSize SymbolIconEngine::actualSize(const QSize& size, QIcon::Mode, QIcon::State)

@@ -1,5 +1,7 @@
 #include "platform/ui/TintedIconEngine.h"
 
+#include "platform/ui/IconPainting.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
@@ -64,12 +66,7 @@ void TintedIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode m
 {
     const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const QPixmap picture = scaledPixmap(rect.size(), mode, state, scale);
-    if (picture.isNull())
-        return;
-    const QSizeF shown = picture.deviceIndependentSize();
-    const QPointF topLeft(
-        rect.x() + (rect.width() - shown.width()) / 2.0, rect.y() + (rect.height() - shown.height()) / 2.0);
-    painter->drawPixmap(topLeft, picture);
+    drawPixmapCentred(*painter, rect, picture);
 }
 
 QIconEngine* TintedIconEngine::clone() const

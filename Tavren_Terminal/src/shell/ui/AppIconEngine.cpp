@@ -1,6 +1,6 @@
 #include "shell/ui/AppIconEngine.h"
 
-#include "platform/ui/StyledIconPixmap.h"
+#include "platform/ui/IconPainting.h"
 
 #include <QImage>
 #include <QPaintDevice>

@@ -220,8 +220,8 @@ void TavrenClientApp::terminate()
 
 void TavrenClientApp::windowShown(AppWindow* window)
 {
-    if (!themeIconAsked_) {
-        themeIconAsked_ = true;
+    if (!firstWindowFollowUpQueued_) {
+        firstWindowFollowUpQueued_ = true;
         // Once the first window has been drawn: every window, the dock and Alt+Tab get our icon rather than
         // the desktop's generic one (drawing it at the window manager's four sizes and sending them to the
         // display, or reading the theme's index, is no part of that first frame), and the tray comes.

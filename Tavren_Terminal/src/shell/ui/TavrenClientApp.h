@@ -72,7 +72,7 @@ private:
     std::unique_ptr<TrayMenu> tray_;
     bool terminated_ = false;
     bool notificationsStarted_ = false;
-    bool themeIconAsked_ = false;
+    bool firstWindowFollowUpQueued_ = false;
 };
 
 } // namespace tavren

@@ -1,6 +1,7 @@
-#include "platform/ui/StyledIconPixmap.h"
+#include "platform/ui/IconPainting.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -15,6 +16,16 @@ QPixmap styledIconPixmap(QIcon::Mode mode, const QPixmap& picture)
     option.palette = QGuiApplication::palette();
     const QPixmap styled = style->generatedIconPixmap(mode, picture, &option);
     return styled.isNull() ? picture : styled;
+}
+
+void drawPixmapCentred(QPainter& painter, const QRect& rect, const QPixmap& picture)
+{
+    if (picture.isNull())
+        return;
+    const QSizeF shown = picture.deviceIndependentSize();
+    const QPointF topLeft(
+        rect.x() + (rect.width() - shown.width()) / 2.0, rect.y() + (rect.height() - shown.height()) / 2.0);
+    painter.drawPixmap(topLeft, picture);
 }
 
 } // namespace tavren
