@@ -118,14 +118,16 @@ TEST(MailListModel, EntriesAreFoundWhicheverWayTheIdsRun)
         SCOPED_TRACE(c.what);
         MailListModel model;
         ModelNews news(model);
+        // Newest first as listed, so that the shown list's ids run as the case says.
         QList<ClientEmail> board;
         for (const qint64 id : c.ids)
-            board.append(modelEntry(id, int(id)));
+            board.append(modelEntry(id, 50 - int(board.size())));
         model.setEmails(board);
+        ASSERT_EQ(model.shown(), board);
         news.take();
         // The first entry goes, a newer one comes at the end and one in the middle is read.
         QList<ClientEmail> next = board.mid(1);
-        next.append(modelEntry(30, 30));
+        next.append(modelEntry(30, 55));
         next[3].isUnread = true;
         model.setEmails(next);
         EXPECT_EQ(model.shown(), sortedEmails(next, EmailSort::dateDesc));
