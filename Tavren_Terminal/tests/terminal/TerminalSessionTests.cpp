@@ -34,9 +34,17 @@ protected:
     {
         auto session = std::make_unique<TerminalSession>(favorite, services());
         session->setDataHandler([this](const QByteArray& bytes) { received_ += bytes; });
+        const qsizetype linesBefore = board_.sessions().size();
         session->connectSession();
-        EXPECT_TRUE(waitFor([&] { return session->isConnected() && board_.lastSession(); }));
+        EXPECT_TRUE(isUpWithNewLine(*session, linesBefore));
         return session;
+    }
+    // Waits until the session is connected and the board has accepted its line.  On a busy machine the
+    // client can see its connection up before the board's accept has run, while the board's last line is
+    // still an earlier session's.
+    bool isUpWithNewLine(const TerminalSession& session, qsizetype linesBefore)
+    {
+        return waitFor([&] { return session.isConnected() && board_.sessions().size() > linesBefore; });
     }
     Favorite onBoard(bool isTavren = false)
     {
@@ -157,8 +165,9 @@ TEST_F(TerminalSessionTest, NewEnvironAloneNeverMakesATavrenBoard)
         int denials = 0;
         session->onTavrenConfirmed = [&] { ++confirmations; };
         session->onNotTavren = [&] { ++denials; };
+        const qsizetype linesBefore = board_.sessions().size();
         session->connectSession();
-        ASSERT_TRUE(waitFor([&] { return session->isConnected() && board_.lastSession(); }));
+        ASSERT_TRUE(isUpWithNewLine(*session, linesBefore));
         board_.lastSession()->sendDo(telnet::NEW_ENVIRON);
         ASSERT_TRUE(waitFor([&] { return !asked.empty(); }));
         EXPECT_EQ(asked[0].host, board_.host());
