@@ -278,8 +278,30 @@ void LocalShellClient::resize(quint16 cols, quint16 rows)
 void LocalShellClient::disconnect()
 {
     // Process group 1 would be init's and -1 every process we may signal: never either.
-    if (isConnected_ && childPID_ > 1)
-        ::killpg(childPID_, SIGHUP);
+    if (!isConnected_ || childPID_ <= 1)
+        return;
+    ::killpg(childPID_, SIGHUP);
+    if (!hangUpTask_.isActive())
+        hangUpTask_ = scheduler_->schedule(hangUpGrace, this, [this] { hangUpTerminal(); });
+}
+
+// Closing the master is the terminal's own hang-up: the kernel signals the shell's session again and every
+// read of the terminal ends, which a shell that missed the signal cannot sleep through.  The exit watch
+// stays, and the report follows as for any other exit.
+void LocalShellClient::hangUpTerminal()
+{
+    if (masterFD_ < 0)
+        return;
+    const int pid = childPID_;
+    Log::debug([&] {
+        return "[LocalShellClient] pid=" + std::to_string(pid)
+            + " outlived its hang-up, closing its terminal";
+    });
+    disableAndDelete(readNotifier_);
+    disableAndDelete(writeNotifier_);
+    dropPendingInput();
+    ::close(masterFD_);
+    masterFD_ = -1;
 }
 
 LocalShellClient::ExitReport LocalShellClient::decodeWaitStatus(int waitStatus)
@@ -340,7 +362,8 @@ LocalShellClient::ReadOutcome LocalShellClient::readChunk()
     return ReadOutcome::delivered;
 }
 
-// The master stays open until the exit is handled, so masterFD never names a closed descriptor.
+// The master stays open until the exit is handled (or the hang-up's grace is over), so masterFD never names
+// a closed descriptor.
 void LocalShellClient::stopReading()
 {
     disableAndDelete(readNotifier_);
@@ -454,6 +477,7 @@ void LocalShellClient::handleExit(int waitStatus)
 
 void LocalShellClient::releaseMaster()
 {
+    hangUpTask_.cancel();
     disableAndDelete(readNotifier_);
     disableAndDelete(writeNotifier_);
     dropPendingInput();

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/Scheduler.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -67,6 +70,10 @@ public:
     // Input waiting for the shell to read it.  Beyond this, new input is dropped: the queue is fed by
     // replies to the shell's own output too, and a shell that never reads must not exhaust memory.
     static constexpr qsizetype maxPendingInput = qsizetype(64) * 1024 * 1024;
+    // How long a hung-up shell has to end by itself before its terminal is hung up as well.  An interactive
+    // bash that gets the signal just as it starts to read a line acts on it only with its next input, which
+    // a hung-up window never sends; the terminal's hang-up ends that read.
+    static constexpr std::chrono::milliseconds hangUpGrace { 2000 };
 
     explicit LocalShellClient(QObject* parent = nullptr);
     ~LocalShellClient() override;
@@ -86,8 +93,12 @@ public:
     // shell reads.  Does nothing without a shell.
     void send(const QByteArray& bytes);
     void resize(quint16 cols, quint16 rows);
-    // Hangs up the shell's process group; the exit report follows as for any other exit.
+    // Hangs up the shell's process group; the exit report follows as for any other exit.  What the shell
+    // says on its way out is still shown; a shell that still runs after `hangUpGrace` has its terminal hung
+    // up too, after which nothing more it writes is read.
     void disconnect();
+    // The time of the hang-up's grace; the system's unless set.  It must outlive the client.
+    void setScheduler(Scheduler& scheduler) { scheduler_ = &scheduler; }
 
     bool isConnected() const { return isConnected_; }
     QString shellPath() const { return shellPath_; }
@@ -115,6 +126,7 @@ private:
     qsizetype writeSome(const char* data, qsizetype size);
     void dropPendingInput();
     void handleExit(int waitStatus);
+    void hangUpTerminal();
     void releaseMaster();
 
     bool isConnected_ = false;
@@ -124,6 +136,8 @@ private:
     QSocketNotifier* readNotifier_ = nullptr;
     QSocketNotifier* writeNotifier_ = nullptr;
     ChildExitWatch* exitWatch_ = nullptr;
+    Scheduler* scheduler_ = &Scheduler::system();
+    Scheduler::Task hangUpTask_;
     QByteArray pendingInput_;
     qsizetype pendingOffset_ = 0;
     std::array<char, readChunkSize> readBuffer_ {};

@@ -97,6 +97,7 @@ TerminalSession::TerminalSession(std::optional<Favorite> favoriteRecord, Service
     const std::optional<Favorite>& board = favorite();
     if (!board) {
         localShellClient_ = std::make_unique<LocalShellClient>();
+        localShellClient_->setScheduler(scheduler());
         observeClients();
         return;
     }
@@ -117,6 +118,7 @@ TerminalSession::TerminalSession(std::optional<Favorite> favoriteRecord, Service
         break;
     case ConnectionProtocol::localShell:
         localShellClient_ = std::make_unique<LocalShellClient>();
+        localShellClient_->setScheduler(scheduler());
         break;
     }
     if (activeTransport() == Transport::telnet)

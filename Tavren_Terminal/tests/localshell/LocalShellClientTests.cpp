@@ -32,7 +32,9 @@
 using tavren::ChildExitWatch;
 using tavren::LocalShellClient;
 using tavren::LocalShellError;
+using tavren::ManualScheduler;
 using ExitReport = LocalShellClient::ExitReport;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -67,8 +69,9 @@ private:
     std::function<bool()> condition_;
 };
 
-// One client and everything it reported.
+// One client and everything it reported.  The hang-up's grace passes only when a test says so.
 struct Shell {
+    ManualScheduler clock;
     LocalShellClient client;
     Waiter waiter;
     QByteArray output;
@@ -78,6 +81,7 @@ struct Shell {
 
     Shell()
     {
+        client.setScheduler(clock);
         client.onDataReceived = [this](const QByteArray& data) {
             output += data;
             waiter.changed();
@@ -200,6 +204,27 @@ TEST(LocalShellClient, HangUpReachesTheWholeProcessGroup)
     EXPECT_TRUE(shell.output.contains("job-hup")) << shell.output.toStdString();
     EXPECT_TRUE(shell.output.contains("shell-hup")) << shell.output.toStdString();
     EXPECT_EQ(shell.exits.front(), (ExitReport { 5, {} }));
+}
+
+// A shell that sleeps through the hang-up signal (an interactive bash that got it just as it began to read a
+// line) is ended once the grace is over, by the hang-up of its terminal, which ends its read.
+TEST(LocalShellClient, AShellThatOutlivesItsHangUpHasItsTerminalHungUp)
+{
+    Shell shell;
+    shell.run("trap '' HUP; echo armed; read line; exit 7");
+    ASSERT_TRUE(shell.waitForOutput("armed"));
+    shell.client.disconnect();
+    shell.clock.advance(LocalShellClient::hangUpGrace - 1ms);
+    EXPECT_GE(shell.client.masterFD(), 0);
+    // A second hang-up meanwhile does not start the grace again.
+    shell.client.disconnect();
+    shell.clock.advance(1ms);
+    EXPECT_EQ(shell.client.masterFD(), -1);
+    EXPECT_TRUE(shell.client.isConnected());
+    ASSERT_TRUE(shell.waitForExit());
+    EXPECT_EQ(shell.exits, (std::vector<ExitReport> { { 7, {} } }));
+    EXPECT_EQ(shell.connectedChanges, (std::vector<bool> { true, false }));
+    EXPECT_EQ(shell.clock.pendingCount(), 0u);
 }
 
 // The child gets its terminal, its arguments, our environment with TERM set, default signal handling,

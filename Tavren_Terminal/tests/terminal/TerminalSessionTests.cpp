@@ -302,6 +302,9 @@ TEST_F(TerminalSessionTest, NewLocalShellRunsTheLoginShellAtHome)
     session.handleConnectionLost();
     EXPECT_FALSE(session.isReconnecting());
     session.disconnect();
+    // An interactive bash can miss the hang-up signal when it comes as the shell starts to read its next
+    // line; the hang-up of its terminal after the grace ends it then.
+    scheduler_.advance(LocalShellClient::hangUpGrace);
     ASSERT_TRUE(waitFor([&] { return session.localShellHasExited(); }));
 }
 
