@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QSslSocket>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -407,10 +406,10 @@ TEST_F(TerminalSessionTest, TelnetOverTlsPinsTheBoardAndConfirmsItWithTheSamePin
 // of an empty window that only says "Disconnected".
 TEST_F(TerminalSessionTest, ARefusedConnectionIsToldInASentence)
 {
-    QTcpServer reserve;
-    ASSERT_TRUE(reserve.listen(QHostAddress::LocalHost));
-    const quint16 closed = reserve.serverPort();
-    reserve.close();
+    // Held, not freed: a port let go here could be taken by another test's server before the connection.
+    const RefusingPort refusing;
+    ASSERT_TRUE(refusing.isBound());
+    const quint16 closed = refusing.port();
     const QByteArray sentence = "The connection to 127.0.0.1:" + QByteArray::number(closed)
         + " was refused: nothing is listening on that port.";
     for (ConnectionProtocol protocol : { ConnectionProtocol::telnet, ConnectionProtocol::ssh }) {
