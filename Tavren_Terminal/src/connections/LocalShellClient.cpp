@@ -203,7 +203,8 @@ LocalShellClient::~LocalShellClient()
 void LocalShellClient::connect(const QString& shellPath, const QStringList& arguments,
     const QString& workingDirectory, quint16 cols, quint16 rows)
 {
-    if (masterFD_ != -1)
+    // A shell whose terminal was hung up can still run until it exits: its exit is still to be reported.
+    if (masterFD_ != -1 || isConnected_)
         throw LocalShellError::alreadyConnected();
 
     const ShellLaunch launch(shellPath, arguments, workingDirectory);

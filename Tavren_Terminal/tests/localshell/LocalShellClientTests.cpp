@@ -227,6 +227,27 @@ TEST(LocalShellClient, AShellThatOutlivesItsHangUpHasItsTerminalHungUp)
     EXPECT_EQ(shell.clock.pendingCount(), 0u);
 }
 
+// A shell that outlives the hang-up of its terminal as well still counts as connected: a new shell cannot
+// take the client over while the old one's exit is still to come.
+TEST(LocalShellClient, AShellThatOutlivesItsTerminalKeepsTheClient)
+{
+    Shell shell;
+    shell.run("trap '' HUP; echo armed; while :; do sleep 0.05; done");
+    ASSERT_TRUE(shell.waitForOutput("armed"));
+    shell.client.disconnect();
+    shell.clock.advance(LocalShellClient::hangUpGrace);
+    ASSERT_EQ(shell.client.masterFD(), -1);
+    ASSERT_TRUE(shell.client.isConnected());
+    const pid_t pid = shell.client.childPID();
+    EXPECT_THROW(
+        shell.client.connect("/bin/sh", { "-c", "exit 0" }, QDir::tempPath(), 80, 24), LocalShellError);
+    EXPECT_EQ(shell.client.childPID(), pid);
+    ::killpg(pid, SIGKILL);
+    ASSERT_TRUE(shell.waitForExit());
+    ASSERT_EQ(shell.exits.size(), 1u);
+    EXPECT_EQ(shell.exits.front().signal, std::optional<int>(SIGKILL));
+}
+
 // The child gets its terminal, its arguments, our environment with TERM set, default signal handling,
 // and none of the application's descriptors: not one opened without O_CLOEXEC on purpose, not another
 // shell's master, not our pidfds.
