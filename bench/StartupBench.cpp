@@ -221,7 +221,10 @@ void BM_FirstWindowAndIdleMemory(benchmark::State& state)
     const std::string ours = TAVREN_APPLICATION;
     const std::string bare = TAVREN_BARE_QT_WINDOW;
     try {
-        Daemon xserver({ "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24" });
+        // -noreset: each run's program is the server's only client, and a reset as it leaves could hold up
+        // (or, with its socket file gone, hang) the next run's first connection.
+        Daemon xserver(
+            { "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x800x24" });
         const std::string display = ":" + xserver.line();
         Daemon bus({ "dbus-daemon", "--session", "--nofork", "--print-address=1" });
         std::vector<double> ourTimes, bareTimes, ourMemory, bareMemory;

@@ -102,8 +102,10 @@ public:
     bool start(const QStringList& arguments)
     {
         tavren::endsWithTest(server_);
+        // Never reset: a reset once the last client (xdotool) has gone can leave the next one waiting
+        // forever.
         server_.start(QStandardPaths::findExecutable("Xvfb"),
-            { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x700x24" });
+            { "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "800x700x24" });
         if (!waitUntil([&] { return server_.canReadLine(); }, test::startBound))
             return false;
         display_ = ":" + QString::fromLatin1(server_.readLine()).trimmed();

@@ -25,10 +25,12 @@ bool XvfbProbe::start(const QString& probeProgram, const QString& screenSize)
     stop();
     xdotool_ = QStandardPaths::findExecutable("xdotool");
     server_ = std::make_unique<QProcess>();
-    // The server picks a free display and writes its number to standard output.
+    // The server picks a free display and writes its number to standard output.  It never resets: a reset
+    // after its last client left can leave the next client waiting for the server's greeting forever, when
+    // another server that held the same display number before has removed the socket file.
     tavren::endsWithTest(*server_);
     server_->start(QStandardPaths::findExecutable("Xvfb"),
-        { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screenSize + "x24" });
+        { "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", screenSize + "x24" });
     const QString number = readLine(*server_, -1);
     if (number.isEmpty())
         return false;
