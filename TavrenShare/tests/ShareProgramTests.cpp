@@ -102,8 +102,9 @@ public:
     bool start(const QStringList& arguments)
     {
         tavren::endsWithTest(server_);
-        // Never reset: a reset once the last client (xdotool) has gone can leave the next one waiting
-        // forever.
+        // -noreset: pressUntil's xdotool connects and leaves while the program may still be starting, and a
+        // server that resets when its last client leaves drops a client whose connection it has accepted but
+        // not yet set up, so the program could not open the display.
         server_.start(QStandardPaths::findExecutable("Xvfb"),
             { "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "800x700x24" });
         if (!waitUntil([&] { return server_.canReadLine(); }, test::startBound))
@@ -260,10 +261,16 @@ TEST_F(ShareProgram, EscapeCancelsWithOneAndRemovesTheCopies)
 
     ShareProgramRun run;
     ASSERT_TRUE(run.start({ user.filePath("notes.txt"), user.path() }));
-    ASSERT_TRUE(waitUntil([&] { return !filesBelow(run.temporaryFolder()).isEmpty() || !run.isRunning(); }));
+    // Escape only once both items were taken: the copy's file appears as soon as its copying starts, and the
+    // folder is told only after that copy ended, so an earlier Escape could cancel before the folder's turn.
+    const QString folderProblem = "tavren-share: cannot read " + user.path() + ": it is a folder";
+    ASSERT_TRUE(waitUntil([&] {
+        return (!filesBelow(run.temporaryFolder()).isEmpty() && run.errors().contains(folderProblem))
+            || !run.isRunning();
+    }));
     ASSERT_TRUE(run.pressUntil("Escape", [] { return false; }));
     EXPECT_EQ(run.exitCode(), 1) << run.errors().toStdString();
-    EXPECT_TRUE(run.errors().contains("tavren-share: cannot read " + user.path() + ": it is a folder"));
+    EXPECT_TRUE(run.errors().contains(folderProblem));
     EXPECT_EQ(filesBelow(run.temporaryFolder()), QStringList());
     EXPECT_TRUE(QFileInfo::exists(user.filePath("notes.txt")));
 }
