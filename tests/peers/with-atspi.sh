@@ -18,9 +18,10 @@ peer_private_home tavren-atspi
 peer_start_bus
 
 # Xvfb writes the display it picked once it accepts clients; the read waits for it, or ends empty when the
-# server could not start.  -noreset: by default the server resets whenever its last client leaves, and a
-# reset that finds its socket file gone (removed by another server that held the same display number before)
-# makes a new listening socket, and the next client to connect then waits for the server's greeting forever.
+# server could not start.  -noreset: by default the server resets whenever its last client leaves.  A reset
+# drops a client whose connection it has accepted but not yet set up, and one that finds its socket file gone
+# (removed by a server that held the same display number before) makes a new listening socket whose next
+# client waits for the server's greeting for ever.
 mkfifo "$HOME/display"
 setpriv --pdeathsig KILL -- Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$HOME/display" \
     >/dev/null 2>&1 &

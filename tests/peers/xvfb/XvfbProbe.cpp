@@ -26,8 +26,8 @@ bool XvfbProbe::start(const QString& probeProgram, const QString& screenSize)
     xdotool_ = QStandardPaths::findExecutable("xdotool");
     server_ = std::make_unique<QProcess>();
     // The server picks a free display and writes its number to standard output.  It never resets: a reset
-    // after its last client left can leave the next client waiting for the server's greeting forever, when
-    // another server that held the same display number before has removed the socket file.
+    // after its last client left drops a client that is still connecting, and, when a server that held the
+    // same display number before has removed the socket file, leaves the next client waiting for ever.
     tavren::endsWithTest(*server_);
     server_->start(QStandardPaths::findExecutable("Xvfb"),
         { "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", screenSize + "x24" });
