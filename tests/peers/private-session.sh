@@ -123,6 +123,27 @@ CONFIG
     export DBUS_SESSION_BUS_ADDRESS="$address"
 }
 
+# peer_start_display SCREEN: a private Xvfb display of SCREEN (WxHxDEPTH), exported as DISPLAY.  Xvfb writes
+# the display it picked once it accepts clients; the read waits for it, or ends empty when the server could
+# not start.  -noreset: by default the server resets whenever its last client leaves.  A reset drops a client
+# whose connection it has accepted but not yet set up, and one that finds its socket file gone (removed by a
+# server that held the same display number before) makes a new listening socket whose next client waits for
+# the server's greeting for ever.
+peer_start_display() {
+    mkfifo "$peer_home/display"
+    setpriv --pdeathsig KILL -- Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "$1" \
+        3>"$peer_home/display" >/dev/null 2>&1 &
+    peer_track "$!"
+    display=""
+    read -r display <"$peer_home/display" || true
+    rm -f "$peer_home/display"
+    if [ -z "$display" ]; then
+        echo "$0: Xvfb did not start" >&2
+        exit 1
+    fi
+    export DISPLAY=":$display"
+}
+
 # peer_wait_for_name NAME PID: returns once NAME is owned on the session bus, or fails once PID (the peer
 # that is to own it) has ended.
 peer_wait_for_name() {

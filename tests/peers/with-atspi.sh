@@ -17,23 +17,7 @@ fi
 peer_private_home tavren-atspi
 peer_start_bus
 
-# Xvfb writes the display it picked once it accepts clients; the read waits for it, or ends empty when the
-# server could not start.  -noreset: by default the server resets whenever its last client leaves.  A reset
-# drops a client whose connection it has accepted but not yet set up, and one that finds its socket file gone
-# (removed by a server that held the same display number before) makes a new listening socket whose next
-# client waits for the server's greeting for ever.
-mkfifo "$HOME/display"
-setpriv --pdeathsig KILL -- Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$HOME/display" \
-    >/dev/null 2>&1 &
-peer_track "$!"
-display=""
-read -r display <"$HOME/display" || true
-rm -f "$HOME/display"
-if [ -z "$display" ]; then
-    echo "$0: Xvfb did not start" >&2
-    exit 1
-fi
-export DISPLAY=":$display"
+peer_start_display 1024x768x24
 
 peer_start /usr/libexec/at-spi-bus-launcher --launch-immediately >"$HOME/atspi.log" 2>&1
 if ! peer_wait_for_name org.a11y.Bus "$peer_last_pid"; then
