@@ -203,8 +203,8 @@ LocalShellClient::~LocalShellClient()
 void LocalShellClient::connect(const QString& shellPath, const QStringList& arguments,
     const QString& workingDirectory, quint16 cols, quint16 rows)
 {
-    // A shell whose terminal was hung up can still run until it exits: its exit is still to be reported.
-    if (masterFD_ != -1 || isConnected_)
+    // Connected until the exit is reported, also while a shell whose terminal was hung up still runs.
+    if (isConnected_)
         throw LocalShellError::alreadyConnected();
 
     const ShellLaunch launch(shellPath, arguments, workingDirectory);
@@ -298,11 +298,7 @@ void LocalShellClient::hangUpTerminal()
         return "[LocalShellClient] pid=" + std::to_string(pid)
             + " outlived its hang-up, closing its terminal";
     });
-    disableAndDelete(readNotifier_);
-    disableAndDelete(writeNotifier_);
-    dropPendingInput();
-    ::close(masterFD_);
-    masterFD_ = -1;
+    closeMaster();
 }
 
 LocalShellClient::ExitReport LocalShellClient::decodeWaitStatus(int waitStatus)
@@ -476,12 +472,20 @@ void LocalShellClient::handleExit(int waitStatus)
         onProcessExit(report.status, report.signal);
 }
 
-void LocalShellClient::releaseMaster()
+void LocalShellClient::closeMaster()
 {
-    hangUpTask_.cancel();
     disableAndDelete(readNotifier_);
     disableAndDelete(writeNotifier_);
     dropPendingInput();
+    if (masterFD_ >= 0)
+        ::close(masterFD_);
+    masterFD_ = -1;
+}
+
+void LocalShellClient::releaseMaster()
+{
+    hangUpTask_.cancel();
+    closeMaster();
     if (exitWatch_ && exitWatch_->hasExited()) {
         // It is the caller right now: let it return first.
         exitWatch_->deleteLater();
@@ -491,9 +495,6 @@ void LocalShellClient::releaseMaster()
         delete exitWatch_;
     }
     exitWatch_ = nullptr;
-    if (masterFD_ >= 0)
-        ::close(masterFD_);
-    masterFD_ = -1;
     childPID_ = -1;
 }
 

@@ -127,6 +127,7 @@ private:
     void dropPendingInput();
     void handleExit(int waitStatus);
     void hangUpTerminal();
+    void closeMaster();
     void releaseMaster();
 
     bool isConnected_ = false;
