@@ -96,8 +96,7 @@ TerminalSession::TerminalSession(std::optional<Favorite> favoriteRecord, Service
 
     const std::optional<Favorite>& board = favorite();
     if (!board) {
-        localShellClient_ = std::make_unique<LocalShellClient>();
-        localShellClient_->setScheduler(scheduler());
+        makeLocalShellClient();
         observeClients();
         return;
     }
@@ -117,8 +116,7 @@ TerminalSession::TerminalSession(std::optional<Favorite> favoriteRecord, Service
         isTavrenServer_ = true;
         break;
     case ConnectionProtocol::localShell:
-        localShellClient_ = std::make_unique<LocalShellClient>();
-        localShellClient_->setScheduler(scheduler());
+        makeLocalShellClient();
         break;
     }
     if (activeTransport() == Transport::telnet)
@@ -173,6 +171,13 @@ bool TerminalSession::isConnected() const
 Scheduler& TerminalSession::scheduler() const
 {
     return services_.scheduler ? *services_.scheduler : Scheduler::system();
+}
+
+// The shell's hang-up grace runs on the session's time.
+void TerminalSession::makeLocalShellClient()
+{
+    localShellClient_ = std::make_unique<LocalShellClient>();
+    localShellClient_->setScheduler(scheduler());
 }
 
 void TerminalSession::observeClients()

@@ -162,6 +162,7 @@ signals:
 
 private:
     TerminalSession(std::optional<Favorite> favorite, Services services, QObject* parent);
+    void makeLocalShellClient();
     void observeClients();
     void installTelnetCallbacks();
     void installSSHCallbacks();

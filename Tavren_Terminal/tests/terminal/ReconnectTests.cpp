@@ -26,16 +26,8 @@ protected:
         TerminalSession::Services services;
         services.scheduler = &scheduler_;
         auto session = std::make_unique<TerminalSession>(favorite, services);
-        const qsizetype linesBefore = board_.sessions().size();
-        session->connectSession();
-        EXPECT_TRUE(isUpWithNewLine(*session, linesBefore));
+        EXPECT_TRUE(connectToNewLine(*session, board_));
         return session;
-    }
-    // The client can see its connection up before the board's accept has run, while the board's last line
-    // is still an earlier session's: wait for the board to have the new one too.
-    bool isUpWithNewLine(const TerminalSession& session, qsizetype linesBefore)
-    {
-        return waitFor([&] { return session.isConnected() && board_.sessions().size() > linesBefore; });
     }
     Favorite tavrenBoard() { return board(board_.host(), board_.port(), ConnectionProtocol::telnet, true); }
 
@@ -128,9 +120,7 @@ TEST_F(ReconnectTest, OnlyTavrenBoardsReconnectAndNeverAfterDisconnect)
         session->disconnect();
         session->handleConnectionLost();
         EXPECT_FALSE(session->isReconnecting());
-        const qsizetype linesBefore = board_.sessions().size();
-        session->connectSession();
-        ASSERT_TRUE(isUpWithNewLine(*session, linesBefore));
+        ASSERT_TRUE(connectToNewLine(*session, board_));
         session->handleConnectionLost();
         EXPECT_TRUE(session->isReconnecting());
 

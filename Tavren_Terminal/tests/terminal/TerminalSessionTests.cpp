@@ -33,17 +33,8 @@ protected:
     {
         auto session = std::make_unique<TerminalSession>(favorite, services());
         session->setDataHandler([this](const QByteArray& bytes) { received_ += bytes; });
-        const qsizetype linesBefore = board_.sessions().size();
-        session->connectSession();
-        EXPECT_TRUE(isUpWithNewLine(*session, linesBefore));
+        EXPECT_TRUE(connectToNewLine(*session, board_));
         return session;
-    }
-    // Waits until the session is connected and the board has accepted its line.  On a busy machine the
-    // client can see its connection up before the board's accept has run, while the board's last line is
-    // still an earlier session's.
-    bool isUpWithNewLine(const TerminalSession& session, qsizetype linesBefore)
-    {
-        return waitFor([&] { return session.isConnected() && board_.sessions().size() > linesBefore; });
     }
     Favorite onBoard(bool isTavren = false)
     {
@@ -164,9 +155,7 @@ TEST_F(TerminalSessionTest, NewEnvironAloneNeverMakesATavrenBoard)
         int denials = 0;
         session->onTavrenConfirmed = [&] { ++confirmations; };
         session->onNotTavren = [&] { ++denials; };
-        const qsizetype linesBefore = board_.sessions().size();
-        session->connectSession();
-        ASSERT_TRUE(isUpWithNewLine(*session, linesBefore));
+        ASSERT_TRUE(connectToNewLine(*session, board_));
         board_.lastSession()->sendDo(telnet::NEW_ENVIRON);
         ASSERT_TRUE(waitFor([&] { return !asked.empty(); }));
         EXPECT_EQ(asked[0].host, board_.host());

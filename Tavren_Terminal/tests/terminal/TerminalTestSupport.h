@@ -32,6 +32,16 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = peer
     return QTest::qWaitFor(condition, timeoutMs);
 }
 
+// Connects `session` to `board` and waits until it is up and the board has accepted its line.  The client
+// can see its connection up before the board's accept has run, while the board's last line is still an
+// earlier session's.
+template <typename Session, typename Board> bool connectToNewLine(Session& session, const Board& board)
+{
+    const auto linesBefore = board.sessions().size();
+    session.connectSession();
+    return waitFor([&] { return session.isConnected() && board.sessions().size() > linesBefore; });
+}
+
 // Time that only moves when the test says so.
 using ManualScheduler = tavren::ManualScheduler;
 
