@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <sys/types.h>
+#include <utility>
 
 namespace tavren {
 
@@ -475,11 +476,11 @@ void AppState::saveSessionsForRestore()
     for (const auto& session : forumsSessions_)
         appendOnce(forums, session->favorite().id);
 
-    defaults_.setValue(QLatin1String(restoredSessionsKey), terminal);
-    defaults_.setValue(QLatin1String(restoredChatSessionsKey), chat);
-    defaults_.setValue(QLatin1String(restoredMailSessionsKey), mail);
-    defaults_.setValue(QLatin1String(restoredForumsSessionsKey), forums);
-    defaults_.setValue(QLatin1String(restoredChatTargetsKey), targets);
+    // One write for the record: every session opened or closed saves it, and each write waits on the disk.
+    defaults_.setValues({ { QLatin1String(restoredSessionsKey), terminal },
+        { QLatin1String(restoredChatSessionsKey), chat }, { QLatin1String(restoredMailSessionsKey), mail },
+        { QLatin1String(restoredForumsSessionsKey), forums },
+        { QLatin1String(restoredChatTargetsKey), targets } });
     Log::debug([&] {
         return "[AppState] Saved " + std::to_string(terminal.size()) + " terminal, "
             + std::to_string(chat.size()) + " chat, " + std::to_string(mail.size()) + " mail, "
@@ -492,18 +493,28 @@ AppState::RestoreLists AppState::takeRestoreLists()
     const char* const keys[] = { restoredSessionsKey, restoredChatSessionsKey, restoredMailSessionsKey,
         restoredForumsSessionsKey };
     QList<QStringList> lists;
-    for (const char* key : keys)
+    QStringList record;
+    for (const char* key : keys) {
         lists << textList(defaults_.value(QLatin1String(key)));
-    for (const char* key : keys)
-        defaults_.remove(QLatin1String(key));
+        record << QLatin1String(key);
+    }
+    takenChatTargets_ = defaults_.value(QLatin1String(restoredChatTargetsKey));
+    record << QLatin1String(restoredChatTargetsKey);
+    // The record goes in one write, as it came: the first window waits for it.
+    defaults_.remove(record);
     restoreListRead_ = true;
     return { uuids(lists[0]), uuids(lists[1]), uuids(lists[2]), uuids(lists[3]) };
 }
 
 QHash<QUuid, QString> AppState::restoredChatTargets()
 {
-    const QVariant stored = defaults_.value(QLatin1String(restoredChatTargetsKey));
-    defaults_.remove(QLatin1String(restoredChatTargetsKey));
+    QVariant stored;
+    if (takenChatTargets_) {
+        stored = *std::exchange(takenChatTargets_, std::nullopt);
+    } else {
+        stored = defaults_.value(QLatin1String(restoredChatTargetsKey));
+        defaults_.remove(QLatin1String(restoredChatTargetsKey));
+    }
     if (stored.typeId() != QMetaType::QVariantMap)
         return {};
     const QVariantMap map = stored.toMap();

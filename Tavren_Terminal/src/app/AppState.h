@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
+#include <QVariant>
 
 #include <chrono>
 #include <memory>
@@ -122,9 +123,11 @@ public:
     // terminating, and one for all changes of one turn of the event loop.
     void scheduleSaveSessionsForRestore();
     void saveSessionsForRestore();
-    // Reads and removes the four saved lists; from now on saves are scheduled.
+    // Reads the four saved lists and removes them with the chat targets, in one write; from now on saves are
+    // scheduled.
     RestoreLists takeRestoreLists();
-    // Reads and removes the saved chat targets ("@user" or "#room" per favourite).
+    // The saved chat targets ("@user" or "#room" per favourite): those the lists were taken with, else read
+    // and removed now.
     QHash<QUuid, QString> restoredChatTargets();
     bool restoreListRead() const { return restoreListRead_; }
 
@@ -164,6 +167,7 @@ private:
     SessionTable<AppMailSession> mailSessions_;
     SessionTable<AppForumsSession> forumsSessions_;
     bool restoreListRead_ = false;
+    std::optional<QVariant> takenChatTargets_;
     bool restoreSaveScheduled_ = false;
     bool terminatingFlag_ = false;
 };

@@ -77,15 +77,37 @@ void Defaults::setValue(const QString& key, const QVariant& value)
     modify(key, [&](const QVariant&) { return std::optional<QVariant>(value); });
 }
 
+void Defaults::setValues(const QVariantMap& values)
+{
+    QList<KeyChange> changes;
+    for (auto each = values.constBegin(); each != values.constEnd(); ++each)
+        changes.append(
+            { each.key(), [value = each.value()](const QVariant&) { return std::optional(value); } });
+    modify(changes);
+}
+
 void Defaults::remove(const QString& key)
 {
-    modify(key, [](const QVariant&) { return std::optional<QVariant>(QVariant()); });
+    remove(QStringList { key });
+}
+
+void Defaults::remove(const QStringList& keys)
+{
+    QList<KeyChange> changes;
+    for (const QString& key : keys)
+        changes.append({ key, [](const QVariant&) { return std::optional<QVariant>(QVariant()); } });
+    modify(changes);
 }
 
 bool Defaults::modify(const QString& key, const Change& change)
 {
-    const Outcome outcome = modifyStored(key, change);
-    if (outcome.wrote)
+    return modify(QList<KeyChange> { { key, change } });
+}
+
+bool Defaults::modify(const QList<KeyChange>& changes)
+{
+    const Outcome outcome = modifyStored(changes);
+    for (const QString& key : outcome.written)
         emit changed(key);
     return outcome.ok;
 }
@@ -102,18 +124,35 @@ bool Defaults::containsStored(const QString& key) const
     return settings_->contains(key);
 }
 
-Defaults::Outcome Defaults::modifyStored(const QString& key, const Change& change)
+Defaults::Outcome Defaults::modifyStored(const QList<KeyChange>& changes)
 {
     QMutexLocker locker(&mutex_);
-    const std::optional<QVariant> next = change(settings_->value(key));
-    if (!next)
-        return {};
-    if (next->isValid())
-        settings_->setValue(key, *next);
-    else
-        settings_->remove(key);
+    Outcome outcome { apply(*settings_, changes) };
+    // Every write takes a lock file and flushes the file to the disk, each a wait on the disk; a change that
+    // leaves the file as it is pays for none of it.
+    if (outcome.written.isEmpty())
+        return outcome;
     settings_->sync();
-    return { true, settings_->status() == QSettings::NoError };
+    outcome.ok = settings_->status() == QSettings::NoError;
+    return outcome;
+}
+
+QStringList Defaults::apply(QSettings& settings, const QList<KeyChange>& changes)
+{
+    QStringList written;
+    for (const KeyChange& each : changes) {
+        const std::optional<QVariant> next = each.change(settings.value(each.key));
+        if (!next)
+            continue;
+        if (next->isValid())
+            settings.setValue(each.key, *next);
+        else if (settings.contains(each.key))
+            settings.remove(each.key);
+        else
+            continue;
+        written.append(each.key);
+    }
+    return written;
 }
 
 } // namespace tavren

@@ -103,13 +103,13 @@ bool SharedSuite::containsStored(const QString& key) const
     return freshlyRead(filePath())->contains(key);
 }
 
-Defaults::Outcome SharedSuite::modifyStored(const QString& key, const Change& change)
+Defaults::Outcome SharedSuite::modifyStored(const QList<KeyChange>& changes)
 {
     // Not QSettings' own "<file>.lock": QSettings takes that one inside sync(), and a QLockFile is not
     // re-entrant, so holding it here would make our own sync() wait for ever.
     QLockFile lock(filePath() + QStringLiteral(".writer-lock"));
     if (!acquire(lock, lockTimeoutMs_.load()))
-        return { false, false };
+        return { {}, false };
     const QDateTime replaced = modificationTime(filePath());
     // The change is made on a copy under a name no QSettings of this process has parsed, then put in
     // place.  QSettings keeps every file it parsed and trusts its size and time to tell whether it changed;
@@ -117,34 +117,30 @@ Defaults::Outcome SharedSuite::modifyStored(const QString& key, const Change& ch
     // others' latest changes.
     QTemporaryFile copy(filePath() + QStringLiteral(".XXXXXX"));
     if (!copy.open())
-        return { false, false };
+        return { {}, false };
     QFile current(filePath());
     if (current.open(QIODevice::ReadOnly)) {
         if (copy.write(current.readAll()) < 0)
-            return { false, false };
+            return { {}, false };
         copy.setPermissions(current.permissions());
     }
     copy.close();
-    std::optional<QVariant> next;
+    QStringList written;
     {
         QSettings settings(copy.fileName(), QSettings::IniFormat);
-        next = change(settings.value(key));
-        if (!next)
+        written = apply(settings, changes);
+        if (written.isEmpty())
             return {};
-        if (next->isValid())
-            settings.setValue(key, *next);
-        else
-            settings.remove(key);
         settings.sync();
         if (settings.status() != QSettings::NoError)
-            return { true, false };
+            return { written, false };
     }
     if (::rename(QFile::encodeName(copy.fileName()).constData(), QFile::encodeName(filePath()).constData())
         != 0)
-        return { true, false };
+        return { written, false };
     copy.setAutoRemove(false);
     keepModificationTimeRising(filePath(), replaced);
-    return { true, true };
+    return { written, true };
 }
 
 } // namespace tavren

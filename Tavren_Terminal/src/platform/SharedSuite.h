@@ -32,7 +32,7 @@ public:
 protected:
     QVariant readStored(const QString& key) const override;
     bool containsStored(const QString& key) const override;
-    Outcome modifyStored(const QString& key, const Change& change) override;
+    Outcome modifyStored(const QList<KeyChange>& changes) override;
 
 private:
     // Longer than any write takes.

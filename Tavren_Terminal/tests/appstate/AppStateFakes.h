@@ -205,6 +205,26 @@ struct FakeSessionFactory final : SessionFactory {
 // Time that only moves when the test says so.
 using ManualScheduler = tavren::ManualScheduler;
 
+// User settings that count how often they write their file.
+class CountingDefaults final : public Defaults {
+public:
+    using Defaults::Defaults;
+
+    int fileWrites() const { return fileWrites_; }
+
+protected:
+    Outcome modifyStored(const QList<KeyChange>& changes) override
+    {
+        Outcome outcome = Defaults::modifyStored(changes);
+        if (!outcome.written.isEmpty())
+            ++fileWrites_;
+        return outcome;
+    }
+
+private:
+    int fileWrites_ = 0;
+};
+
 // Settings files, keyring stores and fakes for one application state, which a test can make again to play a
 // restart on the same files.
 class AppStateFixture : public ::testing::Test {
@@ -224,7 +244,7 @@ protected:
     AppState& launch()
     {
         state_.reset();
-        user_ = std::make_unique<Defaults>(dir_.filePath("user.conf"));
+        user_ = std::make_unique<CountingDefaults>(dir_.filePath("user.conf"));
         auto monitor = std::make_unique<FakeStatusMonitor>();
         monitor_ = monitor.get();
         factory_ = FakeSessionFactory();
@@ -258,7 +278,7 @@ protected:
     static void runQueued() { QCoreApplication::sendPostedEvents(); }
 
     QTemporaryDir dir_;
-    std::unique_ptr<Defaults> user_;
+    std::unique_ptr<CountingDefaults> user_;
     Defaults suite_ { dir_.filePath("suite.conf") };
     InMemorySecretStore preferred_;
     InMemorySecretStore legacy_;

@@ -140,6 +140,34 @@ TEST_F(SessionRestoreTest, SavesAreQueuedOnlyAfterTheListsWereTakenAndCoalesced)
         QVariant("@bob"));
 }
 
+// Every session opened or closed saves the record, and the first window waits for the restore to take it:
+// one write of the settings file each, and none at a launch with nothing saved.
+TEST_F(SessionRestoreTest, TheRecordIsSavedAndTakenInOneWriteEach)
+{
+    const Favorite board = boardWithLogin("Board");
+    storeFavorites({ board });
+    {
+        AppState& state = launch();
+        const int atLaunch = user_->fileWrites();
+        EXPECT_EQ(restore(), 0);
+        EXPECT_EQ(user_->fileWrites(), atLaunch) << "nothing saved, so nothing to remove";
+        const QUuid chat = *state.createChatSession(board); // saves at once
+        EXPECT_EQ(user_->fileWrites(), atLaunch + 1) << "one save: four lists and the targets";
+        state.chatSession(chat)->setChatChannelName(QString("lobby")); // queues a save
+        runQueued();
+        EXPECT_EQ(user_->fileWrites(), atLaunch + 2);
+    }
+    AppState& state = launch();
+    const int atLaunch = user_->fileWrites();
+    EXPECT_EQ(state.takeRestoreLists().chat, QList<QUuid> { board.id });
+    EXPECT_EQ(state.restoredChatTargets(), (QHash<QUuid, QString> { { board.id, "#lobby" } }));
+    EXPECT_EQ(user_->fileWrites(), atLaunch + 1) << "the record goes as it came";
+    for (const char* key :
+        { AppState::restoredSessionsKey, AppState::restoredChatSessionsKey, AppState::restoredMailSessionsKey,
+            AppState::restoredForumsSessionsKey, AppState::restoredChatTargetsKey })
+        EXPECT_FALSE(Defaults(dir_.filePath("user.conf")).contains(key)) << key;
+}
+
 TEST_F(SessionRestoreTest, UnreadableSavedValuesCountAsEmpty)
 {
     const QString good = Favorite::idText(QUuid::createUuid());

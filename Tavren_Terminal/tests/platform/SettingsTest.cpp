@@ -90,6 +90,36 @@ TEST_F(PlatformSettings, ChangedIsEmittedForEveryWriteAndNotForAModifyThatKeepsT
     }
 }
 
+// A write takes a lock file and waits on the disk: several keys go in one, and removing keys the file does
+// not hold does not write it at all.
+TEST_F(PlatformSettings, SeveralKeysGoInOneWriteAndRemovingAbsentKeysWritesNothing)
+{
+    for (const bool shared : { false, true }) {
+        SCOPED_TRACE(shared ? "shared suite" : "defaults");
+        const QString file = path(shared ? "s.conf" : "d.conf");
+        std::unique_ptr<Defaults> defaults
+            = shared ? std::make_unique<SharedSuite>(file) : std::make_unique<Defaults>(file);
+        QStringList changes;
+        QObject::connect(defaults.get(), &Defaults::changed, [&](const QString& key) { changes << key; });
+
+        defaults->remove(QStringList { "a", "b" });
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_TRUE(changes.isEmpty());
+
+        defaults->setValues({ { "a", 1 }, { "b", QStringList { "x" } }, { "c", QVariantMap {} } });
+        EXPECT_EQ(changes, (QStringList { "a", "b", "c" }));
+        EXPECT_EQ(Defaults(file).value("b").toStringList(), QStringList { "x" });
+        EXPECT_TRUE(Defaults(file).contains("c"));
+
+        changes.clear();
+        defaults->remove(QStringList { "a", "absent", "c" });
+        EXPECT_EQ(changes, (QStringList { "a", "c" }));
+        const Defaults reader(file);
+        EXPECT_FALSE(reader.contains("a") || reader.contains("c"));
+        EXPECT_TRUE(reader.contains("b"));
+    }
+}
+
 TEST_F(PlatformSettings, StandardFilesLiveUnderTheConfigHome)
 {
     EXPECT_EQ(Defaults::standardFilePath(), path("tavren/tavren-terminal.conf"));
