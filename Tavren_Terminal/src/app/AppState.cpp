@@ -57,6 +57,24 @@ QStringList textList(const QVariant& stored)
     }
 }
 
+// A saved value that holds nothing: what a save with no session of its kind leaves.  Reading it gives what a
+// missing key gives.
+bool holdsNothing(const QVariant& stored)
+{
+    switch (stored.typeId()) {
+    case QMetaType::UnknownType:
+        return true;
+    case QMetaType::QStringList:
+        return stored.toStringList().isEmpty();
+    case QMetaType::QVariantList:
+        return stored.toList().isEmpty();
+    case QMetaType::QVariantMap:
+        return stored.toMap().isEmpty();
+    default:
+        return false;
+    }
+}
+
 QList<QUuid> uuids(const QStringList& texts)
 {
     QList<QUuid> ids;
@@ -494,14 +512,19 @@ AppState::RestoreLists AppState::takeRestoreLists()
         restoredForumsSessionsKey };
     QList<QStringList> lists;
     QStringList record;
+    bool empty = true;
     for (const char* key : keys) {
-        lists << textList(defaults_.value(QLatin1String(key)));
+        const QVariant stored = defaults_.value(QLatin1String(key));
+        lists << textList(stored);
         record << QLatin1String(key);
+        empty = empty && holdsNothing(stored);
     }
     takenChatTargets_ = defaults_.value(QLatin1String(restoredChatTargetsKey));
     record << QLatin1String(restoredChatTargetsKey);
-    // The record goes in one write, as it came: the first window waits for it.
-    defaults_.remove(record);
+    // The first window waits for this write: the record goes in one, as it came, and a record with nothing in
+    // it (the last quit had no session open) stays, since it reads as no record at all.
+    if (!empty || !holdsNothing(*takenChatTargets_))
+        defaults_.remove(record);
     restoreListRead_ = true;
     return { uuids(lists[0]), uuids(lists[1]), uuids(lists[2]), uuids(lists[3]) };
 }

@@ -277,8 +277,15 @@ protected:
 
     static void runQueued() { QCoreApplication::sendPostedEvents(); }
 
+    // How often the user settings of the last launch wrote their file.
+    int userFileWrites() const
+    {
+        const auto* counting = dynamic_cast<const CountingDefaults*>(user_.get());
+        return counting ? counting->fileWrites() : -1;
+    }
+
     QTemporaryDir dir_;
-    std::unique_ptr<CountingDefaults> user_;
+    std::unique_ptr<Defaults> user_;
     Defaults suite_ { dir_.filePath("suite.conf") };
     InMemorySecretStore preferred_;
     InMemorySecretStore legacy_;

@@ -141,27 +141,38 @@ TEST_F(SessionRestoreTest, SavesAreQueuedOnlyAfterTheListsWereTakenAndCoalesced)
 }
 
 // Every session opened or closed saves the record, and the first window waits for the restore to take it:
-// one write of the settings file each, and none at a launch with nothing saved.
+// one write of the settings file each, and none at a launch with nothing saved or a record with nothing in
+// it.
 TEST_F(SessionRestoreTest, TheRecordIsSavedAndTakenInOneWriteEach)
 {
     const Favorite board = boardWithLogin("Board");
     storeFavorites({ board });
     {
         AppState& state = launch();
-        const int atLaunch = user_->fileWrites();
+        const int atLaunch = userFileWrites();
         EXPECT_EQ(restore(), 0);
-        EXPECT_EQ(user_->fileWrites(), atLaunch) << "nothing saved, so nothing to remove";
+        EXPECT_EQ(userFileWrites(), atLaunch) << "nothing saved, so nothing to remove";
+        state.saveSessionsForRestore();
+        EXPECT_EQ(userFileWrites(), atLaunch + 1) << "one save: four lists and the targets";
+    }
+    {
+        AppState& state = launch();
+        const int atLaunch = userFileWrites();
+        const AppState::RestoreLists lists = state.takeRestoreLists();
+        EXPECT_TRUE(lists.terminal.isEmpty() && lists.chat.isEmpty() && lists.mail.isEmpty()
+            && lists.forums.isEmpty());
+        EXPECT_TRUE(state.restoredChatTargets().isEmpty());
+        EXPECT_EQ(userFileWrites(), atLaunch) << "an empty record reads as none and is left";
         const QUuid chat = *state.createChatSession(board); // saves at once
-        EXPECT_EQ(user_->fileWrites(), atLaunch + 1) << "one save: four lists and the targets";
         state.chatSession(chat)->setChatChannelName(QString("lobby")); // queues a save
         runQueued();
-        EXPECT_EQ(user_->fileWrites(), atLaunch + 2);
+        EXPECT_EQ(userFileWrites(), atLaunch + 2);
     }
     AppState& state = launch();
-    const int atLaunch = user_->fileWrites();
+    const int atLaunch = userFileWrites();
     EXPECT_EQ(state.takeRestoreLists().chat, QList<QUuid> { board.id });
     EXPECT_EQ(state.restoredChatTargets(), (QHash<QUuid, QString> { { board.id, "#lobby" } }));
-    EXPECT_EQ(user_->fileWrites(), atLaunch + 1) << "the record goes as it came";
+    EXPECT_EQ(userFileWrites(), atLaunch + 1) << "the record goes as it came";
     for (const char* key :
         { AppState::restoredSessionsKey, AppState::restoredChatSessionsKey, AppState::restoredMailSessionsKey,
             AppState::restoredForumsSessionsKey, AppState::restoredChatTargetsKey })
