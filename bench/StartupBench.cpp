@@ -1,8 +1,12 @@
 // The application's first visible window and its idle memory, against a bare Qt window: both started
-// alternately on a private Xvfb with a private session bus and an empty home, ten runs each.  A run's time
-// is from the fork to the map of the program's first top-level window (seen on the root window, matched by
-// _NET_WM_PID); its memory is the resident set of the program and anything it started, three seconds after
-// that map.  The counters are the medians of both and their ratios (ours / bare Qt).
+// alternately on a private Xvfb with a private session bus, ten runs each.  A run's time is from the fork to
+// the map of the program's first top-level window (seen on the root window, matched by _NET_WM_PID); its
+// memory is the resident set of the program and anything it started, three seconds after that map.  The
+// counters are the medians of both and their ratios (ours / bare Qt).
+//
+// Two homes: an empty one each run (a new user's first start), and the home our program left when it was
+// last closed (a returning user's start, who agreed to the guidelines at the first, with what the program
+// wrote at its quit).
 #include <benchmark/benchmark.h>
 
 #include <xcb/xcb.h>
@@ -216,7 +220,47 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void BM_FirstWindowAndIdleMemory(benchmark::State& state)
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+Environment environmentFor(const std::string& display, const std::string& bus, const fs::path& home)
+{
+    return { { "DISPLAY", display }, { "QT_QPA_PLATFORM", "xcb" }, { "DBUS_SESSION_BUS_ADDRESS", bus },
+        { "HOME", home.string() }, { "XDG_CONFIG_HOME", (home / "config").string() },
+        { "XDG_DATA_HOME", (home / "data").string() }, { "XDG_CACHE_HOME", (home / "cache").string() },
+        { "XDG_RUNTIME_DIR", (home / "runtime").string() } };
+}
+
+fs::path freshHome(const std::string& name)
+{
+    const fs::path home = fs::temp_directory_path() / ("tavren-startup-" + std::to_string(::getpid()) + name);
+    fs::remove_all(home);
+    fs::create_directories(home / "runtime");
+    fs::permissions(home / "runtime", fs::perms::owner_all);
+    return home;
+}
+
+enum class Home { empty, leftByTheLastRun };
+
+// What the user did at the first start: agree to the community guidelines, which the program keeps in its
+// settings file ("communityGuidelinesAccepted", in the file's general section).
+void agreeToTheGuidelines(const fs::path& home)
+{
+    const fs::path file = home / "config" / "tavren" / "tavren-terminal.conf";
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string section = "[General]\n";
+    const std::string::size_type at = text.find(section);
+    const std::string line = "communityGuidelinesAccepted=true\n";
+    if (at == std::string::npos)
+        text = section + line + "\n" + text;
+    else
+        text.insert(at + section.size(), line);
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+void firstWindowAndIdleMemory(benchmark::State& state, Home kind)
 {
     const std::string ours = TAVREN_APPLICATION;
     const std::string bare = TAVREN_BARE_QT_WINDOW;
@@ -227,24 +271,21 @@ void BM_FirstWindowAndIdleMemory(benchmark::State& state)
             { "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x800x24" });
         const std::string display = ":" + xserver.line();
         Daemon bus({ "dbus-daemon", "--session", "--nofork", "--print-address=1" });
+        // A returning user's home: the first start, not measured, leaves it as a closed program does.
+        const fs::path kept = freshHome("-kept");
+        if (kind == Home::leftByTheLastRun) {
+            measure(display, { ours }, environmentFor(display, bus.line(), kept));
+            agreeToTheGuidelines(kept);
+        }
         std::vector<double> ourTimes, bareTimes, ourMemory, bareMemory;
         for (auto _ : state) {
             for (int run = 0; run < runs; ++run) {
-                // A fresh home each run: the first start of a new user, with nothing cached.
-                const fs::path home
-                    = fs::temp_directory_path() / ("tavren-startup-" + std::to_string(::getpid()));
-                fs::remove_all(home);
-                fs::create_directories(home / "runtime");
-                fs::permissions(home / "runtime", fs::perms::owner_all);
-                const std::vector<std::pair<std::string, std::string>> environment { { "DISPLAY", display },
-                    { "QT_QPA_PLATFORM", "xcb" }, { "DBUS_SESSION_BUS_ADDRESS", bus.line() },
-                    { "HOME", home.string() }, { "XDG_CONFIG_HOME", (home / "config").string() },
-                    { "XDG_DATA_HOME", (home / "data").string() },
-                    { "XDG_CACHE_HOME", (home / "cache").string() },
-                    { "XDG_RUNTIME_DIR", (home / "runtime").string() } };
-                const Sample our = measure(display, { ours }, environment);
-                const Sample other = measure(display, { bare }, environment);
-                fs::remove_all(home);
+                const fs::path empty = freshHome("");
+                const Environment emptyHome = environmentFor(display, bus.line(), empty);
+                const Sample our = measure(display, { ours },
+                    kind == Home::empty ? emptyHome : environmentFor(display, bus.line(), kept));
+                const Sample other = measure(display, { bare }, emptyHome);
+                fs::remove_all(empty);
                 ourTimes.push_back(our.seconds);
                 ourMemory.push_back(our.rssMB);
                 bareTimes.push_back(other.seconds);
@@ -252,6 +293,7 @@ void BM_FirstWindowAndIdleMemory(benchmark::State& state)
             }
             state.SetIterationTime(median(ourTimes));
         }
+        fs::remove_all(kept);
         state.counters["ours_first_window_s"] = median(ourTimes);
         state.counters["bare_qt_first_window_s"] = median(bareTimes);
         state.counters["first_window_ratio"] = median(ourTimes) / median(bareTimes);
@@ -262,7 +304,18 @@ void BM_FirstWindowAndIdleMemory(benchmark::State& state)
         state.SkipWithError(error.what());
     }
 }
+
+void BM_FirstWindowAndIdleMemory(benchmark::State& state)
+{
+    firstWindowAndIdleMemory(state, Home::empty);
+}
 BENCHMARK(BM_FirstWindowAndIdleMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_FirstWindowOfAReturningUser(benchmark::State& state)
+{
+    firstWindowAndIdleMemory(state, Home::leftByTheLastRun);
+}
+BENCHMARK(BM_FirstWindowOfAReturningUser)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
