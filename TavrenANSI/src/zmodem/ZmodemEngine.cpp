@@ -227,6 +227,8 @@ ZmodemFrameDecoder::DataResult ZmodemEngine::decodeSubpacket(bool crc32)
 ZmodemActions ZmodemEngine::timeout()
 {
     ZmodemActions out;
+    if (timeoutResend(out))
+        return out;
     if (++retryCount_ > maxRetries_) {
         fail(ZmodemError::timeout(), out);
         return out;

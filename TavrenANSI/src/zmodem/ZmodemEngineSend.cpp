@@ -127,14 +127,18 @@ bool ZmodemEngine::processTransferringSend(ZmodemActions& out)
         return true;
     }
     staleAnswers_ = 0;
+    if (isRepeatOfResend(*header)) {
+        resendAskedAgain_ = true;
+        Log::debug(
+            [&] { return "[ZMODEM] Resend from " + std::to_string(txPosition_) + " already on its way"; });
+        return true;
+    }
     switch (header->type) {
     case ZFrameType::ZRPOS:
         handleResendRequest(header->position(), out);
         break;
     case ZFrameType::ZACK:
-        retryCount_ = 0;
-        lastErrorPosition_ = -1;
-        errorsAtPosition_ = 0;
+        acknowledgeResend(*header, out);
         break;
     case ZFrameType::ZRINIT:
     case ZFrameType::ZSKIP:
@@ -179,6 +183,17 @@ bool ZmodemEngine::processFinishing(ZmodemActions& out)
 
 // A position the receiver asks for again.  Progress since the last such request restarts the count,
 // so a long file on a slightly noisy line keeps going; requests that do not move on still run out.
+//
+// The data does not follow at once: first its header with an empty ZCRCW subpacket, and nothing more
+// until the receiver's ZACK for it.  The receiver discards whatever it reads until a data header at the
+// position it asked for, and may ask again for what it finds meanwhile: rz does for every data header
+// at another position and every 40 KiB or so of other data.  All of that was sent before the resend,
+// and on a deep line (a busy machine, a network's buffers) there is a lot of it on its way.  Those
+// requests are answered by the resend behind it; answering each with another resend would count them
+// all as errors at one position and put more stale headers on the line, each drawing a request of its
+// own.  The ZACK shows that the receiver has read past all that, so what it asks for afterwards is about
+// the data that follows.  The empty subpacket is too short to be hit by noise often; when it is, or when
+// the ZACK is lost, the silence that ends in timeout() sends it again.
 void ZmodemEngine::handleResendRequest(int64_t position, ZmodemActions& out)
 {
     txPosition_ = position;
@@ -199,12 +214,68 @@ void ZmodemEngine::handleResendRequest(int64_t position, ZmodemActions& out)
         return "[ZMODEM] Resending from " + std::to_string(position) + ", block "
             + std::to_string(blockSize_);
     });
+    sendResendHeader(out);
+}
+
+// The header of the data at txPosition, with an empty ZCRCW subpacket.  A receiver that reads it twice
+// acknowledges it twice, so sending it again after a time-out does no harm.  Past the end there is no data
+// to resend, only ZEOF again, which the receiver answers anyway.
+void ZmodemEngine::sendResendHeader(ZmodemActions& out)
+{
+    sendingFileData_ = false;
+    resendWaiting_ = false;
+    if (currentFileIndex_ >= filesToSend_.size())
+        return;
+    if (txPosition_ >= std::min(filesToSend_[currentFileIndex_].size(), positionLimit_)) {
+        sendFileData(out);
+        return;
+    }
+    resendWaiting_ = true;
+    resendAskedAgain_ = false;
+    std::vector<uint8_t> frame;
+    frameEncoder_.appendBinaryHeader(
+        ZmodemHeader::withPosition(ZFrameType::ZDATA, txPosition_, ZHeaderEncoding::ZBIN), frame);
+    frameEncoder_.appendDataSubpacket({}, ZSubpacketEnd::ZCRCW, frame);
+    out.push_back(ZmodemAction::SendBytes { std::move(frame) });
+}
+
+bool ZmodemEngine::isRepeatOfResend(const ZmodemHeader& header) const
+{
+    return resendWaiting_ && header.type == ZFrameType::ZRPOS && header.position() == txPosition_;
+}
+
+// The receiver has read the resend's header: the data follows.  Any other ZACK answers an older resend
+// header, sent again after a time-out, and is ignored; the receiver acknowledges only those.
+void ZmodemEngine::acknowledgeResend(const ZmodemHeader& ack, ZmodemActions& out)
+{
+    if (!resendWaiting_ || ack.position() != txPosition_) {
+        Log::debug([&] { return "[ZMODEM] Ignored ZACK(" + std::to_string(ack.position()) + ")"; });
+        return;
+    }
+    resendWaiting_ = false;
     sendFileData(out);
+}
+
+bool ZmodemEngine::timeoutResend(ZmodemActions& out)
+{
+    if (role_ != ZmodemRole::send || state_.kind != ZmodemState::Kind::transferring || !resendWaiting_)
+        return false;
+    if (resendAskedAgain_) {
+        handleResendRequest(txPosition_, out);
+        return true;
+    }
+    if (++retryCount_ > maxRetries_) {
+        fail(ZmodemError::timeout(), out);
+        return true;
+    }
+    sendResendHeader(out);
+    return true;
 }
 
 void ZmodemEngine::sendNextFile(ZmodemActions& out)
 {
     sendingFileData_ = false;
+    resendWaiting_ = false;
     reader_.reset();
     readerOpened_ = false;
     if (currentFileIndex_ >= filesToSend_.size()) {

@@ -401,7 +401,7 @@ HarnessResult runAgainstPeer(
         // Received bytes go first, so that a ZRPOS or an abort is seen between chunks.  A few chunks go
         // to the kernel in one write.
         if (!received && wantMore && outgoing.empty()) {
-            while (engine.hasPendingSend() && outgoing.size() < (32u << 10))
+            while (engine.hasPendingSend() && outgoing.size() < options.sendAhead)
                 sink.carry(engine.sendMore());
             lastReceived = Clock::now(); // a streaming sender is not idle
         } else if (!received && Clock::now() - lastReceived >= options.quietSpell

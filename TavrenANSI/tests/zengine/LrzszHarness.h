@@ -88,6 +88,10 @@ struct HarnessOptions {
     std::optional<std::chrono::milliseconds> peerExitWait { std::chrono::milliseconds(5000) };
     std::optional<std::chrono::milliseconds> linger { std::chrono::milliseconds(3000) }; // for its last bytes
     std::optional<NoiseProxy> noise; // both directions
+    // Sender: the bytes of chunks handed over in one write once the last write has gone.  What is written
+    // stays on its way when the receiver asks for a resend, so a larger value stands for a deeper line (a
+    // connection's buffers on a fast network) and makes the receiver read more stale data after each error.
+    size_t sendAhead = 32u << 10;
     // After this many bytes of file data (received or sent), the harness acts:
     int64_t cancelAfter = -1; // call engine.cancel()
     int64_t injectCanAfter = -1; // feed the engine five CAN bytes, as if from the peer

@@ -35,6 +35,16 @@ struct Sender {
     {
         return engine.receive(RemotePeer::hex(ZFrameType::ZRPOS, position));
     }
+    ZmodemActions zack(int64_t position)
+    {
+        return engine.receive(RemotePeer::hex(ZFrameType::ZACK, position));
+    }
+    // The receiver takes the header of a resend and rejects the data behind it.
+    ZmodemActions refuseResend(int64_t position)
+    {
+        ZmodemActions data = zack(position);
+        return join(std::move(data), zrpos(position));
+    }
 
     FakeClock clock;
     ZmodemEngine engine;
@@ -211,7 +221,8 @@ TEST(ZmodemSendData, ZrposHalvesTheBlockAndThirtyTwoGoodChunksDoubleIt)
     Sender s({ memoryOffer("f", pattern(1 << 20)) });
     s.zrpos(0);
     s.engine.sendMore();
-    ParsedWire resent = parseWire(sentBytes(s.zrpos(4096)), true);
+    s.zrpos(4096);
+    ParsedWire resent = parseWire(sentBytes(s.zack(4096)), true);
     ASSERT_EQ(resent.frames.size(), 1u);
     EXPECT_EQ(resent.frames[0].header.type, ZFrameType::ZDATA);
     EXPECT_EQ(resent.frames[0].header.position(), 4096);
@@ -242,9 +253,10 @@ TEST(ZmodemSendData, RetryLimitCountsOnlyRequestsWithoutProgress)
     {
         Sender s({ memoryOffer("f", pattern(1 << 20)) });
         s.zrpos(0);
-        for (int i = 1; i <= 10; ++i)
-            EXPECT_EQ(failure(s.zrpos(5000)), std::nullopt) << i;
-        EXPECT_EQ(failure(s.zrpos(5000)), ZmodemError::tooManyErrors());
+        EXPECT_EQ(failure(s.zrpos(5000)), std::nullopt);
+        for (int i = 2; i <= 10; ++i)
+            EXPECT_EQ(failure(s.refuseResend(5000)), std::nullopt) << i;
+        EXPECT_EQ(failure(s.refuseResend(5000)), ZmodemError::tooManyErrors());
         EXPECT_EQ(s.engine.state(), ZmodemState::failed(ZmodemError::tooManyErrors()));
     }
     {
@@ -257,14 +269,97 @@ TEST(ZmodemSendData, RetryLimitCountsOnlyRequestsWithoutProgress)
         EXPECT_EQ(failure(s.zrpos(50)), ZmodemError::tooManyErrors());
     }
     {
-        // A ZACK clears both counts.
+        // The ZACK of a resend header is no progress; a request beyond it is.
         Sender s({ memoryOffer("f", pattern(1 << 20)) });
         s.zrpos(0);
-        for (int i = 1; i <= 10; ++i)
-            s.zrpos(5000);
-        s.engine.receive(RemotePeer::hex(ZFrameType::ZACK, 5000));
-        EXPECT_EQ(failure(s.zrpos(5000)), std::nullopt);
+        s.zrpos(5000);
+        for (int i = 2; i <= 10; ++i)
+            s.refuseResend(5000);
+        EXPECT_EQ(s.engine.retryCount(), 10);
+        s.zack(5000);
+        EXPECT_EQ(failure(s.zrpos(9000)), std::nullopt);
         EXPECT_EQ(s.engine.retryCount(), 1);
+    }
+}
+
+// What the receiver says after a resend request, and what the sender does about it.  The stream has gone
+// well past the position asked for, as on a deep line, and a receiver that reads what was on its way asks
+// for the same position again, any number of times, before it gets to the resend.
+TEST(ZmodemSendData, ARepeatedRequestIsAnsweredByTheResendOnItsWay)
+{
+    enum class Step { repeat, ack, ackOther, silence, requestOther };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<int64_t> dataBlocks; // the positions of the data sent after the first request
+        std::optional<ZmodemError> error;
+        int64_t retryCount;
+    };
+    constexpr int64_t asked = 16384;
+    constexpr int64_t other = 30000;
+    std::vector<Step> echoesThenAck(40, Step::repeat); // far more than the error limit
+    echoesThenAck.push_back(Step::ack);
+    std::vector<Step> tenRefusals;
+    for (int i = 0; i < 10; ++i)
+        tenRefusals.insert(tenRefusals.end(), { Step::ack, Step::repeat });
+    const Case cases[] = {
+        { "the ZACK of the resend header lets the data follow", { Step::ack }, { asked }, {}, 1 },
+        { "repeats before the ZACK send nothing and count nothing", echoesThenAck, { asked }, {}, 1 },
+        { "a request after the ZACK is about the data and counts", { Step::ack, Step::repeat }, { asked }, {},
+            2 },
+        { "a receiver that refuses the data every time runs out of tries", tenRefusals,
+            std::vector<int64_t>(10, asked), ZmodemError::tooManyErrors(), 11 },
+        { "silence: the header again, as a time-out", { Step::silence, Step::ack }, { asked }, {}, 2 },
+        { "a repeat and then silence: the header again, counted", { Step::repeat, Step::silence, Step::ack },
+            { asked }, {}, 2 },
+        { "a ZACK for another position leaves the resend waiting", { Step::ackOther }, {}, {}, 1 },
+        { "a request for another position is a request of its own", { Step::repeat, Step::requestOther }, {},
+            {}, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sender s({ memoryOffer("f", pattern(1 << 20)) });
+        s.zrpos(0);
+        for (int i = 0; i < 8; ++i)
+            s.engine.sendMore();
+        ZmodemActions all = s.zrpos(asked);
+        std::vector<int64_t> dataBlocks;
+        auto noteDataBlocks = [&](const ZmodemActions& actions) {
+            // Each answer starts with a header: a receiver that asked for a resend looks for one.
+            for (const Frame& frame : parseWire(sentBytes(actions), true).frames)
+                if (frame.header.type == ZFrameType::ZDATA && !frame.subpackets.at(0).data.empty())
+                    dataBlocks.push_back(frame.header.position());
+            all = join(std::move(all), actions);
+        };
+        const ParsedWire resend = parseWire(sentBytes(all), true);
+        ASSERT_EQ(resend.frames.size(), 1u);
+        EXPECT_EQ(resend.frames[0].header.position(), asked);
+        ASSERT_EQ(resend.frames[0].subpackets.size(), 1u);
+        EXPECT_TRUE(resend.frames[0].subpackets[0].data.empty());
+        EXPECT_EQ(resend.frames[0].subpackets[0].end, ZSubpacketEnd::ZCRCW);
+        EXPECT_FALSE(s.engine.hasPendingSend()); // nothing follows the header until its ZACK
+        for (Step step : c.steps) {
+            switch (step) {
+            case Step::repeat:
+                noteDataBlocks(s.zrpos(asked));
+                break;
+            case Step::ack:
+                noteDataBlocks(s.zack(asked));
+                break;
+            case Step::ackOther:
+                noteDataBlocks(s.zack(asked + 1));
+                break;
+            case Step::silence:
+                noteDataBlocks(s.engine.timeout());
+                break;
+            case Step::requestOther:
+                noteDataBlocks(s.zrpos(other));
+                break;
+            }
+        }
+        EXPECT_EQ(dataBlocks, c.dataBlocks);
+        EXPECT_EQ(failure(all), c.error);
+        EXPECT_EQ(s.engine.retryCount(), c.retryCount);
     }
 }
 

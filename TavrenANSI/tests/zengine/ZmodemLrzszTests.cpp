@@ -321,6 +321,61 @@ TEST(ZmodemLrzszSend, InjectedCrcErrorsAreRecoveredFrom)
     EXPECT_LT(smallest, 8192);
 }
 
+// The positions of the headers of one type in a captured stream, in order.
+std::vector<int64_t> headerPositionsIn(ZFrameType type, const Bytes& wire)
+{
+    ZmodemFrameDecoder decoder;
+    std::vector<int64_t> positions;
+    size_t offset = 0;
+    for (;;) {
+        auto r = decoder.scanHeader(wire, offset);
+        if (r.status == ZmodemFrameDecoder::HeaderScanResult::Status::needMore)
+            break;
+        if (r.status == ZmodemFrameDecoder::HeaderScanResult::Status::cancelled)
+            offset += 5;
+        else if (r.status == ZmodemFrameDecoder::HeaderScanResult::Status::header && r.header.type == type)
+            positions.push_back(r.header.position());
+    }
+    return positions;
+}
+
+// After a CRC error rz asks for the same position again for what it reads before the resend: once per
+// 40 KiB or so, and once for every data header at another position.  On a deep line (here a deep write
+// queue; on a busy machine or a fast network, the kernel's and the network's buffers) those requests
+// outnumber the error limit.  The resend already on its way answers them all.
+TEST(ZmodemLrzszSend, ADeepLineTurnsNoErrorIntoARunOfResends)
+{
+    REQUIRE_LRZSZ();
+    for (size_t depth : { size_t { 64u << 10 }, size_t { 256u << 10 } }) {
+        SCOPED_TRACE("in flight " + std::to_string(depth));
+        Folders folders;
+        SourceFile big { "deep.bin", randomBytes(4 << 20, 6) };
+        HarnessOptions options;
+        options.sendAhead = depth;
+        HarnessResult result = sendTo(
+            { "--errors", "150000" }, folders.receive.path(), folders.write({ big }), std::move(options));
+        ASSERT_EQ(result.state.kind, ZmodemState::Kind::completed) << describeRun(result);
+        EXPECT_EQ(result.peerExit, 0) << describeRun(result);
+        EXPECT_TRUE(readFile(folders.receive / "deep.bin") == big.data);
+        // Within the first MiB sent: rz asked for positions more often than it acknowledged resend
+        // headers, and each acknowledged header took one data header behind it; only a header sent again
+        // after a time-out adds one.
+        const std::vector<int64_t> dataHeaders = headerPositionsIn(ZFrameType::ZDATA, result.sent);
+        ASSERT_FALSE(dataHeaders.empty());
+        auto withinSent = [&](ZFrameType type) {
+            std::vector<int64_t> positions = headerPositionsIn(type, result.received);
+            std::erase_if(
+                positions, [&](int64_t position) { return position == 0 || position > dataHeaders.back(); });
+            return positions;
+        };
+        const std::vector<int64_t> asked = withinSent(ZFrameType::ZRPOS);
+        const std::vector<int64_t> acknowledged = withinSent(ZFrameType::ZACK);
+        EXPECT_GT(asked.size(), acknowledged.size()) << describeRun(result);
+        EXPECT_LE(dataHeaders.size(), 1 + 2 * acknowledged.size() + static_cast<size_t>(result.timeouts))
+            << describeRun(result);
+    }
+}
+
 TEST(ZmodemLrzszSend, ProtectedFilesAreSkippedAndTheBatchGoesOn)
 {
     REQUIRE_LRZSZ();

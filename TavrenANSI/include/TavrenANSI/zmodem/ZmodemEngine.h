@@ -23,8 +23,9 @@ namespace tavren {
 // actions it returns, in order; it calls timeout() when nothing has arrived for its time-out period and,
 // while hasPendingSend() is true and no received bytes are waiting, sendMore() for the next data chunk.
 // A caller should ask for the next chunk only once the last one has left its own write queue: whatever
-// is queued when the receiver asks for a resend is sent in vain, and a deep queue turns one bad block into
-// a storm of resend requests.  Used from one thread; every call finishes before the next.
+// is queued when the receiver asks for a resend is sent in vain, and the receiver asks again for what it
+// reads of it (rz gives up after about twenty such requests).  Used from one thread; every call finishes
+// before the next.
 class ZmodemEngine {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -97,6 +98,12 @@ private:
     void sendFileData(ZmodemActions& out);
     void sendNextChunk(ZmodemActions& out);
     void handleResendRequest(int64_t position, ZmodemActions& out);
+    void sendResendHeader(ZmodemActions& out);
+    bool isRepeatOfResend(const ZmodemHeader& header) const;
+    void acknowledgeResend(const ZmodemHeader& ack, ZmodemActions& out);
+    // A time-out while a resend header waits for its ZACK: the header again, and counted as an error at
+    // its position if the receiver asked for that position again meanwhile.  False when none waits.
+    bool timeoutResend(ZmodemActions& out);
     std::vector<uint8_t> fileHeaderFrame();
     std::optional<size_t> readBlock(int64_t size);
     // Reads the next block for sending; false when the stream ended instead (at the end of the file, or
@@ -147,6 +154,10 @@ private:
     int64_t goodChunks_ = 0;
     int64_t lastErrorPosition_ = -1;
     int64_t errorsAtPosition_ = 0;
+    // A resend header for txPosition has gone out, and its data waits for the ZACK (see
+    // handleResendRequest).
+    bool resendWaiting_ = false;
+    bool resendAskedAgain_ = false; // the receiver asked for txPosition again meanwhile
     // Each ZFILE sent for the current offer draws its own answer, and a receiver that is sent the offer
     // twice (its own ZRINIT and the answer to our ZRQINIT both ask for it) answers twice.  The answers
     // still due after the first must not be taken for answers about the next file (after a skip), nor for
