@@ -137,6 +137,7 @@ TerminalSession::~TerminalSession()
         sshClient_->onDataReceived = nullptr;
         sshClient_->onConnectionLost = nullptr;
         sshClient_->onConnectionFailed = nullptr;
+        sshClient_->onOutputTaken = nullptr;
     }
     if (localShellClient_) {
         localShellClient_->onDataReceived = nullptr;
@@ -210,6 +211,7 @@ void TerminalSession::installSSHCallbacks()
         Log::debug("[TerminalSession] SSH connection failed — see SSHClient log for details");
         handleConnectionLost();
     };
+    sshClient_->onOutputTaken = [this] { notifyDrainedLater(); };
 }
 
 std::optional<KeychainHelper::Login> TerminalSession::loadLogin() const
@@ -657,8 +659,10 @@ void TerminalSession::sendBytes(const QByteArray& bytes)
         notifyDrainedLater();
         return;
     case Transport::ssh:
+        // The client tells once the channel has taken it all (installSSHCallbacks).
         sshClient_->send(bytes);
-        notifyDrainedLater();
+        if (isWriteQueueDrained())
+            notifyDrainedLater();
         return;
     case Transport::telnet:
         break;
@@ -677,7 +681,7 @@ bool TerminalSession::isWriteQueueDrained() const
     case Transport::localShell:
         return localShellClient_->pendingInputBytes() == 0;
     case Transport::ssh:
-        return true;
+        return sshClient_->queuedOutputBytes() == 0;
     case Transport::telnet:
         break;
     }

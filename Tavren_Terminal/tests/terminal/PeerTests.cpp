@@ -62,6 +62,31 @@ TEST(TerminalSessionPeers, SSHLoginShowsTheShellPrompt)
     EXPECT_FALSE(window.session.isReconnecting());
 }
 
+// An upload goes out as fast as the connection takes it and no faster: over SSH what the channel has not
+// taken yet (more than the server's window, here) counts as queued until the server has read it.
+TEST(TerminalSessionPeers, SSHWritesCountAsQueuedUntilTheChannelTakesThem)
+{
+    KeyringScope keyring;
+    SSHServer server;
+    ASSERT_TRUE(server.start());
+    Favorite favorite = board(u"127.0.0.1"_s, server.port(), ConnectionProtocol::ssh);
+    favorite.username = u"root"_s;
+    ASSERT_TRUE(KeychainHelper::saveCredential(
+        favorite.host, int(favorite.port), false, u"root"_s, QString::fromLatin1(SSHServer::rootPassword)));
+    Window window(favorite, {});
+    window.session.connectSession();
+    ASSERT_TRUE(waitFor([&] { return window.session.isConnected(); })) << server.log().toStdString();
+    ASSERT_TRUE(window.shows("\n#")) << screenText(window.screen);
+    window.session.send("stty raw -echo; echo go-$((6*7)); exec cat >/dev/null\r");
+    ASSERT_TRUE(window.shows("go-42")) << screenText(window.screen);
+    EXPECT_TRUE(window.session.isWriteQueueDrained());
+
+    window.session.sendBytes(QByteArray(8 << 20, 'z'));
+    EXPECT_FALSE(window.session.isWriteQueueDrained());
+    EXPECT_TRUE(waitFor([&] { return window.session.isWriteQueueDrained(); }));
+    window.session.disconnect();
+}
+
 // inetutils telnetd behind socat asks for NEW-ENVIRON like every board: the saved user name reaches it, the
 // user types the password and sees the board's prompt.  Being an ordinary server, it stays one: the
 // confirming probe finds no status marker, and the screen keeps reading code page 437.

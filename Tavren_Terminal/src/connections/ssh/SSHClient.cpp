@@ -111,6 +111,9 @@ void SSHClient::connect(const QString& host, quint16 port, const QString& userna
     events.closed = [toClient, attempt](bool cleanly) {
         toClient->post([attempt, cleanly](SSHClient* client) { client->handleClose(attempt, cleanly); });
     };
+    events.outputTaken = [toClient, attempt] {
+        toClient->post([attempt](SSHClient* client) { client->outputTaken(attempt); });
+    };
 
     worker_ = std::make_shared<SSHSessionWorker>(
         SSHSessionWorker::Target { host, port, columnsAtConnect, rowsAtConnect }, std::move(auth),
@@ -338,6 +341,14 @@ void SSHClient::attemptFailed(quint64 attempt, const HostKeyCheckDelegate& hostC
         writeNotice(notice.text, notice.color);
     if (onConnectionFailed)
         onConnectionFailed();
+}
+
+// Posted after the worker's queue ran empty; bytes sent since then may fill it again, so the owner looks at
+// the count.
+void SSHClient::outputTaken(quint64 attempt)
+{
+    if (attempt == generation_ && queuedOutputBytes() == 0 && onOutputTaken)
+        onOutputTaken();
 }
 
 void SSHClient::handleClose(quint64 attempt, bool cleanly)

@@ -65,6 +65,8 @@ public:
     std::function<void(const QByteArray&)> onDataReceived;
     std::function<void()> onConnectionLost;
     std::function<void()> onConnectionFailed;
+    // Everything sent has been handed to the channel: `queuedOutputBytes()` is back to zero.
+    std::function<void()> onOutputTaken;
 
     // Returns at once; the outcome arrives through isConnected, onDataReceived and onConnectionFailed.
     void connect(const QString& host, quint16 port, const QString& username, const QString& password);
@@ -96,6 +98,7 @@ private:
         bool authenticated, std::optional<ConnectFailure::Kind> connectFailure,
         const std::optional<QString>& sentence);
     void handleClose(quint64 attempt, bool cleanly);
+    void outputTaken(quint64 attempt);
     void scheduleDelivery();
     void deliveryTurn(quint64 attempt);
     void clearPending();

@@ -480,9 +480,11 @@ bool SSHSessionWorker::runCommands(Session& session)
             const int written = bytes->isEmpty()
                 ? 0
                 : ssh.channelWrite(session.channel, bytes->constData(), uint32_t(bytes->size()));
-            queuedOutput_ -= bytes->size();
+            const bool taken = (queuedOutput_ -= bytes->size()) == 0;
             if (written < 0)
                 return false;
+            if (taken && events_.outputTaken)
+                events_.outputTaken();
         } else {
             const Size& size = std::get<Size>(command);
             ssh.channelChangePtySize(session.channel, size.columns, size.rows);

@@ -40,6 +40,8 @@ public:
         std::function<void(QByteArray bytes)> data;
         std::function<void(Failure failure)> failed;
         std::function<void(bool cleanly)> closed;
+        // Everything sent so far has been handed to the channel (the queue of output ran empty).
+        std::function<void()> outputTaken;
     };
     struct Target {
         QString host;
