@@ -37,24 +37,45 @@ struct Window {
     TerminalReceivePath path;
 };
 
+// OpenSSH on loopback and a board for it whose root password waits in a private keyring.
+struct SSHRootBoard {
+    testing::AssertionResult start()
+    {
+        if (!server.start())
+            return testing::AssertionFailure() << "sshd did not start: " << server.log().toStdString();
+        favorite = board(u"127.0.0.1"_s, server.port(), ConnectionProtocol::ssh);
+        favorite.username = u"root"_s;
+        if (!KeychainHelper::saveCredential(favorite.host, int(favorite.port), false, u"root"_s,
+                QString::fromLatin1(SSHServer::rootPassword)))
+            return testing::AssertionFailure() << "the password could not be saved";
+        return testing::AssertionSuccess();
+    }
+    // Connects WINDOW's session and waits for the shell's prompt.
+    testing::AssertionResult logIn(Window& window)
+    {
+        window.session.connectSession();
+        if (!waitFor([&] { return window.session.isConnected(); }))
+            return testing::AssertionFailure() << "not connected: " << server.log().toStdString();
+        if (!window.shows("\n#"))
+            return testing::AssertionFailure() << "no prompt: " << screenText(window.screen);
+        return testing::AssertionSuccess();
+    }
+    KeyringScope keyring;
+    SSHServer server;
+    Favorite favorite;
+};
+
 } // namespace
 
 // OpenSSH with a password login taken from the keyring: the shell's prompt and a command's output reach the
 // screen, and the window's size reaches the shell.
 TEST(TerminalSessionPeers, SSHLoginShowsTheShellPrompt)
 {
-    KeyringScope keyring;
-    SSHServer server;
-    ASSERT_TRUE(server.start());
-    Favorite favorite = board(u"127.0.0.1"_s, server.port(), ConnectionProtocol::ssh);
-    favorite.username = u"root"_s;
-    ASSERT_TRUE(KeychainHelper::saveCredential(
-        favorite.host, int(favorite.port), false, u"root"_s, QString::fromLatin1(SSHServer::rootPassword)));
-    Window window(favorite, {});
+    SSHRootBoard ssh;
+    ASSERT_TRUE(ssh.start());
+    Window window(ssh.favorite, {});
     window.session.resize(100, 30);
-    window.session.connectSession();
-    ASSERT_TRUE(waitFor([&] { return window.session.isConnected(); })) << server.log().toStdString();
-    ASSERT_TRUE(window.shows("\n#")) << screenText(window.screen);
+    ASSERT_TRUE(ssh.logIn(window));
     window.session.send("stty size; echo ok-$((6*7))\r");
     ASSERT_TRUE(window.shows("ok-42")) << screenText(window.screen);
     EXPECT_NE(screenText(window.screen).find("30 100"), std::string::npos) << screenText(window.screen);
@@ -66,17 +87,10 @@ TEST(TerminalSessionPeers, SSHLoginShowsTheShellPrompt)
 // taken yet (more than the server's window, here) counts as queued until the server has read it.
 TEST(TerminalSessionPeers, SSHWritesCountAsQueuedUntilTheChannelTakesThem)
 {
-    KeyringScope keyring;
-    SSHServer server;
-    ASSERT_TRUE(server.start());
-    Favorite favorite = board(u"127.0.0.1"_s, server.port(), ConnectionProtocol::ssh);
-    favorite.username = u"root"_s;
-    ASSERT_TRUE(KeychainHelper::saveCredential(
-        favorite.host, int(favorite.port), false, u"root"_s, QString::fromLatin1(SSHServer::rootPassword)));
-    Window window(favorite, {});
-    window.session.connectSession();
-    ASSERT_TRUE(waitFor([&] { return window.session.isConnected(); })) << server.log().toStdString();
-    ASSERT_TRUE(window.shows("\n#")) << screenText(window.screen);
+    SSHRootBoard ssh;
+    ASSERT_TRUE(ssh.start());
+    Window window(ssh.favorite, {});
+    ASSERT_TRUE(ssh.logIn(window));
     window.session.send("stty raw -echo; echo go-$((6*7)); exec cat >/dev/null\r");
     ASSERT_TRUE(window.shows("go-42")) << screenText(window.screen);
     EXPECT_TRUE(window.session.isWriteQueueDrained());
