@@ -88,6 +88,15 @@ peer_track() {
     peer_pids="$1 $peer_pids"
 }
 
+# peer_read_fifo FIFO: the first line a starting peer writes to FIFO, or nothing when the peer ended without
+# writing one.  The fifo is removed after, so that a test reading every file of its HOME does not block on it.
+peer_read_fifo() {
+    peer_line=""
+    read -r peer_line <"$1" || true
+    rm -f "$1"
+    printf '%s' "$peer_line"
+}
+
 # peer_start_bus: a private session bus, exported as DBUS_SESSION_BUS_ADDRESS.  It activates no services:
 # a test talks only to the peers its launcher started, and nothing is started behind the launcher's back.
 peer_start_bus() {
@@ -111,10 +120,7 @@ CONFIG
         --print-address=1 >"$peer_home/bus-address" 2>"$peer_home/bus.log" &
     peer_track "$!"
     # Blocks until the bus listens, or reads nothing when it could not start.
-    address=""
-    read -r address <"$peer_home/bus-address" || true
-    # A test that reads every file of its HOME must not block on the fifo.
-    rm -f "$peer_home/bus-address"
+    address=$(peer_read_fifo "$peer_home/bus-address")
     if [ -z "$address" ]; then
         echo "$0: the private D-Bus session did not start" >&2
         cat "$peer_home/bus.log" >&2
@@ -134,9 +140,7 @@ peer_start_display() {
     setpriv --pdeathsig KILL -- Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "$1" \
         3>"$peer_home/display" >/dev/null 2>&1 &
     peer_track "$!"
-    display=""
-    read -r display <"$peer_home/display" || true
-    rm -f "$peer_home/display"
+    display=$(peer_read_fifo "$peer_home/display")
     if [ -z "$display" ]; then
         echo "$0: Xvfb did not start" >&2
         exit 1
