@@ -11,6 +11,7 @@
 #include "platform/SharedSuite.h"
 
 #include "EndsWithTest.h"
+#include "PrivateXvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -101,12 +102,7 @@ public:
 
     bool start(const QStringList& arguments)
     {
-        tavren::endsWithTest(server_);
-        // -noreset: pressUntil's xdotool connects and leaves while the program may still be starting, and a
-        // server that resets when its last client leaves drops a client whose connection it has accepted but
-        // not yet set up, so the program could not open the display.
-        server_.start(QStandardPaths::findExecutable("Xvfb"),
-            { "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "800x700x24" });
+        tavren::startPrivateXvfb(server_, "800x700x24");
         if (!waitUntil([&] { return server_.canReadLine(); }, test::startBound))
             return false;
         display_ = ":" + QString::fromLatin1(server_.readLine()).trimmed();

@@ -1,5 +1,6 @@
 #include "XvfbProbe.h"
 #include "../EndsWithTest.h"
+#include "../PrivateXvfb.h"
 
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>
@@ -25,12 +26,7 @@ bool XvfbProbe::start(const QString& probeProgram, const QString& screenSize)
     stop();
     xdotool_ = QStandardPaths::findExecutable("xdotool");
     server_ = std::make_unique<QProcess>();
-    // The server picks a free display and writes its number to standard output.  It never resets: a reset
-    // after its last client left drops a client that is still connecting, and, when a server that held the
-    // same display number before has removed the socket file, leaves the next client waiting for ever.
-    tavren::endsWithTest(*server_);
-    server_->start(QStandardPaths::findExecutable("Xvfb"),
-        { "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", screenSize + "x24" });
+    startPrivateXvfb(*server_, screenSize + "x24");
     const QString number = readLine(*server_, -1);
     if (number.isEmpty())
         return false;
