@@ -176,6 +176,35 @@ TEST_F(BoardsTabTest, WithoutFavouritesItShowsTheEmptyStateAndNoPicker)
     EXPECT_EQ(shown.findChild<QLabel*>(u"title"_s)->text(), u"Favorites"_s);
 }
 
+// The list and the empty state are made when first shown, and the list made late still takes the layout
+// chosen before it existed.
+TEST_F(BoardsTabTest, TheListAndTheEmptyStateAreMadeWhenFirstShown)
+{
+    BoardsTab& shown = makeTab();
+    EXPECT_EQ(shown.findChild<QWidget*>(u"boardScroll"_s), nullptr);
+    EXPECT_EQ(order(), QString());
+    shown.setListStyle(BoardListStyle::compact);
+
+    const Favorite first = add(u"First"_s, false);
+    EXPECT_EQ(order(), u"First"_s);
+    EXPECT_TRUE(shown.findChild<QWidget*>(u"boardScroll"_s)->isVisible());
+    EXPECT_FALSE(shown.findChild<QWidget*>(u"emptyState"_s)->isVisible());
+    EXPECT_TRUE(shown.findChild<QWidget*>(u"hint"_s)->isVisible());
+
+    store.remove(first);
+    EXPECT_EQ(order(), QString());
+    EXPECT_TRUE(shown.findChild<QWidget*>(u"emptyState"_s)->isVisible());
+    EXPECT_FALSE(shown.findChild<QWidget*>(u"boardScroll"_s)->isVisible());
+}
+
+TEST_F(BoardsTabTest, ATabWithFavouritesMakesNoEmptyState)
+{
+    add(u"Pellary"_s, true);
+    BoardsTab& shown = makeTab();
+    EXPECT_EQ(order(), u"Pellary"_s);
+    EXPECT_EQ(shown.findChild<QWidget*>(u"emptyState"_s), nullptr);
+}
+
 TEST_F(BoardsTabTest, TavrenBoardsGetCardsAndTheOthersPlainRowsInStoredOrder)
 {
     const Favorite pellary = add(u"Pellary"_s, true);

@@ -110,10 +110,9 @@ BoardsTab::BoardsTab(FavoritesStore& store, FavoriteStatusMonitor* monitor, Boar
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(makeHeader());
+    // The empty state and the list are made when first shown: a new user's first window never lays out the
+    // list, and a returning user's never the empty state.
     pages_ = new QStackedWidget(this);
-    emptyPage_ = makeEmptyState();
-    pages_->addWidget(emptyPage_);
-    pages_->addWidget(makeListPage());
     column->addWidget(pages_, 1);
 
     auto* refreshKeys = new QAction(this);
@@ -202,6 +201,24 @@ QWidget* BoardsTab::makeHeader()
         listTools_.append(button);
     }
     return header;
+}
+
+QWidget* BoardsTab::emptyPage()
+{
+    if (!emptyPage_) {
+        emptyPage_ = makeEmptyState();
+        pages_->addWidget(emptyPage_);
+    }
+    return emptyPage_;
+}
+
+QScrollArea* BoardsTab::listPage()
+{
+    if (!listPage_) {
+        pages_->addWidget(makeListPage());
+        applyListColumnStyle();
+    }
+    return listPage_;
 }
 
 QWidget* BoardsTab::makeEmptyState()
@@ -326,6 +343,13 @@ BoardSlot* BoardsTab::makeSlot(const Favorite& favorite)
 void BoardsTab::syncFavorites()
 {
     const QList<Favorite>& favorites = store_.favorites();
+    if (favorites.isEmpty() && !canvas_) {
+        // Nothing was ever listed, so there are no slots to take down.
+        favorites_ = favorites;
+        showTop();
+        return;
+    }
+    listPage();
     QHash<QUuid, BoardSlot*> kept;
     QList<QWidget*> order;
     for (const Favorite& favorite : favorites) {
@@ -431,6 +455,8 @@ void BoardsTab::moveFavorite(const Favorite& favorite, int step)
 QList<BoardSlot*> BoardsTab::slotsInOrder() const
 {
     QList<BoardSlot*> ordered;
+    if (!canvas_)
+        return ordered;
     for (int i = 0; i < canvas_->grid().count(); ++i) {
         if (auto* slot = qobject_cast<BoardSlot*>(canvas_->grid().itemAt(i)->widget()))
             ordered.append(slot);
@@ -546,7 +572,7 @@ void BoardsTab::showTop()
     if (embeddedForums_ && forumsPage_) {
         pages_->setCurrentWidget(forumsPage_);
     } else if (path_.isEmpty()) {
-        pages_->setCurrentWidget(favorites_.isEmpty() ? emptyPage_ : static_cast<QWidget*>(listPage_));
+        pages_->setCurrentWidget(favorites_.isEmpty() ? emptyPage() : static_cast<QWidget*>(listPage()));
     } else {
         routePage_ = makeRoutePage(path_.last());
         if (routePage_->objectName().isEmpty())
@@ -639,6 +665,12 @@ void BoardsTab::updateHeader()
         tool->setVisible(onList);
     expanded_->setChecked(style_ == BoardListStyle::expanded);
     compact_->setChecked(style_ == BoardListStyle::compact);
+    if (listPage_)
+        applyListColumnStyle();
+}
+
+void BoardsTab::applyListColumnStyle()
+{
     hint_->setVisible(style_ == BoardListStyle::compact);
     listColumn_->setMaximumWidth(
         style_ == BoardListStyle::compact ? BoardGridLayout::compactMaximumWidth : QWIDGETSIZE_MAX);

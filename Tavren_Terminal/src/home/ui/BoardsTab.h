@@ -105,8 +105,11 @@ public:
 
 private:
     QWidget* makeHeader();
+    QWidget* emptyPage();
+    QScrollArea* listPage();
     QWidget* makeEmptyState();
     QWidget* makeListPage();
+    void applyListColumnStyle();
     void syncFavorites();
     void rebuildViews();
     BoardView* makeView(const Favorite& favorite);
