@@ -31,9 +31,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace tavren {
 namespace {
@@ -195,6 +197,32 @@ TEST_F(BoardsTabTest, TheListAndTheEmptyStateAreMadeWhenFirstShown)
     EXPECT_EQ(order(), QString());
     EXPECT_TRUE(shown.findChild<QWidget*>(u"emptyState"_s)->isVisible());
     EXPECT_FALSE(shown.findChild<QWidget*>(u"boardScroll"_s)->isVisible());
+}
+
+// A page made after the window has more controls is still reached by Tab right after the header.
+TEST_F(BoardsTabTest, APageMadeLateFollowsTheHeaderInTabOrder)
+{
+    const Favorite only = add(u"Only"_s, false);
+    makeTab();
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    BoardsTab* shown = tab.release();
+    column->addWidget(shown);
+    auto* later = new QPushButton(u"Later"_s, &window);
+    column->addWidget(later);
+    window.show();
+
+    store.remove(only);
+    QWidget* addFavorite = shown->findChild<QWidget*>(u"addFavorite"_s);
+    ASSERT_NE(addFavorite, nullptr);
+    const auto nextTabStop = [](QWidget* from) {
+        QWidget* next = from->nextInFocusChain();
+        while (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible())
+            next = next->nextInFocusChain();
+        return next;
+    };
+    EXPECT_EQ(nextTabStop(shown->findChild<QWidget*>(u"addBoard"_s)), addFavorite);
+    EXPECT_EQ(nextTabStop(addFavorite), later);
 }
 
 TEST_F(BoardsTabTest, ATabWithFavouritesMakesNoEmptyState)

@@ -207,7 +207,7 @@ QWidget* BoardsTab::emptyPage()
 {
     if (!emptyPage_) {
         emptyPage_ = makeEmptyState();
-        pages_->addWidget(emptyPage_);
+        addPage(emptyPage_);
     }
     return emptyPage_;
 }
@@ -215,10 +215,29 @@ QWidget* BoardsTab::emptyPage()
 QScrollArea* BoardsTab::listPage()
 {
     if (!listPage_) {
-        pages_->addWidget(makeListPage());
+        addPage(makeListPage());
         applyListColumnStyle();
     }
     return listPage_;
+}
+
+void BoardsTab::addPage(QWidget* page)
+{
+    pages_->addWidget(page);
+    // A widget made late goes to the end of the window's focus chain, after everything made since the tab.
+    // Tab reaches the page's controls right after the header's, where they stand when made with the tab.
+    QWidget* previous = pages_;
+    while (previous != window() && !(previous->focusPolicy() & Qt::TabFocus))
+        previous = previous->previousInFocusChain();
+    if (previous == window())
+        return;
+    QList<QWidget*> controls;
+    for (QWidget* each = page; each == page || page->isAncestorOf(each); each = each->nextInFocusChain()) {
+        if (each->focusPolicy() & Qt::TabFocus)
+            controls.append(each);
+    }
+    for (QWidget* control : std::as_const(controls))
+        QWidget::setTabOrder(std::exchange(previous, control), control);
 }
 
 QWidget* BoardsTab::makeEmptyState()

@@ -107,6 +107,7 @@ private:
     QWidget* makeHeader();
     QWidget* emptyPage();
     QScrollArea* listPage();
+    void addPage(QWidget* page);
     QWidget* makeEmptyState();
     QWidget* makeListPage();
     void applyListColumnStyle();
