@@ -126,8 +126,7 @@ TEST_F(TerminalSessionTest, PortOutOfRangeIsRefusedWithANotice)
         QByteArray shown;
         session.setDataHandler([&](const QByteArray& bytes) { shown += bytes; });
         session.connectSession();
-        QTest::qWait(50);
-        EXPECT_TRUE(shown.contains("The port must be between 1 and 65535.")) << port;
+        EXPECT_TRUE(waitFor([&] { return shown.contains("The port must be between 1 and 65535."); })) << port;
         EXPECT_FALSE(session.isConnected());
         EXPECT_EQ(session.port(), 0);
     }
@@ -155,6 +154,8 @@ TEST_F(TerminalSessionTest, NewEnvironAloneNeverMakesATavrenBoard)
         int denials = 0;
         session->onTavrenConfirmed = [&] { ++confirmations; };
         session->onNotTavren = [&] { ++denials; };
+        QByteArray shown;
+        session->setDataHandler([&](const QByteArray& bytes) { shown += bytes; });
         ASSERT_TRUE(connectToNewLine(*session, board_));
         board_.lastSession()->sendDo(telnet::NEW_ENVIRON);
         ASSERT_TRUE(waitFor([&] { return !asked.empty(); }));
@@ -168,7 +169,9 @@ TEST_F(TerminalSessionTest, NewEnvironAloneNeverMakesATavrenBoard)
         EXPECT_EQ(confirmations, answer ? 1 : 0);
         EXPECT_EQ(denials, answer ? 0 : 1);
         board_.lastSession()->sendDo(telnet::NEW_ENVIRON);
-        QTest::qWait(50);
+        // The text sent after the second request is shown only once the request before it was read.
+        board_.lastSession()->sendText("|");
+        ASSERT_TRUE(waitFor([&] { return shown.endsWith('|'); }));
         EXPECT_EQ(asked.size(), 1u);
     }
 }
