@@ -227,8 +227,12 @@ ZmodemFrameDecoder::DataResult ZmodemEngine::decodeSubpacket(bool crc32)
 ZmodemActions ZmodemEngine::timeout()
 {
     ZmodemActions out;
-    if (timeoutResend(out))
+    if (resendAskedAgainWhileWaiting()) {
+        // Not silence: the receiver asked for the same position again and the ZACK never came; that
+        // counts as an error at the position instead.
+        handleResendRequest(txPosition_, out);
         return out;
+    }
     if (++retryCount_ > maxRetries_) {
         fail(ZmodemError::timeout(), out);
         return out;

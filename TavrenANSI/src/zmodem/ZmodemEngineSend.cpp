@@ -256,20 +256,10 @@ void ZmodemEngine::acknowledgeResend(const ZmodemHeader& ack, ZmodemActions& out
     sendFileData(out);
 }
 
-bool ZmodemEngine::timeoutResend(ZmodemActions& out)
+bool ZmodemEngine::resendAskedAgainWhileWaiting() const
 {
-    if (role_ != ZmodemRole::send || state_.kind != ZmodemState::Kind::transferring || !resendWaiting_)
-        return false;
-    if (resendAskedAgain_) {
-        handleResendRequest(txPosition_, out);
-        return true;
-    }
-    if (++retryCount_ > maxRetries_) {
-        fail(ZmodemError::timeout(), out);
-        return true;
-    }
-    sendResendHeader(out);
-    return true;
+    return role_ == ZmodemRole::send && state_.kind == ZmodemState::Kind::transferring && resendWaiting_
+        && resendAskedAgain_;
 }
 
 void ZmodemEngine::sendNextFile(ZmodemActions& out)
@@ -480,7 +470,9 @@ void ZmodemEngine::timeoutSend(ZmodemActions& out)
         sendFileHeader(out);
         break;
     case ZmodemState::Kind::transferring:
-        if (!sendingFileData_) {
+        if (resendWaiting_) {
+            sendResendHeader(out);
+        } else if (!sendingFileData_) {
             std::vector<uint8_t> eof;
             frameEncoder_.appendBinaryHeader(
                 ZmodemHeader::withPosition(ZFrameType::ZEOF, txPosition_, ZHeaderEncoding::ZBIN), eof);

@@ -101,9 +101,9 @@ private:
     void sendResendHeader(ZmodemActions& out);
     bool isRepeatOfResend(const ZmodemHeader& header) const;
     void acknowledgeResend(const ZmodemHeader& ack, ZmodemActions& out);
-    // A time-out while a resend header waits for its ZACK: the header again, and counted as an error at
-    // its position if the receiver asked for that position again meanwhile.  False when none waits.
-    bool timeoutResend(ZmodemActions& out);
+    // A resend header waits for its ZACK, and the receiver asked for its position again meanwhile: at the
+    // time-out that counts as an error at the position, not as silence.
+    bool resendAskedAgainWhileWaiting() const;
     std::vector<uint8_t> fileHeaderFrame();
     std::optional<size_t> readBlock(int64_t size);
     // Reads the next block for sending; false when the stream ended instead (at the end of the file, or
