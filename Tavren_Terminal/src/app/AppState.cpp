@@ -15,7 +15,6 @@
 
 #include <csignal>
 #include <sys/types.h>
-#include <utility>
 
 namespace tavren {
 
@@ -73,6 +72,22 @@ bool holdsNothing(const QVariant& stored)
     default:
         return false;
     }
+}
+
+QHash<QUuid, QString> chatTargets(const QVariant& stored)
+{
+    if (stored.typeId() != QMetaType::QVariantMap)
+        return {};
+    const QVariantMap map = stored.toMap();
+    QHash<QUuid, QString> targets;
+    for (auto each = map.constBegin(); each != map.constEnd(); ++each) {
+        // One value that is not a text spoils the whole record.
+        if (each.value().typeId() != QMetaType::QString)
+            return {};
+        if (std::optional<QUuid> id = uuidFromText(each.key()))
+            targets.insert(*id, each.value().toString());
+    }
+    return targets;
 }
 
 QList<QUuid> uuids(const QStringList& texts)
@@ -519,37 +534,14 @@ AppState::RestoreLists AppState::takeRestoreLists()
         record << QLatin1String(key);
         empty = empty && holdsNothing(stored);
     }
-    takenChatTargets_ = defaults_.value(QLatin1String(restoredChatTargetsKey));
+    const QVariant targets = defaults_.value(QLatin1String(restoredChatTargetsKey));
     record << QLatin1String(restoredChatTargetsKey);
     // The first window waits for this write: the record goes in one, as it came, and a record with nothing in
     // it (the last quit had no session open) stays, since it reads as no record at all.
-    if (!empty || !holdsNothing(*takenChatTargets_))
+    if (!empty || !holdsNothing(targets))
         defaults_.remove(record);
     restoreListRead_ = true;
-    return { uuids(lists[0]), uuids(lists[1]), uuids(lists[2]), uuids(lists[3]) };
-}
-
-QHash<QUuid, QString> AppState::restoredChatTargets()
-{
-    QVariant stored;
-    if (takenChatTargets_) {
-        stored = *std::exchange(takenChatTargets_, std::nullopt);
-    } else {
-        stored = defaults_.value(QLatin1String(restoredChatTargetsKey));
-        defaults_.remove(QLatin1String(restoredChatTargetsKey));
-    }
-    if (stored.typeId() != QMetaType::QVariantMap)
-        return {};
-    const QVariantMap map = stored.toMap();
-    QHash<QUuid, QString> targets;
-    for (auto each = map.constBegin(); each != map.constEnd(); ++each) {
-        // One value that is not a text spoils the whole record.
-        if (each.value().typeId() != QMetaType::QString)
-            return {};
-        if (std::optional<QUuid> id = uuidFromText(each.key()))
-            targets.insert(*id, each.value().toString());
-    }
-    return targets;
+    return { uuids(lists[0]), uuids(lists[1]), uuids(lists[2]), uuids(lists[3]), chatTargets(targets) };
 }
 
 void AppState::handleTermination()

@@ -67,6 +67,7 @@ public:
         QList<QUuid> chat;
         QList<QUuid> mail;
         QList<QUuid> forums;
+        QHash<QUuid, QString> chatTargets; // "@user" or "#room" per favourite
     };
 
     explicit AppState(Services services, QObject* parent = nullptr);
@@ -123,12 +124,9 @@ public:
     // terminating, and one for all changes of one turn of the event loop.
     void scheduleSaveSessionsForRestore();
     void saveSessionsForRestore();
-    // Reads the four saved lists and removes them with the chat targets, in one write; from now on saves are
+    // Reads the four saved lists and the chat targets and removes them, in one write; from now on saves are
     // scheduled.
     RestoreLists takeRestoreLists();
-    // The saved chat targets ("@user" or "#room" per favourite): those the lists were taken with, else read
-    // and removed now.
-    QHash<QUuid, QString> restoredChatTargets();
     bool restoreListRead() const { return restoreListRead_; }
 
     // The application will terminate: local shells are hung up, every other terminal session is closed as
@@ -167,7 +165,6 @@ private:
     SessionTable<AppMailSession> mailSessions_;
     SessionTable<AppForumsSession> forumsSessions_;
     bool restoreListRead_ = false;
-    std::optional<QVariant> takenChatTargets_;
     bool restoreSaveScheduled_ = false;
     bool terminatingFlag_ = false;
 };

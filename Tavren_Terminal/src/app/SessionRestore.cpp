@@ -49,7 +49,6 @@ int SessionRestore::run(AppState& appState, const OpenWindow& openWindow)
     restored = true;
 
     const AppState::RestoreLists lists = appState.takeRestoreLists();
-    const QHash<QUuid, QString> targets = appState.restoredChatTargets();
     Log::debug([&] {
         return "[SessionRestore] Restoring " + std::to_string(lists.terminal.size()) + " terminal, "
             + std::to_string(lists.chat.size()) + " chat, " + std::to_string(lists.mail.size()) + " mail, "
@@ -65,9 +64,9 @@ int SessionRestore::run(AppState& appState, const OpenWindow& openWindow)
         const std::optional<QUuid> id = appState.createChatSession(favorite);
         if (!id)
             continue;
-        const auto target = targets.constFind(favorite.id);
+        const auto target = lists.chatTargets.constFind(favorite.id);
         AppChatSession* session = appState.chatSession(*id);
-        if (target != targets.constEnd() && session)
+        if (target != lists.chatTargets.constEnd() && session)
             applyTarget(*session, *target);
         openWindow(WindowKind::chat, *id);
         ++opened;

@@ -161,7 +161,7 @@ TEST_F(SessionRestoreTest, TheRecordIsSavedAndTakenInOneWriteEach)
         const AppState::RestoreLists lists = state.takeRestoreLists();
         EXPECT_TRUE(lists.terminal.isEmpty() && lists.chat.isEmpty() && lists.mail.isEmpty()
             && lists.forums.isEmpty());
-        EXPECT_TRUE(state.restoredChatTargets().isEmpty());
+        EXPECT_TRUE(lists.chatTargets.isEmpty());
         EXPECT_EQ(userFileWrites(), atLaunch) << "an empty record reads as none and is left";
         const QUuid chat = *state.createChatSession(board); // saves at once
         state.chatSession(chat)->setChatChannelName(QString("lobby")); // queues a save
@@ -170,8 +170,9 @@ TEST_F(SessionRestoreTest, TheRecordIsSavedAndTakenInOneWriteEach)
     }
     AppState& state = launch();
     const int atLaunch = userFileWrites();
-    EXPECT_EQ(state.takeRestoreLists().chat, QList<QUuid> { board.id });
-    EXPECT_EQ(state.restoredChatTargets(), (QHash<QUuid, QString> { { board.id, "#lobby" } }));
+    const AppState::RestoreLists lists = state.takeRestoreLists();
+    EXPECT_EQ(lists.chat, QList<QUuid> { board.id });
+    EXPECT_EQ(lists.chatTargets, (QHash<QUuid, QString> { { board.id, "#lobby" } }));
     EXPECT_EQ(userFileWrites(), atLaunch + 1) << "the record goes as it came";
     for (const char* key :
         { AppState::restoredSessionsKey, AppState::restoredChatSessionsKey, AppState::restoredMailSessionsKey,
@@ -193,14 +194,15 @@ TEST_F(SessionRestoreTest, UnreadableSavedValuesCountAsEmpty)
     const AppState::RestoreLists lists = state.takeRestoreLists();
     EXPECT_EQ(lists.terminal, QList<QUuid> { QUuid::fromString(good) });
     EXPECT_TRUE(lists.chat.isEmpty() && lists.mail.isEmpty() && lists.forums.isEmpty());
-    EXPECT_EQ(state.restoredChatTargets(), (QHash<QUuid, QString> { { QUuid::fromString(good), "@bob" } }));
+    EXPECT_EQ(lists.chatTargets, (QHash<QUuid, QString> { { QUuid::fromString(good), "@bob" } }));
     for (const char* key : { AppState::restoredSessionsKey, AppState::restoredChatSessionsKey,
              AppState::restoredMailSessionsKey, AppState::restoredChatTargetsKey })
         EXPECT_FALSE(Defaults(dir_.filePath("user.conf")).contains(key)) << key;
 
     user_->setValue(AppState::restoredChatTargetsKey,
         QVariantMap { { good, "@bob" }, { Favorite::idText(QUuid::createUuid()), 7 } });
-    EXPECT_TRUE(state.restoredChatTargets().isEmpty()) << "one value that is not a text spoils the record";
+    EXPECT_TRUE(state.takeRestoreLists().chatTargets.isEmpty())
+        << "one value that is not a text spoils the record";
 }
 
 TEST_F(SessionRestoreTest, TheSessionsOpenAtQuitComeBackOnceAtTheNextLaunch)
