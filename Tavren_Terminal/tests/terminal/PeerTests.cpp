@@ -6,6 +6,7 @@
 #include "connections/ssh/SSHClient.h"
 #include "terminal/TerminalReceivePath.h"
 #include "terminal/TerminalSession.h"
+#include "transfers/ZmodemTransferSession.h"
 
 #include "SSHServer.h"
 #include "TelnetdPeer.h"
@@ -98,6 +99,36 @@ TEST(TerminalSessionPeers, SSHWritesCountAsQueuedUntilTheChannelTakesThem)
     window.session.sendBytes(QByteArray(8 << 20, 'z'));
     EXPECT_FALSE(window.session.isWriteQueueDrained());
     EXPECT_TRUE(waitFor([&] { return window.session.isWriteQueueDrained(); }));
+    window.session.disconnect();
+}
+
+// A ZMODEM upload to lrzsz's rz over SSH.  The sender hands over its next block only once the channel has
+// taken the last, so the upload finishes only if the session hears each time the queue runs empty.
+TEST(TerminalSessionPeers, ZmodemUploadOverSSHReachesRz)
+{
+    if (!QFile::exists(u"/usr/bin/rz"_s))
+        GTEST_SKIP() << "lrzsz is not installed";
+    QTemporaryDir outgoing;
+    QTemporaryDir incoming;
+    QFile file(outgoing.filePath(u"upload.bin"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray content;
+    for (int line = 0; line < 20000; ++line)
+        content += "block " + QByteArray::number(line) + " \xff\x18\x11\x13\x00 of the upload\n";
+    file.write(content);
+    file.close();
+
+    SSHRootBoard ssh;
+    ASSERT_TRUE(ssh.start());
+    Window window(ssh.favorite, {});
+    ASSERT_TRUE(ssh.logIn(window));
+    window.session.send(u"cd '%1' && rz -q; echo; echo got-$((6*7))\r"_s.arg(incoming.path()).toUtf8());
+    ASSERT_TRUE(waitFor([&] { return window.session.zmodemNeedsFile(); })) << screenText(window.screen);
+    window.session.zmodemTransfer()->provideFile(file.fileName());
+    ASSERT_TRUE(window.shows("got-42")) << screenText(window.screen);
+    QFile received(incoming.filePath(u"upload.bin"_s));
+    ASSERT_TRUE(received.open(QIODevice::ReadOnly));
+    EXPECT_EQ(received.readAll(), content);
     window.session.disconnect();
 }
 
